@@ -1,0 +1,152 @@
+// Conversions between calendar dates, days of year, Julian day numbers and
+// Julian dates.
+//
+// Each routine is a fixed formula over 32-bit ints and doubles.  Integer
+// division is C++'s, truncating toward zero (-7 / 4 is -1), and every
+// conversion of a double to an int truncates toward zero.  The formulas, and
+// the ranges of dates where they agree with the Gregorian calendar, are the
+// contract: no routine normalises or checks its arguments.
+#include "geonav.h"
+#include "utilities/truncate_to_int.h"
+
+namespace {
+
+// The constant of jd's formula: the value it gives for year, month and day 0.
+constexpr int kJdOffset = 1721014;
+
+// Julian day number of 1899-12-31 (day 0 of 1900).
+constexpr int kJdBefore1900 = 2415020;
+
+// Julian date of 1900-01-01 at 00:00.
+constexpr double kJulian1900 = 2415020.5;
+
+// Days in a four-year cycle of the Julian leap rule.
+constexpr int kDaysPer4Years = 1461;
+
+// Days before the first of each month of a common year, January first.
+constexpr int kMonthOffset[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+constexpr double kHoursPerDay = 24.0;
+constexpr double kMinutesPerDay = 1440.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kSecondsPerHour = 3600.0;
+constexpr double kSecondsPerMinute = 60.0;
+
+int month_offset(int month)
+{
+    return (month >= 1 && month <= 12) ? kMonthOffset[month - 1] : 0;
+}
+
+}  // namespace
+
+// Julian day number of a calendar date.
+//
+// Given:    year    year, four digits
+//           month   month, 1 to 12
+//           day     day of month
+// Returned: the Julian day number (2451545 for 2000-01-01), the Julian date
+//           of that day's noon
+//
+// Gregorian from 1900-03-01 through 2100-02-28; elsewhere the formula's value
+// (jd(1900, 1, 1) is 2415020).  With month 1 the month terms are constant,
+// so jd(year, 1, n) is the day number of day n of the year, Gregorian for
+// every day of 1901 through 2100: the solar routines rely on this.
+int jd(int year, int month, int day)
+{
+    return 367 * year - (7 * (year + (month + 9) / 12)) / 4 + (275 * month) / 9 + day +
+           kJdOffset;
+}
+
+// Julian date of a packed date and time.
+//
+// Given:    date_time[0]   date as the digits yyyymmdd (20230415.0)
+//           date_time[1]   time as hhmmss with the seconds' fraction after
+//                          the point (123045.5 is 12:30:45.5)
+// Returned: the astronomical Julian date, the day beginning at x.5
+//           (2000-01-01 00:00 is 2451544.5)
+//
+// Counts days from 1900 with every fourth year a leap year and no century
+// rule, so it is Gregorian from 1901-01-01 through 2100-02-28.  A month
+// outside 1 to 12 adds no month offset (but still counts as after February
+// for the leap day when it is above 2).
+double julian(const double date_time[2])
+{
+    const double date = date_time[0];
+    const double time = date_time[1];
+
+    const int year = geonav::truncate_to_int(date * 0.0001 - 1900.0);  // since 1900
+    const int month = geonav::truncate_to_int(date * 0.01 - 190000.0) - 100 * year;
+    const int day = geonav::truncate_to_int(date - 19000000.0) - 10000 * year - 100 * month;
+
+    const int hour = geonav::truncate_to_int(time * 0.0001);
+    const int minute = geonav::truncate_to_int(time * 0.01) - 100 * hour;
+    const double seconds =
+        (time - static_cast<double>(10000 * hour)) - static_cast<double>(100 * minute);
+
+    const int leap = (year % 4 == 0 && month > 2) ? 1 : 0;
+    const int days = 365 * year + (year - 1) / 4 + month_offset(month) + leap + day - 1;
+
+    return (((static_cast<double>(days) + hour / kHoursPerDay) + minute / kMinutesPerDay) +
+            seconds / kSecondsPerDay) +
+           kJulian1900;
+}
+
+// Year and day of year of a Julian day number.
+//
+// Given:    jday   Julian day number
+// Returned: year   year, four digits
+//           doy    day of year, 1 for 1 January
+//
+// Counts every fourth year from 1900 as a leap year, so it is Gregorian for
+// day numbers 2415021 (1900-01-01) through 2488434 (2100-12-31); the day
+// before that range gives year 1900, day 0.
+void jdate(int jday, int *year, int *doy)
+{
+    const int l = jday - kJdBefore1900;
+    const int q = (4 * l) / kDaysPer4Years;
+    *year = q + 1900;
+    *doy = l - (kDaysPer4Years * (q - 1)) / 4 - 365;
+}
+
+// Year, month and day of month of a Julian day number (Fliegel and Van
+// Flandern).
+//
+// Given:    jday    Julian day number
+// Returned: year    year
+//           month   month, 1 to 12
+//           day     day of month
+//
+// The proleptic Gregorian date for every day number from 1721426 (1 January
+// of year 1) through 5373484 (31 December 9999).  Other day numbers give
+// what the truncating formula gives.
+void jddate(int jday, int *year, int *month, int *day)
+{
+    int l = jday + 68569;
+    const int n = (4 * l) / 146097;
+    l = l - (146097 * n + 3) / 4;
+    const int i = (4000 * (l + 1)) / 1461001;
+    l = l - (1461 * i) / 4 + 31;
+    const int j = (80 * l) / 2447;
+    *day = l - (2447 * j) / 80;
+    l = j / 11;
+    *month = j + 2 - 12 * l;
+    *year = 100 * (n - 49) + i + l;
+}
+
+// Day-number date of a civil date and time.
+//
+// Given:    year, month, day   calendar date, as for jd
+//           hour, minute       time of day
+//           sec                seconds of the minute, with fraction
+// Returned: dn                 jd(year, month, day) plus the fraction of the
+//                              day since midnight (2000-01-01 00:00 is
+//                              2451545.0: 0.5 more than julian gives)
+//
+// Nothing is normalised: an hour of 25 or negative seconds move the result
+// by the matching fraction of a day.
+void ymdhms2jul(int year, int month, int day, int hour, int minute, double sec, double *dn)
+{
+    const double fraction =
+        ((kSecondsPerHour * hour + kSecondsPerMinute * minute) + sec) / kSecondsPerDay;
+    *dn = fraction + static_cast<double>(jd(year, month, day));
+}
