@@ -1,0 +1,93 @@
+// Rotation of the plane through the line of sight and a reference vector,
+// about the line of sight, against the vertical plane.
+//
+// All work is in double; each result is rounded to float once.  Angles are
+// converted by dividing by 57.29577951, slightly below 180/pi, so a result
+// that would be exactly 0 in exact arithmetic can come out as a tiny non-zero value.
+#include <cmath>
+
+#include "geonav.h"
+
+namespace {
+
+// Degrees per radian as this routine has always used it.
+constexpr double kDegPerRadShort = 57.29577951;
+// The result is 90 degrees minus the angle between the half-planes.
+constexpr double kQuarterTurn = 90.0;
+
+struct Vec3 {
+    double x, y, z;
+};
+
+double dot(const Vec3 &a, const Vec3 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vec3 cross(const Vec3 &a, const Vec3 &b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// beta - 90 for one sample, degrees; the caller rounds it to float and negates it.
+double alpha_of_sample(float lon, float lat, float zenith, float azimuth, const Vec3 &m)
+{
+    const double lambda = static_cast<double>(lon) / kDegPerRadShort;
+    const double phi = static_cast<double>(lat) / kDegPerRadShort;
+    const double theta = static_cast<double>(zenith) / kDegPerRadShort;
+    const double az = static_cast<double>(azimuth) / kDegPerRadShort;
+
+    const double sl = std::sin(lambda);
+    const double cl = std::cos(lambda);
+    const double sp = std::sin(phi);
+    const double cp = std::cos(phi);
+    const double st = std::sin(theta);
+    const double ct = std::cos(theta);
+    const double sa = std::sin(az);
+    const double ca = std::cos(az);
+
+    // Local vertical and the unit line of sight toward the sensor,
+    // cos(theta) U + sin(theta) (sin(az) E + cos(az) N), written out.
+    const Vec3 up = {cp * cl, cp * sl, sp};
+    const Vec3 los = {cl * cp * ct - sl * st * sa - sp * cl * st * ca,
+                      sl * cp * ct + cl * st * sa - sp * sl * st * ca,
+                      sp * ct + cp * st * ca};
+
+    // Triple and dot products of the projections of U and m on the plane
+    // normal to the line of sight.
+    const double y = dot(los, cross(up, m));
+    const double x = dot(up, m) - dot(m, los) * dot(up, los);
+
+    const double beta = std::atan2(y, x) * kDegPerRadShort;
+    return beta - kQuarterTurn;
+}
+
+}  // namespace
+
+// Line-of-sight rotation angle for a row of samples.
+//
+// Given:    lon, lat          ground points, degrees east and north (n each)
+//           zenith, azimuth   viewing zenith from the local vertical and
+//                             azimuth clockwise from north, degrees (n each)
+//           reference         reference vector, Earth-fixed; only its
+//                             direction matters
+//           n                 number of samples
+// Returned: alpha             n angles, degrees, -90 to 270 (not wrapped)
+//
+// For each sample, beta is the angle, right-handed about the line of sight,
+// that turns the projection of the local vertical into the projection of
+// m = -reference; alpha is 90 - beta.  Reversing the reference changes alpha
+// by 180 degrees.  With n <= 0 nothing is read from the arrays and nothing
+// is written; the reference is read in any case.  A zenith of 0, or a
+// reference along the line of sight, leaves no plane and the result carries
+// no meaning.
+void compute_alpha(const float lon[], const float lat[], const float zenith[],
+                   const float azimuth[], const double reference[3], int n, float alpha[])
+{
+    const Vec3 m = {-reference[0], -reference[1], -reference[2]};
+
+    for (int i = 0; i < n; ++i) {
+        const double beta_minus_quarter = alpha_of_sample(lon[i], lat[i], zenith[i], azimuth[i], m);
+        alpha[i] = -static_cast<float>(beta_minus_quarter);
+    }
+}

@@ -1,0 +1,137 @@
+// Viewing zenith and azimuth of the spacecraft seen from a ground point.
+//
+// The local east, north and up vectors are kept in single precision (north
+// by crossp_), the ground point and the difference vector in double.  The
+// frame product goes through GSL's dgemm and its own CBLAS: the order of its
+// sums, and its skipping of zero operands, are part of the result.
+#include <cmath>
+
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_matrix.h>
+
+#include "geonav.h"
+
+namespace {
+
+// Radians per degree, pi/180.
+constexpr double kRadPerDeg = 0.017453292519943295;
+// Degrees per radian, 180/pi.
+constexpr double kDegPerRad = 57.29577951308232;
+// (1 - f)^2 for f = 1/298.257.
+constexpr double kAxisRatioSq = 0.993305615000412;
+// e^2 = f(2 - f), first eccentricity squared.
+constexpr double kEccentricitySq = 0.00669438499958795;
+// Polar radius re(1 - f), km.
+constexpr double kPolarRadius = 6356.752298215968;
+// At or below this zenith, degrees, the azimuth is set to 0.
+constexpr double kAzimuthThreshold = 0.05;
+// Added to a negative azimuth to bring it into 0..360, degrees.
+constexpr float kFullCircle = 360.0f;
+
+// East, north and up components of diff: frame (rows east, north, up)
+// times diff, through GSL.
+void local_components(const float east[3], const float north[3], const float up[3],
+                      const double diff[3], double local[3])
+{
+    gsl_matrix *frame = gsl_matrix_alloc(3, 3);
+    gsl_matrix *column_d = gsl_matrix_alloc(3, 1);
+    gsl_matrix *column_l = gsl_matrix_alloc(3, 1);
+
+    for (size_t j = 0; j < 3; ++j) {
+        gsl_matrix_set(frame, 0, j, static_cast<double>(east[j]));
+        gsl_matrix_set(frame, 1, j, static_cast<double>(north[j]));
+        gsl_matrix_set(frame, 2, j, static_cast<double>(up[j]));
+        gsl_matrix_set(column_d, j, 0, diff[j]);
+        gsl_matrix_set(column_l, j, 0, 0.0);
+    }
+
+    // The status is not examined: the dimensions are fixed and agree.
+    gsl_blas_dgemm(CblasNoTrans, CblasNoTrans, 1.0, frame, column_d, 0.0, column_l);
+
+    for (size_t j = 0; j < 3; ++j) {
+        local[j] = gsl_matrix_get(column_l, j, 0);
+    }
+
+    gsl_matrix_free(frame);
+    gsl_matrix_free(column_d);
+    gsl_matrix_free(column_l);
+}
+
+}  // namespace
+
+// Viewing zenith and azimuth of the spacecraft seen from a ground point on
+// the ellipsoid.
+//
+// Given:    pos      spacecraft position, km, Earth-fixed
+//           lon      ground point longitude, degrees east
+//           lat      ground point geodetic latitude, degrees north
+// Returned: zenith   angle of the spacecraft from the local vertical,
+//                    degrees, 0 to 180
+//           azimuth  degrees clockwise from north, 0 to 360; 0 when the
+//                    zenith is 0.05 degrees or less (or NaN)
+//
+// The ground point is the point of zero height at the given geodetic
+// latitude: placed on the ellipsoid at the matching geocentric latitude,
+// with the local vertical along the ellipsoid normal.  Latitudes of +-90 are
+// accepted; the east vector then follows from the longitude alone.  An
+// azimuth that rounds to a tiny negative float comes back as 360.  Three GSL
+// matrices are allocated and freed in each call; an allocation failure goes
+// to GSL's error handler.
+void get_zenaz(const float pos[3], float lon, float lat, float *zenith, float *azimuth)
+{
+    const double phi = static_cast<double>(lat) * kRadPerDeg;
+    const double lambda = static_cast<double>(lon) * kRadPerDeg;
+    const double sin_phi = std::sin(phi);
+    const double cos_phi = std::cos(phi);
+    const double sin_lambda = std::sin(lambda);
+    const double cos_lambda = std::cos(lambda);
+
+    // Local vertical, the ellipsoid normal, in single precision.
+    const float up[3] = {static_cast<float>(cos_phi * cos_lambda),
+                         static_cast<float>(cos_phi * sin_lambda),
+                         static_cast<float>(sin_phi)};
+
+    // East: the horizontal unit vector perpendicular to the meridian.
+    const float ux_sq = up[0] * up[0];
+    const float uy_sq = up[1] * up[1];
+    const float horizontal_sq = ux_sq + uy_sq;
+    const double horizontal = std::sqrt(static_cast<double>(horizontal_sq));
+    const float east[3] = {static_cast<float>(static_cast<double>(-up[1]) / horizontal),
+                           static_cast<float>(static_cast<double>(up[0]) / horizontal),
+                           0.0f};
+
+    float north[3];
+    crossp_(up, east, north);
+
+    // Ground point on the ellipsoid, at the geocentric latitude.
+    const double psi = std::atan(std::tan(phi) * kAxisRatioSq);
+    const double cos_psi = std::cos(psi);
+    const double sin_psi = std::sin(psi);
+    const double radius = kPolarRadius / std::sqrt(1.0 - kEccentricitySq * (cos_psi * cos_psi));
+    const double ground[3] = {radius * (cos_psi * cos_lambda),
+                              radius * (cos_psi * sin_lambda),
+                              radius * sin_psi};
+
+    const double diff[3] = {static_cast<double>(pos[0]) - ground[0],
+                            static_cast<double>(pos[1]) - ground[1],
+                            static_cast<double>(pos[2]) - ground[2]};
+
+    double local[3];
+    local_components(east, north, up, diff, local);
+    const double l_east = local[0];
+    const double l_north = local[1];
+    const double l_up = local[2];
+
+    const float zenith_deg = static_cast<float>(
+        std::atan2(std::sqrt(l_east * l_east + l_north * l_north), l_up) * kDegPerRad);
+    *zenith = zenith_deg;
+
+    float azimuth_deg = 0.0f;
+    if (static_cast<double>(zenith_deg) > kAzimuthThreshold) {
+        azimuth_deg = static_cast<float>(std::atan2(l_east, l_north) * kDegPerRad);
+        if (azimuth_deg < 0.0f) {
+            azimuth_deg = azimuth_deg + kFullCircle;
+        }
+    }
+    *azimuth = azimuth_deg;
+}

@@ -1,0 +1,185 @@
+// Orbit-frame orientation in flat-matrix form, in single precision.
+//
+// oceuler builds an attitude matrix from three angles; ocorient_ builds the
+// orientation matrix M = A * O (attitude times orbit frame) and the ten
+// ellipsoid coefficients for column-order (Fortran) callers, in the
+// coefficient layout that nav_get_geonav reads.
+//
+// Where a step is single precision each product and each sum is its own
+// float expression; where it is double the float operands are widened with
+// static_cast<double> first and the result is rounded to float once, when
+// it is stored.
+#include <cmath>
+
+#include "geonav.h"
+
+namespace {
+
+// Degrees per radian as the flat-matrix attitude matrix has always used it
+// (slightly below 180/pi).
+constexpr double kDegPerRadShort = 57.29577951;
+
+// Earth rotation rate, rad/s.
+constexpr double kEarthRotationRate = 7.29211585494e-05;
+// Mean Earth radius R, km, used for the nadir direction.
+constexpr double kMeanRadius = 6371.0;
+// R * (1 - f)^2, km, for f = 1/298.257.
+constexpr double kMeanRadiusTimesAxisRatioSq = 6328.350073167625;
+// g = 1/(1 - f)^2.
+constexpr double kInverseAxisRatioSq = 1.006739501819473;
+// k = 1/(1 - f)^2 - 1, the second eccentricity squared.
+constexpr double kSecondEccentricitySq = 0.006739501819472915;
+// re^2, km^2, for the equatorial radius 6378.137 km.
+constexpr double kEquatorialRadiusSq = 40680631.59076899;
+
+// The ellipsoid coefficients of M (row order) and p; see ocorient_.
+void ellipsoid_coefficients(const float m[9], const float pos[3], float px_sq, float py_sq,
+                            float pz_sq, float coef[10])
+{
+    const double m02 = static_cast<double>(m[2]);
+    const double m12 = static_cast<double>(m[5]);
+    const double m22 = static_cast<double>(m[8]);
+
+    coef[0] = static_cast<float>((m02 * kSecondEccentricitySq) * m02 + 1.0);
+    coef[1] = static_cast<float>((m12 * kSecondEccentricitySq) * m12 + 1.0);
+    coef[2] = static_cast<float>((m22 * kSecondEccentricitySq) * m22 + 1.0);
+    coef[3] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m12));
+    coef[4] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m22));
+    coef[5] = static_cast<float>(2.0 * ((m12 * kSecondEccentricitySq) * m22));
+
+    for (int i = 0; i < 3; ++i) {
+        const float along_x = m[3 * i + 0] * pos[0];
+        const float along_y = m[3 * i + 1] * pos[1];
+        const float horizontal = along_x + along_y;
+        const float vertical = m[3 * i + 2] * pos[2];
+        coef[6 + i] = static_cast<float>(
+            2.0 * (static_cast<double>(horizontal) +
+                   kInverseAxisRatioSq * static_cast<double>(vertical)));
+    }
+
+    const float equatorial_sq = px_sq + py_sq;
+    coef[9] = static_cast<float>(
+        (static_cast<double>(equatorial_sq) + kInverseAxisRatioSq * static_cast<double>(pz_sq)) -
+        kEquatorialRadiusSq);
+}
+
+}  // namespace
+
+// Attitude matrix from three angles, flat, row order, single precision.
+//
+// Given:    angles  attitude angles, degrees: about x, about y, about z
+// Returned: mat     A = R1 * (R2 * R3), flat, row order
+//
+// Each angle is divided by 57.29577951; its sine and cosine are taken in
+// double and rounded to float.  R1 turns about x, R2 about y, R3 about z
+// (rows (1,0,0), (0,c1,s1), (0,-s1,c1); (c2,0,-s2), (0,1,0), (s2,0,c2);
+// (c3,s3,0), (-s3,c3,0), (0,0,1)), and the products are single precision by
+// matmpy, R2 * R3 first.  A takes reference-frame components into the frame
+// reached by turning about z, then the new y, then the new x.  Angles of 0
+// give the identity exactly, with +0 off the diagonal.
+void oceuler(const float angles[3], float mat[9])
+{
+    float s[3];
+    float c[3];
+    for (int n = 0; n < 3; ++n) {
+        const double theta = static_cast<double>(angles[n]) / kDegPerRadShort;
+        s[n] = static_cast<float>(std::sin(theta));
+        c[n] = static_cast<float>(std::cos(theta));
+    }
+
+    const float r1[9] = {1.0f, 0.0f, 0.0f,
+                         0.0f, c[0], s[0],
+                         0.0f, -s[0], c[0]};
+    const float r2[9] = {c[1], 0.0f, -s[1],
+                         0.0f, 1.0f, 0.0f,
+                         s[1], 0.0f, c[1]};
+    const float r3[9] = {c[2], s[2], 0.0f,
+                         -s[2], c[2], 0.0f,
+                         0.0f, 0.0f, 1.0f};
+
+    float r2r3[9];
+    matmpy(r2, r3, r2r3);
+    matmpy(r1, r2r3, mat);
+}
+
+// Orientation matrix and ellipsoid coefficients for column-order callers.
+//
+// Given:    pos         spacecraft position p, km, Earth-fixed
+//           vel         spacecraft velocity v, km/s, Earth-fixed
+//           angles      attitude angles, degrees (see oceuler)
+// Returned: orient_mat  M = A * O, flat, column order: a Fortran
+//                       orient_mat(i, j) is M(i, j)
+//           coef        the ten ellipsoid coefficients, the layout that
+//                       nav_gd_orient writes and nav_get_geonav reads
+//
+// The orbit frame O has the rows x, y, z: z points to the approximate
+// geodetic nadir, y along z x v' with v' = v + we x p the velocity relative
+// to the rotating Earth, and x = y x z.  The formulas are those of
+// nav_gd_orient, but v' and z are rounded to float, both cross products and
+// |w|^2 are single precision and y is rounded to float before x is formed;
+// the attitude matrix comes from oceuler, not euler.
+//
+// A position of zero length, or a v' of zero or parallel to z (a position on
+// the polar axis with zero velocity), gives NaN or infinities in M and in
+// coefficients 0 to 8; coefficient 9 depends on the position alone.
+void ocorient_(const float pos[3], const float vel[3], const float angles[3],
+               float orient_mat[9], float coef[10])
+{
+    const double px = static_cast<double>(pos[0]);
+    const double py = static_cast<double>(pos[1]);
+    const double pz = static_cast<double>(pos[2]);
+
+    // Velocity relative to the rotating Earth: v + we x p.
+    const float rel_vel[3] = {
+        static_cast<float>(static_cast<double>(vel[0]) - py * kEarthRotationRate),
+        static_cast<float>(static_cast<double>(vel[1]) + px * kEarthRotationRate),
+        vel[2]};
+
+    // Squared distances in single precision, the radius in double.
+    const float px_sq = pos[0] * pos[0];
+    const float py_sq = pos[1] * pos[1];
+    const float s = px_sq + py_sq;
+    const float pz_sq = pos[2] * pos[2];
+    const float r_sq = s + pz_sq;
+    const double rm = std::sqrt(static_cast<double>(r_sq));
+
+    // Nadir scale (R(1-f)^2 + h) / (R + h) with h = rm - R: (1-f)^2 at the
+    // mean radius, tending to 1 far from the Earth.
+    const double lambda = ((kMeanRadiusTimesAxisRatioSq + rm) - kMeanRadius) / rm;
+    const double lambda_sq = lambda * lambda;
+    const double rn = std::sqrt(static_cast<double>(pz_sq) + static_cast<double>(s) * lambda_sq);
+
+    const float z[3] = {static_cast<float>((px * (-lambda)) / rn),
+                        static_cast<float>((py * (-lambda)) / rn),
+                        static_cast<float>((-pz) / rn)};
+
+    float w[3];
+    crossp_(rel_vel, z, w);
+    const float w0_sq = w[0] * w[0];
+    const float w1_sq = w[1] * w[1];
+    const float w2_sq = w[2] * w[2];
+    const float w_sq = (w0_sq + w1_sq) + w2_sq;
+    const double w_len = std::sqrt(static_cast<double>(w_sq));
+
+    const float y[3] = {static_cast<float>(-static_cast<double>(w[0]) / w_len),
+                        static_cast<float>(-static_cast<double>(w[1]) / w_len),
+                        static_cast<float>(-static_cast<double>(w[2]) / w_len)};
+
+    float x[3];
+    crossp_(y, z, x);
+
+    const float orbit[9] = {x[0], x[1], x[2],
+                            y[0], y[1], y[2],
+                            z[0], z[1], z[2]};
+
+    float attitude[9];
+    oceuler(angles, attitude);
+
+    float m[9];
+    matmpy(attitude, orbit, m);
+
+    ellipsoid_coefficients(m, pos, px_sq, py_sq, pz_sq, coef);
+
+    // Column order for the caller: the transpose, taken from the local M.
+    transpose3d(m, orient_mat);
+}
