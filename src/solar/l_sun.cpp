@@ -1,0 +1,50 @@
+// Unit Sun vector in the Earth-fixed frame.
+#include <cmath>
+
+#include "geonav.h"
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951;
+constexpr double kSecondsPerDay = 86400.0;
+
+}  // namespace
+
+// Earth-fixed unit Sun vector and the Earth-Sun distance.
+//
+// Given:    year      four-digit year
+//           day       day of year, 1 for 1 January
+//           sec       UT seconds of the day
+// Returned: sun       unit vector toward the Sun, Earth-fixed: x to the
+//                     Greenwich meridian on the equator, z to the true pole
+//                     of date (no polar motion)
+//           distance  Earth-Sun distance, AU
+//
+// The double-precision inertial vector of getUnitInertialSunVector<double>
+// is turned about z through the hour angle of gha2000 and narrowed once, for
+// either T: the float result is not a rotation of the float inertial vector.
+// The arguments are references for the by-reference callers; none is
+// written but sun and distance.  Reads and may refill the nutation cache.
+// Not thread safe.
+template <typename T>
+void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
+{
+    double inertial[3];
+    double r;
+    getUnitInertialSunVector<double>(year, day, sec, inertial, r);
+    distance = static_cast<T>(r);
+
+    double hour_angle;
+    gha2000(year, static_cast<double>(day) + sec / kSecondsPerDay, &hour_angle);
+
+    const double c = std::cos(hour_angle / kDegreesPerRadian);
+    const double s = std::sin(hour_angle / kDegreesPerRadian);
+    sun[0] = static_cast<T>(inertial[0] * c + inertial[1] * s);
+    sun[1] = static_cast<T>(inertial[1] * c - inertial[0] * s);
+    sun[2] = static_cast<T>(inertial[2]);
+}
+
+template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &, float *,
+                                                         float &);
+template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
+                                                          double &);

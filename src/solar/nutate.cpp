@@ -1,0 +1,106 @@
+// Nutation in longitude, true obliquity of the ecliptic, and the nutation
+// cache that the Sun-vector and hour-angle routines share.
+//
+// The series are the leading terms of the 1980 nutation theory: five in
+// longitude, two in obliquity, with a mean obliquity linear in time.  Every
+// angle is turned into radians by dividing by kDegreesPerRadian just before
+// its sine or cosine, and a doubled angle is formed as a sum (x + x) first:
+// results are compared to the last bit, so the order of operations below is
+// part of the contract.
+#include <cmath>
+
+#include "geonav.h"
+#include "solar/nutation_cache.h"
+#include "utilities/truncate_to_int.h"
+
+// The cache, exported so that callers can read it.  nutime is the day key
+// of the last refill, -9999 until the first one.
+int nutime = -9999;
+double dpsi = 0.0;
+double eps = 0.0;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951;
+constexpr double kArcsecondsPerDegree = 3600.0;
+
+// Nutation in longitude, arcseconds.
+constexpr double kPsiNode = -17.1996;           // sin(node)
+constexpr double kPsiTwiceNode = 0.2062;        // sin(2 node)
+constexpr double kPsiTwiceSunLongitude = 1.3187;   // sin(2 L), subtracted
+constexpr double kPsiSunAnomaly = 0.1426;       // sin(g)
+constexpr double kPsiTwiceMoonLongitude = 0.2274;  // sin(2 L'), subtracted
+
+// Nutation in obliquity, arcseconds.
+constexpr double kEpsNode = 9.2025;             // cos(node)
+constexpr double kEpsTwiceSunLongitude = 0.5736;   // cos(2 L)
+
+// Mean obliquity at J2000.0 (degrees) and its rate (degrees per day).
+constexpr double kMeanObliquityAtEpoch = 23.439291;
+constexpr double kMeanObliquityRate = 3.56e-7;
+
+// Set by the first refill of the process.  A flag of its own, because -9999
+// in nutime means "nothing yet" and is also a valid day key.
+bool cache_filled = false;
+
+}  // namespace
+
+// Nutation in longitude and the true obliquity of the ecliptic.
+//
+// Given:    t                   J2000 day count: days from JD 2451545.0
+//           sun_longitude       mean longitude of the Sun L, degrees
+//           sun_anomaly         mean anomaly of the Sun g, degrees
+//           moon_longitude      mean longitude of the Moon L', degrees
+//           node_longitude      longitude of the Moon's node, degrees
+// Returned: nutation_longitude  nutation in longitude, degrees
+//           obliquity           mean obliquity of date plus the nutation in
+//                               obliquity, degrees
+//
+// The elements are those of ephparms for the same t.  Pure: the cache is
+// written only by the routines that use it.  Reentrant.
+void nutate(double t, double sun_longitude, double sun_anomaly, double moon_longitude,
+            double node_longitude, double *nutation_longitude, double *obliquity)
+{
+    const double node = node_longitude / kDegreesPerRadian;
+    const double twice_node = (node_longitude + node_longitude) / kDegreesPerRadian;
+    const double twice_sun_longitude = (sun_longitude + sun_longitude) / kDegreesPerRadian;
+    const double anomaly = sun_anomaly / kDegreesPerRadian;
+    const double twice_moon_longitude = (moon_longitude + moon_longitude) / kDegreesPerRadian;
+
+    // Nutation in longitude, arcseconds, accumulated left to right.
+    double psi = kPsiNode * std::sin(node);
+    psi = psi + kPsiTwiceNode * std::sin(twice_node);
+    psi = psi - kPsiTwiceSunLongitude * std::sin(twice_sun_longitude);
+    psi = psi + kPsiSunAnomaly * std::sin(anomaly);
+    psi = psi - kPsiTwiceMoonLongitude * std::sin(twice_moon_longitude);
+
+    const double nutation_in_obliquity =
+        (kEpsNode * std::cos(node) + kEpsTwiceSunLongitude * std::cos(twice_sun_longitude)) /
+        kArcsecondsPerDegree;
+    const double mean_obliquity = kMeanObliquityAtEpoch - t * kMeanObliquityRate;
+    *obliquity = nutation_in_obliquity + mean_obliquity;
+    *nutation_longitude = psi / kArcsecondsPerDegree;
+}
+
+namespace geonav {
+
+void update_nutation_cache(double t, const MeanElements *elements)
+{
+    const int key = truncate_to_int(t);
+    if (cache_filled && key == nutime) {
+        return;
+    }
+    cache_filled = true;
+    nutime = key;
+
+    MeanElements own;
+    if (elements == nullptr) {
+        ephparms(t, &own.sun_longitude, &own.sun_anomaly, &own.moon_longitude,
+                 &own.node_longitude);
+        elements = &own;
+    }
+    nutate(t, elements->sun_longitude, elements->sun_anomaly, elements->moon_longitude,
+           elements->node_longitude, &dpsi, &eps);
+}
+
+}  // namespace geonav

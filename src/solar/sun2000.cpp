@@ -1,0 +1,151 @@
+// Unit Sun vector in the true equator and equinox of date, and the
+// Earth-Sun distance, from a low-precision analytic solar theory.
+//
+// The theory: the Sun's mean longitude and anomaly, an equation of the
+// centre in g and 2g with a slowly decreasing main coefficient, one term in
+// the Moon's mean elongation, eight terms in three perturbation arguments,
+// nutation in longitude from the shared nutation cache and the constant of
+// aberration scaled by the distance.
+//
+// Both instantiations compute every intermediate in double and narrow only
+// the four values they store; the aberration uses the distance before
+// narrowing.  Every angle is in degrees and is divided by kDegreesPerRadian
+// just before its sine or cosine; a doubled angle is a sum (g + g).  The
+// order of the sums below is part of the results, to the last bit.
+#include <cmath>
+
+#include "geonav.h"
+#include "solar/nutation_cache.h"
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951;
+constexpr double kFullTurn = 360.0;               // degrees
+constexpr double kJ2000DayNumber = 2451545.0;     // Julian day number of 2000-01-01
+constexpr double kNoonSeconds = 43200.0;          // a day number counts from noon
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kArcsecondsPerDegree = 3600.0;
+
+// Perturbation arguments: value at J2000.0 (degrees) and rate (deg/day).
+constexpr double kA1Rate = 1.60213022;
+constexpr double kA1AtEpoch = 50.40828;
+constexpr double kA2AtEpoch = 19.38816;
+constexpr double kA2Rate = 0.52402078;
+constexpr double kA3AtEpoch = 20.35116;
+constexpr double kA3Rate = 0.08309121;
+
+// Earth-Sun distance, AU: mean, and the terms in cos g and cos 2g.
+constexpr double kDistanceMean = 1.00014;
+constexpr double kDistanceCosAnomaly = 0.01671;
+constexpr double kDistanceCosTwiceAnomaly = 0.00014;
+
+// Longitude terms, arcseconds.
+constexpr double kTwiceAnomalyTerm = 72.0;           // sin(2g)
+constexpr double kCentreAtEpoch = 6893.0;            // sin(g), at J2000.0 ...
+constexpr double kCentreRate = 0.00046543463;        // ... decreasing per day
+constexpr double kAnomalyMinusA3Term = -7.0;         // cos(g - A3)
+constexpr double kElongationTerm = 6.0;              // sin(L' - L)
+constexpr double kResonanceSinTerm = 5.0;            // sin(4g - 8 A2 + 3 A3)
+constexpr double kTwiceAnomalyA1CosTerm = -5.0;      // cos(2g - 2 A1)
+constexpr double kAnomalyMinusA1Term = -4.0;         // sin(g - A1)
+constexpr double kResonanceCosTerm = 4.0;            // cos(4g - 8 A2 + 3 A3)
+constexpr double kTwiceAnomalyA1SinTerm = 3.0;       // sin(2g - 2 A1)
+constexpr double kA3Term = -3.0;                     // sin(A3)
+constexpr double kTwiceAnomalyA3Term = -3.0;         // sin(2g - 2 A3)
+// Multipliers inside the resonance argument 4g - 8 A2 + 3 A3.
+constexpr double kResonanceAnomalyFactor = 4.0;
+constexpr double kResonanceA2Factor = 8.0;
+constexpr double kResonanceA3Factor = 3.0;
+
+// Constant of aberration, degrees at 1 AU (20.496 arcseconds).
+constexpr double kAberration = 0.0056932;
+
+double sin_deg(double degrees) { return std::sin(degrees / kDegreesPerRadian); }
+double cos_deg(double degrees) { return std::cos(degrees / kDegreesPerRadian); }
+
+// Sum of the eleven longitude terms, arcseconds, in the fixed order.
+double longitude_correction(double t, const geonav::MeanElements &m, double a1, double a2,
+                            double a3)
+{
+    const double g = m.sun_anomaly;
+    const double twice_g = g + g;
+    const double resonance =
+        (kResonanceAnomalyFactor * g - a2 * kResonanceA2Factor) + a3 * kResonanceA3Factor;
+    const double twice_g_minus_twice_a1 = twice_g - (a1 + a1);
+
+    double s = kTwiceAnomalyTerm * sin_deg(twice_g) +
+               (kCentreAtEpoch - t * kCentreRate) * sin_deg(g);
+    s = s + kAnomalyMinusA3Term * cos_deg(g - a3);
+    s = s + kElongationTerm * sin_deg(m.moon_longitude - m.sun_longitude);
+    s = s + kResonanceSinTerm * sin_deg(resonance);
+    s = s + kTwiceAnomalyA1CosTerm * cos_deg(twice_g_minus_twice_a1);
+    s = s + kAnomalyMinusA1Term * sin_deg(g - a1);
+    s = s + kResonanceCosTerm * cos_deg(resonance);
+    s = s + kTwiceAnomalyA1SinTerm * sin_deg(twice_g_minus_twice_a1);
+    s = s + kA3Term * sin_deg(a3);
+    s = s + kTwiceAnomalyA3Term * sin_deg(twice_g - (a3 + a3));
+    return s;
+}
+
+}  // namespace
+
+// Unit Sun vector in the true equator and equinox of date, and the
+// Earth-Sun distance.
+//
+// Given:    year      four-digit year
+//           day       day of year, 1 for 1 January
+//           sec       UT seconds of the day (not normalised: 86400 on day n
+//                     is 0 on day n + 1)
+// Returned: sun       unit vector from the Earth's centre to the Sun: x to
+//                     the true equinox, z to the true celestial pole of date
+//           distance  Earth-Sun distance, AU
+//
+// The J2000 day count t = (jd(year, 1, day) - 2451545) + (sec - 43200) /
+// 86400 serves both the theory and the nutation cache key; no time-scale
+// correction is applied.  Reads and may refill the nutation cache, so the
+// result depends very slightly on earlier calls of the same day interval.
+// Not thread safe.
+template <typename T>
+void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
+{
+    const double t = (static_cast<double>(jd(year, 1, day)) - kJ2000DayNumber) +
+                     (sec - kNoonSeconds) / kSecondsPerDay;
+
+    geonav::MeanElements m;
+    ephparms(t, &m.sun_longitude, &m.sun_anomaly, &m.moon_longitude, &m.node_longitude);
+    geonav::update_nutation_cache(t, &m);
+    const double nutation_longitude = dpsi;
+    const double obliquity = eps;
+
+    const double a1 = dmod(t * kA1Rate + kA1AtEpoch, kFullTurn);
+    const double a2 = dmod(kA2AtEpoch + t * kA2Rate, kFullTurn);
+    const double a3 = dmod(kA3AtEpoch + t * kA3Rate, kFullTurn);
+
+    const double g = m.sun_anomaly;
+    const double r = (kDistanceMean - kDistanceCosAnomaly * cos_deg(g)) -
+                     kDistanceCosTwiceAnomaly * cos_deg(g + g);
+    distance = static_cast<T>(r);
+
+    const double s = longitude_correction(t, m, a1, a2, a3);
+    const double longitude =
+        ((s / kArcsecondsPerDegree + m.sun_longitude) + nutation_longitude) - kAberration / r;
+
+    const double sin_longitude = sin_deg(longitude);
+    sun[0] = static_cast<T>(cos_deg(longitude));
+    sun[1] = static_cast<T>(sin_longitude * cos_deg(obliquity));
+    sun[2] = static_cast<T>(sin_longitude * sin_deg(obliquity));
+}
+
+template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
+template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *, double &);
+
+// The single-precision Sun vector under a plain name: identical to
+// getUnitInertialSunVector<float> (see there).
+//
+// Given:    year, day, sec   as for getUnitInertialSunVector
+// Returned: sun              unit Sun vector, true equator and equinox of date
+//           distance         Earth-Sun distance, AU
+void sun2000(int year, int day, double sec, float sun[3], float *distance)
+{
+    getUnitInertialSunVector<float>(year, day, sec, sun, *distance);
+}

@@ -1,0 +1,123 @@
+// Solar zenith and azimuth at a ground point.
+//
+// The arithmetic mixes the two precisions in a fixed way: the Earth-fixed
+// Sun vector and the local up, east and north vectors are held in float;
+// each projection multiplies float factors in float and adds the widened
+// products in double, in the order x, y, z.  Results are compared to the
+// last bit, so every cast below marks a rounding point.
+#include <cmath>
+
+#include "geonav.h"
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951;
+constexpr double kSecondsPerHour = 3600.0;
+constexpr double kHoursPerDay = 24.0;
+// Below this zenith angle (degrees) the azimuth is not defined and is 0.
+constexpr double kAzimuthThreshold = 0.05;
+constexpr float kFullTurnF = 360.0f;
+
+// Sum, in double from 0.0 in the order given, of three products formed in
+// float.
+double project(float a0, float b0, float a1, float b1, float a2, float b2)
+{
+    const float p0 = a0 * b0;
+    const float p1 = a1 * b1;
+    const float p2 = a2 * b2;
+    double sum = 0.0;
+    sum += static_cast<double>(p0);
+    sum += static_cast<double>(p1);
+    sum += static_cast<double>(p2);
+    return sum;
+}
+
+}  // namespace
+
+// Solar zenith angle and azimuth at a point given by longitude and latitude.
+//
+// Given:    year     four-digit year
+//           day      day of year, 1 for 1 January
+//           hours    UT hours of the day, fraction included (13.5 is 13:30)
+//           lon      longitude, degrees east
+//           lat      latitude, degrees north, taken as the angle of the local
+//                    vertical to the equator (no ellipsoid)
+// Returned: zenith   solar zenith angle, degrees, 0 to 180 (above 90: below
+//                    the horizon; not clamped)
+//           azimuth  solar azimuth, degrees clockwise from north, 0 to 360;
+//                    0 when the zenith angle is 0.05 or less, or not a number
+//
+// The single-precision Sun vector of sun2000 is turned into the Earth-fixed
+// frame with the hour angle of gha2000 and resolved along the local up,
+// north and east directions.  The poles need no special case: cos(90 deg)
+// evaluates to about -8.45e-11, and the east direction comes from that
+// small horizontal part.  Reads and may refill the nutation cache.  Not
+// thread safe.
+void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
+              const float *lat, float *zenith, float *azimuth)
+{
+    const double seconds = static_cast<double>(*hours) * kSecondsPerHour;
+
+    float sun[3];
+    float distance;
+    sun2000(*year, *day, seconds, sun, &distance);
+
+    double hour_angle;
+    gha2000(*year, static_cast<double>(*day) + (seconds / kSecondsPerHour) / kHoursPerDay,
+            &hour_angle);
+
+    // Sun in the Earth-fixed frame.
+    const double c = std::cos(hour_angle / kDegreesPerRadian);
+    const double s = std::sin(hour_angle / kDegreesPerRadian);
+    const double sx = static_cast<double>(sun[0]);
+    const double sy = static_cast<double>(sun[1]);
+    const float px = static_cast<float>(sx * c + sy * s);
+    const float py = static_cast<float>(sy * c - sx * s);
+    const float pz = sun[2];
+
+    // Local up.
+    const double longitude = static_cast<double>(*lon) / kDegreesPerRadian;
+    const double latitude = static_cast<double>(*lat) / kDegreesPerRadian;
+    const double cos_latitude = std::cos(latitude);
+    const float ux = static_cast<float>(std::cos(longitude) * cos_latitude);
+    const float uy = static_cast<float>(std::sin(longitude) * cos_latitude);
+    const float uz = static_cast<float>(std::sin(latitude));
+
+    // Local east, horizontal.
+    const float ux2 = ux * ux;
+    const float uy2 = uy * uy;
+    const float horizontal_sq = ux2 + uy2;
+    const double h = std::sqrt(static_cast<double>(horizontal_sq));
+    const float ex = static_cast<float>(static_cast<double>(-uy) / h);
+    const float ey = static_cast<float>(static_cast<double>(ux) / h);
+    const float ez = 0.0f;
+
+    // Local north = up x east, in float.
+    const float nx_a = ez * uy;
+    const float nx_b = uz * ey;
+    const float nx = nx_a - nx_b;
+    const float ny_a = uz * ex;
+    const float ny_b = ez * ux;
+    const float ny = ny_a - ny_b;
+    const float nz_a = ux * ey;
+    const float nz_b = uy * ex;
+    const float nz = nz_a - nz_b;
+
+    const double s_up = project(px, ux, py, uy, pz, uz);
+    const double s_north = project(nx, px, ny, py, nz, pz);
+    const double s_east = project(px, ex, py, ey, ez, pz);
+
+    const float zen = static_cast<float>(
+        std::atan2(std::sqrt(s_north * s_north + s_east * s_east), s_up) * kDegreesPerRadian);
+    *zenith = zen;
+
+    if (static_cast<double>(zen) > kAzimuthThreshold) {
+        float az = static_cast<float>(std::atan2(s_east, s_north) * kDegreesPerRadian);
+        if (az < 0.0f) {
+            az = az + kFullTurnF;
+        }
+        *azimuth = az;
+    } else {
+        *azimuth = 0.0f;
+    }
+}
