@@ -1,0 +1,353 @@
+! Explicit interfaces to the geonav library for Fortran programs.
+!
+! USE geonav gives every routine of the library with plain arguments an
+! interface bound to its C name, so that the compiler checks the kinds,
+! ranks and intents of each call.  The module holds interfaces and the
+! library's exported data only: it has no object code of its own, and a
+! program links libgeonav alone.
+!
+! Names.  A name that a legacy program calls keeps its meaning under
+! USE geonav:
+!   - routines that take values (jd, julian, jdate, jddate, ymdhms2jul,
+!     gha2000, nav_get_pos, ...) keep their C names, with VALUE arguments;
+!     their by-reference twins keep their own names (jd_, julian_, jdate_,
+!     jddate_, ymdhms2jul_, gha2000_);
+!   - by-reference routines without such a counterpart drop the trailing
+!     underscore, as a legacy CALL does (cdata, crossp, esdist, l_sun,
+!     sunangs, ocorient, filenv);
+!   - matmpy is the column-order product (C = MATMUL(A, B)) that a legacy
+!     CALL MATMPY reaches; the row-order product is matmpy_row_order;
+!   - transpose and dmod would hide Fortran intrinsics and are offered as
+!     geonav_transpose and geonav_dmod.
+! The direction-cosine routines take GSL matrices and have no interface
+! here.  The row-pointer matrices of euler, geonav_transpose, nav_gd_orient
+! and nav_get_geonav are arrays of three C_PTR, each the C_LOC of one row
+! of three REAL(C_FLOAT).
+!
+! Data: nutime, dpsi and eps are the library's nutation cache and gconst is
+! its constants block (COMMON /gconst/ of legacy programs), shared storage,
+! not copies.
+module geonav
+    use, intrinsic :: iso_c_binding, only: c_int, c_float, c_double, c_size_t, c_char, c_ptr
+    implicit none
+    private :: c_int, c_float, c_double, c_size_t, c_char, c_ptr
+
+    ! The constants block that cdata fills, in the order of COMMON /gconst/.
+    type, bind(C) :: geonav_gconst
+        real(c_double) :: pi
+        real(c_double) :: deg_per_rad
+        real(c_double) :: eq_radius
+        real(c_double) :: mean_radius
+        real(c_double) :: flattening
+        real(c_double) :: axis_ratio_sq
+        real(c_double) :: rotation_rate
+    end type geonav_gconst
+
+    type(geonav_gconst), bind(C, name="gconst_") :: gconst
+
+    ! The nutation cache: the day key last computed (-9999 before the first
+    ! refill), the nutation in longitude and the true obliquity, degrees.
+    integer(c_int), bind(C, name="nutime") :: nutime
+    real(c_double), bind(C, name="dpsi") :: dpsi
+    real(c_double), bind(C, name="eps") :: eps
+
+    interface
+
+        ! ---------------------------------------------------------------
+        ! Earth model, spacecraft state, attitude and geolocation
+        ! ---------------------------------------------------------------
+
+        subroutine cdata() bind(C, name="cdata_")
+        end subroutine cdata
+
+        subroutine nav_get_pos(pos, lat, lon, alt) bind(C, name="nav_get_pos")
+            import :: c_float
+            real(c_float), intent(out) :: pos(3)
+            real(c_float), value :: lat, lon, alt
+        end subroutine nav_get_pos
+
+        subroutine nav_get_vel(vel, lat, dlat, lon, dlon) bind(C, name="nav_get_vel")
+            import :: c_float
+            real(c_float), intent(out) :: vel(3)
+            real(c_float), value :: lat, dlat, lon, dlon
+        end subroutine nav_get_vel
+
+        ! mat and mat_t: three row pointers each; the rows of mat_t are written.
+        subroutine geonav_transpose(mat, mat_t) bind(C, name="transpose")
+            import :: c_ptr
+            type(c_ptr), intent(in) :: mat(3), mat_t(3)
+        end subroutine geonav_transpose
+
+        ! mat: three row pointers; the rows are written.
+        subroutine euler(angles, mat) bind(C, name="euler")
+            import :: c_float, c_ptr
+            real(c_float), intent(in) :: angles(3)
+            type(c_ptr), intent(in) :: mat(3)
+        end subroutine euler
+
+        ! orient_mat: three row pointers; the rows are written.
+        subroutine nav_gd_orient(pos, vel, angles, orient_mat, coef) bind(C, name="nav_gd_orient")
+            import :: c_float, c_ptr
+            real(c_float), intent(in) :: pos(3), vel(3), angles(3)
+            type(c_ptr), intent(in) :: orient_mat(3)
+            real(c_float), intent(out) :: coef(10)
+        end subroutine nav_gd_orient
+
+        ! orient_mat: three row pointers, read only.
+        subroutine nav_get_geonav(sun, pos, view, coef, orient_mat, lon, lat, solar_zenith, &
+                                  solar_azimuth, sensor_zenith, sensor_azimuth) &
+                bind(C, name="nav_get_geonav")
+            import :: c_float, c_ptr
+            real(c_float), intent(in) :: sun(3), pos(3), view(3), coef(10)
+            type(c_ptr), intent(in) :: orient_mat(3)
+            real(c_float), intent(out) :: lon, lat, solar_zenith, solar_azimuth
+            real(c_float), intent(out) :: sensor_zenith, sensor_azimuth
+        end subroutine nav_get_geonav
+
+        subroutine get_zenaz(pos, lon, lat, zenith, azimuth) bind(C, name="get_zenaz")
+            import :: c_float
+            real(c_float), intent(in) :: pos(3)
+            real(c_float), value :: lon, lat
+            real(c_float), intent(out) :: zenith, azimuth
+        end subroutine get_zenaz
+
+        subroutine compute_alpha(lon, lat, zenith, azimuth, reference, n, alpha) &
+                bind(C, name="compute_alpha")
+            import :: c_float, c_double, c_int
+            real(c_float), intent(in) :: lon(*), lat(*), zenith(*), azimuth(*)
+            real(c_double), intent(in) :: reference(3)
+            integer(c_int), value :: n
+            real(c_float), intent(out) :: alpha(*)
+        end subroutine compute_alpha
+
+        ! ---------------------------------------------------------------
+        ! Calendar and Julian day conversions
+        ! ---------------------------------------------------------------
+
+        integer(c_int) function jd(year, month, day) bind(C, name="jd")
+            import :: c_int
+            integer(c_int), value :: year, month, day
+        end function jd
+
+        real(c_double) function julian(date_time) bind(C, name="julian")
+            import :: c_double
+            real(c_double), intent(in) :: date_time(2)
+        end function julian
+
+        subroutine jdate(jday, year, doy) bind(C, name="jdate")
+            import :: c_int
+            integer(c_int), value :: jday
+            integer(c_int), intent(out) :: year, doy
+        end subroutine jdate
+
+        subroutine jddate(jday, year, month, day) bind(C, name="jddate")
+            import :: c_int
+            integer(c_int), value :: jday
+            integer(c_int), intent(out) :: year, month, day
+        end subroutine jddate
+
+        subroutine ymdhms2jul(year, month, day, hour, minute, sec, dn) bind(C, name="ymdhms2jul")
+            import :: c_int, c_double
+            integer(c_int), value :: year, month, day, hour, minute
+            real(c_double), value :: sec
+            real(c_double), intent(out) :: dn
+        end subroutine ymdhms2jul
+
+        integer(c_int) function jd_(year, month, day) bind(C, name="jd_")
+            import :: c_int
+            integer(c_int), intent(in) :: year, month, day
+        end function jd_
+
+        subroutine julian_(date_time, julian_date) bind(C, name="julian_")
+            import :: c_double
+            real(c_double), intent(in) :: date_time(2)
+            real(c_double), intent(out) :: julian_date
+        end subroutine julian_
+
+        subroutine jdate_(jday, year, doy) bind(C, name="jdate_")
+            import :: c_int
+            integer(c_int), intent(in) :: jday
+            integer(c_int), intent(out) :: year, doy
+        end subroutine jdate_
+
+        subroutine jddate_(jday, year, month, day) bind(C, name="jddate_")
+            import :: c_int
+            integer(c_int), intent(in) :: jday
+            integer(c_int), intent(out) :: year, month, day
+        end subroutine jddate_
+
+        subroutine ymdhms2jul_(year, month, day, hour, minute, sec, dn) bind(C, name="ymdhms2jul_")
+            import :: c_int, c_double
+            integer(c_int), intent(in) :: year, month, day, hour, minute
+            real(c_double), intent(in) :: sec
+            real(c_double), intent(out) :: dn
+        end subroutine ymdhms2jul_
+
+        ! ---------------------------------------------------------------
+        ! Solar ephemeris (these use the nutation cache)
+        ! ---------------------------------------------------------------
+
+        subroutine ephparms(t, sun_longitude, sun_anomaly, moon_longitude, node_longitude) &
+                bind(C, name="ephparms")
+            import :: c_double
+            real(c_double), value :: t
+            real(c_double), intent(out) :: sun_longitude, sun_anomaly, moon_longitude
+            real(c_double), intent(out) :: node_longitude
+        end subroutine ephparms
+
+        subroutine nutate(t, sun_longitude, sun_anomaly, moon_longitude, node_longitude, &
+                          nutation_longitude, obliquity) bind(C, name="nutate")
+            import :: c_double
+            real(c_double), value :: t, sun_longitude, sun_anomaly, moon_longitude
+            real(c_double), value :: node_longitude
+            real(c_double), intent(out) :: nutation_longitude, obliquity
+        end subroutine nutate
+
+        subroutine sun2000(year, day, sec, sun, distance) bind(C, name="sun2000")
+            import :: c_int, c_double, c_float
+            integer(c_int), value :: year, day
+            real(c_double), value :: sec
+            real(c_float), intent(out) :: sun(3), distance
+        end subroutine sun2000
+
+        real(c_double) function esdist(year, day, msec) bind(C, name="esdist_")
+            import :: c_int, c_double
+            integer(c_int), intent(in) :: year, day, msec
+        end function esdist
+
+        subroutine gha2000(year, day, gha) bind(C, name="gha2000")
+            import :: c_int, c_double
+            integer(c_int), value :: year
+            real(c_double), value :: day
+            real(c_double), intent(out) :: gha
+        end subroutine gha2000
+
+        subroutine gha2000_(year, day, gha) bind(C, name="gha2000_")
+            import :: c_int, c_double
+            integer(c_int), intent(in) :: year
+            real(c_double), intent(in) :: day
+            real(c_double), intent(out) :: gha
+        end subroutine gha2000_
+
+        subroutine l_sun(year, day, sec, sun, distance) bind(C, name="l_sun_")
+            import :: c_int, c_double, c_float
+            integer(c_int), intent(in) :: year, day
+            real(c_double), intent(in) :: sec
+            real(c_float), intent(out) :: sun(3), distance
+        end subroutine l_sun
+
+        subroutine sunangs(year, day, hours, lon, lat, zenith, azimuth) bind(C, name="sunangs_")
+            import :: c_int, c_float
+            integer(c_int), intent(in) :: year, day
+            real(c_float), intent(in) :: hours, lon, lat
+            real(c_float), intent(out) :: zenith, azimuth
+        end subroutine sunangs
+
+        ! ---------------------------------------------------------------
+        ! Flat-matrix orientation
+        ! ---------------------------------------------------------------
+
+        ! The transpose is the same in either storage order.
+        subroutine transpose3d(mat, mat_t) bind(C, name="transpose3d")
+            import :: c_float
+            real(c_float), intent(in) :: mat(3, 3)
+            real(c_float), intent(out) :: mat_t(3, 3)
+        end subroutine transpose3d
+
+        ! vc = va x vb; returns 0.
+        integer(c_int) function crossp(va, vb, vc) bind(C, name="crossp_")
+            import :: c_int, c_float
+            real(c_float), intent(in) :: va(3), vb(3)
+            real(c_float), intent(out) :: vc(3)
+        end function crossp
+
+        ! m3 = MATMUL(m1, m2); m3 may be the same array as m1 or m2.
+        subroutine matmpy(m1, m2, m3) bind(C, name="matmpy_")
+            import :: c_float
+            real(c_float), intent(in) :: m1(3, 3), m2(3, 3)
+            real(c_float), intent(inout) :: m3(3, 3)
+        end subroutine matmpy
+
+        ! Row-order product of nine-element arrays: element (i, j) at
+        ! 3i + j + 1.  m3 must not overlap an input.
+        subroutine matmpy_row_order(m1, m2, m3) bind(C, name="matmpy")
+            import :: c_float
+            real(c_float), intent(in) :: m1(9), m2(9)
+            real(c_float), intent(out) :: m3(9)
+        end subroutine matmpy_row_order
+
+        ! Attitude matrix in row order: element (i, j) at 3i + j + 1, so
+        ! RESHAPE(mat, [3, 3]) is its transpose.
+        subroutine oceuler(angles, mat) bind(C, name="oceuler")
+            import :: c_float
+            real(c_float), intent(in) :: angles(3)
+            real(c_float), intent(out) :: mat(9)
+        end subroutine oceuler
+
+        ! orient_mat(i, j) is element (i, j) of the orientation matrix.
+        subroutine ocorient(pos, vel, angles, orient_mat, coef) bind(C, name="ocorient_")
+            import :: c_float
+            real(c_float), intent(in) :: pos(3), vel(3), angles(3)
+            real(c_float), intent(out) :: orient_mat(3, 3), coef(10)
+        end subroutine ocorient
+
+        ! ---------------------------------------------------------------
+        ! Scalar and vector utilities
+        ! ---------------------------------------------------------------
+
+        real(c_double) function deg2rad(degrees) bind(C, name="deg2rad")
+            import :: c_double
+            real(c_double), value :: degrees
+        end function deg2rad
+
+        real(c_double) function rad2deg(radians) bind(C, name="rad2deg")
+            import :: c_double
+            real(c_double), value :: radians
+        end function rad2deg
+
+        ! Great-circle angle in radians.
+        real(c_double) function angular_distance(lat1, lon1, lat2, lon2) &
+                bind(C, name="angular_distance")
+            import :: c_double
+            real(c_double), value :: lat1, lon1, lat2, lon2
+        end function angular_distance
+
+        real(c_double) function square(v, n) bind(C, name="square")
+            import :: c_double, c_size_t
+            real(c_double), intent(in) :: v(*)
+            integer(c_size_t), value :: n
+        end function square
+
+        real(c_double) function norm(v, n) bind(C, name="norm")
+            import :: c_double, c_size_t
+            real(c_double), intent(in) :: v(*)
+            integer(c_size_t), value :: n
+        end function norm
+
+        real(c_double) function dot(a, b, n) bind(C, name="dot")
+            import :: c_double, c_size_t
+            real(c_double), intent(in) :: a(*), b(*)
+            integer(c_size_t), value :: n
+        end function dot
+
+        real(c_double) function geonav_dmod(a, b) bind(C, name="dmod")
+            import :: c_double
+            real(c_double), value :: a, b
+        end function geonav_dmod
+
+        ! ---------------------------------------------------------------
+        ! Path expansion
+        ! ---------------------------------------------------------------
+
+        ! input: the path followed by C_NULL_CHAR.  output: the expanded
+        ! path followed by C_NULL_CHAR; no length is checked, so it must
+        ! hold the whole result.  output may be the input variable.
+        subroutine filenv(input, output) bind(C, name="filenv_")
+            import :: c_char
+            character(kind=c_char), intent(in) :: input(*)
+            character(kind=c_char), intent(inout) :: output(*)
+        end subroutine filenv
+
+    end interface
+
+end module geonav
