@@ -1,0 +1,511 @@
+// Navigation core: the Earth model's position and direction-of-motion
+// routines, the attitude and orientation matrices with the ellipsoid
+// coefficients of one spacecraft state, and the geolocation of one sample.
+//
+// Results are reproducible to the last bit, so every rounding point is
+// written out.  Where a step is in double, float operands are widened with
+// static_cast<double> before the operation and the result is rounded to float
+// once, when it is stored.  Where a step is single precision, each product
+// and each sum is its own float expression.  Sums are evaluated left to right
+// as bracketed; no expression is rearranged (signed zeros and the last bit
+// depend on it).
+#include <cmath>
+
+#include "geonav.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Earth model, written out with the digits every routine here uses.
+// ---------------------------------------------------------------------------
+
+// Radians per degree, pi/180.
+constexpr double kRadPerDeg = 0.017453292519943295;
+// Degrees per radian, 180/pi.
+constexpr double kDegPerRad = 57.29577951308232;
+// (1 - f)^2 for f = 1/298.257: square of the polar-to-equatorial axis ratio.
+constexpr double kAxisRatioSq = 0.993305615000412;
+// (1 - f)^4 = ((1 - f)^2)^2.
+constexpr double kAxisRatioPow4 = 0.9866560447913468;
+// e^2 = f(2 - f), first eccentricity squared.
+constexpr double kEccentricitySq = 0.00669438499958795;
+// Polar radius re(1 - f), km.
+constexpr double kPolarRadius = 6356.752298215968;
+// g = 1/(1 - f)^2.
+constexpr double kInverseAxisRatioSq = 1.006739501819473;
+// k = 1/(1 - f)^2 - 1, the second eccentricity squared.
+constexpr double kSecondEccentricitySq = 0.006739501819472915;
+// re^2, km^2, for the equatorial radius re = 6378.137 km.
+constexpr double kEquatorialRadiusSq = 40680631.59076899;
+// Mean Earth radius R, km, used for the nadir direction.
+constexpr double kMeanRadius = 6371.0;
+// R (1 - f)^2, km: 6371.0 * 0.993305615000412.
+constexpr double kMeanRadiusTimesAxisRatioSq = 6328.350073167625;
+// Earth rotation rate, rad/s.
+constexpr double kEarthRotationRate = 7.29211585494e-05;
+
+// Factor of c9 in the discriminant beta^2 - 4 c9 alpha.
+constexpr double kDiscriminantFactor = 4.0;
+// At or below this sensor zenith, degrees, the sensor azimuth is set to 0.
+constexpr double kSensorAzimuthThreshold = 0.02;
+
+// A 3x3 double matrix in row order, for euler's elementary rotations.
+struct Matrix3d {
+    double m[3][3];
+};
+
+// a * b in double, each element summed (k = 0 + k = 1) + k = 2.
+Matrix3d multiply(const Matrix3d &a, const Matrix3d &b)
+{
+    Matrix3d c;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double first = a.m[i][0] * b.m[0][j];
+            const double second = a.m[i][1] * b.m[1][j];
+            const double third = a.m[i][2] * b.m[2][j];
+            c.m[i][j] = (first + second) + third;
+        }
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// nav_gd_orient, steps of the orbit frame.
+// ---------------------------------------------------------------------------
+
+// The orbit frame in double: rows x (direction of flight), y, z (nadir).
+struct OrbitFrame {
+    double x[3], y[3], z[3];
+};
+
+// Velocity relative to the rotating Earth's surface, v + we x p, in double.
+void corrected_velocity(const float pos[3], const float vel[3], double vel_c[3])
+{
+    vel_c[0] = static_cast<double>(vel[0]) - static_cast<double>(pos[1]) * kEarthRotationRate;
+    vel_c[1] = static_cast<double>(vel[1]) + static_cast<double>(pos[0]) * kEarthRotationRate;
+    vel_c[2] = static_cast<double>(vel[2]);
+}
+
+// Approximate geodetic nadir: the position scaled toward the axis by lambda
+// in x and y, so that it is the ellipsoid normal at the mean radius and
+// tends to the direction of the centre far from the Earth.
+//   equatorial_sq  px^2 + py^2, single precision
+//   pz_sq          pz^2, single precision
+void nadir_vector(const float pos[3], float equatorial_sq, float pz_sq, double z[3])
+{
+    const float radius_sq = equatorial_sq + pz_sq;
+    const double rm = std::sqrt(static_cast<double>(radius_sq));
+    const double lambda = ((kMeanRadiusTimesAxisRatioSq + rm) - kMeanRadius) / rm;
+    const double lambda_sq = lambda * lambda;
+    const double rn =
+        std::sqrt(static_cast<double>(pz_sq) + static_cast<double>(equatorial_sq) * lambda_sq);
+
+    z[0] = (static_cast<double>(pos[0]) * (-lambda)) / rn;
+    z[1] = (static_cast<double>(pos[1]) * (-lambda)) / rn;
+    z[2] = (-static_cast<double>(pos[2])) / rn;
+}
+
+// y along z x v' (as minus the unit v' x z), then x = y x z; all in double.
+void complete_frame(const double vel_c[3], OrbitFrame &frame)
+{
+    const double *z = frame.z;
+    double w[3];
+    w[0] = vel_c[1] * z[2] - vel_c[2] * z[1];
+    w[1] = vel_c[2] * z[0] - vel_c[0] * z[2];
+    w[2] = vel_c[0] * z[1] - vel_c[1] * z[0];
+    const double w_len = std::sqrt((w[0] * w[0] + w[1] * w[1]) + w[2] * w[2]);
+
+    double *y = frame.y;
+    y[0] = -w[0] / w_len;
+    y[1] = -w[1] / w_len;
+    y[2] = -w[2] / w_len;
+
+    double *x = frame.x;
+    x[0] = y[1] * z[2] - y[2] * z[1];
+    x[1] = y[2] * z[0] - y[0] * z[2];
+    x[2] = y[0] * z[1] - y[1] * z[0];
+}
+
+// The ten ellipsoid coefficients from the float M and the position; see
+// nav_gd_orient.  equatorial_sq and pz_sq are the single-precision squares.
+void ellipsoid_coefficients(float *const m[3], const float pos[3], float equatorial_sq,
+                            float pz_sq, float coef[10])
+{
+    const double m02 = static_cast<double>(m[0][2]);
+    const double m12 = static_cast<double>(m[1][2]);
+    const double m22 = static_cast<double>(m[2][2]);
+
+    coef[0] = static_cast<float>((m02 * kSecondEccentricitySq) * m02 + 1.0);
+    coef[1] = static_cast<float>((m12 * kSecondEccentricitySq) * m12 + 1.0);
+    coef[2] = static_cast<float>((m22 * kSecondEccentricitySq) * m22 + 1.0);
+    coef[3] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m12));
+    coef[4] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m22));
+    coef[5] = static_cast<float>(2.0 * ((m12 * kSecondEccentricitySq) * m22));
+
+    for (int i = 0; i < 3; ++i) {
+        const float along_x = m[i][0] * pos[0];
+        const float along_y = m[i][1] * pos[1];
+        const float horizontal = along_x + along_y;
+        const float vertical = m[i][2] * pos[2];
+        coef[6 + i] = static_cast<float>(
+            2.0 * (static_cast<double>(horizontal) +
+                   kInverseAxisRatioSq * static_cast<double>(vertical)));
+    }
+
+    coef[9] = static_cast<float>(
+        (static_cast<double>(equatorial_sq) + kInverseAxisRatioSq * static_cast<double>(pz_sq)) -
+        kEquatorialRadiusSq);
+}
+
+// ---------------------------------------------------------------------------
+// nav_get_geonav, steps on the ground.
+// ---------------------------------------------------------------------------
+
+// Local east and north at the ground point, unit vectors rounded to float.
+struct LocalFrame {
+    float east[3], north[3];
+};
+
+// East (horizontal) and north = up x east from the double up vector.
+LocalFrame local_frame(const double up[3])
+{
+    LocalFrame f;
+    const double h = std::sqrt(up[0] * up[0] + up[1] * up[1]);
+    f.east[0] = static_cast<float>(-up[1] / h);
+    f.east[1] = static_cast<float>(up[0] / h);
+    f.east[2] = 0.0f;
+
+    const double ex = static_cast<double>(f.east[0]);
+    const double ey = static_cast<double>(f.east[1]);
+    f.north[0] = static_cast<float>((-up[2]) * ey);
+    f.north[1] = static_cast<float>(up[2] * ex);
+    f.north[2] = static_cast<float>(up[0] * ey - ex * up[1]);
+    return f;
+}
+
+// Zenith angle, degrees, of a vector with horizontal components (e, n) and
+// vertical component u.
+double zenith_degrees(double e, double n, double u)
+{
+    return std::atan2(std::sqrt(e * e + n * n), u) * kDegPerRad;
+}
+
+// Solar zenith and azimuth at the ground point.  The east and north
+// components of the Sun vector are single precision (north summed from the
+// z term), the up component double.
+void solar_angles(const float sun[3], const double up[3], const LocalFrame &f, float *zenith,
+                  float *azimuth)
+{
+    const float *e = f.east;
+    const float *n = f.north;
+
+    const float e_x = e[0] * sun[0];
+    const float e_y = e[1] * sun[1];
+    const float e_z = e[2] * sun[2];
+    const float se = (e_x + e_y) + e_z;
+
+    const float n_z = n[2] * sun[2];
+    const float n_y = n[1] * sun[1];
+    const float n_x = n[0] * sun[0];
+    const float sn = n_z + (n_y + n_x);
+
+    const double su = (up[0] * static_cast<double>(sun[0]) + up[1] * static_cast<double>(sun[1])) +
+                      up[2] * static_cast<double>(sun[2]);
+
+    const double se_d = static_cast<double>(se);
+    const double sn_d = static_cast<double>(sn);
+    *zenith = static_cast<float>(zenith_degrees(se_d, sn_d, su));
+    *azimuth = static_cast<float>(std::atan2(se_d, sn_d) * kDegPerRad);
+}
+
+// Components along a (widened) of -d: (-a0) d0 - a1 d1 - a2 d2, in double.
+double toward_spacecraft(const float a[3], const double d[3])
+{
+    return ((-static_cast<double>(a[0])) * d[0] - static_cast<double>(a[1]) * d[1]) -
+           static_cast<double>(a[2]) * d[2];
+}
+
+}  // namespace
+
+// Geodetic latitude, longitude and height to an Earth-fixed position on the
+// library's ellipsoid (re = 6378.137 km, f = 1/298.257).
+//
+// Given:    lat   geodetic latitude, degrees north
+//           lon   longitude, degrees east
+//           alt   height above the ellipsoid along its normal, km
+// Returned: pos   Earth-fixed x, y, z, km
+//
+// All work is in double; each component is rounded to float once, when it
+// is stored.  The foot point is placed on the ellipsoid at the geocentric
+// latitude atan((1 - f)^2 tan(lat)), and the height is added along the
+// ellipsoid normal.  Latitudes of exactly +-90 are accepted: tan is then
+// large but finite, and x and y come out of the order of 1e-13 km.
+// Non-finite inputs give non-finite outputs.
+void nav_get_pos(float pos[3], float lat, float lon, float alt)
+{
+    const double phi = static_cast<double>(lat) * kRadPerDeg;
+    const double lambda = static_cast<double>(lon) * kRadPerDeg;
+    const double height = static_cast<double>(alt);
+
+    const double psi = std::atan(std::tan(phi) * kAxisRatioSq);
+    const double cos_psi = std::cos(psi);
+    const double r = kPolarRadius / std::sqrt(1.0 - kEccentricitySq * cos_psi * cos_psi);
+
+    const double rho = r * cos_psi + height * std::cos(phi);
+
+    pos[0] = static_cast<float>(rho * std::cos(lambda));
+    pos[1] = static_cast<float>(rho * std::sin(lambda));
+    pos[2] = static_cast<float>(r * std::sin(psi) + height * std::sin(phi));
+}
+
+// Unit direction of motion from a latitude, a longitude and their rates.
+//
+// Given:    lat   geodetic latitude, degrees north
+//           dlat  rate of change of latitude, any angular unit per any time
+//           lon   longitude, degrees east
+//           dlon  rate of change of longitude, same unit as dlat
+// Returned: vel   unit vector along the motion, Earth-fixed, dimensionless
+//
+// Only the ratio dlon/dlat matters.  The heading, clockwise from north,
+// is atan2(dlon cos(lat), dlat), rounded to float; the result is
+// cos(heading) N + sin(heading) E with the local north N and east E, formed
+// in single precision from float sines and cosines.  Both rates zero give
+// due north (atan2(0, 0) = 0).  It is a direction, not a velocity in km/s.
+void nav_get_vel(float vel[3], float lat, float dlat, float lon, float dlon)
+{
+    const double phi = static_cast<double>(lat) * kRadPerDeg;
+    const double sin_phi_d = std::sin(phi);
+    const double cos_phi_d = std::cos(phi);
+
+    const float heading = static_cast<float>(
+        std::atan2(static_cast<double>(dlon) * cos_phi_d, static_cast<double>(dlat)));
+    const double heading_d = static_cast<double>(heading);
+    const float sin_h = static_cast<float>(std::sin(heading_d));
+    const float cos_h = static_cast<float>(std::cos(heading_d));
+
+    const double lambda = static_cast<double>(lon) * kRadPerDeg;
+    const float sin_lon = static_cast<float>(std::sin(lambda));
+    const float cos_lon = static_cast<float>(std::cos(lambda));
+    const float sin_lat = static_cast<float>(sin_phi_d);
+    const float cos_lat = static_cast<float>(cos_phi_d);
+
+    const float north_x = (-cos_lon) * sin_lat;
+    const float north_x_part = north_x * cos_h;
+    const float east_x_part = sin_h * sin_lon;
+    vel[0] = north_x_part - east_x_part;
+
+    const float north_y = (-sin_lon) * sin_lat;
+    const float north_y_part = north_y * cos_h;
+    const float east_y_part = sin_h * cos_lon;
+    vel[1] = north_y_part + east_y_part;
+
+    vel[2] = cos_lat * cos_h;
+}
+
+// Transpose of a row-pointer matrix.
+//
+// Given:    mat    3x3 matrix, row-pointer form
+// Returned: mat_t  3x3 matrix, row-pointer form: mat_t[j][i] = mat[i][j]
+//
+// Input row i is copied into output column i, rows in order.  The output
+// must not share rows with the input: with the same rows the result is not
+// the transpose.
+void transpose(float *const mat[3], float *const mat_t[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            mat_t[j][i] = mat[i][j];
+        }
+    }
+}
+
+// Attitude matrix from three angles.
+//
+// Given:    angles  degrees: angles[0] about x, angles[1] about y,
+//                   angles[2] about z
+// Returned: mat     attitude matrix A, row-pointer form; its rows are the
+//                   sensor axes in orbit-frame components
+//
+// The sensor axes are reached from the orbit axes by turning by angles[0]
+// about x, then by angles[1] about the new y, then by angles[2] about the
+// new z: A = (Rz Ry) Rx, formed in double with Rz Ry first, each element
+// rounded to float when stored.  Zeros that come from cos(90 deg) are about
+// 6e-17, not exactly 0.  This composition differs from oceuler's and
+// computeEulerSequence's.
+void euler(const float angles[3], float *const mat[3])
+{
+    double s[3];
+    double c[3];
+    for (int n = 0; n < 3; ++n) {
+        const double theta = static_cast<double>(angles[n]) * kRadPerDeg;
+        s[n] = std::sin(theta);
+        c[n] = std::cos(theta);
+    }
+
+    const Matrix3d rx = {{{1.0, 0.0, 0.0}, {0.0, c[0], s[0]}, {0.0, -s[0], c[0]}}};
+    const Matrix3d ry = {{{c[1], 0.0, -s[1]}, {0.0, 1.0, 0.0}, {s[1], 0.0, c[1]}}};
+    const Matrix3d rz = {{{c[2], s[2], 0.0}, {-s[2], c[2], 0.0}, {0.0, 0.0, 1.0}}};
+
+    const Matrix3d a = multiply(multiply(rz, ry), rx);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            mat[i][j] = static_cast<float>(a.m[i][j]);
+        }
+    }
+}
+
+// Orientation matrix and ellipsoid coefficients for one spacecraft state
+// and attitude; called once per scan line.
+//
+// Given:    pos         spacecraft position p, km, Earth-fixed
+//           vel         spacecraft velocity v, km/s, Earth-fixed
+//           angles      attitude angles, degrees, about x, y, z (see euler)
+// Returned: orient_mat  M = A O, row-pointer form; row i is sensor axis i
+//                       in Earth-fixed components
+//           coef        the ten ellipsoid coefficients:
+//                       0-2  1 + k M(i,2)^2             (u0^2, u1^2, u2^2)
+//                       3-5  2 k M(i,2) M(j,2)          (u0u1, u0u2, u1u2)
+//                       6-8  2 (M(i,0) px + M(i,1) py + g M(i,2) pz)   (u_i)
+//                       9    px^2 + py^2 + g pz^2 - re^2
+//                       with g = 1/(1 - f)^2 and k = g - 1
+//
+// The point p + t M^T u lies on the ellipsoid exactly when
+// alpha t^2 + beta t + gamma = 0, alpha from slots 0-5, beta from 6-8 and
+// gamma = slot 9, so nav_get_geonav solves one quadratic per sample.
+//
+// The orbit frame (rows x, y, z) is built in double: z the approximate
+// geodetic nadir, y along z x v', where v' = v + we x p is the velocity
+// over the turning Earth, and x = y x z.  It is rounded to float for the
+// single-precision product with euler's attitude matrix A.  The squares of
+// the position are single precision.  A zero velocity is accepted away from
+// the polar axis (v' is then along the local east).  A zero position, or v'
+// parallel to the nadir (for instance zero over a pole), gives NaN or
+// infinite M and coefficients 0-8; slot 9 depends on the position alone.
+// Nothing is allocated.
+void nav_gd_orient(const float pos[3], const float vel[3], const float angles[3],
+                   float *const orient_mat[3], float coef[10])
+{
+    double vel_c[3];
+    corrected_velocity(pos, vel, vel_c);
+
+    const float px_sq = pos[0] * pos[0];
+    const float py_sq = pos[1] * pos[1];
+    const float equatorial_sq = px_sq + py_sq;
+    const float pz_sq = pos[2] * pos[2];
+
+    OrbitFrame frame;
+    nadir_vector(pos, equatorial_sq, pz_sq, frame.z);
+    complete_frame(vel_c, frame);
+
+    float orbit[3][3];
+    for (int j = 0; j < 3; ++j) {
+        orbit[0][j] = static_cast<float>(frame.x[j]);
+        orbit[1][j] = static_cast<float>(frame.y[j]);
+        orbit[2][j] = static_cast<float>(frame.z[j]);
+    }
+
+    float attitude_rows[3][3];
+    float *const attitude[3] = {attitude_rows[0], attitude_rows[1], attitude_rows[2]};
+    euler(angles, attitude);
+
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const float first = attitude[i][0] * orbit[0][j];
+            const float second = attitude[i][1] * orbit[1][j];
+            const float third = attitude[i][2] * orbit[2][j];
+            orient_mat[i][j] = (first + second) + third;
+        }
+    }
+
+    ellipsoid_coefficients(orient_mat, pos, equatorial_sq, pz_sq, coef);
+}
+
+// Geolocation of one sample: the first crossing of its line of sight with
+// the ellipsoid, and the solar and sensor angles there.
+//
+// Given:    sun         direction toward the Sun, Earth-fixed; length ignored
+//           pos         spacecraft position p, km, Earth-fixed: the one
+//                       given to the nav_gd_orient call of coef
+//           view        view direction u in the sensor frame, any non-zero
+//                       length
+//           coef        ellipsoid coefficients (nav_gd_orient or ocorient_)
+//           orient_mat  M of the same state, row-pointer form; not modified
+// Returned: lon, lat    geodetic longitude (-180..180) and latitude, degrees
+//           solar_zenith, solar_azimuth    degrees
+//           sensor_zenith, sensor_azimuth  degrees, of the spacecraft seen
+//                       from the ground point
+//
+// Zeniths are from the ellipsoid normal, 0 to 180; azimuths clockwise from
+// north, atan2(east, north), -180 to 180 (not brought into 0..360).  The
+// sensor azimuth is 0 when the stored sensor zenith is 0.02 degrees or less
+// (or NaN).  The smaller root t of the quadratic is taken, unchecked: a view
+// pointing away from the Earth gives the far crossing behind the spacecraft.
+// Outputs are stored in the order lat, lon, solar_zenith, solar_azimuth,
+// sensor_zenith, sensor_azimuth.
+//
+// A line of sight that misses the ellipsoid gives NaN for all outputs but
+// the sensor azimuth, which is 0; so does a zero view vector, apart from
+// infinities.  A ground point on the polar axis gives lat +-90 but NaN
+// solar angles and sensor zenith (east is undefined there) and a sensor
+// azimuth of 0.  Nothing is allocated.
+void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
+                    const float coef[10], float *const orient_mat[3], float *lon, float *lat,
+                    float *solar_zenith, float *solar_azimuth, float *sensor_zenith,
+                    float *sensor_azimuth)
+{
+    double c[10];
+    for (int i = 0; i < 10; ++i) {
+        c[i] = static_cast<double>(coef[i]);
+    }
+    const double u0 = static_cast<double>(view[0]);
+    const double u1 = static_cast<double>(view[1]);
+    const double u2 = static_cast<double>(view[2]);
+
+    // The quadratic of the line of sight and its nearer root.
+    const double alpha = c[0] * u0 * u0 + c[1] * u1 * u1 + c[2] * u2 * u2 + c[3] * u0 * u1 +
+                         c[4] * u0 * u2 + c[5] * u1 * u2;
+    const double beta = c[6] * u0 + c[7] * u1 + c[8] * u2;
+    const double delta = beta * beta - (c[9] * kDiscriminantFactor) * alpha;
+    const double t = (-beta - std::sqrt(delta)) / (alpha + alpha);
+
+    // The view vector scaled to the ground, turned into Earth-fixed axes.
+    float transposed_rows[3][3];
+    float *const transposed[3] = {transposed_rows[0], transposed_rows[1], transposed_rows[2]};
+    transpose(orient_mat, transposed);
+
+    const double tu[3] = {t * u0, t * u1, t * u2};
+    double d[3];
+    double ground[3];
+    for (int j = 0; j < 3; ++j) {
+        d[j] = (static_cast<double>(transposed[j][0]) * tu[0] +
+                static_cast<double>(transposed[j][1]) * tu[1]) +
+               static_cast<double>(transposed[j][2]) * tu[2];
+        ground[j] = static_cast<double>(pos[j]) + d[j];
+    }
+
+    // Ellipsoid normal at the ground point.
+    const double n = std::sqrt((ground[0] * ground[0] + ground[1] * ground[1]) * kAxisRatioPow4 +
+                               ground[2] * ground[2]);
+    const double up[3] = {ground[0] * kAxisRatioSq / n, ground[1] * kAxisRatioSq / n,
+                          ground[2] / n};
+
+    *lat = static_cast<float>(std::asin(up[2]) * kDegPerRad);
+    *lon = static_cast<float>(std::atan2(up[1], up[0]) * kDegPerRad);
+
+    const LocalFrame frame = local_frame(up);
+    solar_angles(sun, up, frame, solar_zenith, solar_azimuth);
+
+    // The spacecraft seen from the ground point, -d in local components.
+    const double ve = toward_spacecraft(frame.east, d);
+    const double vn = toward_spacecraft(frame.north, d);
+    const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
+
+    const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
+    *sensor_zenith = zenith;
+
+    float azimuth = 0.0f;
+    if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
+        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegPerRad);
+    }
+    *sensor_azimuth = azimuth;
+}
