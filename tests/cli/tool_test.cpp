@@ -1,0 +1,545 @@
+// The geonav command-line tool, run as a program: one line in, one line out, errors in place.
+//
+// Every test starts the built tool in a fresh process (so the solar routines start from an empty
+// nutation cache), feeds it records on standard input or through --input-string, and matches its
+// output lines, its standard error and its exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines;  // standard output split at newlines
+};
+
+std::string read_file(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> split_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream stream(text);
+    while (std::getline(stream, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string temp_path(const char *stem) {
+    std::string path = std::string("/tmp/geonav_cli_") + stem + "_XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) close(fd);
+    return path;
+}
+
+// Runs the tool with the arguments, the text on standard input and the extra environment
+// entries ("NAME=value").
+ToolRun run_tool(const std::vector<std::string> &args, const std::string &input = "",
+                 const std::vector<std::string> &extra_env = {}) {
+    const std::string in_path = temp_path("in"), out_path = temp_path("out"),
+                      err_path = temp_path("err");
+    std::ofstream(in_path, std::ios::binary) << input;
+
+    std::vector<std::string> argv_text = {GEONAV_TOOL_PATH};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text(extra_env);
+    for (char **e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
+    pid_t pid = 0;
+    ToolRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int wait_status = 0;
+        waitpid(pid, &wait_status, 0);
+        run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    run.lines = split_lines(run.out);
+    std::remove(in_path.c_str());
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
+}
+
+std::vector<double> numbers(const std::string &line) {
+    std::vector<double> values;
+    std::istringstream stream(line);
+    std::string token;
+    while (stream >> token) values.push_back(token == "nan" ? NAN : std::strtod(token.c_str(), nullptr));
+    return values;
+}
+
+// Expects the numbers of `line` to match `expected` within `tolerance` (NaN matches NaN).
+void expect_numbers(const std::string &line, const std::vector<double> &expected, double tolerance) {
+    const std::vector<double> got = numbers(line);
+    ASSERT_EQ(got.size(), expected.size()) << line;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(expected[i])) {
+            EXPECT_TRUE(std::isnan(got[i])) << "value " << i << " of: " << line;
+        } else {
+            EXPECT_NEAR(got[i], expected[i], tolerance) << "value " << i << " of: " << line;
+        }
+    }
+}
+
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Each command against known values of the library
+// ---------------------------------------------------------------------------------------------
+
+struct AngleCase {
+    const char *record;
+    double zenith, azimuth;
+};
+
+TEST(CliSun, KnownSolarAnglesInAFreshProcess) {
+    const AngleCase cases[] = {
+        {"2000 1 43200 0 0", 23.0465, 178.0717},
+        {"2000-01-01T12:00:00Z 0 0", 23.0465, 178.0717},
+        {"2023 172 43200 0.0 23.44", 0.4048, 90.1651},
+        {"2024-12-20T20:30:00Z -122.3 37.8", 61.4719, 185.9609},
+        {"2024 355 73800 -122.3 37.8", 61.4719, 185.9609},
+        {"2000,80,21600,-75,40", 138.2699, 19.9642},
+        {"2000-03-20T06:00:00.000Z, 285, 40", 138.2699, 19.9642},  // longitude counted 0..360
+    };
+    for (const AngleCase &c : cases) {
+        const ToolRun run = run_tool({"sun", "-p", "6", "--input-string", c.record});
+        EXPECT_EQ(run.status, 0) << c.record << "\n" << run.out;
+        ASSERT_EQ(run.lines.size(), 1u) << c.record;
+        expect_numbers(run.lines[0], {c.zenith, c.azimuth}, 1e-4);
+    }
+}
+
+TEST(CliSunvec, EarthFixedSunVectorAndDistance) {
+    const ToolRun run =
+        run_tool({"sunvec", "--input-string", "2000 1 43200;2023-06-21T12:00:00Z"});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u);
+    expect_numbers(run.lines[0], {0.9201871, 0.0131728, -0.3912571, 0.9833061}, 2e-7);
+    expect_numbers(run.lines[1], {0.9174623, 0.0070646, 0.3977599, 1.0162364}, 2e-7);
+    EXPECT_EQ(run.lines[0].size(), std::string("0.9201871 0.0131728 -0.3912571 0.9833061").size())
+        << "unit vectors get 3 decimals more than degrees";
+}
+
+TEST(CliPos, GeodeticToEarthFixed) {
+    const struct {
+        const char *record, *expected;
+    } cases[] = {
+        {"0 0 0", "6378.1372 0.0000 0.0000"},
+        {"90 0 0", "0.0000 0.0000 6356.7524"},
+        {"-90 0 0", "0.0000 0.0000 -6356.7524"},
+        {"0 180 700", "-7078.1372 0.0000 0.0000"},
+        {"0 -180 0", "-6378.1372 0.0000 0.0000"},  // y is -8e-13: no "-0.0000"
+        {"45 90 10", "0.0000 4524.6621 4494.4194"},
+        // N = a / sqrt(1 - e2 sin^2(45)): (N/2, N/2, N (1 - e2) / sqrt 2), rounded to float
+        {"45, 450e-1, 0", "3194.4192 3194.4192 4487.3486"},
+    };
+    std::string input;
+    for (const auto &c : cases) input += std::string(c.record) + "\n";
+    const ToolRun run = run_tool({"pos"}, input);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(run.lines[i], cases[i].expected) << cases[i].record;
+    }
+}
+
+TEST(CliLook, ViewingAnglesAtAGroundPoint) {
+    const AngleCase cases[] = {
+        {"7083.137 0 0 0 0", 0.0, 0.0},       {"7000 500 0 0 0", 38.80052, 90.0},
+        {"7000 0 500 0 0", 38.80052, 0.0},    {"7000 -500 0 0 0", 38.80052, 270.0},
+        {"7000 0 -500 0 0", 38.80052, 180.0}, {"7083.137 0.5 0 0 0", 0.0406, 0.0},
+        {"7083.137 1.0 0 0 0", 0.0813, 90.0},
+    };
+    std::string input;
+    for (const AngleCase &c : cases) input += std::string(c.record) + "\n";
+    const ToolRun run = run_tool({"look", "-p", "5"}, input);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        expect_numbers(run.lines[i], {cases[i].zenith, cases[i].azimuth}, 1e-4);
+    }
+}
+
+// The state of a spacecraft 7000 km out over longitude 0, flying east, attitude 0: its sensor
+// axes are x east, y south, z down.
+const std::vector<std::string> kLocateState = {"--pos", "7000,0,0", "--vel", "0,7.5,0",
+                                               "--time", "2000-01-01T12:00:00Z"};
+
+TEST(CliLocate, GeolocatesViewVectors) {
+    std::vector<std::string> args = {"locate", "-p", "6"};
+    args.insert(args.end(), kLocateState.begin(), kLocateState.end());
+    const ToolRun run = run_tool(args, "0 0 1\n0.5 0 0.8660254\n0 0.5 0.8660254\n0 0 2\n0 1 0\n"
+                                       "0 0 -1\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_EQ(run.lines.size(), 6u);
+    // Straight down: the sub-satellite point, where the Sun stands as `geonav sun` gives it for
+    // longitude 0, latitude 0 (the two routines differ only in single-precision rounding).
+    expect_numbers(run.lines[0], {0, 0, 23.0465, 178.0717, 0, 0}, 1e-3);
+    const std::vector<double> east = numbers(run.lines[1]);
+    ASSERT_EQ(east.size(), 6u);
+    EXPECT_NEAR(east[0], 3.281271, 1e-6);
+    EXPECT_NEAR(east[1], 0.0, 1e-6);
+    EXPECT_NEAR(east[4], 33.281273, 1e-5);
+    EXPECT_NEAR(east[5], -90.0, 1e-5) << "azimuths of locate run -180..180";
+    const std::vector<double> south = numbers(run.lines[2]);
+    ASSERT_EQ(south.size(), 6u);
+    EXPECT_NEAR(south[1], -3.303755, 1e-6);
+    EXPECT_NEAR(south[4], 33.303757, 1e-5);
+    EXPECT_EQ(run.lines[3], run.lines[0]) << "the length of the view vector does not matter";
+    expect_numbers(run.lines[4], {NAN, NAN, NAN, NAN, NAN, 0}, 0);  // misses the Earth
+    const std::vector<double> up = numbers(run.lines[5]);
+    ASSERT_EQ(up.size(), 6u);
+    EXPECT_NEAR(up[0], 180.0, 1e-9);
+    EXPECT_NEAR(up[4], 180.0, 1e-9);
+}
+
+TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
+    const struct {
+        std::vector<std::string> args;
+        const char *fragment;
+    } cases[] = {
+        {{"--pos", "7000,0,0", "--time", "2000,1,0"}, "option '--vel' is required"},
+        {{"--vel", "0,7.5,0", "--time", "2000,1,0"}, "option '--pos' is required"},
+        {{"--pos", "7000,0,0", "--vel", "0,7.5,0"}, "option '--time' is required"},
+        {{"--pos", "7000,0", "--vel", "0,7.5,0", "--time", "2000,1,0"}, "got 2"},
+        {{"--pos", "7000,x,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "field 2 (y): 'x' is not a number"},
+        {{"--pos", "0,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"}, "zero vector"},
+        {{"--pos", "0,0,7000", "--vel", "0,0,0", "--time", "2000,1,0"}, "no orbit frame"},
+        {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "1850-01-01T00:00:00Z"},
+         "option '--time': year 1850 is outside 1901..2100"},
+        {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2023,366,0"},
+         "366 is outside 1..365 for 2023"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"locate", "--input-string", "0 0 1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, 2) << c.fragment;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_TRUE(contains(run.err, c.fragment)) << run.err;
+    }
+}
+
+TEST(CliDate, ConvertsBetweenAllForms) {
+    const struct {
+        const char *record, *expected;
+    } cases[] = {
+        {"2000-01-01", "2000-01-01 2000 1 2451545"},
+        {"2024 80", "2024-03-20 2024 80 2460390"},
+        {"JD 2460390", "2024-03-20 2024 80 2460390"},
+        {"jd 2451910", "2000-12-31 2000 366 2451910"},
+        {"2024-02-29", "2024-02-29 2024 60 2460370"},
+        {"2024,61", "2024-03-01 2024 61 2460371"},
+        {"1901-01-01", "1901-01-01 1901 1 2415386"},
+        {"2100 59", "2100-02-28 2100 59 2488128"},
+    };
+    std::string input;
+    for (const auto &c : cases) input += std::string(c.record) + ";";
+    const ToolRun run = run_tool({"date", "--input-string", input});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(run.lines[i], cases[i].expected) << cases[i].record;
+    }
+}
+
+// Every day the command accepts, given in each of the three forms, against the C library's own
+// calendar: so the range the tool serves is one where the library's three formulas all hold.
+TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar) {
+    constexpr int kFirst = 2415386, kLast = 2488128;  // 1901-01-01 and 2100-02-28
+    constexpr int kUnixEpochDayNumber = 2440588;      // 1970-01-01
+    std::string by_number, expected;
+    std::vector<std::string> dates, year_days;
+    for (int n = kFirst; n <= kLast; ++n) {
+        const std::time_t t = static_cast<std::time_t>(n - kUnixEpochDayNumber) * 86400;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char date[16], line[64];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday);
+        std::snprintf(line, sizeof line, "%s %d %d %d", date, tm.tm_year + 1900, tm.tm_yday + 1, n);
+        by_number += "JD " + std::to_string(n) + "\n";
+        dates.push_back(date);
+        year_days.push_back(std::to_string(tm.tm_year + 1900) + " " + std::to_string(tm.tm_yday + 1));
+        expected += std::string(line) + "\n";
+    }
+    std::string by_date, by_year_day;
+    for (const std::string &d : dates) by_date += d + "\n";
+    for (const std::string &y : year_days) by_year_day += y + "\n";
+    for (const std::string *input : {&by_number, &by_date, &by_year_day}) {
+        const ToolRun run = run_tool({"date"}, *input);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out == expected) << "first input line: " << input->substr(0, 12);
+    }
+    const ToolRun outside =
+        run_tool({"date"}, "JD 2415385\nJD 2488129\n1900-12-31\n2100-03-01\n1900 365\n2100 60\n");
+    EXPECT_EQ(outside.status, 1);
+    ASSERT_EQ(outside.lines.size(), 6u);
+    for (const std::string &line : outside.lines) EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << line;
+}
+
+TEST(CliPath, ExpandsEnvironmentReferences) {
+    const struct {
+        const char *record, *expected;
+    } cases[] = {
+        {"$GEONAV_CLI_ROOT/common/file.dat", "/opt/data/common/file.dat"},
+        {"$GEONAV_CLI_ROOT", "/opt/data"},
+        {"/usr/share/file", "//usr/share/file"},
+        {"data/file", "/data/file"},
+        {"$GEONAV_CLI_ROOT/$GEONAV_CLI_SUB/x", "/opt/datasub/x"},
+        {"  $GEONAV_CLI_ROOT/x\t", "/opt/data/x"},  // blanks around the path are dropped
+        {"a;b/c", "/a;b/c"},                        // standard input does not split at ';'
+        {"$GEONAV_CLI_NOT_SET/x", "$GEONAV_CLI_NOT_SET/x"},
+    };
+    std::string input;
+    for (const auto &c : cases) input += std::string(c.record) + "\n";
+    const ToolRun run =
+        run_tool({"path"}, input, {"GEONAV_CLI_ROOT=/opt/data", "GEONAV_CLI_SUB=sub"});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(run.lines[i], cases[i].expected) << cases[i].record;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record contract: one line out per line in, bad lines answered in place
+// ---------------------------------------------------------------------------------------------
+
+struct BadLineCase {
+    std::vector<std::string> command;
+    const char *good;
+    const char *bad;
+    const char *message;  // expected within the ERROR line
+};
+
+const BadLineCase kBadLines[] = {
+    {{"date"}, "2024 80", "2024-13-01", "field 1 (date): month 13 is outside 1..12"},
+    {{"date"}, "2024 80", "2023-02-29", "field 1 (date): day 29 is outside 1..28 for 2023-02"},
+    {{"date"}, "2024 80", "2023 0", "field 2 (day of year): 0 is outside 1..365 for 2023"},
+    {{"date"}, "2024 80", "2024 367", "field 2 (day of year): 367 is outside 1..366 for 2024"},
+    {{"date"}, "2024 80", "2024 80 1", "expected 1 field (YYYY-MM-DD) or 2"},
+    {{"date"}, "2024 80", "JD 2460390.5", "field 2 (Julian day number): '2460390.5' is not an integer"},
+    {{"pos"}, "0 0 0", "91 0 0", "field 1 (latitude): 91 is outside -90..90"},
+    {{"pos"}, "0 0 0", "0 east 0", "field 2 (longitude): 'east' is not a number"},
+    {{"pos"}, "0 0 0", "0 0", "expected 3 fields (LAT LON HEIGHT), got 2"},
+    {{"pos"}, "0 0 0", "0 0 1e999", "field 3 (height): 1e999 is too large"},
+    {{"pos"}, "0 0 0", "0 0 nan", "field 3 (height): 'nan' is not a number"},
+    {{"sun"}, "2000 1 43200 0 0", "2000 1 86400 0 0", "field 3 (seconds of day): 86400 is outside [0, 86400)"},
+    {{"sun"}, "2000 1 43200 0 0", "2000-01-01T24:00:00Z 0 0", "field 1 (time): hour 24 is outside 0..23"},
+    {{"sun"}, "2000 1 43200 0 0", "2000-01-01T12:00:00+01:00 0 0", "field 1 (time): "},
+    {{"sun"}, "2000 1 43200 0 0", "1900 1 0 0 0", "field 1 (year): 1900 is outside 1901..2100"},
+    {{"sun"}, "2000 1 43200 0 0", "2000 1 43200 0 -90.5", "field 5 (latitude): -90.5 is outside"},
+    {{"sun"}, "2000 1 43200 0 0", "2000 1 43200 0", "expected 5 fields (YEAR DOY SECONDS LON LAT) or 3"},
+    {{"sunvec"}, "2000 1 43200", "2000-01-01T12:00:00Z 5", "expected 1 field (TIME), got 2"},
+    {{"sunvec"}, "2000 1 43200", "2000 1.5 43200", "field 2 (day of year): '1.5' is not an integer"},
+    {{"look"}, "7000 500 0 0 0", "7000 500 0 0 95", "field 5 (latitude): 95 is outside -90..90"},
+    {{"look"}, "7000 500 0 0 0", "7000 500 0 -181 0", "field 4 (longitude): -181 is outside"},
+    {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},
+     "0 0 1", "0 0 0", "fields 1..3 (view vector): the vector has zero length"},
+    {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},
+     "0 0 1", "0 0 1 1", "expected 3 fields (U0 U1 U2), got 4"},
+};
+
+TEST(CliRecords, BadLineIsAnsweredInPlaceAndTheOthersStayIntact) {
+    for (const BadLineCase &c : kBadLines) {
+        const ToolRun alone = run_tool(c.command, std::string(c.good) + "\n");
+        ASSERT_EQ(alone.status, 0) << c.good;
+        ASSERT_EQ(alone.lines.size(), 1u);
+
+        const ToolRun run =
+            run_tool(c.command, std::string(c.good) + "\n" + c.bad + "\n" + c.good + "\n");
+        EXPECT_EQ(run.status, 1) << c.bad;
+        ASSERT_EQ(run.lines.size(), 3u) << c.bad << "\n" << run.out;
+        EXPECT_EQ(run.lines[0], alone.lines[0]) << c.bad;
+        EXPECT_EQ(run.lines[1].rfind("ERROR: ", 0), 0u) << run.lines[1];
+        EXPECT_TRUE(contains(run.lines[1], c.message)) << run.lines[1] << "\nwanted: " << c.message;
+        EXPECT_EQ(run.lines[2], alone.lines[0]) << c.bad;
+        EXPECT_TRUE(run.err.empty()) << run.err;
+    }
+}
+
+TEST(CliRecords, BlankLinesCommentsAndLineEndsKeepOneLineOutPerLineIn) {
+    const std::string good = "6378.1372 0.0000 0.0000";
+    const ToolRun run = run_tool({"pos"}, "0 0 0\n\n# a note, 91 0 0\n \t\n0 0 0\r\n0,0,0");
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> expected = {good, "", "# a note, 91 0 0", "", good, good};
+    EXPECT_EQ(run.lines, expected);
+
+    const ToolRun text = run_tool({"pos", "--input-string", "0 0 0;;#c\n0 0 0;"});
+    EXPECT_EQ(text.status, 0);
+    const std::vector<std::string> expected_text = {good, "", "#c", good};
+    EXPECT_EQ(text.lines, expected_text);
+
+    const ToolRun empty = run_tool({"pos"}, "");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_TRUE(empty.out.empty());
+}
+
+TEST(CliRecords, OverlongLineIsRefusedAndTheNextOneAnswered) {
+    const std::string overlong = "0 0 " + std::string(5000, '0');
+    const ToolRun run = run_tool({"pos"}, overlong + "\n0 0 0\n");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0], "ERROR: line longer than 4096 bytes");
+    EXPECT_EQ(run.lines[1], "6378.1372 0.0000 0.0000");
+}
+
+TEST(CliOptions, PrecisionSetsTheDecimals) {
+    EXPECT_EQ(run_tool({"pos", "-p", "2", "--input-string", "0 0 0"}).out, "6378.14 0.00 0.00\n");
+    EXPECT_EQ(run_tool({"pos", "-p0", "--input-string", "0 0 0"}).out, "6378 0 0\n");
+    EXPECT_EQ(run_tool({"pos", "--precision=6", "--input-string=0 0 0"}).out,
+              "6378.137207 0.000000 0.000000\n");
+    EXPECT_EQ(run_tool({"sunvec", "-p", "1", "--input-string", "2000 1 43200"}).out,
+              "0.9202 0.0132 -0.3913 0.9833\n");
+}
+
+TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage) {
+    const struct {
+        std::vector<std::string> args;
+        const char *fragment;
+    } cases[] = {
+        {{}, "usage: geonav COMMAND"},
+        {{"sunset"}, "unknown command 'sunset'"},
+        {{"sun", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"sun", "-p"}, "option '-p' needs a value"},
+        {{"sun", "--input-string"}, "option '--input-string' needs a value"},
+        {{"sun", "-p", "abc"}, "'abc' is not an integer within 0..12"},
+        {{"pos", "-p", "13"}, "'13' is not an integer within 0..12"},
+        {{"pos", "0", "0", "0"}, "unexpected argument '0'"},
+        {{"demo", "--lines", "0"}, "option '--lines': 0 is outside 1..10000"},
+        {{"demo", "--interval", "fast"}, "option '--interval': 'fast' is not a number"},
+        {{"demo", "--date", "2024-06-31T10:30:00Z"}, "day 31 is outside 1..30 for 2024-06"},
+        {{"demo", "--input-string", "x"}, "unknown option '--input-string'"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = run_tool(c.args, "0 0 0\n");
+        EXPECT_EQ(run.status, 2) << c.fragment;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_TRUE(contains(run.err, c.fragment)) << run.err << "\nwanted: " << c.fragment;
+    }
+}
+
+TEST(CliHelp, EveryHelpFitsOneScreen) {
+    const char *const commands[] = {"sun", "sunvec", "pos", "look", "locate", "date", "path", "demo"};
+    const ToolRun overview = run_tool({"--help"});
+    EXPECT_EQ(overview.status, 0);
+    for (const char *command : commands) {
+        EXPECT_TRUE(contains(overview.out, std::string("  ") + command + " ")) << command;
+    }
+    std::vector<ToolRun> runs = {overview};
+    for (const char *command : commands) {
+        const ToolRun run = run_tool({command, "--help"});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.out.rfind(std::string("usage: geonav ") + command, 0), 0u) << run.out;
+        EXPECT_TRUE(run.err.empty());
+        runs.push_back(run);
+    }
+    for (const ToolRun &run : runs) {
+        EXPECT_LE(run.lines.size(), 23u) << run.out;
+        for (const std::string &line : run.lines) EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo scene
+// ---------------------------------------------------------------------------------------------
+
+std::vector<std::string> split_csv(const std::string &row) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream stream(row);
+    while (std::getline(stream, cell, ',')) cells.push_back(cell);
+    return cells;
+}
+
+TEST(CliDemo, WritesTheSwathAsCsvAndSvg) {
+    char dir_template[] = "/tmp/geonav_cli_demo_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = std::string(dir_template) + "/out";  // made by the tool
+    const ToolRun run = run_tool({"demo", "--lines", "5", "--out", dir});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "5 lines x 1354 samples = 6770 samples")) << run.out;
+    EXPECT_TRUE(contains(run.out, "samples/s")) << run.out;
+
+    const std::vector<std::string> rows = split_lines(read_file(dir + "/swath.csv"));
+    ASSERT_EQ(rows.size(), 1u + 5u * 1354u);
+    EXPECT_EQ(rows[0], "line,sample,longitude,latitude,solar_zenith,solar_azimuth,sensor_zenith,"
+                       "sensor_azimuth");
+    // Scene geometry: lines 6 s apart centred on the descending node, so line 2 crosses the
+    // equator; the swath edges (scan +-55 degrees from 705 km) see the spacecraft about 65.5
+    // degrees from the zenith; the pass runs south.
+    double previous_nadir_lat = 91.0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> cells = split_csv(rows[i]);
+        ASSERT_EQ(cells.size(), 8u) << rows[i];
+        const int line = std::stoi(cells[0]), sample = std::stoi(cells[1]);
+        ASSERT_EQ(line, static_cast<int>((i - 1) / 1354)) << rows[i];
+        ASSERT_EQ(sample, static_cast<int>((i - 1) % 1354)) << rows[i];
+        const double lat = std::stod(cells[3]), sensor_zenith = std::stod(cells[6]);
+        ASSERT_TRUE(std::isfinite(lat) && std::isfinite(std::stod(cells[2]))) << rows[i];
+        if (sample == 0 || sample == 1353) EXPECT_NEAR(sensor_zenith, 65.5, 0.5) << rows[i];
+        if (sample == 677) {
+            EXPECT_LT(sensor_zenith, 0.1) << rows[i];
+            EXPECT_LT(lat, previous_nadir_lat) << rows[i];
+            previous_nadir_lat = lat;
+            if (line == 2) EXPECT_NEAR(lat, 0.0, 0.05) << rows[i];
+        }
+    }
+
+    const std::string svg = read_file(dir + "/swath.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(contains(svg, "<svg ") && contains(svg, "</svg>"));
+    EXPECT_TRUE(contains(svg, "<polygon ")) << "the swath is drawn";
+    EXPECT_TRUE(contains(svg, "2024-06-21T10:30:00Z")) << "the date is in the caption";
+    EXPECT_TRUE(contains(svg, "30\u00b0N") && contains(svg, "150\u00b0W")) << "graticule labels";
+    std::remove((dir + "/swath.csv").c_str());
+    std::remove((dir + "/swath.svg").c_str());
+    rmdir(dir.c_str());
+    rmdir(dir_template);
+}
+
+TEST(CliDemo, UnwritableDirectoryGivesStatusOne) {
+    const ToolRun run = run_tool({"demo", "--lines", "1", "--out", "/dev/null/geonav"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "cannot write")) << run.err;
+}
+
+}  // namespace

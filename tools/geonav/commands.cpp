@@ -1,0 +1,254 @@
+// The command-line entry of the geonav tool.  See commands.h.
+#include "commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "demo.h"
+#include "format.h"
+#include "help.h"
+#include "options.h"
+#include "records.h"
+
+#ifndef GEONAV_TOOL_VERSION
+#define GEONAV_TOOL_VERSION "unknown"
+#endif
+
+namespace geonav_cli {
+
+namespace {
+
+constexpr int kStatusUsage = 2;
+
+// At most this many demo lines: 10000 lines make a CSV of about 770 MB.
+constexpr int kMaxDemoLines = 10000;
+
+// Runs the records of --input-string, or of standard input, through `fn`.
+int run_records(const ParsedOptions &options, const RecordFunction &fn) {
+    int status;
+    if (options.has("--input-string")) {
+        status = run_record_text(options.value("--input-string"), fn, stdout);
+    } else {
+        status = run_record_stream(stdin, fn, stdout);
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "geonav: cannot write the output\n");
+        return 1;
+    }
+    return status;
+}
+
+// The reason of a parse error of a one-value option, without the "field 1 (name): " that a
+// record's message would start with.
+std::string single_value_reason(const LineError &error) {
+    const std::string message = error.what();
+    const std::string prefix = "field 1 (";
+    const std::size_t end = message.find("): ");
+    if (message.compare(0, prefix.size(), prefix) == 0 && end != std::string::npos) {
+        return message.substr(end + 3);
+    }
+    return message;
+}
+
+std::vector<OptionSpec> with_line_options(std::vector<OptionSpec> specs) {
+    for (const OptionSpec &spec : line_command_options()) specs.push_back(spec);
+    return specs;
+}
+
+// Three numbers given as one option value "a,b,c" (blanks separate too).
+void vector_option(const ParsedOptions &options, const char *name, const char *const parts[3],
+                   double low, double high, float out[3]) {
+    const std::vector<std::string_view> fields = split_fields(options.value(name));
+    try {
+        expect_field_count(fields, 3, "three numbers separated by commas");
+        for (int i = 0; i < 3; ++i) {
+            out[i] = static_cast<float>(parse_real_in(Field{fields[i], i + 1, parts[i]}, low, high));
+        }
+    } catch (const LineError &error) {
+        throw UsageError(std::string("option '") + name + "': " + error.what());
+    }
+}
+
+Instant time_option(const ParsedOptions &options, const char *name) {
+    const std::vector<std::string_view> fields = split_fields(options.value(name));
+    try {
+        const std::size_t count = time_field_count(fields, 0);
+        expect_field_count(fields, count,
+                           count == 1 ? "2024-03-20T12:00:00Z" : "YEAR,DOY,SECONDS");
+        std::size_t used = 0;
+        return parse_instant(fields, 0, used);
+    } catch (const LineError &error) {
+        const std::string reason = fields.size() == 1 ? single_value_reason(error) : error.what();
+        throw UsageError(std::string("option '") + name + "': " + reason);
+    }
+}
+
+CivilTime civil_time_option(const ParsedOptions &options, const char *name) {
+    try {
+        const CivilTime time = parse_iso_time(Field{options.value(name), 1, "time"});
+        if (time.date.year < kFirstYear || time.date.year > kLastYear) {
+            throw LineError("year " + std::to_string(time.date.year) + " is outside " +
+                            std::to_string(kFirstYear) + ".." + std::to_string(kLastYear));
+        }
+        return time;
+    } catch (const LineError &error) {
+        throw UsageError(std::string("option '") + name + "': " + single_value_reason(error));
+    }
+}
+
+template <typename Parse>
+auto number_option(const ParsedOptions &options, const char *name, Parse parse) {
+    try {
+        return parse(Field{options.value(name), 1, "value"});
+    } catch (const LineError &error) {
+        throw UsageError(std::string("option '") + name + "': " + single_value_reason(error));
+    }
+}
+
+using Runner = int (*)(const ParsedOptions &);
+
+int run_sun(const ParsedOptions &options) {
+    const int precision = precision_option(options);
+    return run_records(options, [precision](std::string_view r) { return sun_record(r, precision); });
+}
+
+int run_sunvec(const ParsedOptions &options) {
+    const int precision = precision_option(options);
+    return run_records(options,
+                       [precision](std::string_view r) { return sunvec_record(r, precision); });
+}
+
+int run_pos(const ParsedOptions &options) {
+    const int precision = precision_option(options);
+    return run_records(options, [precision](std::string_view r) { return pos_record(r, precision); });
+}
+
+int run_look(const ParsedOptions &options) {
+    const int precision = precision_option(options);
+    return run_records(options,
+                       [precision](std::string_view r) { return look_record(r, precision); });
+}
+
+int run_date(const ParsedOptions &options) {
+    precision_option(options);  // accepted for uniformity; dates have no decimals
+    return run_records(options, [](std::string_view r) { return date_record(r); });
+}
+
+int run_path(const ParsedOptions &options) {
+    precision_option(options);
+    return run_records(options, [](std::string_view r) { return path_record(r); });
+}
+
+int run_locate(const ParsedOptions &options) {
+    const int precision = precision_option(options);
+    for (const char *required : {"--pos", "--vel", "--time"}) {
+        if (!options.has(required)) {
+            throw UsageError(std::string("option '") + required + "' is required");
+        }
+    }
+    static const char *const kPosParts[3] = {"x", "y", "z"};
+    static const char *const kVelParts[3] = {"vx", "vy", "vz"};
+    static const char *const kAttParts[3] = {"roll", "pitch", "yaw"};
+    constexpr double kLargestDistanceKm = 1.0e6;
+    constexpr double kLargestSpeed = 1.0e3;  // km/s
+    float pos[3], vel[3], angles[3] = {0.0f, 0.0f, 0.0f};
+    vector_option(options, "--pos", kPosParts, -kLargestDistanceKm, kLargestDistanceKm, pos);
+    vector_option(options, "--vel", kVelParts, -kLargestSpeed, kLargestSpeed, vel);
+    if (options.has("--att")) vector_option(options, "--att", kAttParts, -360.0, 360.0, angles);
+    const Instant instant = time_option(options, "--time");
+
+    LocateScene scene;
+    try {
+        scene = make_locate_scene(pos, vel, angles, instant);
+    } catch (const LineError &error) {
+        throw UsageError(std::string("options '--pos' and '--vel': ") + error.what());
+    }
+    return run_records(options, [&scene, precision](std::string_view r) {
+        return locate_record(scene, r, precision);
+    });
+}
+
+int run_demo_command(const ParsedOptions &options) {
+    DemoSettings settings;
+    settings.precision = precision_option(options);
+    if (options.has("--lines")) {
+        settings.lines = number_option(options, "--lines",
+                                       [](const Field &f) { return parse_integer_in(f, 1, kMaxDemoLines); });
+    }
+    if (options.has("--interval")) {
+        settings.line_interval = number_option(
+            options, "--interval", [](const Field &f) { return parse_real_in(f, 0.001, 600.0); });
+    }
+    if (options.has("--date")) settings.node_time = civil_time_option(options, "--date");
+    if (options.has("--out")) settings.out_dir = options.value("--out");
+    if (settings.out_dir.empty()) throw UsageError("option '--out': the directory name is empty");
+    return run_demo(settings, stdout);
+}
+
+struct Command {
+    const char *name;
+    Runner run;
+    std::vector<OptionSpec> options;
+};
+
+const std::vector<Command> &commands() {
+    static const std::vector<Command> kCommands = {
+        {"sun", run_sun, with_line_options({})},
+        {"sunvec", run_sunvec, with_line_options({})},
+        {"pos", run_pos, with_line_options({})},
+        {"look", run_look, with_line_options({})},
+        {"locate", run_locate,
+         with_line_options({{"--pos", nullptr, true},
+                            {"--vel", nullptr, true},
+                            {"--att", nullptr, true},
+                            {"--time", nullptr, true}})},
+        {"date", run_date, with_line_options({})},
+        {"path", run_path, with_line_options({})},
+        {"demo", run_demo_command,
+         {{"--lines", nullptr, true},
+          {"--interval", nullptr, true},
+          {"--date", nullptr, true},
+          {"--out", nullptr, true},
+          {"-p", "--precision", true}}},
+    };
+    return kCommands;
+}
+
+}  // namespace
+
+int run_command_line(int argc, const char *const argv[]) {
+    if (argc < 2) {
+        std::fputs("usage: geonav COMMAND [options]; geonav --help lists the commands\n", stderr);
+        return kStatusUsage;
+    }
+    const std::string first = argv[1];
+    if (first == "-h" || first == "--help" || first == "help") {
+        std::fputs(overview_help().c_str(), stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::puts("geonav " GEONAV_TOOL_VERSION);
+        return 0;
+    }
+    for (const Command &command : commands()) {
+        if (first != command.name) continue;
+        try {
+            const ParsedOptions options = parse_options(argc, argv, 2, command.options);
+            if (options.help) {
+                std::fputs(command_help(command.name).c_str(), stdout);
+                return 0;
+            }
+            return command.run(options);
+        } catch (const UsageError &error) {
+            std::fprintf(stderr, "geonav %s: %s\n(see geonav %s --help)\n", command.name,
+                         error.what(), command.name);
+            return kStatusUsage;
+        }
+    }
+    std::fprintf(stderr, "geonav: unknown command '%s'; geonav --help lists the commands\n",
+                 shown(first).c_str());
+    return kStatusUsage;
+}
+
+}  // namespace geonav_cli

@@ -1,0 +1,41 @@
+// The demo command: a built-in scene geolocated with the library, written as CSV and SVG.
+#ifndef GEONAV_TOOLS_DEMO_H
+#define GEONAV_TOOLS_DEMO_H
+
+#include <cstdio>
+#include <string>
+
+#include "line_parser.h"
+
+namespace geonav_cli {
+
+// The scene: a sun-synchronous circular orbit and a cross-track scanner.
+constexpr double kDemoAltitudeKm = 705.0;
+constexpr double kDemoInclinationDeg = 98.2;
+constexpr double kDemoNodeLocalTimeHours = 10.5;  // descending node at 10:30 local solar time
+constexpr int kDemoSamples = 1354;                 // samples per scan line
+constexpr double kDemoHalfScanDeg = 55.0;          // scan from -55 to +55 degrees
+constexpr int kDemoGridStep = 8;                   // every 8th sample and line in the picture
+constexpr int kDemoMaxPictureRows = 100;           // keeps the SVG near a megabyte
+
+struct DemoSettings {
+    int lines = 400;
+    double line_interval = 6.0;  // seconds between scan lines: 400 lines span 40 minutes
+    CivilTime node_time{{2024, 6, 21}, 10, 30, 0.0};  // UT of the descending-node crossing
+    std::string out_dir = ".";
+    int precision = 4;  // decimals in the CSV
+};
+
+// Runs the scene, writes <out_dir>/swath.csv and <out_dir>/swath.svg, and prints a summary to
+// `summary`.  Progress goes to standard error while it runs, only when that is a terminal and
+// the run takes longer than a second.  Returns 0, or 1 after a message on standard error when a
+// file cannot be written.
+int run_demo(const DemoSettings &settings, std::FILE *summary);
+
+// View vector, in the sensor frame, of sample `index` of the scanner: a turn of the scan angle
+// about the sensor's x axis (the flight direction) from the nadir, sample 0 at -55 degrees.
+void demo_view_vector(int index, float view[3]);
+
+}  // namespace geonav_cli
+
+#endif  // GEONAV_TOOLS_DEMO_H

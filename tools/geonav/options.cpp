@@ -1,0 +1,90 @@
+// Command-line options of the geonav tool.  See options.h.
+#include "options.h"
+
+
+#include "format.h"
+#include "line_parser.h"
+
+namespace geonav_cli {
+
+namespace {
+
+const OptionSpec *find_spec(const std::vector<OptionSpec> &specs, const std::string &name) {
+    for (const OptionSpec &spec : specs) {
+        if (name == spec.name || (spec.alias != nullptr && name == spec.alias)) return &spec;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ParsedOptions parse_options(int argc, const char *const argv[], int first,
+                            const std::vector<OptionSpec> &specs) {
+    ParsedOptions parsed;
+    for (int i = first; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            parsed.help = true;
+            continue;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            throw UsageError("unexpected argument '" + shown(argument) +
+                             "' (records are read from standard input or --input-string)");
+        }
+        std::string name = argument;
+        std::string inline_value;
+        bool has_inline_value = false;
+        const OptionSpec *spec = nullptr;
+        if (argument[1] == '-') {
+            const std::size_t equals = argument.find('=');
+            if (equals != std::string::npos) {
+                name = argument.substr(0, equals);
+                inline_value = argument.substr(equals + 1);
+                has_inline_value = true;
+            }
+            spec = find_spec(specs, name);
+        } else {
+            spec = find_spec(specs, argument.substr(0, 2));
+            if (spec != nullptr && argument.size() > 2) {
+                if (!spec->takes_value) spec = nullptr;  // "-xyz" is no bundle of flags here
+                name = argument.substr(0, 2);
+                inline_value = argument.substr(2);
+                has_inline_value = true;
+            }
+        }
+        if (spec == nullptr) throw UsageError("unknown option '" + shown(argument) + "'");
+
+        if (!spec->takes_value) {
+            if (has_inline_value) throw UsageError("option '" + name + "' takes no value");
+            parsed.values[spec->name] = "";
+        } else if (has_inline_value) {
+            parsed.values[spec->name] = inline_value;
+        } else if (i + 1 < argc) {
+            parsed.values[spec->name] = argv[++i];
+        } else {
+            throw UsageError("option '" + name + "' needs a value");
+        }
+    }
+    return parsed;
+}
+
+const std::vector<OptionSpec> &line_command_options() {
+    static const std::vector<OptionSpec> kOptions = {
+        {"-p", "--precision", true},
+        {"--input-string", nullptr, true},
+    };
+    return kOptions;
+}
+
+int precision_option(const ParsedOptions &options) {
+    if (!options.has("-p")) return kDefaultPrecision;
+    const std::string &text = options.value("-p");
+    try {
+        return parse_integer_in(Field{text, 1, "precision"}, 0, kMaxPrecision);
+    } catch (const LineError &) {
+        throw UsageError("option '-p': '" + shown(text) + "' is not an integer within 0.." +
+                         std::to_string(kMaxPrecision));
+    }
+}
+
+}  // namespace geonav_cli

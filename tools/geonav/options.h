@@ -1,0 +1,48 @@
+// Command-line options of the geonav tool.
+#ifndef GEONAV_TOOLS_OPTIONS_H
+#define GEONAV_TOOLS_OPTIONS_H
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace geonav_cli {
+
+// A bad command line: the message goes to standard error and the tool exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    const char *name;   // the key under which the value is kept, e.g. "--pos" or "-p"
+    const char *alias;  // another spelling, or nullptr (e.g. "--precision" for "-p")
+    bool takes_value;
+};
+
+struct ParsedOptions {
+    bool help = false;
+    std::map<std::string, std::string> values;  // by OptionSpec::name; flags map to ""
+
+    bool has(const std::string &name) const { return values.count(name) != 0; }
+    const std::string &value(const std::string &name) const { return values.at(name); }
+};
+
+// Parses argv[first..argc).  Accepts "--name value", "--name=value", "-p value" and "-pVALUE";
+// "-h" and "--help" set `help`.  A later occurrence of an option replaces an earlier one.
+// Throws UsageError on an unknown option, a missing value or any argument that is not an
+// option.
+ParsedOptions parse_options(int argc, const char *const argv[], int first,
+                            const std::vector<OptionSpec> &specs);
+
+// The options every line command takes.
+const std::vector<OptionSpec> &line_command_options();
+
+// The value of -p (kDefaultPrecision when absent); throws UsageError unless it is an integer
+// within 0..kMaxPrecision.
+int precision_option(const ParsedOptions &options);
+
+}  // namespace geonav_cli
+
+#endif  // GEONAV_TOOLS_OPTIONS_H

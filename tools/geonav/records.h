@@ -1,0 +1,76 @@
+// The line commands of the geonav tool: one input record in, one output line out.
+//
+// Each *_record function takes one data record (not blank, not a comment), calls the library
+// routine it stands for and returns the output line without its newline, or throws LineError
+// naming the field that was wrong.  answer_record adds the rules shared by every command (blank
+// lines, comments, overlong lines, the "ERROR: " prefix), and the two runners apply it to a
+// stream or to the text of --input-string.
+#ifndef GEONAV_TOOLS_RECORDS_H
+#define GEONAV_TOOLS_RECORDS_H
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "line_parser.h"
+
+namespace geonav_cli {
+
+using RecordFunction = std::function<std::string(std::string_view record)>;
+
+// TIME LON LAT -> solar zenith and azimuth, degrees (sunangs_).
+std::string sun_record(std::string_view record, int precision);
+
+// TIME -> Earth-fixed unit Sun vector and Earth-Sun distance, AU
+// (getUnitRotatingSunVector<double>).
+std::string sunvec_record(std::string_view record, int precision);
+
+// LAT LON HEIGHT -> Earth-fixed x, y, z, km (nav_get_pos).
+std::string pos_record(std::string_view record, int precision);
+
+// X Y Z LON LAT -> viewing zenith and azimuth of the spacecraft at the ground point (get_zenaz).
+std::string look_record(std::string_view record, int precision);
+
+// YYYY-MM-DD | YEAR DOY | JD N -> "YYYY-MM-DD YEAR DOY JDN" (jd, jdate, jddate).
+std::string date_record(std::string_view record);
+
+// A path -> the path with its environment-variable reference expanded (filenv).
+std::string path_record(std::string_view record);
+
+// One spacecraft state, attitude and instant, prepared once for many view vectors.
+struct LocateScene {
+    float pos[3];       // km, Earth-fixed
+    float vel[3];       // km/s, Earth-fixed
+    float angles[3];    // attitude, degrees about x, y, z
+    float sun[3];       // Earth-fixed unit Sun vector at the instant (l_sun_)
+    float distance;     // Earth-Sun distance, AU
+    float orient[3][3]; // orientation matrix from nav_gd_orient, rows = sensor axes
+    float coef[10];     // ellipsoid coefficients from nav_gd_orient
+};
+
+// Fills a scene: the Sun for the instant and one nav_gd_orient call.  Throws LineError when the
+// state gives no orbit frame (a zero position, or a velocity along the nadir).
+LocateScene make_locate_scene(const float pos[3], const float vel[3], const float angles[3],
+                              const Instant &instant);
+
+// U0 U1 U2 (view vector, sensor frame) -> lon lat solar zenith, solar azimuth, sensor zenith,
+// sensor azimuth, degrees (nav_get_geonav).
+std::string locate_record(const LocateScene &scene, std::string_view record, int precision);
+
+// The output line for any record: "" for a blank record, the record itself for a comment,
+// "ERROR: ..." for a record that fails (then `ok` is set to false), else fn(record).  Never
+// throws for any input text.
+std::string answer_record(std::string_view record, const RecordFunction &fn, bool &ok);
+
+// Answers every line of `in` (a final line without newline counts; a '\r' before the newline is
+// dropped) and writes one line per record to `out`.  Returns 0 when every record was answered
+// without error, 1 otherwise.
+int run_record_stream(std::FILE *in, const RecordFunction &fn, std::FILE *out);
+
+// The same for the records of --input-string text (see split_records).
+int run_record_text(std::string_view text, const RecordFunction &fn, std::FILE *out);
+
+}  // namespace geonav_cli
+
+#endif  // GEONAV_TOOLS_RECORDS_H

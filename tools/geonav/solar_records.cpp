@@ -1,0 +1,79 @@
+// The sun and sunvec commands: the library's solar ephemeris for one instant per line.
+//
+// The solar routines share the library's unguarded nutation cache; the tool is single-threaded,
+// so the calls are serialized as the library requires.
+#include <string>
+
+#include "format.h"
+#include "geonav.h"
+#include "records.h"
+
+namespace geonav_cli {
+
+namespace {
+
+constexpr double kSecondsPerHour = 3600.0;
+
+// Longitudes are accepted from -180 up to 360, for callers who count them 0..360.
+constexpr double kLowestLongitude = -180.0;
+constexpr double kHighestLongitude = 360.0;
+
+// Reads the time at the start of a record whose time is followed by `rest` more fields;
+// `layout_iso` and `layout_numeric` name the two forms of the whole record for the count error.
+Instant read_time(const std::vector<std::string_view> &fields, std::size_t rest,
+                  const char *layout_iso, const char *layout_numeric, std::size_t &used) {
+    const std::size_t time_fields = time_field_count(fields, 0);
+    if (fields.size() != time_fields + rest) {
+        const std::string got = ", got " + std::to_string(fields.size());
+        const auto expected = [](std::size_t count, const char *layout) {
+            return "expected " + std::to_string(count) + (count == 1 ? " field (" : " fields (") +
+                   layout + ")";
+        };
+        if (time_fields == 1) throw LineError(expected(1 + rest, layout_iso) + got);
+        if (fields.size() == 1 + rest) {
+            throw LineError(expected(3 + rest, layout_numeric) + got +
+                            " (field 1 is no time of the form 2024-03-20T12:00:00Z)");
+        }
+        throw LineError(expected(3 + rest, layout_numeric) + " or " + std::to_string(1 + rest) +
+                        " (" + layout_iso + ")" + got);
+    }
+    return parse_instant(fields, 0, used);
+}
+
+}  // namespace
+
+std::string sun_record(std::string_view record, int precision) {
+    const std::vector<std::string_view> fields = split_fields(record);
+    std::size_t used = 0;
+    const Instant instant =
+        read_time(fields, 2, "TIME LON LAT", "YEAR DOY SECONDS LON LAT", used);
+    const int number = static_cast<int>(used);
+    const float lon = static_cast<float>(parse_real_in(
+        Field{fields[used], number + 1, "longitude"}, kLowestLongitude, kHighestLongitude));
+    const float lat =
+        static_cast<float>(parse_real_in(Field{fields[used + 1], number + 2, "latitude"}, -90, 90));
+
+    int year = instant.year;
+    int day = instant.day_of_year;
+    const float hours = static_cast<float>(instant.seconds / kSecondsPerHour);
+    float zenith = 0.0f;
+    float azimuth = 0.0f;
+    sunangs_(&year, &day, &hours, &lon, &lat, &zenith, &azimuth);
+    return join_fixed({zenith, azimuth}, precision);
+}
+
+std::string sunvec_record(std::string_view record, int precision) {
+    const std::vector<std::string_view> fields = split_fields(record);
+    std::size_t used = 0;
+    const Instant instant = read_time(fields, 0, "TIME", "YEAR DOY SECONDS", used);
+
+    int year = instant.year;
+    int day = instant.day_of_year;
+    double seconds = instant.seconds;
+    double sun[3] = {0.0, 0.0, 0.0};
+    double distance = 0.0;
+    getUnitRotatingSunVector<double>(year, day, seconds, sun, distance);
+    return join_fixed({sun[0], sun[1], sun[2], distance}, precision + kUnitVectorExtraDecimals);
+}
+
+}  // namespace geonav_cli

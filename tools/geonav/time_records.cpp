@@ -1,0 +1,96 @@
+// The date and path commands: calendar conversions and environment-variable path expansion.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "geonav.h"
+#include "records.h"
+
+namespace geonav_cli {
+
+namespace {
+
+// The dates served: those on which every one of jd (by month and by day of year), jdate and
+// jddate follows the Gregorian calendar.
+constexpr CivilDate kFirstDate = {1901, 1, 1};
+constexpr CivilDate kLastDate = {2100, 2, 28};
+constexpr int kFirstDayNumber = 2415386;  // 1901-01-01
+constexpr int kLastDayNumber = 2488128;   // 2100-02-28
+
+std::string date_text(const CivilDate &date) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return buffer;
+}
+
+bool before(const CivilDate &a, const CivilDate &b) {
+    if (a.year != b.year) return a.year < b.year;
+    if (a.month != b.month) return a.month < b.month;
+    return a.day < b.day;
+}
+
+bool is_julian_day_tag(std::string_view text) {
+    return text.size() == 2 && (text[0] == 'J' || text[0] == 'j') &&
+           (text[1] == 'D' || text[1] == 'd');
+}
+
+int day_number_of_date(const Field &field) {
+    const CivilDate date = parse_iso_date(field);
+    if (before(date, kFirstDate) || before(kLastDate, date)) {
+        fail_field(field, date_text(date) + " is outside " + date_text(kFirstDate) + ".." +
+                              date_text(kLastDate));
+    }
+    return jd(date.year, date.month, date.day);
+}
+
+int day_number_of_year_and_day(const Field &year_field, const Field &doy_field) {
+    const int year = parse_integer_in(year_field, kFirstDate.year, kLastDate.year);
+    if (year == kLastDate.year) {
+        const int last = day_of_year(kLastDate.year, kLastDate.month, kLastDate.day);
+        const int doy = parse_integer_in(doy_field, -1000000000, 1000000000);
+        if (doy < 1 || doy > last) {
+            fail_field(doy_field, shown(doy_field.text) + " is outside 1.." + std::to_string(last) +
+                                      " for " + std::to_string(year) + " (dates end on " +
+                                      date_text(kLastDate) + ")");
+        }
+        return jd(year, 1, doy);
+    }
+    return jd(year, 1, parse_day_of_year(doy_field, year));
+}
+
+}  // namespace
+
+std::string date_record(std::string_view record) {
+    const std::vector<std::string_view> fields = split_fields(record);
+    int day_number = 0;
+    if (fields.size() == 1) {
+        day_number = day_number_of_date(Field{fields[0], 1, "date"});
+    } else if (fields.size() == 2 && is_julian_day_tag(fields[0])) {
+        day_number = parse_integer_in(Field{fields[1], 2, "Julian day number"}, kFirstDayNumber,
+                                      kLastDayNumber);
+    } else if (fields.size() == 2) {
+        day_number = day_number_of_year_and_day(Field{fields[0], 1, "year"},
+                                                Field{fields[1], 2, "day of year"});
+    } else {
+        throw LineError("expected 1 field (YYYY-MM-DD) or 2 (YEAR DOY, or JD N), got " +
+                        std::to_string(fields.size()));
+    }
+
+    int year = 0, doy = 0;
+    jdate(day_number, &year, &doy);
+    CivilDate date{};
+    jddate(day_number, &date.year, &date.month, &date.day);
+    return date_text(date) + ' ' + std::to_string(year) + ' ' + std::to_string(doy) + ' ' +
+           std::to_string(day_number);
+}
+
+std::string path_record(std::string_view record) {
+    const std::string path(trim_blanks(record));
+    try {
+        return filenv(path);
+    } catch (const std::exception &error) {
+        throw LineError(std::string("field 1 (path): ") + error.what());
+    }
+}
+
+}  // namespace geonav_cli
