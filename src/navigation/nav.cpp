@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "geonav.h"
+#include "navigation/ellipsoid_coefficients.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ constexpr double kAxisRatioPow4 = 0.9866560447913468;
 constexpr double kEccentricitySq = 0.00669438499958795;
 // Polar radius re(1 - f), km.
 constexpr double kPolarRadius = 6356.752298215968;
-// g = 1/(1 - f)^2.
-constexpr double kInverseAxisRatioSq = 1.006739501819473;
-// k = 1/(1 - f)^2 - 1, the second eccentricity squared.
-constexpr double kSecondEccentricitySq = 0.006739501819472915;
-// re^2, km^2, for the equatorial radius re = 6378.137 km.
-constexpr double kEquatorialRadiusSq = 40680631.59076899;
 // Mean Earth radius R, km, used for the nadir direction.
 constexpr double kMeanRadius = 6371.0;
 // R (1 - f)^2, km: 6371.0 * 0.993305615000412.
@@ -124,37 +119,6 @@ void complete_frame(const double vel_c[3], OrbitFrame &frame)
     x[0] = y[1] * z[2] - y[2] * z[1];
     x[1] = y[2] * z[0] - y[0] * z[2];
     x[2] = y[0] * z[1] - y[1] * z[0];
-}
-
-// The ten ellipsoid coefficients from the float M and the position; see
-// nav_gd_orient.  equatorial_sq and pz_sq are the single-precision squares.
-void ellipsoid_coefficients(float *const m[3], const float pos[3], float equatorial_sq,
-                            float pz_sq, float coef[10])
-{
-    const double m02 = static_cast<double>(m[0][2]);
-    const double m12 = static_cast<double>(m[1][2]);
-    const double m22 = static_cast<double>(m[2][2]);
-
-    coef[0] = static_cast<float>((m02 * kSecondEccentricitySq) * m02 + 1.0);
-    coef[1] = static_cast<float>((m12 * kSecondEccentricitySq) * m12 + 1.0);
-    coef[2] = static_cast<float>((m22 * kSecondEccentricitySq) * m22 + 1.0);
-    coef[3] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m12));
-    coef[4] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m22));
-    coef[5] = static_cast<float>(2.0 * ((m12 * kSecondEccentricitySq) * m22));
-
-    for (int i = 0; i < 3; ++i) {
-        const float along_x = m[i][0] * pos[0];
-        const float along_y = m[i][1] * pos[1];
-        const float horizontal = along_x + along_y;
-        const float vertical = m[i][2] * pos[2];
-        coef[6 + i] = static_cast<float>(
-            2.0 * (static_cast<double>(horizontal) +
-                   kInverseAxisRatioSq * static_cast<double>(vertical)));
-    }
-
-    coef[9] = static_cast<float>(
-        (static_cast<double>(equatorial_sq) + kInverseAxisRatioSq * static_cast<double>(pz_sq)) -
-        kEquatorialRadiusSq);
 }
 
 // ---------------------------------------------------------------------------
@@ -408,16 +372,18 @@ void nav_gd_orient(const float pos[3], const float vel[3], const float angles[3]
     float *const attitude[3] = {attitude_rows[0], attitude_rows[1], attitude_rows[2]};
     euler(angles, attitude);
 
+    float m[9];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const float first = attitude[i][0] * orbit[0][j];
             const float second = attitude[i][1] * orbit[1][j];
             const float third = attitude[i][2] * orbit[2][j];
-            orient_mat[i][j] = (first + second) + third;
+            m[3 * i + j] = (first + second) + third;
+            orient_mat[i][j] = m[3 * i + j];
         }
     }
 
-    ellipsoid_coefficients(orient_mat, pos, equatorial_sq, pz_sq, coef);
+    geonav::ellipsoid_coefficients(m, pos, equatorial_sq, pz_sq, coef);
 }
 
 // Geolocation of one sample: the first crossing of its line of sight with

@@ -1,0 +1,46 @@
+// The ellipsoid coefficients of one spacecraft state and orientation.
+//
+// Each coefficient is evaluated in double from the float elements of M and
+// rounded to float once, when stored; the products inside slots 6 to 8 are
+// single precision, as is the sum of their first two terms.
+#include "navigation/ellipsoid_coefficients.h"
+
+namespace {
+
+// g = 1/(1 - f)^2 for f = 1/298.257.
+constexpr double kInverseAxisRatioSq = 1.006739501819473;
+// k = 1/(1 - f)^2 - 1, the second eccentricity squared.
+constexpr double kSecondEccentricitySq = 0.006739501819472915;
+// re^2, km^2, for the equatorial radius re = 6378.137 km.
+constexpr double kEquatorialRadiusSq = 40680631.59076899;
+
+}  // namespace
+
+void geonav::ellipsoid_coefficients(const float m[9], const float pos[3], float equatorial_sq,
+                                    float pz_sq, float coef[10])
+{
+    const double m02 = static_cast<double>(m[2]);
+    const double m12 = static_cast<double>(m[5]);
+    const double m22 = static_cast<double>(m[8]);
+
+    coef[0] = static_cast<float>((m02 * kSecondEccentricitySq) * m02 + 1.0);
+    coef[1] = static_cast<float>((m12 * kSecondEccentricitySq) * m12 + 1.0);
+    coef[2] = static_cast<float>((m22 * kSecondEccentricitySq) * m22 + 1.0);
+    coef[3] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m12));
+    coef[4] = static_cast<float>(2.0 * ((m02 * kSecondEccentricitySq) * m22));
+    coef[5] = static_cast<float>(2.0 * ((m12 * kSecondEccentricitySq) * m22));
+
+    for (int i = 0; i < 3; ++i) {
+        const float along_x = m[3 * i + 0] * pos[0];
+        const float along_y = m[3 * i + 1] * pos[1];
+        const float horizontal = along_x + along_y;
+        const float vertical = m[3 * i + 2] * pos[2];
+        coef[6 + i] = static_cast<float>(
+            2.0 * (static_cast<double>(horizontal) +
+                   kInverseAxisRatioSq * static_cast<double>(vertical)));
+    }
+
+    coef[9] = static_cast<float>(
+        (static_cast<double>(equatorial_sq) + kInverseAxisRatioSq * static_cast<double>(pz_sq)) -
+        kEquatorialRadiusSq);
+}
