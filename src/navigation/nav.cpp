@@ -49,11 +49,16 @@ struct Matrix3d {
     double m[3][3];
 };
 
-// a * b in double, each element summed (k = 0 + k = 1) + k = 2.
-Matrix3d multiply(const Matrix3d &a, const Matrix3d &b)
+// a * b in double, each element summed (k = 0 + k = 1) + k = 2.  Inlined
+// and unrolled, so that the products with the constant elements of the
+// elementary rotations are folded where that is exact (x * 1.0 is x); the
+// products with 0.0 stay, as their signed zeros and NaNs reach the sums.
+[[gnu::always_inline]] inline Matrix3d multiply(const Matrix3d &a, const Matrix3d &b)
 {
     Matrix3d c;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
             const double first = a.m[i][0] * b.m[0][j];
             const double second = a.m[i][1] * b.m[1][j];
@@ -62,6 +67,30 @@ Matrix3d multiply(const Matrix3d &a, const Matrix3d &b)
         }
     }
     return c;
+}
+
+// The attitude matrix of euler, (Rz Ry) Rx in double, rounded to float.
+[[gnu::always_inline]] inline void attitude_matrix(const float angles[3], float a_out[3][3])
+{
+    double s[3];
+    double c[3];
+#pragma GCC unroll 3
+    for (int n = 0; n < 3; ++n) {
+        const double theta = static_cast<double>(angles[n]) * kRadPerDeg;
+        s[n] = std::sin(theta);
+        c[n] = std::cos(theta);
+    }
+    const Matrix3d rx = {{{1.0, 0.0, 0.0}, {0.0, c[0], s[0]}, {0.0, -s[0], c[0]}}};
+    const Matrix3d ry = {{{c[1], 0.0, -s[1]}, {0.0, 1.0, 0.0}, {s[1], 0.0, c[1]}}};
+    const Matrix3d rz = {{{c[2], s[2], 0.0}, {-s[2], c[2], 0.0}, {0.0, 0.0, 1.0}}};
+    const Matrix3d a = multiply(multiply(rz, ry), rx);
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; ++j) {
+            a_out[i][j] = static_cast<float>(a.m[i][j]);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -154,32 +183,29 @@ double zenith_degrees(double e, double n, double u)
     return std::atan2(std::sqrt(e * e + n * n), u) * kDegPerRad;
 }
 
-// Solar zenith and azimuth at the ground point.  The east and north
-// components of the Sun vector are single precision (north summed from the
-// z term), the up component double.
-void solar_angles(const float sun[3], const double up[3], const LocalFrame &f, float *zenith,
-                  float *azimuth)
+// The Sun in local components: east and north single precision (north
+// summed from the z term), up in double; east and north returned widened.
+struct SunComponents {
+    double east, north, up;
+};
+SunComponents sun_components(const float sun[3], const double up[3], const LocalFrame &f)
 {
     const float *e = f.east;
     const float *n = f.north;
-
     const float e_x = e[0] * sun[0];
     const float e_y = e[1] * sun[1];
     const float e_z = e[2] * sun[2];
     const float se = (e_x + e_y) + e_z;
-
     const float n_z = n[2] * sun[2];
     const float n_y = n[1] * sun[1];
     const float n_x = n[0] * sun[0];
     const float sn = n_z + (n_y + n_x);
-
-    const double su = (up[0] * static_cast<double>(sun[0]) + up[1] * static_cast<double>(sun[1])) +
-                      up[2] * static_cast<double>(sun[2]);
-
-    const double se_d = static_cast<double>(se);
-    const double sn_d = static_cast<double>(sn);
-    *zenith = static_cast<float>(zenith_degrees(se_d, sn_d, su));
-    *azimuth = static_cast<float>(std::atan2(se_d, sn_d) * kDegPerRad);
+    SunComponents c;
+    c.east = static_cast<double>(se);
+    c.north = static_cast<double>(sn);
+    c.up = (up[0] * static_cast<double>(sun[0]) + up[1] * static_cast<double>(sun[1])) +
+           up[2] * static_cast<double>(sun[2]);
+    return c;
 }
 
 // Components along a (widened) of -d: (-a0) d0 - a1 d1 - a2 d2, in double.
@@ -298,22 +324,11 @@ void transpose(float *const mat[3], float *const mat_t[3])
 // computeEulerSequence's.
 void euler(const float angles[3], float *const mat[3])
 {
-    double s[3];
-    double c[3];
-    for (int n = 0; n < 3; ++n) {
-        const double theta = static_cast<double>(angles[n]) * kRadPerDeg;
-        s[n] = std::sin(theta);
-        c[n] = std::cos(theta);
-    }
-
-    const Matrix3d rx = {{{1.0, 0.0, 0.0}, {0.0, c[0], s[0]}, {0.0, -s[0], c[0]}}};
-    const Matrix3d ry = {{{c[1], 0.0, -s[1]}, {0.0, 1.0, 0.0}, {s[1], 0.0, c[1]}}};
-    const Matrix3d rz = {{{c[2], s[2], 0.0}, {-s[2], c[2], 0.0}, {0.0, 0.0, 1.0}}};
-
-    const Matrix3d a = multiply(multiply(rz, ry), rx);
+    float a[3][3];
+    attitude_matrix(angles, a);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            mat[i][j] = static_cast<float>(a.m[i][j]);
+            mat[i][j] = a[i][j];
         }
     }
 }
@@ -349,6 +364,11 @@ void euler(const float angles[3], float *const mat[3])
 void nav_gd_orient(const float pos[3], const float vel[3], const float angles[3],
                    float *const orient_mat[3], float coef[10])
 {
+    // The attitude first: its sines and cosines are the only library calls,
+    // and nothing else is live across them.
+    float attitude[3][3];
+    attitude_matrix(angles, attitude);
+
     double vel_c[3];
     corrected_velocity(pos, vel, vel_c);
 
@@ -362,18 +382,17 @@ void nav_gd_orient(const float pos[3], const float vel[3], const float angles[3]
     complete_frame(vel_c, frame);
 
     float orbit[3][3];
+#pragma GCC unroll 3
     for (int j = 0; j < 3; ++j) {
         orbit[0][j] = static_cast<float>(frame.x[j]);
         orbit[1][j] = static_cast<float>(frame.y[j]);
         orbit[2][j] = static_cast<float>(frame.z[j]);
     }
 
-    float attitude_rows[3][3];
-    float *const attitude[3] = {attitude_rows[0], attitude_rows[1], attitude_rows[2]};
-    euler(angles, attitude);
-
     float m[9];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
             const float first = attitude[i][0] * orbit[0][j];
             const float second = attitude[i][1] * orbit[1][j];
@@ -419,59 +438,75 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
                     float *solar_zenith, float *solar_azimuth, float *sensor_zenith,
                     float *sensor_azimuth)
 {
-    double c[10];
-    for (int i = 0; i < 10; ++i) {
-        c[i] = static_cast<double>(coef[i]);
-    }
+    const double c0 = static_cast<double>(coef[0]);
+    const double c1 = static_cast<double>(coef[1]);
+    const double c2 = static_cast<double>(coef[2]);
+    const double c3 = static_cast<double>(coef[3]);
+    const double c4 = static_cast<double>(coef[4]);
+    const double c5 = static_cast<double>(coef[5]);
+    const double c6 = static_cast<double>(coef[6]);
+    const double c7 = static_cast<double>(coef[7]);
+    const double c8 = static_cast<double>(coef[8]);
+    const double c9 = static_cast<double>(coef[9]);
     const double u0 = static_cast<double>(view[0]);
     const double u1 = static_cast<double>(view[1]);
     const double u2 = static_cast<double>(view[2]);
 
     // The quadratic of the line of sight and its nearer root.
-    const double alpha = c[0] * u0 * u0 + c[1] * u1 * u1 + c[2] * u2 * u2 + c[3] * u0 * u1 +
-                         c[4] * u0 * u2 + c[5] * u1 * u2;
-    const double beta = c[6] * u0 + c[7] * u1 + c[8] * u2;
-    const double delta = beta * beta - (c[9] * kDiscriminantFactor) * alpha;
+    const double alpha = c0 * u0 * u0 + c1 * u1 * u1 + c2 * u2 * u2 + c3 * u0 * u1 +
+                         c4 * u0 * u2 + c5 * u1 * u2;
+    const double beta = c6 * u0 + c7 * u1 + c8 * u2;
+    const double delta = beta * beta - (c9 * kDiscriminantFactor) * alpha;
     const double t = (-beta - std::sqrt(delta)) / (alpha + alpha);
 
-    // The view vector scaled to the ground, turned into Earth-fixed axes.
-    float transposed_rows[3][3];
-    float *const transposed[3] = {transposed_rows[0], transposed_rows[1], transposed_rows[2]};
-    transpose(orient_mat, transposed);
-
-    const double tu[3] = {t * u0, t * u1, t * u2};
-    double d[3];
-    double ground[3];
-    for (int j = 0; j < 3; ++j) {
-        d[j] = (static_cast<double>(transposed[j][0]) * tu[0] +
-                static_cast<double>(transposed[j][1]) * tu[1]) +
-               static_cast<double>(transposed[j][2]) * tu[2];
-        ground[j] = static_cast<double>(pos[j]) + d[j];
-    }
+    // The view vector scaled to the ground, turned into Earth-fixed axes:
+    // d = M^T (t u), where row j of M^T is column j of M.
+    const double tu0 = t * u0;
+    const double tu1 = t * u1;
+    const double tu2 = t * u2;
+    const float *m0 = orient_mat[0];
+    const float *m1 = orient_mat[1];
+    const float *m2 = orient_mat[2];
+    const double d[3] = {
+        (static_cast<double>(m0[0]) * tu0 + static_cast<double>(m1[0]) * tu1) +
+            static_cast<double>(m2[0]) * tu2,
+        (static_cast<double>(m0[1]) * tu0 + static_cast<double>(m1[1]) * tu1) +
+            static_cast<double>(m2[1]) * tu2,
+        (static_cast<double>(m0[2]) * tu0 + static_cast<double>(m1[2]) * tu1) +
+            static_cast<double>(m2[2]) * tu2};
+    const double ground[3] = {static_cast<double>(pos[0]) + d[0],
+                              static_cast<double>(pos[1]) + d[1],
+                              static_cast<double>(pos[2]) + d[2]};
 
     // Ellipsoid normal at the ground point.
     const double n = std::sqrt((ground[0] * ground[0] + ground[1] * ground[1]) * kAxisRatioPow4 +
                                ground[2] * ground[2]);
     const double up[3] = {ground[0] * kAxisRatioSq / n, ground[1] * kAxisRatioSq / n,
                           ground[2] / n};
-
-    *lat = static_cast<float>(std::asin(up[2]) * kDegPerRad);
-    *lon = static_cast<float>(std::atan2(up[1], up[0]) * kDegPerRad);
-
     const LocalFrame frame = local_frame(up);
-    solar_angles(sun, up, frame, solar_zenith, solar_azimuth);
 
-    // The spacecraft seen from the ground point, -d in local components.
+    // All the arguments first, then the arc sine and arc tangents: fewer
+    // values live across the calls, which clobber every vector register.
+    const SunComponents s = sun_components(sun, up, frame);
+
     const double ve = toward_spacecraft(frame.east, d);
     const double vn = toward_spacecraft(frame.north, d);
     const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
 
+    const float lat_deg = static_cast<float>(std::asin(up[2]) * kDegPerRad);
+    const float lon_deg = static_cast<float>(std::atan2(up[1], up[0]) * kDegPerRad);
+    const float sun_zenith = static_cast<float>(zenith_degrees(s.east, s.north, s.up));
+    const float sun_azimuth = static_cast<float>(std::atan2(s.east, s.north) * kDegPerRad);
     const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
-    *sensor_zenith = zenith;
-
     float azimuth = 0.0f;
     if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
         azimuth = static_cast<float>(std::atan2(ve, vn) * kDegPerRad);
     }
+
+    *lat = lat_deg;
+    *lon = lon_deg;
+    *solar_zenith = sun_zenith;
+    *solar_azimuth = sun_azimuth;
+    *sensor_zenith = zenith;
     *sensor_azimuth = azimuth;
 }
