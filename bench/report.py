@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Writes the Markdown performance table from the results of scripts/bench.
+
+Inputs (all made by scripts/bench in one results folder):
+  wall.json      Google Benchmark output (median of the repetitions)
+  counts.tsv     callgrind instruction counts: name, n1, n2, ir1, ir2
+  granule.txt    key=value lines of geonav_granule
+  accuracy.txt   key=value lines of geonav_solar_accuracy (absent without ERFA)
+The table goes to stdout.
+"""
+import argparse
+import json
+import os
+import platform
+import sys
+
+SAMPLES_PER_LINE = 1354
+
+# Routine rows: label, case, bound case, target ratio on instructions.
+ROUTINES = [
+    ("nav_gd_orient (one per scan line)", "nav_gd_orient", "nav_gd_orient.bound", 1.5),
+    ("nav_get_geonav (per sample, 1354-sample line, +-55 deg)", "nav_get_geonav",
+     "nav_get_geonav.bound", 1.3),
+    ("get_zenaz", "get_zenaz", "get_zenaz.bound", None),
+    ("ocorient_", "ocorient_", "ocorient_.bound", None),
+    ("nav_get_pos", "nav_get_pos", "nav_get_pos.bound", None),
+    ("sunangs_, cache hit", "sunangs_.hit", "sunangs_.hit.bound", 1.5),
+    ("sunangs_, cache miss", "sunangs_.miss", "sunangs_.miss.bound", None),
+    ("l_sun_, cache hit", "l_sun_.hit", "l_sun_.hit.bound", 1.5),
+    ("l_sun_, cache miss", "l_sun_.miss", "l_sun_.miss.bound", None),
+    ("getUnitRotatingSunVector&lt;double&gt;, cache hit", "rotating_sun_double.hit",
+     "rotating_sun_double.hit.bound", None),
+    ("getUnitRotatingSunVector&lt;double&gt;, cache miss", "rotating_sun_double.miss",
+     "rotating_sun_double.miss.bound", None),
+    ("gha2000, cache hit", "gha2000.hit", "gha2000.hit.bound", None),
+    ("gha2000, cache miss", "gha2000.miss", "gha2000.miss.bound", None),
+    ("jd", "jd", None, None),
+    ("filenv", "filenv", None, None),
+]
+
+# Peer rows: label, geonav case, peer case, required ratio (peer / geonav).
+PEERS = [
+    ("Solar zenith and azimuth: libnova (ln_get_solar_equ_coords + ln_get_hrz_from_equ)",
+     "sunangs_.hit", "peer.libnova_solar", 50.0),
+    ("Solar zenith and azimuth: ERFA (eraEpv00, eraAb, eraPnm80, eraGst94, eraHd2ae)",
+     "sunangs_.hit", "peer.erfa_solar_pnm80", 50.0),
+    ("Solar zenith and azimuth: ERFA (eraEpv00, eraAb, eraPnm06a, eraGst94, eraHd2ae)",
+     "sunangs_.hit", "peer.erfa_solar_pnm06a", 50.0),
+    ("Geodetic to Earth-fixed: GeographicLib (Geocentric::Forward)",
+     "nav_get_pos", "peer.geographiclib_forward", None),
+]
+
+
+def read_wall(path):
+    """ns per call of each case: the fastest repetition's CPU time per iteration
+    over the calls per iteration (the fastest is the one least disturbed by the
+    other work on a shared machine)."""
+    with open(path) as f:
+        data = json.load(f)
+    wall = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        name = b.get("run_name", b["name"])
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+        calls = b.get("calls", 1.0)
+        ns = b["cpu_time"] * scale / calls
+        wall[name] = min(ns, wall.get(name, ns))
+    return wall, data.get("context", {})
+
+
+def read_counts(path):
+    counts = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 5:
+                continue
+            name, n1, n2, ir1, ir2 = parts[0], int(parts[1]), int(parts[2]), int(parts[3]), int(parts[4])
+            counts[name] = (ir2 - ir1) / (n2 - n1)
+    return counts
+
+
+def read_keys(path):
+    keys = {}
+    if path and os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                if "=" in line:
+                    k, v = line.rstrip("\n").split("=", 1)
+                    keys[k] = v
+    return keys
+
+
+def fmt(x, digits=0):
+    if x is None:
+        return "—"
+    if digits == 0:
+        return f"{x:,.0f}"
+    return f"{x:,.{digits}f}"
+
+
+def ratio(a, b):
+    if a is None or b is None or b == 0:
+        return None
+    return a / b
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--results", required=True)
+    p.add_argument("--date", required=True)
+    p.add_argument("--cores", required=True)
+    p.add_argument("--compiler", default="")
+    a = p.parse_args()
+
+    wall, context = read_wall(os.path.join(a.results, "wall.json"))
+    counts = read_counts(os.path.join(a.results, "counts.tsv"))
+    granule = read_keys(os.path.join(a.results, "granule.txt"))
+    accuracy = read_keys(os.path.join(a.results, "accuracy.txt"))
+
+    out = []
+    w = out.append
+    w("# geonav performance")
+    w("")
+    load = context.get("load_avg")
+    load_text = f"{load[0]:.2f}" if load else "?"
+    w(f"Measured {a.date} on {a.cores} cores ({cpu_model()}), load average {load_text} at the "
+      f"start" + (f"; {a.compiler}" if a.compiler else "") + ".  Written by `scripts/bench`; "
+      "run it again to refresh this page.")
+    w("")
+    w("Times are the CPU time of the fastest of five Google Benchmark repetitions, per call (per "
+      "sample for `nav_get_geonav`); on a shared machine they still move by 10 to 30 per cent from "
+      "run to run.  "
+      "Instruction counts come from callgrind (two runs of a driver with different numbers of "
+      "calls, subtracted, divided by the difference in calls) and are stable to the instruction.  "
+      "The targets are on instruction counts.")
+    w("")
+    w("## Per-call cost against the lower bound")
+    w("")
+    w("The bound of a routine is a kernel that makes only the libm calls its algorithm needs, on the "
+      "arguments the routine passes and in the same chain of data dependence (see `bench/bounds.h`); "
+      "where a routine takes the sine and the cosine of one angle the bound makes one `sincos`.  "
+      "Both sides include their benchmark loop (a few instructions a call; about 25 for the "
+      "eleven-argument `nav_get_geonav`, 7 for a bound).  Ratio = routine / bound.")
+    w("")
+    w("| Routine | ns/call | bound ns/call | ratio (time) | instructions/call | bound instructions | "
+      "ratio (instructions) | target | holds |")
+    w("|---|---:|---:|---:|---:|---:|---:|---:|---|")
+    failures = []
+    for label, case, bound, target in ROUTINES:
+        t, tb = wall.get(case), wall.get(bound) if bound else None
+        i, ib = counts.get(case), counts.get(bound) if bound else None
+        r = ratio(i, ib)
+        holds = "—"
+        if target is not None and r is not None:
+            holds = "yes" if r <= target else "**no**"
+            if r > target:
+                failures.append((label, r, target))
+        w(f"| {label} | {fmt(t, 1)} | {fmt(tb, 1)} | {fmt(ratio(t, tb), 2)} | {fmt(i)} | {fmt(ib)} | "
+          f"{fmt(r, 2)} | {('≤ ' + fmt(target, 1)) if target else '—'} | {holds} |")
+    w("")
+    w("## Against the peers")
+    w("")
+    w("The same instants and ground points for every route (the peers' instants are the cache-hit "
+      "set of `sunangs_`, all in one day).  Ratio = peer / geonav; the requirement is judged on "
+      "instructions, like the targets above.")
+    w("")
+    w("| Peer route | geonav ns | peer ns | ratio (time) | geonav instructions | peer instructions | "
+      "ratio (instructions) | required | holds |")
+    w("|---|---:|---:|---:|---:|---:|---:|---:|---|")
+    for label, ours, peer, need in PEERS:
+        t, tp = wall.get(ours), wall.get(peer)
+        i, ip = counts.get(ours), counts.get(peer)
+        if tp is None and ip is None:
+            w(f"| {label} | {fmt(t, 1)} | not built | | | | | | |")
+            continue
+        rt, ri = ratio(tp, t), ratio(ip, i)
+        holds = "—"
+        if need is not None and ri is not None:
+            holds = "yes" if ri >= need else "**no**"
+        w(f"| {label} | {fmt(t, 1)} | {fmt(tp, 1)} | {fmt(rt, 1)} | {fmt(i)} | {fmt(ip)} | "
+          f"{fmt(ri, 1)} | {('≥ ' + fmt(need)) if need else '—'} | {holds} |")
+    w("")
+    if accuracy:
+        w("Accuracy of the solar theory over 2025, against ERFA's full model (eraEpv00 with "
+          "aberration, IAU 2006/2000A precession-nutation, eraGst06), every 20 minutes "
+          f"({accuracy.get('instants', '?')} instants), input times taken as UT1 and TT = UT1 + "
+          f"{accuracy.get('tt_minus_ut1_seconds', '?')} s (geonav itself applies no time-scale "
+          "correction, so that difference is part of the error):")
+        w("")
+        w("| Sun direction | worst angle to ERFA, arcsec | RMS, arcsec | worst at |")
+        w("|---|---:|---:|---|")
+        for key, label in (("sunangs", "`sunangs_`, Earth-fixed (recovered from its zenith angles)"),
+                           ("rotating", "`getUnitRotatingSunVector<double>`, Earth-fixed"),
+                           ("inertial", "`getUnitInertialSunVector<double>`, true equator and equinox of date")):
+            w(f"| {label} | {accuracy.get(key + '_worst_arcsec', '?')} | "
+              f"{accuracy.get(key + '_rms_arcsec', '?')} | {accuracy.get(key + '_worst_at', '?')} |")
+        w("")
+    else:
+        w("Accuracy against ERFA: not measured (ERFA not found).")
+        w("")
+    w("## Whole granule")
+    w("")
+    w(f"{granule.get('samples', '?')} samples: 2030 scan lines of {SAMPLES_PER_LINE}, each line "
+      "with one Earth-fixed Sun vector (`l_sun_`, all 2030 computed first on one thread, as the "
+      "nutation cache has no lock), one `nav_gd_orient` and one `nav_get_geonav` per sample; the "
+      "caller shares the lines among `std::thread`s.  Median of 3 runs on one core and of 5 on all.")
+    w("")
+    one = granule.get("one_core_samples_per_second")
+    allc = granule.get("all_cores_samples_per_second")
+    threads = granule.get("threads", "?")
+    scaling = granule.get("scaling")
+    per_sample = counts.get("granule_line")
+    w("| Figure | Value |")
+    w("|---|---:|")
+    w(f"| samples per second, one core | {fmt(float(one)) if one else '?'} |")
+    w(f"| samples per second, {threads} threads | {fmt(float(allc)) if allc else '?'} |")
+    if scaling:
+        eff = float(scaling) / float(threads) if threads not in ("?", "0") else None
+        w(f"| scaling ({threads} threads / one) | {scaling}" +
+          (f" ({eff * 100:.0f} % of linear)" if eff else "") + " |")
+    w(f"| seconds per granule, one core | {granule.get('one_core_seconds', '?')} |")
+    w(f"| seconds per granule, {threads} threads | {granule.get('all_cores_seconds', '?')} |")
+    if per_sample is not None:
+        w(f"| instructions per sample, whole line (Sun vector + orientation + samples) | "
+          f"{fmt(per_sample / SAMPLES_PER_LINE)} |")
+    w(f"| samples in daylight (solar zenith < 90) | {granule.get('daylit_samples', '?')} |")
+    w(f"| samples with a non-finite result | {granule.get('non_finite_samples', '?')} |")
+    w("")
+    if failures:
+        w("## Above target")
+        w("")
+        for label, r, target in failures:
+            w(f"- {label}: {r:.2f} times its bound, target {target:.1f}.")
+        w("")
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()

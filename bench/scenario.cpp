@@ -1,0 +1,178 @@
+// The benchmark workloads: a circular near-polar orbit sampled at the line
+// rate of a five-minute granule, and the instants and ground points derived
+// from it.
+#include "scenario.h"
+
+#include <cmath>
+
+#include "geonav.h"
+
+namespace geonav_bench {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kRadPerDeg = kPi / 180.0;
+
+// Orbit: 705 km above the equatorial radius, inclination 98.2 degrees (a
+// sun-synchronous morning orbit), circular.
+constexpr double kEarthGm = 398600.4418;           // km^3/s^2
+constexpr double kOrbitRadius = 6378.137 + 705.0;  // km
+constexpr double kInclinationDeg = 98.2;
+constexpr double kAscendingNode = 0.5;             // rad, at the first line
+constexpr double kArgumentOfLatitude = 0.7;        // rad, at the first line
+constexpr double kEarthRotationRate = 7.29211585494e-05;  // rad/s
+
+// The granule: 2030 lines in 300 s, starting 2025 day 172 at 10:30 UT.
+constexpr int kYear = 2025;
+constexpr int kDay = 172;
+constexpr double kStartSeconds = 10.5 * 3600.0;
+constexpr double kGranuleSeconds = 300.0;
+
+// Small attitude angles, degrees, slowly varying along the granule.
+constexpr double kRoll = 0.02;
+constexpr double kPitch = -0.015;
+constexpr double kYaw = 0.03;
+constexpr double kAttitudeWobble = 0.01;
+constexpr double kWobbleLines = 400.0;
+
+SpacecraftState state_at(double tau)
+{
+    const double n = std::sqrt(kEarthGm / (kOrbitRadius * kOrbitRadius * kOrbitRadius));
+    const double u = kArgumentOfLatitude + n * tau;
+    const double inc = kInclinationDeg * kRadPerDeg;
+    const double p[3] = {std::cos(kAscendingNode), std::sin(kAscendingNode), 0.0};
+    const double q[3] = {-std::cos(inc) * std::sin(kAscendingNode),
+                         std::cos(inc) * std::cos(kAscendingNode), std::sin(inc)};
+
+    double r[3], v[3];
+    for (int j = 0; j < 3; ++j) {
+        r[j] = kOrbitRadius * (std::cos(u) * p[j] + std::sin(u) * q[j]);
+        v[j] = kOrbitRadius * n * (-std::sin(u) * p[j] + std::cos(u) * q[j]);
+    }
+    // Velocity over the turning Earth, then both into Earth-fixed axes.
+    const double v_rel[3] = {v[0] + kEarthRotationRate * r[1], v[1] - kEarthRotationRate * r[0],
+                             v[2]};
+    const double theta = kEarthRotationRate * tau;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+
+    SpacecraftState st;
+    st.pos[0] = static_cast<float>(c * r[0] + s * r[1]);
+    st.pos[1] = static_cast<float>(-s * r[0] + c * r[1]);
+    st.pos[2] = static_cast<float>(r[2]);
+    st.vel[0] = static_cast<float>(c * v_rel[0] + s * v_rel[1]);
+    st.vel[1] = static_cast<float>(-s * v_rel[0] + c * v_rel[1]);
+    st.vel[2] = static_cast<float>(v_rel[2]);
+    return st;
+}
+
+Granule build_granule()
+{
+    Granule g;
+    g.year = kYear;
+    g.day = kDay;
+    g.start_seconds = kStartSeconds;
+    g.line_interval = kGranuleSeconds / kLinesPerGranule;
+    g.lines.reserve(kLinesPerGranule);
+    for (int i = 0; i < kLinesPerGranule; ++i) {
+        SpacecraftState st = state_at(i * g.line_interval);
+        const double phase = 2.0 * kPi * i / kWobbleLines;
+        st.angles[0] = static_cast<float>(kRoll + kAttitudeWobble * std::sin(phase));
+        st.angles[1] = static_cast<float>(kPitch);
+        st.angles[2] = static_cast<float>(kYaw + kAttitudeWobble * std::cos(phase));
+        g.lines.push_back(st);
+    }
+    // Sensor frame: z toward nadir, y across track; the scan turns about x.
+    g.views.reserve(kSamplesPerLine);
+    for (int k = 0; k < kSamplesPerLine; ++k) {
+        const double scan =
+            (-kScanHalfWidthDeg + 2.0 * kScanHalfWidthDeg * k / (kSamplesPerLine - 1)) *
+            kRadPerDeg;
+        g.views.push_back({0.0f, static_cast<float>(std::sin(scan)),
+                           static_cast<float>(std::cos(scan))});
+    }
+    return g;
+}
+
+std::vector<SunInstant> build_instants(bool alternate_days)
+{
+    std::vector<SunInstant> out;
+    out.reserve(kInstantsPerSet);
+    for (int k = 0; k < kInstantsPerSet; ++k) {
+        SunInstant s;
+        s.year = kYear;
+        s.day = (alternate_days && (k % 2 == 1)) ? kDay + 2 : kDay;
+        // Strictly inside 12:00..24:00, where the day key does not change.
+        s.hours = static_cast<float>(12.0 + (k + 0.5) * 12.0 / kInstantsPerSet);
+        s.seconds = static_cast<double>(s.hours) * 3600.0;
+        // Ground points spread over the globe (a golden-ratio walk).
+        const double a = std::fmod(k * 0.6180339887498949, 1.0);
+        const double b = std::fmod(k * 0.7548776662466927, 1.0);
+        s.lon = static_cast<float>(-180.0 + 360.0 * a);
+        s.lat = static_cast<float>(-70.0 + 140.0 * b);
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<GroundPoint> build_ground_points()
+{
+    const Granule &g = granule();
+    const SpacecraftState &st = g.lines[kBenchLine];
+    RowMatrix m;
+    float coef[10];
+    nav_gd_orient(st.pos, st.vel, st.angles, m.ptr, coef);
+    const std::array<float, 3> sun = bench_line_sun();
+
+    std::vector<GroundPoint> out;
+    out.reserve(kSamplesPerLine);
+    for (int k = 0; k < kSamplesPerLine; ++k) {
+        float lon, lat, sz, sa, vz, va;
+        nav_get_geonav(sun.data(), st.pos, g.views[k].data(), coef, m.ptr, &lon, &lat, &sz, &sa,
+                       &vz, &va);
+        // Heights of a terrain profile, 0 to 2 km.
+        const float alt = static_cast<float>(1.0 + std::sin(k * 0.05));
+        out.push_back({lat, lon, alt});
+    }
+    return out;
+}
+
+}  // namespace
+
+const Granule &granule()
+{
+    static const Granule g = build_granule();
+    return g;
+}
+
+const std::vector<SunInstant> &cache_hit_instants()
+{
+    static const std::vector<SunInstant> v = build_instants(false);
+    return v;
+}
+
+const std::vector<SunInstant> &cache_miss_instants()
+{
+    static const std::vector<SunInstant> v = build_instants(true);
+    return v;
+}
+
+const std::vector<GroundPoint> &ground_points()
+{
+    static const std::vector<GroundPoint> v = build_ground_points();
+    return v;
+}
+
+std::array<float, 3> bench_line_sun()
+{
+    const Granule &g = granule();
+    int year = g.year;
+    int day = g.day;
+    double sec = g.line_seconds(kBenchLine);
+    std::array<float, 3> sun;
+    float distance;
+    l_sun_(&year, &day, &sec, sun.data(), &distance);
+    return sun;
+}
+
+}  // namespace geonav_bench
