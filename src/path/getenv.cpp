@@ -6,17 +6,64 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <locale>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A component that holds a reference: any text, a dollar sign, one or more
-// word characters (group 1), any text.  The greedy leading ".*" makes group 1
-// the name after the last dollar sign that is followed by a word character.
-const char *const kReferencePattern = ".*\\$(\\w+).*";
+// The reference a component holds, found as an ECMAScript search for
+// ".*\$(\w+).*" finds it: any text, a dollar sign, one or more word
+// characters (the name), any text.
+//
+// The search takes the first start from which a match exists, and "."
+// matches neither line feed nor carriage return, so the match lies in the
+// first line of the component that holds a dollar sign followed by a word
+// character; the greedy leading ".*" then makes the name the whole run of
+// word characters after the last such dollar sign in that line.  Word
+// characters are the letters and digits of the global locale, and the
+// underscore.
+//
+// A scan rather than std::regex_search: the standard library's matcher
+// recurses once per character, so a long component (tens of kilobytes on a
+// main thread, far less on a thread with a small stack) overflowed the stack
+// and crashed the caller.  This scan gives the same name in one pass.
+class ReferenceFinder {
+public:
+    ReferenceFinder() : ctype_(std::use_facet<std::ctype<char>>(std::locale())) {}
+
+    // Stores the name and returns true when the component holds a reference.
+    bool find(const std::string &component, std::string &name) const
+    {
+        const std::size_t size = component.size();
+        std::size_t line_start = 0;
+        while (line_start <= size) {
+            std::size_t line_end = component.find_first_of("\n\r", line_start);
+            if (line_end == std::string::npos) {
+                line_end = size;
+            }
+            for (std::size_t k = line_end; k > line_start; --k) {
+                const std::size_t dollar = k - 1;
+                if (component[dollar] == '$' && k < line_end && is_word(component[k])) {
+                    std::size_t name_end = k;
+                    while (name_end < line_end && is_word(component[name_end])) {
+                        ++name_end;
+                    }
+                    name.assign(component, k, name_end - k);
+                    return true;
+                }
+            }
+            line_start = line_end + 1;
+        }
+        return false;
+    }
+
+private:
+    bool is_word(char c) const { return c == '_' || ctype_.is(std::ctype_base::alnum, c); }
+
+    const std::ctype<char> &ctype_;
+};
 
 }  // namespace
 
@@ -38,8 +85,8 @@ const char *const kReferencePattern = ".*\\$(\\w+).*";
 // So "$ROOT/a" gives "<value>/a", "/usr/x" gives "//usr/x", "a/b" gives
 // "/a/b" and the empty path gives "/".
 //
-// The expression is compiled once per call and reused for every component,
-// so it follows the global locale in force at the time of the call.  The
+// Word characters follow the global locale in force at the time of the
+// call.  Any length is safe: the expansion makes one pass over the path.  The
 // environment is read with getenv, without a lock.  No exception is caught:
 // errors of the standard library (memory, length) pass to the caller.
 std::string filenv(const std::string &path)
@@ -48,13 +95,12 @@ std::string filenv(const std::string &path)
     boost::algorithm::split(components, path, boost::algorithm::is_any_of("/"),
                             boost::algorithm::token_compress_off);
 
-    const std::regex reference(kReferencePattern, std::regex::ECMAScript);
+    const ReferenceFinder references;
 
     std::string result;
+    std::string name;
     for (const std::string &component : components) {
-        std::smatch match;
-        if (std::regex_search(component, match, reference)) {
-            const std::string name = match[1].str();
+        if (references.find(component, name)) {
             const char *value = std::getenv(name.c_str());
             if (value != nullptr) {
                 result.append(value);
