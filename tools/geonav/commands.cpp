@@ -51,9 +51,9 @@ std::string single_value_reason(const LineError &error) {
     return message;
 }
 
-std::vector<OptionSpec> with_line_options(std::vector<OptionSpec> specs) {
-    for (const OptionSpec &spec : line_command_options()) specs.push_back(spec);
-    return specs;
+std::vector<OptionDef> with_line_options(std::vector<OptionDef> defs) {
+    for (const OptionDef &def : line_command_options()) defs.push_back(def);
+    return defs;
 }
 
 // Three numbers given as one option value "a,b,c" (blanks separate too).
@@ -189,7 +189,7 @@ int run_demo_command(const ParsedOptions &options) {
 struct Command {
     const char *name;
     Runner run;
-    std::vector<OptionSpec> options;
+    std::vector<OptionDef> options;
 };
 
 const std::vector<Command> &commands() {

@@ -9,9 +9,9 @@ namespace geonav_cli {
 
 namespace {
 
-const OptionSpec *find_spec(const std::vector<OptionSpec> &specs, const std::string &name) {
-    for (const OptionSpec &spec : specs) {
-        if (name == spec.name || (spec.alias != nullptr && name == spec.alias)) return &spec;
+const OptionDef *find_option_def(const std::vector<OptionDef> &defs, const std::string &name) {
+    for (const OptionDef &def : defs) {
+        if (name == def.name || (def.alias != nullptr && name == def.alias)) return &def;
     }
     return nullptr;
 }
@@ -19,7 +19,7 @@ const OptionSpec *find_spec(const std::vector<OptionSpec> &specs, const std::str
 }  // namespace
 
 ParsedOptions parse_options(int argc, const char *const argv[], int first,
-                            const std::vector<OptionSpec> &specs) {
+                            const std::vector<OptionDef> &defs) {
     ParsedOptions parsed;
     for (int i = first; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -34,7 +34,7 @@ ParsedOptions parse_options(int argc, const char *const argv[], int first,
         std::string name = argument;
         std::string inline_value;
         bool has_inline_value = false;
-        const OptionSpec *spec = nullptr;
+        const OptionDef *def = nullptr;
         if (argument[1] == '-') {
             const std::size_t equals = argument.find('=');
             if (equals != std::string::npos) {
@@ -42,25 +42,25 @@ ParsedOptions parse_options(int argc, const char *const argv[], int first,
                 inline_value = argument.substr(equals + 1);
                 has_inline_value = true;
             }
-            spec = find_spec(specs, name);
+            def = find_option_def(defs, name);
         } else {
-            spec = find_spec(specs, argument.substr(0, 2));
-            if (spec != nullptr && argument.size() > 2) {
-                if (!spec->takes_value) spec = nullptr;  // "-xyz" is no bundle of flags here
+            def = find_option_def(defs, argument.substr(0, 2));
+            if (def != nullptr && argument.size() > 2) {
+                if (!def->takes_value) def = nullptr;  // "-xyz" is no bundle of flags here
                 name = argument.substr(0, 2);
                 inline_value = argument.substr(2);
                 has_inline_value = true;
             }
         }
-        if (spec == nullptr) throw UsageError("unknown option '" + shown(argument) + "'");
+        if (def == nullptr) throw UsageError("unknown option '" + shown(argument) + "'");
 
-        if (!spec->takes_value) {
+        if (!def->takes_value) {
             if (has_inline_value) throw UsageError("option '" + name + "' takes no value");
-            parsed.values[spec->name] = "";
+            parsed.values[def->name] = "";
         } else if (has_inline_value) {
-            parsed.values[spec->name] = inline_value;
+            parsed.values[def->name] = inline_value;
         } else if (i + 1 < argc) {
-            parsed.values[spec->name] = argv[++i];
+            parsed.values[def->name] = argv[++i];
         } else {
             throw UsageError("option '" + name + "' needs a value");
         }
@@ -68,8 +68,8 @@ ParsedOptions parse_options(int argc, const char *const argv[], int first,
     return parsed;
 }
 
-const std::vector<OptionSpec> &line_command_options() {
-    static const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionDef> &line_command_options() {
+    static const std::vector<OptionDef> kOptions = {
         {"-p", "--precision", true},
         {"--input-string", nullptr, true},
     };

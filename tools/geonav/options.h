@@ -15,7 +15,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDef {
     const char *name;   // the key under which the value is kept, e.g. "--pos" or "-p"
     const char *alias;  // another spelling, or nullptr (e.g. "--precision" for "-p")
     bool takes_value;
@@ -23,7 +23,7 @@ struct OptionSpec {
 
 struct ParsedOptions {
     bool help = false;
-    std::map<std::string, std::string> values;  // by OptionSpec::name; flags map to ""
+    std::map<std::string, std::string> values;  // by OptionDef::name; flags map to ""
 
     bool has(const std::string &name) const { return values.count(name) != 0; }
     const std::string &value(const std::string &name) const { return values.at(name); }
@@ -34,10 +34,10 @@ struct ParsedOptions {
 // Throws UsageError on an unknown option, a missing value or any argument that is not an
 // option.
 ParsedOptions parse_options(int argc, const char *const argv[], int first,
-                            const std::vector<OptionSpec> &specs);
+                            const std::vector<OptionDef> &defs);
 
 // The options every line command takes.
-const std::vector<OptionSpec> &line_command_options();
+const std::vector<OptionDef> &line_command_options();
 
 // The value of -p (kDefaultPrecision when absent); throws UsageError unless it is an integer
 // within 0..kMaxPrecision.
