@@ -28,9 +28,11 @@
  * cache (nutime, dpsi, eps): getUnitInertialSunVector, sun2000,
  * getUnitRotatingSunVector, l_sun_, gha2000, gha2000_ and sunangs_.  The cache
  * has no lock; a program that calls these from several threads must serialize
- * those calls itself (one mutex around each call is enough).  filenv reads the
- * environment without a lock: do not change the environment while another
- * thread expands a path.
+ * those calls itself (one mutex around each call is enough).  cdata_ writes
+ * the shared gconst_ block: call it before starting threads, or under the
+ * same kind of lock, since concurrent calls race although they store the same
+ * values.  filenv reads the environment without a lock: do not change the
+ * environment while another thread expands a path.
  */
 #ifndef GEONAV_H
 #define GEONAV_H

@@ -32,6 +32,32 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kSecondsPerHour = 3600.0;
 constexpr double kSecondsPerMinute = 60.0;
 
+// 32-bit two's-complement arithmetic that wraps on overflow, as the
+// processor's integer instructions do.  A plain int expression is undefined
+// behaviour there; the formulas meet it only for dates far outside any
+// calendar (a NaN or huge time, a day of year near 2^31), and inside the int
+// range these give exactly the plain results.
+int add32(int a, int b)
+{
+    int sum;
+    __builtin_add_overflow(a, b, &sum);
+    return sum;
+}
+
+int sub32(int a, int b)
+{
+    int difference;
+    __builtin_sub_overflow(a, b, &difference);
+    return difference;
+}
+
+int mul32(int a, int b)
+{
+    int product;
+    __builtin_mul_overflow(a, b, &product);
+    return product;
+}
+
 int month_offset(int month)
 {
     return (month >= 1 && month <= 12) ? kMonthOffset[month - 1] : 0;
@@ -53,8 +79,10 @@ int month_offset(int month)
 // every day of 1901 through 2100: the solar routines rely on this.
 int jd(int year, int month, int day)
 {
-    return 367 * year - (7 * (year + (month + 9) / 12)) / 4 + (275 * month) / 9 + day +
-           kJdOffset;
+    const int years_term = mul32(367, year);
+    const int leap_term = mul32(7, add32(year, add32(month, 9) / 12)) / 4;
+    const int month_term = mul32(275, month) / 9;
+    return add32(add32(add32(sub32(years_term, leap_term), month_term), day), kJdOffset);
 }
 
 // Julian date of a packed date and time.
@@ -75,16 +103,21 @@ double julian(const double date_time[2])
     const double time = date_time[1];
 
     const int year = geonav::truncate_to_int(date * 0.0001 - 1900.0);  // since 1900
-    const int month = geonav::truncate_to_int(date * 0.01 - 190000.0) - 100 * year;
-    const int day = geonav::truncate_to_int(date - 19000000.0) - 10000 * year - 100 * month;
+    const int month =
+        sub32(geonav::truncate_to_int(date * 0.01 - 190000.0), mul32(100, year));
+    const int day = sub32(sub32(geonav::truncate_to_int(date - 19000000.0), mul32(10000, year)),
+                          mul32(100, month));
 
     const int hour = geonav::truncate_to_int(time * 0.0001);
-    const int minute = geonav::truncate_to_int(time * 0.01) - 100 * hour;
-    const double seconds =
-        (time - static_cast<double>(10000 * hour)) - static_cast<double>(100 * minute);
+    const int minute = sub32(geonav::truncate_to_int(time * 0.01), mul32(100, hour));
+    const double seconds = (time - static_cast<double>(mul32(10000, hour))) -
+                           static_cast<double>(mul32(100, minute));
 
     const int leap = (year % 4 == 0 && month > 2) ? 1 : 0;
-    const int days = 365 * year + (year - 1) / 4 + month_offset(month) + leap + day - 1;
+    const int days = sub32(
+        add32(add32(add32(add32(mul32(365, year), sub32(year, 1) / 4), month_offset(month)), leap),
+              day),
+        1);
 
     return (((static_cast<double>(days) + hour / kHoursPerDay) + minute / kMinutesPerDay) +
             seconds / kSecondsPerDay) +
@@ -102,10 +135,10 @@ double julian(const double date_time[2])
 // before that range gives year 1900, day 0.
 void jdate(int jday, int *year, int *doy)
 {
-    const int l = jday - kJdBefore1900;
-    const int q = (4 * l) / kDaysPer4Years;
-    *year = q + 1900;
-    *doy = l - (kDaysPer4Years * (q - 1)) / 4 - 365;
+    const int l = sub32(jday, kJdBefore1900);
+    const int q = mul32(4, l) / kDaysPer4Years;
+    *year = add32(q, 1900);
+    *doy = sub32(sub32(l, mul32(kDaysPer4Years, sub32(q, 1)) / 4), 365);
 }
 
 // Year, month and day of month of a Julian day number (Fliegel and Van
@@ -121,16 +154,16 @@ void jdate(int jday, int *year, int *doy)
 // what the truncating formula gives.
 void jddate(int jday, int *year, int *month, int *day)
 {
-    int l = jday + 68569;
-    const int n = (4 * l) / 146097;
-    l = l - (146097 * n + 3) / 4;
-    const int i = (4000 * (l + 1)) / 1461001;
-    l = l - (1461 * i) / 4 + 31;
-    const int j = (80 * l) / 2447;
-    *day = l - (2447 * j) / 80;
+    int l = add32(jday, 68569);
+    const int n = mul32(4, l) / 146097;
+    l = sub32(l, add32(mul32(146097, n), 3) / 4);
+    const int i = mul32(4000, add32(l, 1)) / 1461001;
+    l = add32(sub32(l, mul32(1461, i) / 4), 31);
+    const int j = mul32(80, l) / 2447;
+    *day = sub32(l, mul32(2447, j) / 80);
     l = j / 11;
-    *month = j + 2 - 12 * l;
-    *year = 100 * (n - 49) + i + l;
+    *month = sub32(add32(j, 2), mul32(12, l));
+    *year = add32(add32(mul32(100, sub32(n, 49)), i), l);
 }
 
 // Day-number date of a civil date and time.
