@@ -42,17 +42,22 @@ void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth)
 #endif
 
 #ifdef GEONAV_BENCH_HAVE_ERFA
-void erfa_solar(const PeerSolarInput &in, bool iau2006, double *zenith, double *azimuth)
+void erfa_aberrated_sun(double mjd_tt, double proper[3])
 {
     double pvh[2][3], pvb[2][3];
-    eraEpv00(ERFA_DJM0, in.mjd_tt, pvh, pvb);
+    eraEpv00(ERFA_DJM0, mjd_tt, pvh, pvb);
     double toward_sun[3] = {-pvh[0][0], -pvh[0][1], -pvh[0][2]};
     double distance, natural[3];
     eraPn(toward_sun, &distance, natural);
     double v[3] = {pvb[1][0] / ERFA_DC, pvb[1][1] / ERFA_DC, pvb[1][2] / ERFA_DC};
     const double bm1 = std::sqrt(1.0 - eraPdp(v, v));
-    double proper[3];
     eraAb(natural, v, distance, bm1, proper);
+}
+
+void erfa_solar(const PeerSolarInput &in, bool iau2006, double *zenith, double *azimuth)
+{
+    double proper[3];
+    erfa_aberrated_sun(in.mjd_tt, proper);
 
     double rnpb[3][3];
     if (iau2006) {

@@ -24,6 +24,11 @@ void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth);
 #endif
 
 #ifdef GEONAV_BENCH_HAVE_ERFA
+// ERFA's geocentric Sun direction with aberration, in the GCRS, for an
+// instant in TT (modified Julian date): eraEpv00 for the Earth's
+// heliocentric and barycentric state, then eraAb.
+void erfa_aberrated_sun(double mjd_tt, double proper[3]);
+
 // The Earth's heliocentric and barycentric state (eraEpv00), aberration,
 // precession-nutation (IAU 1976/1980 with eraPnm80, or IAU 2006/2000A with
 // eraPnm06a), Greenwich apparent sidereal time (eraGst94), the local horizon.

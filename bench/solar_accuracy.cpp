@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "geonav.h"
+#include "peers.h"
 
 namespace {
 
@@ -69,15 +70,8 @@ struct Worst {
 // date and in the Earth-fixed frame (no polar motion).
 void erfa_sun(double mjd_ut1, double mjd_tt, double of_date[3], double earth_fixed[3])
 {
-    double pvh[2][3], pvb[2][3];
-    eraEpv00(ERFA_DJM0, mjd_tt, pvh, pvb);
-    double toward_sun[3] = {-pvh[0][0], -pvh[0][1], -pvh[0][2]};
-    double distance, natural[3];
-    eraPn(toward_sun, &distance, natural);
-    double v[3] = {pvb[1][0] / ERFA_DC, pvb[1][1] / ERFA_DC, pvb[1][2] / ERFA_DC};
-    const double bm1 = std::sqrt(1.0 - eraPdp(v, v));
     double proper[3];
-    eraAb(natural, v, distance, bm1, proper);
+    geonav_bench::erfa_aberrated_sun(mjd_tt, proper);
 
     double rnpb[3][3];
     eraPnm06a(ERFA_DJM0, mjd_tt, rnpb);
