@@ -1,0 +1,125 @@
+"""``python3 -m geonav``: make demo granules, and geolocate granule files on a Dask cluster.
+
+    python3 -m geonav make-granules N --out DIR [--lines L] [--samples S] [--start TIME]
+    python3 -m geonav geolocate INPUT... --out DIR [--scheduler ADDRESS | --workers N]
+                                [--chunk-lines N] [--overwrite]
+
+Exit status: 0 when everything was done, 1 when a granule failed (the others are still done),
+2 for a command line or an output directory that cannot be used.
+"""
+
+from __future__ import annotations
+
+import argparse
+import sys
+
+
+def _positive(text):
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not an integer: {text!r}") from None
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"must be at least 1, got {value}")
+    return value
+
+
+def _at_least_two(text):
+    value = _positive(text)
+    if value < 2:
+        raise argparse.ArgumentTypeError(f"must be at least 2, got {value}")
+    return value
+
+
+def _time(text):
+    from .granules import parse_time
+
+    try:
+        return parse_time(text)
+    except ValueError as exc:
+        raise argparse.ArgumentTypeError(str(exc)) from None
+
+
+def _parser():
+    from .campaign import DEFAULT_CHUNK_LINES
+    from .granules import GRANULE_LINES, GRANULE_SAMPLES
+
+    parser = argparse.ArgumentParser(prog="python3 -m geonav", description=__doc__.splitlines()[0])
+    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+
+    make = commands.add_parser(
+        "make-granules", help="write demo granules (a sun-synchronous orbit and a cross-track scanner)",
+        description="Writes N consecutive granules of the demo's orbit and scanner, NetCDF-4 in "
+                    "the layout geolocate reads, named geonav_demo_<start time>.nc.",
+    )
+    make.add_argument("count", metavar="N", type=_positive, help="number of granules")
+    make.add_argument("--out", required=True, metavar="DIR", help="directory to write them to")
+    make.add_argument("--lines", type=_positive, default=GRANULE_LINES,
+                      help=f"scan lines per granule, 300/2030 s apart (default {GRANULE_LINES})")
+    make.add_argument("--samples", type=_at_least_two, default=GRANULE_SAMPLES,
+                      help=f"samples per line, -55 to +55 degrees (default {GRANULE_SAMPLES})")
+    make.add_argument("--start", type=_time, default="2024-06-21T10:30:00",
+                      help="UTC of the first line, ISO (default 2024-06-21T10:30:00Z)")
+
+    locate = commands.add_parser(
+        "geolocate", help="geolocate granule files on a Dask cluster",
+        description="Geolocates each granule into DIR/<input stem>_geo.nc (CF, float32, "
+                    "compressed), one Dask task per granule.",
+    )
+    locate.add_argument("inputs", nargs="+", metavar="INPUT", help="granule files")
+    locate.add_argument("--out", required=True, metavar="DIR", help="directory of the outputs")
+    where = locate.add_mutually_exclusive_group()
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="address of a running dask.distributed scheduler")
+    where.add_argument("--workers", type=_positive, metavar="N",
+                       help="worker processes of the local cluster (default: the cores)")
+    locate.add_argument("--chunk-lines", type=_positive, default=DEFAULT_CHUNK_LINES, metavar="N",
+                        help=f"scan lines read and geolocated at a time (default {DEFAULT_CHUNK_LINES})")
+    locate.add_argument("--overwrite", action="store_true",
+                        help="redo granules whose output exists (default: skip them)")
+    return parser
+
+
+def _make_granules(args):
+    from .granules import make_granules
+
+    try:
+        paths = make_granules(args.count, args.out, lines=args.lines, samples=args.samples,
+                              start=args.start)
+    except OSError as exc:
+        print(f"geonav make-granules: cannot write to {args.out}: {exc.strerror or exc}",
+              file=sys.stderr)
+        return 2
+    for path in paths:
+        print(path)
+    return 0
+
+
+def _geolocate(args):
+    from .campaign import geolocate_files
+
+    try:
+        result = geolocate_files(args.inputs, args.out, scheduler=args.scheduler,
+                                 workers=args.workers, chunk_lines=args.chunk_lines,
+                                 overwrite=args.overwrite)
+    except ValueError as exc:
+        print(f"geonav geolocate: {exc}", file=sys.stderr)
+        return 2
+    except OSError as exc:
+        print(f"geonav geolocate: cannot use {args.out}: {exc.strerror or exc}", file=sys.stderr)
+        return 2
+    for record in result.failed:
+        print(f"geonav geolocate: FAILED {record['reason']}", file=sys.stderr)
+    print(f"geonav geolocate: {result.summary()}")
+    return 0 if result.ok else 1
+
+
+def main(argv=None):
+    args = _parser().parse_args(argv)
+    if args.command == "make-granules":
+        return _make_granules(args)
+    return _geolocate(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

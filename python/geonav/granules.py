@@ -1,0 +1,433 @@
+"""Granule files: the NetCDF-4 layout geonav reads, its validation, and a generator.
+
+A granule is the state of the spacecraft at each scan line and the view vectors of the scanner's
+samples. The layout is plain NetCDF-4 with CF attributes, so any tool can write it:
+
+=========  ============  =========  ==========================================================
+variable   dims          units      meaning
+=========  ============  =========  ==========================================================
+time       (y)           CF time    UTC of each scan line (``units = "<unit> since <epoch>"``,
+                                    decoded to ``datetime64``; ``standard_name = "time"``)
+position   (y, xyz)      km         spacecraft position, Earth-fixed (x to longitude 0 on the
+                                    equator, z to the north pole)
+velocity   (y, xyz)      km s-1     spacecraft velocity relative to the turning Earth,
+                                    Earth-fixed
+attitude   (y, xyz)      degrees    attitude angles about the sensor's x, y and z axes (roll,
+                                    pitch, yaw)
+view       (x, xyz)      1          view vector of each sample in the sensor frame
+=========  ============  =========  ==========================================================
+
+``y`` is the scan line, ``x`` the sample, ``xyz`` (length 3) the vector component. The numeric
+variables may be stored in any real or integer type (geonav converts them to single precision for
+the library, rounding once). Accepted spellings of the units: ``km``; ``km s-1``, ``km/s``;
+``degrees``, ``degree``, ``deg``; ``1`` or none for ``view``. More variables are allowed; those
+on dims ``(y)``, ``(x)`` or ``(y, x)`` are carried through to the geolocation output, and the
+global attributes are carried through too.
+
+:func:`open_granule` opens a granule lazily and checks this layout, raising :class:`GranuleError`
+with the file and the reason when it does not hold. :func:`make_granules` writes realistic
+granules: the demo's scene (a circular sun-synchronous orbit 705 km high, inclination 98.2
+degrees, descending node at 10:30 local solar time, a nadir-pointing cross-track scanner of 1354
+samples from -55 to +55 degrees), with scan lines 300/2030 s apart, so that a granule of 2030
+lines covers five minutes, and consecutive granules follow each other in time.
+"""
+
+from __future__ import annotations
+
+import math
+import os
+
+import numpy as np
+
+__all__ = [
+    "GranuleError",
+    "GRANULE_LINES",
+    "GRANULE_SAMPLES",
+    "LINE_INTERVAL_SECONDS",
+    "open_granule",
+    "granule_dataset",
+    "write_granule",
+    "demo_node_longitude",
+    "demo_orbit_states",
+    "demo_view_vectors",
+    "make_granule",
+    "make_granules",
+]
+
+# A full-size granule: 2030 scan lines of 1354 samples, five minutes of data.
+GRANULE_LINES = 2030
+GRANULE_SAMPLES = 1354
+# The scanner's line period in integer microseconds over a line count: 2030 lines in 300 s.
+_GRANULE_MICROSECONDS = 300_000_000
+LINE_INTERVAL_SECONDS = _GRANULE_MICROSECONDS / 1e6 / GRANULE_LINES
+
+# The time variable of written granules: whole microseconds since this epoch, in 64-bit integers,
+# so that the times read back are exactly the ones written.
+_TIME_UNITS = "microseconds since 2000-01-01 00:00:00"
+_TIME_EPOCH = np.datetime64("2000-01-01T00:00:00", "us")
+
+_VECTOR_DIMS = {
+    "position": ("y", "xyz"),
+    "velocity": ("y", "xyz"),
+    "attitude": ("y", "xyz"),
+    "view": ("x", "xyz"),
+}
+_UNITS = {
+    "position": ("km",),
+    "velocity": ("km s-1", "km/s", "km s^-1"),
+    "attitude": ("degrees", "degree", "deg"),
+    "view": ("1", ""),
+}
+_ATTRIBUTES = {
+    "time": {"standard_name": "time", "long_name": "time of the scan line (UTC)"},
+    "position": {
+        "long_name": "spacecraft position, Earth-fixed",
+        "units": "km",
+        "comment": "x toward longitude 0 on the equator, y toward 90 degrees east, z toward the north pole",
+    },
+    "velocity": {
+        "long_name": "spacecraft velocity relative to the turning Earth, Earth-fixed",
+        "units": "km s-1",
+    },
+    "attitude": {
+        "long_name": "attitude angles about the sensor x, y and z axes (roll, pitch, yaw)",
+        "units": "degrees",
+    },
+    "view": {"long_name": "view vector of the sample in the sensor frame", "units": "1"},
+}
+
+
+class GranuleError(Exception):
+    """A granule that cannot be read or is not laid out as documented.
+
+    ``path`` is the file, ``reason`` what is wrong; ``str()`` gives both.
+    """
+
+    def __init__(self, path, reason):
+        self.path = os.fspath(path)
+        self.reason = reason
+        super().__init__(f"{self.path}: {reason}")
+
+
+def _short(exc):
+    text = str(exc).strip() or type(exc).__name__
+    return text.splitlines()[0]
+
+
+def _check_layout(ds, path):
+    missing = [name for name in ("time", *_VECTOR_DIMS) if name not in ds.variables]
+    if missing:
+        raise GranuleError(path, "missing variable(s) " + ", ".join(missing))
+    if ds["time"].dims != ("y",):
+        raise GranuleError(path, f"time has dims {ds['time'].dims}, expected ('y',)")
+    if not np.issubdtype(ds["time"].dtype, np.datetime64):
+        raise GranuleError(
+            path,
+            f"time is not a CF time (dtype {ds['time'].dtype}, units "
+            f"{ds['time'].attrs.get('units', ds['time'].encoding.get('units'))!r}); expected units "
+            "'<unit> since <epoch>'",
+        )
+    for name, dims in _VECTOR_DIMS.items():
+        var = ds[name]
+        if var.dims != dims:
+            raise GranuleError(path, f"{name} has dims {var.dims}, expected {dims}")
+        if var.dtype.kind not in "fiu":
+            raise GranuleError(path, f"{name} has dtype {var.dtype}, expected a real or integer type")
+        units = str(var.attrs.get("units", "")).strip()
+        if units not in _UNITS[name]:
+            raise GranuleError(
+                path, f"{name} is in units {units!r}, expected {_UNITS[name][0]!r}"
+            )
+    if ds.sizes["xyz"] != 3:
+        raise GranuleError(path, f"dimension xyz has length {ds.sizes['xyz']}, expected 3")
+    if ds.sizes["y"] == 0:
+        raise GranuleError(path, "no scan lines (dimension y has length 0)")
+    if ds.sizes["x"] == 0:
+        raise GranuleError(path, "no samples (dimension x has length 0)")
+
+
+def open_granule(path):
+    """Open a granule lazily and check its layout.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        A NetCDF-4 granule in the layout of this module.
+
+    Returns
+    -------
+    xarray.Dataset
+        The granule, times decoded to ``datetime64``; the arrays are read when indexed. The caller
+        closes it.
+
+    Raises
+    ------
+    GranuleError
+        When the file cannot be opened (missing, unreadable, truncated, not NetCDF) or does not
+        follow the layout; the message names the file and the reason.
+    """
+    import xarray as xr
+
+    path = os.fspath(path)
+    if not os.path.exists(path):
+        raise GranuleError(path, "no such file")
+    try:
+        ds = xr.open_dataset(path, engine="netcdf4", cache=False)
+    except Exception as exc:  # netCDF4 and HDF5 say what is wrong in the message
+        raise GranuleError(path, "cannot open as NetCDF: " + _short(exc)) from exc
+    try:
+        _check_layout(ds, path)
+    except BaseException:
+        ds.close()
+        raise
+    return ds
+
+
+def granule_dataset(time, position, velocity, attitude, view, attrs=None):
+    """A granule as an ``xarray.Dataset`` in the documented layout, with its CF attributes.
+
+    Parameters
+    ----------
+    time : array of datetime64, shape (lines,)
+        UTC of each scan line (kept to the microsecond when written by :func:`write_granule`).
+    position, velocity : arrays, shape (lines, 3)
+        Earth-fixed spacecraft position (km) and velocity (km/s).
+    attitude : array, shape (lines, 3)
+        Attitude angles about x, y and z, degrees.
+    view : array, shape (samples, 3)
+        Sensor-frame view vector of each sample.
+    attrs : dict, optional
+        Global attributes (``Conventions`` is set to CF-1.8 unless given).
+
+    Returns
+    -------
+    xarray.Dataset
+    """
+    import xarray as xr
+
+    time = np.asarray(time, dtype="datetime64[us]")
+    data = {
+        "position": (("y", "xyz"), np.asarray(position)),
+        "velocity": (("y", "xyz"), np.asarray(velocity)),
+        "attitude": (("y", "xyz"), np.asarray(attitude)),
+        "view": (("x", "xyz"), np.asarray(view)),
+    }
+    ds = xr.Dataset(
+        {name: (dims, values, dict(_ATTRIBUTES[name])) for name, (dims, values) in data.items()},
+        coords={"time": ("y", time.astype("datetime64[ns]"), dict(_ATTRIBUTES["time"]))},
+        attrs={"Conventions": "CF-1.8", **(attrs or {})},
+    )
+    return ds
+
+
+def write_granule(ds, path):
+    """Write a granule dataset to ``path`` as NetCDF-4, times as 64-bit integer microseconds.
+
+    The file is written under a temporary name beside ``path`` and renamed when complete.
+    """
+    path = os.fspath(path)
+    encoding = {
+        "time": {"units": _TIME_UNITS, "calendar": "standard", "dtype": "int64"},
+    }
+    for name in _VECTOR_DIMS:
+        encoding[name] = {"zlib": True, "complevel": 1, "_FillValue": None}
+    partial = path + ".part"
+    try:
+        ds.to_netcdf(partial, format="NETCDF4", engine="netcdf4", encoding=encoding)
+        os.replace(partial, path)
+    finally:
+        if os.path.exists(partial):
+            os.remove(partial)
+
+
+# The demo's scene.  The orbit model is the command-line tool's: a circle seen from the turning
+# Earth (two-body motion, the node drifting at the sun-synchronous rate).  Each step is the same
+# double-precision operation in the same order as there, with Python's math (the C library's).
+_PI = 3.141592653589793
+_RADIANS_PER_DEGREE_ORBIT = _PI / 180.0
+_RADIANS_PER_DEGREE = 0.017453292519943295
+_DEGREES_PER_RADIAN = 57.29577951308232
+_EQUATORIAL_RADIUS_KM = 6378.137  # the library's Earth model
+_EARTH_ROTATION_RATE = 7.29211585494e-05  # rad/s, the library's Earth model
+_GRAVITATIONAL_PARAMETER = 398600.4418  # GM of the Earth, km^3/s^2
+# Sun-synchronous drift of the node: one turn per tropical year of 365.2422 days, rad/s.
+_SUN_SYNCHRONOUS_NODE_RATE = 2.0 * _PI / (365.2422 * 86400.0)
+_DEMO_ALTITUDE_KM = 705.0
+_DEMO_INCLINATION_DEG = 98.2
+_DEMO_NODE_LOCAL_TIME_HOURS = 10.5  # descending node at 10:30 local solar time
+_DEMO_HALF_SCAN_DEG = 55.0  # scan from -55 to +55 degrees
+_DEGREES_PER_HOUR = 15.0  # of Earth rotation relative to the Sun
+
+
+def _wrapped_longitude(lon):
+    lon = math.fmod(lon + 180.0, 360.0)
+    if lon < 0.0:
+        lon += 360.0
+    return lon - 180.0
+
+
+def demo_node_longitude(node_time):
+    """Longitude (degrees east) of the demo orbit's descending node crossed at ``node_time``.
+
+    The crossing is at 10:30 local apparent solar time: 1.5 hours (22.5 degrees) west of the
+    subsolar meridian of the library's Earth-fixed Sun (single precision) at that instant.
+    """
+    from . import sun_vector
+
+    sun, _ = sun_vector(np.datetime64(node_time, "us"), frame="earth_fixed", dtype=np.float32)
+    subsolar = math.atan2(float(sun[1]), float(sun[0])) * _DEGREES_PER_RADIAN
+    return _wrapped_longitude(subsolar + (_DEMO_NODE_LOCAL_TIME_HOURS - 12.0) * _DEGREES_PER_HOUR)
+
+
+def demo_orbit_states(offsets, node_longitude):
+    """Earth-fixed states of the demo orbit ``offsets`` seconds after its descending node.
+
+    Parameters
+    ----------
+    offsets : sequence of float
+        Seconds after the descending-node crossing (negative: before it).
+    node_longitude : float
+        Longitude of the descending node at the crossing, degrees east.
+
+    Returns
+    -------
+    (position, velocity) : float64 arrays of shape (len(offsets), 3), km and km/s, Earth-fixed,
+    the velocity relative to the turning Earth.
+    """
+    radius = _EQUATORIAL_RADIUS_KM + _DEMO_ALTITUDE_KM
+    mean_motion = math.sqrt(_GRAVITATIONAL_PARAMETER / (radius * radius * radius))
+    inclination = _DEMO_INCLINATION_DEG * _RADIANS_PER_DEGREE_ORBIT
+    node_0 = (node_longitude + 180.0) * _RADIANS_PER_DEGREE_ORBIT
+    cos_i, sin_i = math.cos(inclination), math.sin(inclination)
+    speed = radius * mean_motion
+    offsets = [float(t) for t in offsets]
+    position = np.empty((len(offsets), 3))
+    velocity = np.empty((len(offsets), 3))
+    for n, seconds in enumerate(offsets):
+        u = _PI + mean_motion * seconds
+        node = node_0 + _SUN_SYNCHRONOUS_NODE_RATE * seconds
+        cos_u, sin_u = math.cos(u), math.sin(u)
+        cos_w, sin_w = math.cos(node), math.sin(node)
+        p = (cos_w, sin_w, 0.0)
+        q = (-cos_i * sin_w, cos_i * cos_w, sin_i)
+        r = [radius * (cos_u * p[k] + sin_u * q[k]) for k in range(3)]
+        v = [speed * (-sin_u * p[k] + cos_u * q[k]) for k in range(3)]
+        theta = _EARTH_ROTATION_RATE * seconds
+        c, s = math.cos(theta), math.sin(theta)
+        x, y, z = c * r[0] + s * r[1], -s * r[0] + c * r[1], r[2]
+        v_turned = (c * v[0] + s * v[1], -s * v[0] + c * v[1], v[2])
+        position[n] = (x, y, z)
+        # omega x r with omega = (0, 0, rate): (-rate * y, rate * x, 0)
+        velocity[n] = (
+            v_turned[0] + _EARTH_ROTATION_RATE * y,
+            v_turned[1] - _EARTH_ROTATION_RATE * x,
+            v_turned[2],
+        )
+    return position, velocity
+
+
+def demo_view_vectors(samples=GRANULE_SAMPLES):
+    """View vectors (float32, shape (samples, 3)) of the demo's cross-track scanner.
+
+    Sample ``j`` turns the nadir by the scan angle -55 + 110 j / (samples - 1) degrees about the
+    sensor's x axis (the flight direction): (0, sin, cos), computed in double and rounded once.
+    """
+    if samples < 2:
+        raise ValueError(f"samples must be at least 2, got {samples}")
+    view = np.zeros((samples, 3), dtype=np.float32)
+    for j in range(samples):
+        scan_deg = -_DEMO_HALF_SCAN_DEG + 2.0 * _DEMO_HALF_SCAN_DEG * j / (samples - 1)
+        scan = scan_deg * _RADIANS_PER_DEGREE
+        view[j, 1] = math.sin(scan)
+        view[j, 2] = math.cos(scan)
+    return view
+
+
+def _microseconds(time):
+    return int((np.datetime64(time, "us") - _TIME_EPOCH) // np.timedelta64(1, "us"))
+
+
+def make_granule(times, node_time, node_longitude, samples=GRANULE_SAMPLES, attrs=None):
+    """One demo granule: scan lines at ``times`` of the demo orbit crossing its node at ``node_time``.
+
+    Parameters
+    ----------
+    times : array of datetime64, shape (lines,)
+        UTC of each scan line (whole microseconds).
+    node_time : datetime64
+        UTC of the orbit's descending-node crossing.
+    node_longitude : float
+        Longitude of that crossing, degrees east (see :func:`demo_node_longitude`).
+    samples : int
+        Samples per line, spread over -55 to +55 degrees.
+    attrs : dict, optional
+        Extra global attributes.
+
+    Returns
+    -------
+    xarray.Dataset in the documented layout; nadir pointing (zero attitude).
+    """
+    times = np.asarray(times, dtype="datetime64[us]")
+    node_us = _microseconds(node_time)
+    offsets = [(_microseconds(t) - node_us) / 1e6 for t in times]
+    position, velocity = demo_orbit_states(offsets, node_longitude)
+    attitude = np.zeros((len(times), 3))
+    view = demo_view_vectors(samples)
+    info = {
+        "title": "geonav demo granule",
+        "source": (
+            "geonav make-granules: circular sun-synchronous orbit 705 km high, inclination 98.2 "
+            "degrees, descending node at 10:30 local solar time; nadir-pointing cross-track "
+            f"scanner of {samples} samples from -55 to +55 degrees"
+        ),
+        "descending_node_time": str(np.datetime64(node_time, "us")) + "Z",
+        "descending_node_longitude": float(node_longitude),
+        "time_coverage_start": str(times[0]) + "Z",
+        "time_coverage_end": str(times[-1]) + "Z",
+    }
+    info.update(attrs or {})
+    return granule_dataset(times, position, velocity, attitude, view, info)
+
+
+def parse_time(text):
+    """An ISO UTC time (``YYYY-MM-DDThh:mm[:ss[.ffffff]]``, optional ``Z``) as ``datetime64[us]``."""
+    text = str(text).strip()
+    if text[-1:] in ("Z", "z"):
+        text = text[:-1]
+    try:
+        value = np.datetime64(text, "us")
+    except ValueError:
+        raise ValueError(f"not an ISO time: {text!r} (expected YYYY-MM-DDThh:mm[:ss], UTC)") from None
+    if np.isnat(value) or "T" not in text.upper():
+        raise ValueError(f"not an ISO time: {text!r} (expected YYYY-MM-DDThh:mm[:ss], UTC)")
+    return value
+
+
+def make_granules(count, out_dir, lines=GRANULE_LINES, samples=GRANULE_SAMPLES,
+                  start="2024-06-21T10:30:00"):
+    """Write ``count`` consecutive demo granules into ``out_dir``; return their paths.
+
+    Granule ``k`` holds lines ``k * lines`` to ``(k + 1) * lines - 1`` of one pass, line ``i`` at
+    ``start + i * 300/2030 s`` (in whole microseconds). The orbit crosses its descending node at
+    the middle of the first granule, at 10:30 local solar time. Files are named
+    ``geonav_demo_<start of the granule, YYYYmmddTHHMMSS.fff>.nc``.
+    """
+    if count < 1:
+        raise ValueError(f"the number of granules must be at least 1, got {count}")
+    if lines < 1:
+        raise ValueError(f"lines must be at least 1, got {lines}")
+    if samples < 2:
+        raise ValueError(f"samples must be at least 2, got {samples}")
+    start = parse_time(start) if isinstance(start, str) else np.datetime64(start, "us")
+    os.makedirs(out_dir, exist_ok=True)
+    node_time = start + np.timedelta64(((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES), "us")
+    node_lon = demo_node_longitude(node_time)
+    paths = []
+    for k in range(count):
+        index = np.arange(k * lines, (k + 1) * lines, dtype=np.int64)
+        times = start + (index * _GRANULE_MICROSECONDS // GRANULE_LINES).astype("timedelta64[us]")
+        stamp = str(times[0].astype("datetime64[ms]")).replace("-", "").replace(":", "")
+        path = os.path.join(out_dir, f"geonav_demo_{stamp}.nc")
+        write_granule(make_granule(times, node_time, node_lon, samples), path)
+        paths.append(path)
+    return paths
