@@ -226,11 +226,12 @@ def write_granule(ds, path):
     The file is written under a temporary name beside ``path`` and renamed when complete.
     """
     path = os.fspath(path)
-    encoding = {
-        "time": {"units": _TIME_UNITS, "calendar": "standard", "dtype": "int64"},
-    }
+    encoding = {}
+    if "time" in ds.variables and np.issubdtype(ds["time"].dtype, np.datetime64):
+        encoding["time"] = {"units": _TIME_UNITS, "calendar": "standard", "dtype": "int64"}
     for name in _VECTOR_DIMS:
-        encoding[name] = {"zlib": True, "complevel": 1, "_FillValue": None}
+        if name in ds.variables:
+            encoding[name] = {"zlib": True, "complevel": 1, "_FillValue": None}
     partial = path + ".part"
     try:
         ds.to_netcdf(partial, format="NETCDF4", engine="netcdf4", encoding=encoding)
