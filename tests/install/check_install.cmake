@@ -4,8 +4,10 @@
 #   pkg_config        build consumer_c.c with `pkg-config --cflags --libs geonav`
 #   strict_c99        compile consumer_c.c against the installed header with
 #                     -std=c99 -pedantic -Werror -Wall -Wextra
-#   no_rpath          no installed ELF file has an RPATH or RUNPATH; the
-#                     library's soname is libgeonav.so.0
+#   no_rpath          no installed ELF file has an RPATH or RUNPATH, except
+#                     the Python module geonav/_core, whose one run path is
+#                     relative to itself ($ORIGIN/...); the library's soname
+#                     is libgeonav.so.0
 #   add_subdirectory  a parent project adds the source tree and links geonav
 # The paths and tools come in as -D definitions (tests/install/CMakeLists.txt).
 # A check that cannot run here prints "SKIPPED: <why>" and ends normally.
@@ -166,7 +168,11 @@ elseif(MODE STREQUAL "no_rpath")
             continue()
         endif()
         run("${READELF}" -d "${path}")
-        if(run_output MATCHES "\\((RPATH|RUNPATH)\\)")
+        if(path MATCHES "/geonav/_core[^/]*\\.so$")
+            if(NOT run_output MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*\\[\\$ORIGIN[^]:]*\\]")
+                fail("${path} lacks its one run path relative to $ORIGIN:\n${run_output}")
+            endif()
+        elseif(run_output MATCHES "\\((RPATH|RUNPATH)\\)")
             fail("${path} carries a search path:\n${run_output}")
         endif()
         list(APPEND checked "${path}")

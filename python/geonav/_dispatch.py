@@ -1,0 +1,377 @@
+"""The one place that handles containers, dtypes and shapes.
+
+Every public function is described by a ``Routine``: its arguments, each
+with the core shape it must end in (``()`` for a scalar per element, ``(3,)``
+for a vector, ``(None, 3)`` for a row of vectors of any length) and its kind
+(real, integer or time); its outputs, with their dtype and CF attributes;
+and a kernel that works on flat numpy arrays.  ``apply`` then does the
+same for every routine:
+
+- numpy (and anything ``numpy.asarray`` takes) in, numpy out: arguments are
+  checked and converted, the leading dimensions broadcast, the kernel runs
+  on C-ordered copies, and a result whose leading shape is ``()`` is a
+  numpy scalar (or an array of the core shape only);
+- a dask array among the arguments: a lazy dask array out, built with
+  ``dask.array.apply_gufunc`` (a ``blockwise`` graph) over the inputs'
+  chunks along the leading dimensions; the block function is a module-level
+  function under ``functools.partial``, so it pickles for a distributed
+  scheduler;
+- an ``xarray.DataArray`` among the arguments: DataArrays out, through
+  ``xarray.apply_ufunc`` with each DataArray's trailing dims as its core
+  dims, the broadcast dims and coords of the inputs, and the CF attributes
+  of the outputs.  A dask-backed DataArray gives dask-backed DataArrays.
+"""
+
+from __future__ import annotations
+
+import functools
+from dataclasses import dataclass, field
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
+
+import numpy as np
+
+from . import _time
+
+REAL = "real"
+INTEGER = "integer"
+TIME = "time"
+OPTION_DTYPE = "option"
+
+_INT32 = np.iinfo(np.int32)
+
+
+@dataclass(frozen=True)
+class Arg:
+    """One argument: its name, its trailing core shape (None: any length) and kind."""
+
+    name: str
+    core: Tuple[Optional[int], ...]
+    kind: str
+    # For a row of vectors (view): a core-only array is one row shared by every element.
+    dim_names: Tuple[str, ...] = ()
+
+
+@dataclass(frozen=True)
+class Out:
+    """One output: its name, core dims (names for xarray), dtype and attributes."""
+
+    name: str
+    core_dims: Tuple[str, ...]
+    attrs: Dict[str, str] = field(default_factory=dict)
+    # numpy dtype, or OPTION_DTYPE: the caller's dtype keyword.
+    dtype: Any = np.float32
+
+
+@dataclass(frozen=True)
+class Routine:
+    name: str
+    args: Tuple[Arg, ...]
+    outputs: Tuple[Out, ...]
+    kernel: Callable[..., Tuple[np.ndarray, ...]]
+    result: Callable[..., Any]
+    # Sizes of output core dims that no input has, for dask.
+    output_sizes: Dict[str, int] = field(default_factory=dict)
+
+
+# ---------------------------------------------------------------------------
+# Optional containers
+# ---------------------------------------------------------------------------
+
+
+def _dask_array():
+    try:
+        import dask.array as da
+    except ImportError as error:  # pragma: no cover - depends on the system
+        raise ImportError(
+            "geonav: a dask array was given but dask is not installed; "
+            "install python3-dask (Debian) to use dask arrays"
+        ) from error
+    return da
+
+
+def _xarray():
+    try:
+        import xarray as xr
+    except ImportError as error:  # pragma: no cover - depends on the system
+        raise ImportError(
+            "geonav: an xarray object was given but xarray is not installed; "
+            "install python3-xarray (Debian) to use DataArrays"
+        ) from error
+    return xr
+
+
+def _type_module(value: Any) -> str:
+    return type(value).__module__.split(".", 1)[0]
+
+
+def _is_xarray(value: Any) -> bool:
+    return _type_module(value) == "xarray" and hasattr(value, "dims") and hasattr(value, "variable")
+
+
+def _is_dask(value: Any) -> bool:
+    return _type_module(value) == "dask" and hasattr(value, "chunks") and hasattr(value, "dask")
+
+
+# ---------------------------------------------------------------------------
+# Checks and conversions
+# ---------------------------------------------------------------------------
+
+_KIND_NAMES = {
+    "b": "bool",
+    "c": "complex",
+    "O": "object",
+    "U": "string",
+    "S": "bytes",
+    "V": "structured",
+    "M": "datetime64",
+    "m": "timedelta64",
+}
+
+
+def _check_dtype(routine: Routine, arg: Arg, dtype: np.dtype) -> None:
+    if arg.kind == TIME:
+        if dtype.kind not in "MO":
+            raise TypeError(
+                f"{routine.name}: {arg.name} must be numpy.datetime64 or datetime (UTC), "
+                f"got dtype {dtype}"
+            )
+        return
+    accepted = "iu" if arg.kind == INTEGER else "fiu"
+    if dtype.kind not in accepted:
+        what = _KIND_NAMES.get(dtype.kind, "real")
+        wanted = "integers" if arg.kind == INTEGER else "real or integer numbers"
+        raise TypeError(
+            f"{routine.name}: {arg.name} has dtype {dtype} ({what}); give {wanted}"
+        )
+
+
+def _core_text(core: Tuple[Optional[int], ...]) -> str:
+    parts = ["..."] + ["n" if size is None else str(size) for size in core]
+    return "(" + ", ".join(parts) + ")"
+
+
+def _check_core(routine: Routine, arg: Arg, shape: Tuple[int, ...]) -> None:
+    k = len(arg.core)
+    ok = len(shape) >= k and all(
+        want is None or got == want for want, got in zip(arg.core, shape[len(shape) - k :])
+    )
+    if not ok:
+        raise ValueError(
+            f"{routine.name}: {arg.name} must have shape {_core_text(arg.core)}, got {tuple(shape)}"
+        )
+
+
+def _leading(arg: Arg, shape: Tuple[int, ...]) -> Tuple[int, ...]:
+    return tuple(shape[: len(shape) - len(arg.core)])
+
+
+def _broadcast_leading(routine: Routine, args: Sequence[Arg], shapes: Sequence[Tuple[int, ...]]):
+    """The broadcast leading shape; ValueError naming the two arguments that clash."""
+    leads = [_leading(arg, shape) for arg, shape in zip(args, shapes)]
+    try:
+        return tuple(np.broadcast_shapes(*leads))
+    except ValueError:
+        pass
+    for i in range(len(args)):
+        for j in range(i):
+            try:
+                np.broadcast_shapes(leads[j], leads[i])
+            except ValueError:
+                raise ValueError(
+                    f"{routine.name}: {args[i].name} of shape {tuple(shapes[i])} does not "
+                    f"broadcast against {args[j].name} of shape {tuple(shapes[j])} "
+                    f"(leading shapes {leads[i]} and {leads[j]})"
+                ) from None
+    raise ValueError(f"{routine.name}: the arguments' leading shapes {leads} do not broadcast")
+
+
+def _convert(routine: Routine, arg: Arg, value: Any) -> np.ndarray:
+    if arg.kind == TIME:
+        array = _time.as_datetime64(value, arg.name, routine.name)
+        _check_core(routine, arg, array.shape)
+        return array
+    array = np.asarray(value)
+    _check_dtype(routine, arg, array.dtype)
+    _check_core(routine, arg, array.shape)
+    if arg.kind == INTEGER:
+        if array.size and (array.min() < _INT32.min or array.max() > _INT32.max):
+            raise ValueError(f"{routine.name}: {arg.name} holds values outside the 32-bit range")
+        return array.astype(np.int32)
+    return array.astype(np.float32)
+
+
+# ---------------------------------------------------------------------------
+# numpy
+# ---------------------------------------------------------------------------
+
+
+def _flat(arg: Arg, array: np.ndarray, lead: Tuple[int, ...]) -> np.ndarray:
+    """C-ordered copy broadcast to lead + core, with the leading dims flattened.
+
+    A row of vectors given without leading dims stays as it is: one row for
+    every element (the kernel sees it by its number of dims).
+    """
+    core_shape = array.shape[array.ndim - len(arg.core) :]
+    if arg.core and arg.core[0] is None and array.ndim == len(arg.core):
+        return np.ascontiguousarray(array)
+    full = np.broadcast_to(array, lead + core_shape)
+    return np.ascontiguousarray(full).reshape((-1,) + core_shape)
+
+
+def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
+    arrays = [_convert(routine, arg, value) for arg, value in zip(routine.args, values)]
+    lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
+    flat = [_flat(arg, array, lead) for arg, array in zip(routine.args, arrays)]
+    outs = routine.kernel(*flat, **options)
+    shaped = []
+    for out in outs:
+        out = out.reshape(lead + out.shape[1:])
+        shaped.append(out[()] if out.ndim == 0 else out)
+    return tuple(shaped)
+
+
+def _block(name: str, options: Dict[str, Any], *blocks: Any) -> Tuple[np.ndarray, ...]:
+    """dask's block function: the numpy path on one block of every input."""
+    routine = ROUTINES[name]
+    outs = tuple(np.asarray(out) for out in run_numpy(routine, blocks, options))
+    return outs[0] if len(outs) == 1 else outs
+
+
+# ---------------------------------------------------------------------------
+# dask
+# ---------------------------------------------------------------------------
+
+
+def _signature(routine: Routine) -> str:
+    def dims(core: Sequence[str]) -> str:
+        return "(" + ",".join(core) + ")"
+
+    inputs = ",".join(dims(arg.dim_names) for arg in routine.args)
+    outputs = ",".join(dims(out.core_dims) for out in routine.outputs)
+    return f"{inputs}->{outputs}"
+
+
+def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
+    """The dtype and shape checks of the numpy path, before any graph is built."""
+    shapes = []
+    for arg, value in zip(routine.args, values):
+        if _is_dask(value):
+            _check_dtype(routine, arg, value.dtype)
+            if arg.kind == TIME and value.dtype.kind != "M":
+                raise TypeError(
+                    f"{routine.name}: {arg.name} as a dask array must have a datetime64 dtype, "
+                    f"got {value.dtype}"
+                )
+            _check_core(routine, arg, value.shape)
+            shapes.append(tuple(value.shape))
+        else:
+            shapes.append(_convert(routine, arg, value).shape)
+    known = [tuple(1 if s != s else s for s in shape) for shape in shapes]  # NaN: unknown chunks
+    _broadcast_leading(routine, routine.args, known)
+
+
+def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
+    da = _dask_array()
+    _check_lazy(routine, values)
+    prepared = []
+    for arg, value in zip(routine.args, values):
+        if _is_dask(value):
+            prepared.append(value)
+        else:
+            prepared.append(_convert(routine, arg, value))
+    dtypes = [
+        np.dtype(options.get("dtype", np.float32) if out.dtype == OPTION_DTYPE else out.dtype)
+        for out in routine.outputs
+    ]
+    outs = da.apply_gufunc(
+        functools.partial(_block, routine.name, options),
+        _signature(routine),
+        *prepared,
+        output_dtypes=dtypes,
+        output_sizes=routine.output_sizes,
+        allow_rechunk=True,
+        vectorize=False,
+    )
+    if not isinstance(outs, tuple):
+        outs = (outs,)
+    return tuple(outs)
+
+
+# ---------------------------------------------------------------------------
+# xarray
+# ---------------------------------------------------------------------------
+
+
+def run_xarray(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
+    xr = _xarray()
+    input_core_dims: List[List[str]] = []
+    for arg, value in zip(routine.args, values):
+        if _is_xarray(value):
+            if value.ndim < len(arg.core):
+                _check_core(routine, arg, value.shape)
+            input_core_dims.append(list(value.dims[value.ndim - len(arg.core) :]))
+        else:
+            input_core_dims.append([])
+    output_core_dims = [
+        [_output_dim(routine, dim, values) for dim in out.core_dims] for out in routine.outputs
+    ]
+
+    def arrays(*data: Any) -> Any:
+        outs = apply_arrays(routine, data, options)
+        return outs[0] if len(outs) == 1 else outs
+
+    outs = xr.apply_ufunc(
+        arrays,
+        *values,
+        input_core_dims=input_core_dims,
+        output_core_dims=output_core_dims,
+        dask="allowed",
+        keep_attrs=False,
+    )
+    if not isinstance(outs, tuple):
+        outs = (outs,)
+    for out, spec in zip(outs, routine.outputs):
+        out.attrs.update(spec.attrs)
+        out.name = spec.name
+    return tuple(outs)
+
+
+def _output_dim(routine: Routine, dim: str, values: Sequence[Any]) -> str:
+    """The xarray name of an output core dim: the name the matching input dim has."""
+    for arg, value in zip(routine.args, values):
+        if _is_xarray(value) and dim in arg.dim_names:
+            position = arg.dim_names.index(dim) - len(arg.dim_names)
+            return value.dims[position]
+    return XARRAY_DIM_NAMES.get(dim, dim)
+
+
+# Default xarray names of core dims that no DataArray input names.
+XARRAY_DIM_NAMES = {"sample": "x", "xyz": "xyz", "row": "axis", "column": "xyz", "coef": "coef"}
+
+
+# ---------------------------------------------------------------------------
+# The entry point
+# ---------------------------------------------------------------------------
+
+ROUTINES: Dict[str, Routine] = {}
+
+
+def register(routine: Routine) -> Routine:
+    ROUTINES[routine.name] = routine
+    return routine
+
+
+def apply_arrays(routine: Routine, values: Sequence[Any], options: Dict[str, Any]):
+    if any(_is_dask(value) for value in values):
+        return run_dask(routine, values, options)
+    return run_numpy(routine, values, options)
+
+
+def apply(name: str, *values: Any, **options: Any) -> Any:
+    """Runs a registered routine on numpy, dask or xarray inputs; returns its result type."""
+    routine = ROUTINES[name]
+    if any(_is_xarray(value) for value in values):
+        outs = run_xarray(routine, values, options)
+    else:
+        outs = apply_arrays(routine, values, options)
+    return routine.result(*outs)

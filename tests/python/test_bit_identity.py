@@ -1,0 +1,157 @@
+"""Every function against the C routines called directly, to the last bit.
+
+The reference is the built libgeonav through ctypes, one element per call;
+the package must give the same bits on whole arrays, non-finite inputs
+included, and NaN exactly where it promises to depart from the C routine.
+"""
+
+import numpy as np
+import pytest
+
+import geonav
+from conftest import orbit_states, same_bits, scan_views
+
+NAN = np.float32(np.nan)
+INF = np.float32(np.inf)
+
+
+def split(t):
+    y, d, s = geonav.year_day_seconds(t)
+    return int(y), int(d), float(s)
+
+
+def reference_location(reference, sun, pos, vel, attitude, views, meets):
+    orient = reference.orient(pos, vel, attitude)
+    rows = []
+    for view, hit in zip(views, meets):
+        values = reference.geonav(sun, pos, view, orient)
+        rows.append(values if hit else [np.nan] * 6)
+    return np.array(rows, dtype=np.float32).T  # six outputs x samples
+
+
+def test_locate_with_sun_matches_nav_get_geonav(reference, scan):
+    sun = np.array([[0.3, 0.9, 0.3]] * len(scan["pos"]), dtype=np.float32)
+    got = geonav.locate(scan["pos"], scan["vel"], scan["attitude"], scan["view"], sun=sun)
+    for i in range(len(scan["pos"])):
+        want = reference_location(reference, sun[i], scan["pos"][i], scan["vel"][i],
+                                  scan["attitude"][i], scan["view"], scan["meets"])
+        for k, name in enumerate(geonav.Location._fields):
+            assert same_bits(getattr(got, name)[i], want[k]), (name, i)
+
+
+def test_locate_with_time_uses_the_sun_of_each_line(reference, scan):
+    got = geonav.locate(scan["pos"], scan["vel"], scan["attitude"], scan["view"],
+                        time=scan["time"])
+    for i, t in enumerate(scan["time"]):
+        sun, _ = reference.l_sun(*split(t))
+        want = reference_location(reference, sun, scan["pos"][i], scan["vel"][i],
+                                  scan["attitude"][i], scan["view"], scan["meets"])
+        for k, name in enumerate(geonav.Location._fields):
+            assert same_bits(getattr(got, name)[i], want[k]), (name, i)
+
+
+def test_locate_misses_and_positions_inside_the_earth():
+    # One line from outside, one from inside the ellipsoid (the centre), one
+    # with a NaN position: the inside line is NaN throughout, the NaN line is
+    # whatever the C routine makes of it (NaN), the outside line only NaN at
+    # its missing samples.
+    pos, vel = orbit_states([10.0])
+    positions = np.concatenate([pos, [[0.0, 0.0, 100.0]], [[np.nan, 0.0, 7000.0]]])
+    views = scan_views([0.0, -70.0, 180.0])
+    got = geonav.locate(positions, vel[0], [0, 0, 0], views, sun=[1, 0, 0])
+    for name in geonav.Location._fields:
+        out = getattr(got, name)
+        assert np.isnan(out[0, 1:]).all(), name
+        assert np.isnan(out[1]).all() and np.isnan(out[2]).all(), name
+    assert np.isfinite(got.lon[0, 0]) and np.isfinite(got.sensor_zenith[0, 0])
+
+
+def test_locate_views_per_line_match_shared_views(scan):
+    shared = geonav.locate(scan["pos"], scan["vel"], scan["attitude"], scan["view"],
+                           sun=[0.3, 0.9, 0.3])
+    views = np.broadcast_to(scan["view"], (len(scan["pos"]),) + scan["view"].shape)
+    per_line = geonav.locate(scan["pos"], scan["vel"], scan["attitude"], views,
+                             sun=[0.3, 0.9, 0.3])
+    for a, b in zip(shared, per_line):
+        assert same_bits(a, b)
+
+
+def test_orientation_matches_nav_gd_orient(reference, scan):
+    pos = np.concatenate([scan["pos"], [[0, 0, 0], [np.nan, 1, 1], [0, 0, 7000]]]).astype(np.float32)
+    vel = np.concatenate([scan["vel"], [[1, 0, 0], [1, 0, 0], [0, 0, 0]]]).astype(np.float32)
+    attitude = np.zeros_like(pos)
+    matrix, coef = geonav.orientation(pos, vel, attitude)
+    for i in range(len(pos)):
+        _, rows, c = reference.orient(pos[i], vel[i], attitude[i])
+        assert same_bits(matrix[i], np.array([r[:] for r in rows], dtype=np.float32)), i
+        assert same_bits(coef[i], np.array(c[:], dtype=np.float32)), i
+
+
+POINTS = [  # lat, lon, alt
+    (0.0, 0.0, 0.0), (90.0, 0.0, 0.0), (-90.0, 45.0, 1.0), (45.5, -120.25, 705.0),
+    (12.3, 179.99, -0.5), (float("nan"), 0.0, 0.0), (0.0, float("inf"), 0.0),
+]
+
+
+def test_position_matches_nav_get_pos(reference):
+    lat, lon, alt = (np.array(c, dtype=np.float32) for c in zip(*POINTS))
+    got = geonav.position(lat, lon, alt)
+    want = np.array([reference.nav_get_pos(*p) for p in zip(lat, lon, alt)], dtype=np.float32)
+    assert same_bits(got, want)
+
+
+def test_view_angles_match_get_zenaz(reference, scan):
+    lat, lon, _ = (np.array(c, dtype=np.float32) for c in zip(*POINTS))
+    pos = scan["pos"][1]
+    zenith, azimuth = geonav.view_angles(pos, lon, lat)
+    want = np.array([reference.get_zenaz(pos, a, b) for a, b in zip(lon, lat)], dtype=np.float32)
+    assert same_bits(zenith, want[:, 0]) and same_bits(azimuth, want[:, 1])
+
+
+TIMES = np.array(["2024-06-01T10:00:00", "2024-06-01T10:00:00", "1999-12-31T23:59:59.999",
+                  "2000-01-01T12:00:00", "2031-07-15T00:00:00.000001", "NaT",
+                  "2024-06-01T10:00:00"], dtype="datetime64[us]")
+
+
+def test_sun_angles_match_sunangs_from_an_empty_cache(reference):
+    lon = np.array([0.0, 10.0, -179.5, 45.0, 90.0, 0.0, np.nan], dtype=np.float32)
+    lat = np.array([45.0, -30.0, 89.9, 0.0, -90.0, 0.0, 0.0], dtype=np.float32)
+    zenith, azimuth = geonav.sun_angles(TIMES, lon, lat)
+    for i, t in enumerate(TIMES):
+        year, day, sec = split(t)
+        hours = np.float32(sec / 3600.0)
+        want = reference.sunangs(year, day, hours, lon[i], lat[i])
+        assert same_bits(zenith[i], want[0]) and same_bits(azimuth[i], want[1]), i
+
+
+@pytest.mark.parametrize("frame", ["earth_fixed", "inertial"])
+def test_sun_vector_float_matches_the_c_routines(reference, frame):
+    unit, distance = geonav.sun_vector(TIMES, frame=frame)
+    call = reference.l_sun if frame == "earth_fixed" else reference.sun2000
+    for i, t in enumerate(TIMES):
+        want_unit, want_distance = call(*split(t))
+        assert same_bits(unit[i], want_unit) and same_bits(distance[i], want_distance), i
+
+
+@pytest.mark.parametrize("frame", ["earth_fixed", "inertial"])
+def test_sun_vector_double_narrows_to_the_float_result(frame):
+    # Both template instances work in double and narrow only what they
+    # store, so the double results rounded to float are the float results.
+    single, single_distance = geonav.sun_vector(TIMES, frame=frame, dtype=np.float32)
+    double, distance = geonav.sun_vector(TIMES, frame=frame, dtype=np.float64)
+    assert double.dtype == np.float64 and distance.dtype == np.float64
+    assert same_bits(double.astype(np.float32), single)
+    assert same_bits(distance.astype(np.float32), single_distance)
+    assert not same_bits(double[:5], single[:5].astype(np.float64))
+
+
+def test_calendar_helpers_match_the_c_routines(reference):
+    dates = [(2000, 1, 1), (1900, 3, 1), (2100, 2, 28), (2024, 2, 29), (2024, 12, 31)]
+    year, month, day = (np.array(c) for c in zip(*dates))
+    jday = geonav.jd(year, month, day)
+    assert jday.tolist() == [reference.jd(*d) for d in dates]
+    days = np.array([2451545, 2415080, 2488128, 1721426, 5373484])
+    assert [tuple(map(int, r)) for r in zip(*geonav.jddate(days))] == [
+        reference.jddate(int(j)) for j in days]
+    assert [tuple(map(int, r)) for r in zip(*geonav.jdate(days[:3]))] == [
+        reference.jdate(int(j)) for j in days[:3]]
