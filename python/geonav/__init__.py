@@ -443,3 +443,4 @@ def year_day_seconds(time) -> YearDaySeconds:
         ``seconds`` of day, float64 (NaN for NaT).
     """
     return _d.apply("year_day_seconds", time)
+from .campaign import geolocate_files  # noqa: E402  (granule campaigns on a Dask cluster)

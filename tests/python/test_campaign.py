@@ -301,9 +301,10 @@ def test_make_granules_writes_consecutive_valid_granules(tmp_path):
 
 def test_generator_reproduces_the_demo_scene(tmp_path):
     """Three lines 6 s apart around the node, as `geonav demo --lines 3` draws them."""
-    tool = os.environ.get("GEONAV_TOOL") or shutil.which("geonav")
-    if not tool:
-        pytest.skip("the geonav tool is not available (set GEONAV_TOOL)")
+    build = os.environ.get("GEONAV_BUILD_DIR")
+    tool = os.path.join(build, "tools", "geonav", "geonav") if build else shutil.which("geonav")
+    if not tool or not os.path.exists(tool):
+        pytest.skip("the geonav tool is not built (GEONAV_BUILD_DIR names the build tree)")
     node = np.datetime64("2024-06-21T10:30:00", "us")
     demo = subprocess.run([tool, "demo", "--lines", "3", "--date", "2024-06-21T10:30:00Z",
                            "--out", str(tmp_path), "-p", "6"], capture_output=True, text=True,
