@@ -105,8 +105,8 @@ def _geolocate(args):
     except ValueError as exc:
         print(f"geonav geolocate: {exc}", file=sys.stderr)
         return 2
-    except OSError as exc:
-        print(f"geonav geolocate: cannot use {args.out}: {exc.strerror or exc}", file=sys.stderr)
+    except OSError as exc:  # the output directory, or the scheduler
+        print(f"geonav geolocate: {exc.strerror or exc}", file=sys.stderr)
         return 2
     for record in result.failed:
         print(f"geonav geolocate: FAILED {record['reason']}", file=sys.stderr)

@@ -356,6 +356,8 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
         ``workers`` or ``chunk_lines`` below 1, both ``scheduler`` and ``workers``).
     OSError
         When the output directory cannot be made.
+    ConnectionError
+        When the scheduler cannot be reached (within ``distributed.comm.timeouts.connect``).
     """
     inputs = [os.path.abspath(os.fspath(p)) for p in inputs]
     if not inputs:
@@ -373,7 +375,11 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
         if target in seen:
             raise ValueError(f"{seen[target]} and {source} would both write {target}")
         seen[target] = source
-    os.makedirs(out_dir, exist_ok=True)
+    try:
+        os.makedirs(out_dir, exist_ok=True)
+    except OSError as exc:
+        raise OSError(exc.errno, f"cannot make the output directory {out_dir}: "
+                                 f"{exc.strerror or exc}") from exc
 
     from distributed import Client, as_completed
 
@@ -384,7 +390,10 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
             cluster = _local_cluster(workers or default_workers())
             client = Client(cluster)
         else:
-            client = Client(scheduler, timeout="30s")
+            try:  # within distributed.comm.timeouts.connect (30 s unless configured)
+                client = Client(scheduler)
+            except (OSError, TimeoutError) as exc:
+                raise ConnectionError(f"cannot reach the scheduler at {scheduler}: {exc}") from exc
     try:
         stamp = _utc_now()
         campaign = uuid.uuid4().hex[:8]

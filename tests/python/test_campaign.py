@@ -325,7 +325,10 @@ CLI_ERRORS = [
     (["geolocate", "a.nc", "--out", "o", "--workers", "2", "--scheduler", "x:1"], "not allowed with"),
     (["geolocate", "a.nc", "--out", "o", "--chunk-lines", "ten"], "not an integer"),
     (["geolocate", "d1/a.nc", "d2/a.nc", "--out", "o"], "would both write"),
-    (["geolocate", "a.nc", "--out", "/proc/geonav-no/out"], "cannot use /proc/geonav-no/out"),
+    (["geolocate", "a.nc", "--out", "/proc/geonav-no/out"],
+     "cannot make the output directory /proc/geonav-no/out"),
+    (["geolocate", "a.nc", "--out", "o", "--scheduler", "tcp://127.0.0.1:1"],
+     "cannot reach the scheduler at tcp://127.0.0.1:1"),
     (["make-granules", "2", "--out", "o", "--start", "yesterday"], "not an ISO time"),
     (["make-granules", "2", "--out", "o", "--samples", "1"], "must be at least 2"),
     (["make-granules", "0", "--out", "o"], "must be at least 1"),
@@ -334,8 +337,10 @@ CLI_ERRORS = [
 
 @pytest.mark.parametrize("args, message", CLI_ERRORS)
 def test_command_line_errors_exit_2_with_a_message(tmp_path, args, message):
+    env = dict(os.environ, DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="2s")
     run = subprocess.run([sys.executable, "-m", "geonav", *args], capture_output=True, text=True,
-                         cwd=tmp_path, timeout=CLI_TIMEOUT)
+                         cwd=tmp_path, env=env, timeout=CLI_TIMEOUT)
     assert run.returncode == 2
     assert message in run.stderr
-    assert not (tmp_path / "o").exists()
+    if "--scheduler" not in args:  # nothing made before the arguments are refused
+        assert not (tmp_path / "o").exists()
