@@ -431,7 +431,13 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
             client.close()
             if cluster is not None:
                 cluster.close()
-    # Temporary files of attempts whose worker died: only the complete files keep a final name.
+        _remove_partial_files(outputs)
+    return CampaignResult(records, seconds)
+
+
+def _remove_partial_files(outputs):
+    """Remove the temporary files of attempts that did not finish (their worker died, or the
+    campaign was interrupted): only complete files keep an output's name."""
     for target in outputs:
         directory, name = os.path.split(target)
         for stale in glob.glob(os.path.join(directory, glob.escape(f".{name}.") + "*.part")):
@@ -439,4 +445,3 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
                 os.remove(stale)
             except FileNotFoundError:
                 pass
-    return CampaignResult(records, seconds)
