@@ -229,9 +229,13 @@ def test_a_worker_that_dies_does_not_lose_the_campaign(inputs, first_run, tmp_pa
         real_replace = os.replace
 
         def replace(source, target, *args, **kwargs):
-            if str(source).endswith(".part") and not os.path.exists(marker):
-                open(marker, "w").close()
-                os._exit(1)
+            if str(source).endswith(".part"):
+                try:  # one worker only: the one that makes the marker
+                    os.close(os.open(marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+                except FileExistsError:
+                    pass
+                else:
+                    os._exit(1)
             return real_replace(source, target, *args, **kwargs)
 
         os.replace = replace
