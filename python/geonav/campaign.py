@@ -320,7 +320,8 @@ def _local_cluster(workers):
 
 
 def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
-                    chunk_lines=DEFAULT_CHUNK_LINES, overwrite=False, progress=None, client=None):
+                    chunk_lines=DEFAULT_CHUNK_LINES, overwrite=False, progress=None, client=None,
+                    timeout=None):
     """Geolocate granule files on a Dask cluster, one CF output file per granule.
 
     Parameters
@@ -343,6 +344,8 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
         Show a progress bar on standard error (default: when it is a terminal).
     client : distributed.Client, optional
         Use this client instead of ``scheduler``/``workers``.
+    timeout : float, optional
+        Seconds to wait for the last granule (default: no limit); then ``TimeoutError``.
 
     Returns
     -------
@@ -358,6 +361,9 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
         When the output directory cannot be made.
     ConnectionError
         When the scheduler cannot be reached (within ``distributed.comm.timeouts.connect``).
+    TimeoutError
+        When ``timeout`` passes before the last granule is done (the outputs finished by then
+        are complete, the others absent).
     """
     inputs = [os.path.abspath(os.fspath(p)) for p in inputs]
     if not inputs:
@@ -381,7 +387,7 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
         raise OSError(exc.errno, f"cannot make the output directory {out_dir}: "
                                  f"{exc.strerror or exc}") from exc
 
-    from distributed import Client, as_completed
+    from distributed import Client, wait
 
     cluster = None
     own_client = client is None
@@ -409,7 +415,7 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
         records = [None] * len(inputs)
         bar = _Progress(len(inputs), progress)
         finished = failed = 0
-        for future in as_completed(futures):
+        for future in _completed(futures, timeout, wait):
             index = futures[future]
             try:
                 record = future.result()
@@ -433,6 +439,19 @@ def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
                 cluster.close()
         _remove_partial_files(outputs)
     return CampaignResult(records, seconds)
+
+
+def _completed(futures, timeout, wait):
+    """The futures as they finish; TimeoutError when ``timeout`` seconds pass before the last."""
+    deadline = None if timeout is None else _time.monotonic() + timeout
+    pending = set(futures)
+    while pending:
+        remaining = None if deadline is None else max(deadline - _time.monotonic(), 0.0)
+        try:
+            done, pending = wait(pending, timeout=remaining, return_when="FIRST_COMPLETED")
+        except TimeoutError:
+            raise TimeoutError(f"{len(pending)} granules not done after {timeout} s") from None
+        yield from done
 
 
 def _remove_partial_files(outputs):

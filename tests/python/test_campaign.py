@@ -23,6 +23,7 @@ from geonav import campaign, granules  # noqa: E402
 
 LINES, SAMPLES, CHUNK = 40, 30, 16  # 16-line blocks: two whole and one partial per granule
 CLI_TIMEOUT = 180  # seconds for one command, cluster start included
+CAMPAIGN_TIMEOUT = 120  # seconds for the granules of one campaign in this process
 
 # name: (standard_name, units, valid_range)
 CF_ATTRIBUTES = {
@@ -109,7 +110,7 @@ def cluster():
 def first_run(inputs, cluster, tmp_path_factory):
     out = tmp_path_factory.mktemp("first")
     result = geonav.geolocate_files(inputs, out, scheduler=cluster.scheduler_address,
-                                    chunk_lines=CHUNK)
+                                    chunk_lines=CHUNK, timeout=CAMPAIGN_TIMEOUT)
     return out, result
 
 
@@ -244,7 +245,8 @@ def test_a_worker_that_dies_does_not_lose_the_campaign(inputs, first_run, tmp_pa
                                   host="127.0.0.1", dashboard_address=None) as local, \
             distributed.Client(local, timeout="60s") as client:
         client.run(die_before_the_first_rename)
-        result = geonav.geolocate_files(inputs, out, client=client, chunk_lines=CHUNK)
+        result = geonav.geolocate_files(inputs, out, client=client, chunk_lines=CHUNK,
+                                        timeout=CAMPAIGN_TIMEOUT)
     assert marker.exists()
     assert result.ok and len(result.done) == 3, result.records
     assert no_partial_files(out) == []
