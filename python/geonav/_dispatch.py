@@ -196,8 +196,8 @@ def _convert(routine: Routine, arg: Arg, value: Any) -> np.ndarray:
     if arg.kind == INTEGER:
         if array.size and (array.min() < _INT32.min or array.max() > _INT32.max):
             raise ValueError(f"{routine.name}: {arg.name} holds values outside the 32-bit range")
-        return array.astype(np.int32)
-    return array.astype(np.float32)
+        return array.astype(np.int32, copy=False)
+    return array.astype(np.float32, copy=False)
 
 
 # ---------------------------------------------------------------------------
@@ -218,10 +218,18 @@ def _flat(arg: Arg, array: np.ndarray, lead: Tuple[int, ...]) -> np.ndarray:
     return np.ascontiguousarray(full).reshape((-1,) + core_shape)
 
 
+def _flat_times(times: np.ndarray, lead: Tuple[int, ...]) -> _time.Split:
+    """Year, day and seconds of each element: split first, then broadcast (a time
+    shared by many points is split once)."""
+    return _time.Split(*(np.ascontiguousarray(np.broadcast_to(part, lead)).reshape(-1)
+                         for part in _time.split(times)))
+
+
 def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
     arrays = [_convert(routine, arg, value) for arg, value in zip(routine.args, values)]
     lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
-    flat = [_flat(arg, array, lead) for arg, array in zip(routine.args, arrays)]
+    flat = [_flat_times(array, lead) if arg.kind == TIME else _flat(arg, array, lead)
+            for arg, array in zip(routine.args, arrays)]
     outs = routine.kernel(*flat, **options)
     shaped = []
     for out in outs:

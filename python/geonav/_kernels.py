@@ -1,8 +1,9 @@
 """The numpy kernels: flat, C-ordered, converted arrays in, flat arrays out.
 
 Each kernel receives its arguments with the leading dims flattened into
-one (``(N, ...core)``) and calls one function of the compiled module, which
-loops in C++ with the interpreter lock released.
+one (``(N, ...core)``), a time as its year, day and seconds (``_time.Split``),
+and calls one function of the compiled module, which loops in C++ with the
+interpreter lock released.
 """
 
 from __future__ import annotations
@@ -33,10 +34,10 @@ def locate_with_sun(pos, vel, attitude, view, sun) -> Tuple[np.ndarray, ...]:
     return _core.locate_with_sun(sun, pos, vel, attitude, rows, per_line)
 
 
-def locate_with_time(pos, vel, attitude, view, time) -> Tuple[np.ndarray, ...]:
+def locate_with_time(pos, vel, attitude, view, time: _time.Split) -> Tuple[np.ndarray, ...]:
     rows, per_line = _views(view)
-    year, day, seconds = _time.split(time)
-    return _core.locate_with_time(year, day, seconds, pos, vel, attitude, rows, per_line)
+    return _core.locate_with_time(time.year, time.day, time.seconds, pos, vel, attitude, rows,
+                                  per_line)
 
 
 def orientation(pos, vel, attitude):
@@ -51,17 +52,15 @@ def view_angles(pos, lon, lat):
     return _core.view_angles(pos, lon, lat)
 
 
-def sun_vector(time, *, frame: str = "earth_fixed", dtype=np.float32):
-    year, day, seconds = _time.split(time)
+def sun_vector(time: _time.Split, *, frame: str = "earth_fixed", dtype=np.float32):
     inertial = frame == "inertial"
     if np.dtype(dtype) == np.float64:
-        return _core.sun_vector_double(year, day, seconds, inertial)
-    return _core.sun_vector_float(year, day, seconds, inertial)
+        return _core.sun_vector_double(time.year, time.day, time.seconds, inertial)
+    return _core.sun_vector_float(time.year, time.day, time.seconds, inertial)
 
 
-def sun_angles(time, lon, lat):
-    year, day, seconds = _time.split(time)
-    return _core.sun_angles(year, day, _hours(seconds), lon, lat)
+def sun_angles(time: _time.Split, lon, lat):
+    return _core.sun_angles(time.year, time.day, _hours(time.seconds), lon, lat)
 
 
 def jd(year, month, day):
@@ -76,5 +75,5 @@ def jddate(jday):
     return _core.jddate(jday)
 
 
-def year_day_seconds(time):
-    return _time.split(time)
+def year_day_seconds(time: _time.Split):
+    return tuple(time)

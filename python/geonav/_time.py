@@ -13,11 +13,19 @@ so that its results are NaN where the time enters them.
 from __future__ import annotations
 
 import datetime as _dt
-from typing import Any, Tuple
+from typing import Any, NamedTuple
 
 import numpy as np
 
-__all__ = ["as_datetime64", "split"]
+__all__ = ["Split", "as_datetime64", "split"]
+
+
+class Split(NamedTuple):
+    """Times as the C routines take them."""
+
+    year: np.ndarray  # int32
+    day: np.ndarray  # int32, day of year, 1 for 1 January
+    seconds: np.ndarray  # float64, UT seconds of day
 
 # The date a NaT is given, so that only its NaN seconds carry it.
 _NAT_YEAR = 2000
@@ -64,7 +72,7 @@ def as_datetime64(value: Any, name: str, function: str) -> np.ndarray:
     )
 
 
-def split(times: np.ndarray) -> Tuple[np.ndarray, np.ndarray, np.ndarray]:
+def split(times: np.ndarray) -> Split:
     """Year (int32), day of year (int32, 1 for 1 January) and UT seconds of day (float64)."""
     times = np.asarray(times)
     days = times.astype("datetime64[D]")
@@ -77,4 +85,5 @@ def split(times: np.ndarray) -> Tuple[np.ndarray, np.ndarray, np.ndarray]:
         year = np.where(missing, _NAT_YEAR, year)
         day = np.where(missing, _NAT_DAY, day)
         seconds = np.where(missing, np.nan, seconds)
-    return year.astype(np.int32), day.astype(np.int32), np.asarray(seconds, dtype=np.float64)
+    return Split(year.astype(np.int32), day.astype(np.int32),
+                 np.asarray(seconds, dtype=np.float64))

@@ -1,0 +1,392 @@
+#!/usr/bin/env python3
+"""Speed of the Python package against the C library and a peer Python library.
+
+    python_bench.py --build DIR        builds DIR's Python package, then measures
+
+Measures, on one scan geometry (a 705 km circular sun-synchronous orbit and a
+1354-sample cross-track scanner over +-55 degrees, 2030 lines 1.477 s apart):
+
+- ``geonav.locate`` on the 2030 x 1354 granule, per sample, against the line
+  call ``nav_geolocate_line`` (with ``l_sun_r`` from an empty cache per line,
+  as ``locate`` does) made from a ctypes loop over the lines, whose per-call
+  cost is measured with n = 0 and taken off;
+- against pyorbital's per-sample geolocation (``geoloc.compute_pixels`` and
+  ``get_lonlatalt``, longitude and latitude only) on a fifth of the granule,
+  the orbit given to it as the same circular orbit;
+- ``geonav.sun_angles`` on 10^6 points at one instant against
+  ``pyorbital.astronomy.get_alt_az`` on the same points, with each one's
+  largest error against ERFA (the IAU 2006 apparent Sun, through ctypes);
+- ``geonav.locate`` through dask's threaded scheduler on 1 and on all cores.
+
+Prints a Markdown table.  Times are the best of a few runs.
+"""
+
+from __future__ import annotations
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import pathlib
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+LINES = 2030
+SAMPLES = 1354
+LINE_SECONDS = 1.477
+HALF_SWATH = 55.0  # degrees
+ALTITUDE = 705.0  # km
+EQ_RADIUS = 6378.137  # km
+MU = 398600.4418  # km^3/s^2
+INCLINATION = 98.2  # degrees
+EARTH_RATE = 7.29211585494e-05  # rad/s
+START = np.datetime64("2024-06-01T10:00:00", "us")
+PYORBITAL_LINES = LINES // 5
+SUN_POINTS = 1_000_000
+TT_MINUS_UTC = 69.184  # s: 37 s of TAI - UTC and 32.184 s of TT - TAI
+REPEATS = 3
+LOCATE_ROUNDS = 9
+# A two-line element set of a 705 km sun-synchronous orbit (made up for the
+# benchmark), for pyorbital's own SGP4 propagation per pixel.
+TLE = ("1 99999U 24001A   24153.41666667  .00000000  00000-0  00000-0 0  9999",
+       "2 99999  98.2000 330.0000 0001000  90.0000 270.0000 14.54500000    00")
+
+
+def interleaved(functions, rounds):
+    """Best time of each function, the functions run in turn round after round, so
+    that a change of load on a shared machine falls on all of them alike."""
+    best = {name: float("inf") for name in functions}
+    for _ in range(rounds):
+        for name, function in functions.items():
+            start = time.perf_counter()
+            function()
+            best[name] = min(best[name], time.perf_counter() - start)
+    return best
+
+
+def best_of(function, repeats=REPEATS):
+    best = float("inf")
+    result = None
+    for _ in range(repeats):
+        start = time.perf_counter()
+        result = function()
+        best = min(best, time.perf_counter() - start)
+    return best, result
+
+
+# ---------------------------------------------------------------------------
+# The scene
+# ---------------------------------------------------------------------------
+
+
+def inertial_orbit(seconds):
+    """Circular orbit in an inertial frame: positions (km) and velocities (km/s), (3, N)."""
+    r = EQ_RADIUS + ALTITUDE
+    n = np.sqrt(MU / r ** 3)
+    u = n * seconds + np.radians(20.0)
+    i = np.radians(INCLINATION)
+    node = np.radians(-30.0)
+    p = np.array([np.cos(node), np.sin(node), 0.0])
+    q = np.array([-np.sin(node) * np.cos(i), np.cos(node) * np.cos(i), np.sin(i)])
+    pos = r * (np.cos(u)[None] * p[:, None] + np.sin(u)[None] * q[:, None])
+    vel = r * n * (-np.sin(u)[None] * p[:, None] + np.cos(u)[None] * q[:, None])
+    return pos, vel
+
+
+def gmst(times):
+    from pyorbital import astronomy
+    return astronomy.gmst(times)
+
+
+def earth_fixed(times, seconds):
+    """The same orbit in the Earth-fixed frame, turned by pyorbital's sidereal angle."""
+    pos, vel = inertial_orbit(seconds)
+    theta = gmst(times)
+    c, s = np.cos(theta), np.sin(theta)
+    x = c * pos[0] + s * pos[1]
+    y = -s * pos[0] + c * pos[1]
+    vx = c * vel[0] + s * vel[1] + EARTH_RATE * y
+    vy = -s * vel[0] + c * vel[1] - EARTH_RATE * x
+    return np.stack([x, y, pos[2]], -1), np.stack([vx, vy, vel[2]], -1)
+
+
+class CircularOrbit:
+    """What pyorbital's geolocation asks of an orbit, for the circular orbit."""
+
+    def get_position(self, utc_time, normalize=False):
+        seconds = (np.asarray(utc_time) - START) / np.timedelta64(1, "s")
+        return inertial_orbit(np.ravel(seconds))
+
+
+# ---------------------------------------------------------------------------
+# locate against the line call and pyorbital
+# ---------------------------------------------------------------------------
+
+
+def bench_locate(geonav, lib):
+    seconds = np.arange(LINES) * LINE_SECONDS
+    times = START + (seconds * 1e6).astype("timedelta64[us]")
+    pos, vel = earth_fixed(times, seconds)
+    pos = pos.astype(np.float32)
+    vel = vel.astype(np.float32)
+    attitude = np.zeros((LINES, 3), dtype=np.float32)
+    angles = np.radians(np.linspace(-HALF_SWATH, HALF_SWATH, SAMPLES))
+    view = np.stack([np.zeros_like(angles), np.sin(angles), np.cos(angles)], -1).astype(
+        np.float32)
+
+    location = geonav.locate(pos, vel, attitude, view, time=times)
+
+    # The line call, one ctypes call per line, into granule-sized outputs.
+    year, day, sec = geonav.year_day_seconds(times)
+    outs = [np.empty((LINES, SAMPLES), dtype=np.float32) for _ in range(6)]
+    fp = ctypes.POINTER(ctypes.c_float)
+
+    class Nutation(ctypes.Structure):
+        _fields_ = [("day_key", ctypes.c_int), ("dpsi", ctypes.c_double),
+                    ("eps", ctypes.c_double), ("empty", ctypes.c_int)]
+
+    lib.nav_geolocate_line.restype = None
+    lib.l_sun_r.restype = None
+    sun = (ctypes.c_float * 3)()
+    distance = ctypes.c_float()
+    view_p = view.ctypes.data_as(fp)
+    pointers = [[o[i].ctypes.data_as(fp) for o in outs] for i in range(LINES)]
+    state = [(pos[i].ctypes.data_as(fp), vel[i].ctypes.data_as(fp),
+              attitude[i].ctypes.data_as(fp)) for i in range(LINES)]
+
+    def line_calls(samples):
+        for i in range(LINES):
+            cache = Nutation(-9999, 0.0, 0.0, 1)
+            lib.l_sun_r(ctypes.byref(cache), int(year[i]), int(day[i]), ctypes.c_double(sec[i]),
+                        sun, ctypes.byref(distance))
+            p, v, a = state[i]
+            lib.nav_geolocate_line(sun, p, v, a, view_p, samples, *pointers[i])
+
+    line_calls(SAMPLES)
+    same = all(np.array_equal(a, b, equal_nan=True) for a, b in zip(location, outs))
+    best = interleaved({
+        "locate": lambda: geonav.locate(pos, vel, attitude, view, time=times),
+        "lines": lambda: line_calls(SAMPLES),
+        "overhead": lambda: line_calls(0),
+    }, LOCATE_ROUNDS)
+    t_locate = best["locate"]
+    t_c = best["lines"] - best["overhead"]
+
+    # pyorbital on a fifth of the granule, the same lines and scan angles.
+    from pyorbital import geoloc
+    k = PYORBITAL_LINES
+    fovs = np.vstack([np.tile(angles, k), np.zeros(k * SAMPLES)])
+    offsets = np.repeat(seconds[:k], SAMPLES)
+    sgeom = geoloc.ScanGeometry(fovs, offsets)
+    pixel_times = sgeom.times(START)
+
+    def pyorbital_run():
+        pixels = geoloc.compute_pixels(CircularOrbit(), sgeom, pixel_times)
+        return geoloc.get_lonlatalt(pixels, pixel_times)
+
+    t_pyorbital, (lon_p, lat_p, _) = best_of(pyorbital_run, 2)
+
+    def pyorbital_sgp4_run():
+        pixels = geoloc.compute_pixels(TLE, sgeom, pixel_times)
+        return geoloc.get_lonlatalt(pixels, pixel_times)
+
+    t_pyorbital_sgp4, _ = best_of(pyorbital_sgp4_run, 2)
+    lon_p = lon_p.reshape(k, SAMPLES)
+    lat_p = lat_p.reshape(k, SAMPLES)
+    # Both see the same ground: the largest distance between their points.
+    dlat = np.radians(lat_p - location.lat[:k])
+    dlon = np.radians((lon_p - location.lon[:k] + 180.0) % 360.0 - 180.0)
+    km = EQ_RADIUS * np.hypot(dlat, dlon * np.cos(np.radians(lat_p)))
+
+    n = LINES * SAMPLES
+    return {
+        "locate": t_locate / n,
+        "line": t_c / n,
+        "pyorbital": t_pyorbital / (k * SAMPLES),
+        "pyorbital_sgp4": t_pyorbital_sgp4 / (k * SAMPLES),
+        "same_bits": same,
+        "pyorbital_km": float(np.nanmax(km)),
+        "pos": pos, "vel": vel, "attitude": attitude, "view": view, "times": times,
+    }
+
+
+# ---------------------------------------------------------------------------
+# sun_angles against pyorbital, both against ERFA
+# ---------------------------------------------------------------------------
+
+
+class Erfa:
+    """The IAU 2006 apparent Sun from ERFA, and its zenith and azimuth at points."""
+
+    def __init__(self):
+        path = ctypes.util.find_library("erfa")
+        if not path:
+            raise OSError("liberfa not found")
+        self.lib = ctypes.CDLL(path)
+        self.lib.eraGst06a.restype = ctypes.c_double
+
+    def sun_radec(self, utc):
+        d = ctypes.c_double
+        mjd_utc = (utc - np.datetime64("1858-11-17T00:00:00", "us")) / np.timedelta64(1, "D")
+        mjd_tt = mjd_utc + TT_MINUS_UTC / 86400.0
+        pvh = (d * 6)()
+        pvb = (d * 6)()
+        self.lib.eraEpv00(d(2400000.5), d(mjd_tt), pvh, pvb)
+        toward = (d * 3)(-pvh[0], -pvh[1], -pvh[2])
+        r = d()
+        natural = (d * 3)()
+        self.lib.eraPn(toward, ctypes.byref(r), natural)
+        c = 173.14463267424034  # speed of light, AU/day
+        v = (d * 3)(pvb[3] / c, pvb[4] / c, pvb[5] / c)
+        bm1 = np.sqrt(1.0 - (v[0] ** 2 + v[1] ** 2 + v[2] ** 2))
+        proper = (d * 3)()
+        self.lib.eraAb(natural, v, r, d(bm1), proper)
+        rnpb = (d * 9)()
+        self.lib.eraPnm06a(d(2400000.5), d(mjd_tt), rnpb)
+        of_date = (d * 3)()
+        self.lib.eraRxp(rnpb, proper, of_date)
+        ra, dec = d(), d()
+        self.lib.eraC2s(of_date, ctypes.byref(ra), ctypes.byref(dec))
+        gst = self.lib.eraGst06a(d(2400000.5), d(mjd_utc), d(2400000.5), d(mjd_tt))
+        return ra.value, dec.value, gst
+
+    def zenith_azimuth(self, utc, lon, lat):
+        # eraHd2ae, on arrays.
+        ra, dec, gst = self.sun_radec(utc)
+        ha = gst + np.radians(lon) - ra
+        phi = np.radians(lat)
+        x = -np.cos(ha) * np.cos(dec) * np.sin(phi) + np.sin(dec) * np.cos(phi)
+        y = -np.sin(ha) * np.cos(dec)
+        z = np.cos(ha) * np.cos(dec) * np.cos(phi) + np.sin(dec) * np.sin(phi)
+        az = np.arctan2(y, x) % (2 * np.pi)
+        el = np.arctan2(z, np.hypot(x, y))
+        return 90.0 - np.degrees(el), np.degrees(az)
+
+
+def angular_errors(zenith, azimuth, zenith_ref, azimuth_ref):
+    """Largest zenith error and largest azimuth error as an arc (times sin zenith), degrees."""
+    dz = np.abs(zenith - zenith_ref)
+    da = np.abs((azimuth - azimuth_ref + 180.0) % 360.0 - 180.0) * np.sin(np.radians(zenith_ref))
+    return float(dz.max()), float(da.max())
+
+
+def bench_sun_angles(geonav):
+    from pyorbital import astronomy
+    rng = np.random.default_rng(20240601)
+    lon = rng.uniform(-180.0, 180.0, SUN_POINTS)
+    lat = np.degrees(np.arcsin(rng.uniform(-1.0, 1.0, SUN_POINTS)))
+    lon32 = lon.astype(np.float32)
+    lat32 = lat.astype(np.float32)
+    when = START
+    t_geonav, (zenith, azimuth) = best_of(lambda: geonav.sun_angles(when, lon32, lat32))
+    when_dt = when.item()
+    t_pyorbital, (alt_p, az_p) = best_of(lambda: astronomy.get_alt_az(when_dt, lon, lat))
+    import dask
+    import dask.array as da
+    cores = os.cpu_count() or 1
+    lazy_lon = da.from_array(lon32, chunks=SUN_POINTS // (4 * cores) + 1)
+
+    def threaded():
+        zenith, azimuth = geonav.sun_angles(when, lazy_lon, lat32)
+        with dask.config.set(scheduler="threads", num_workers=cores):
+            return dask.compute(zenith, azimuth)
+
+    t_threads, (zenith_t, _) = best_of(threaded)
+    assert np.array_equal(zenith_t, zenith)
+    result = {"geonav": t_geonav / SUN_POINTS, "pyorbital": t_pyorbital / SUN_POINTS,
+              "threads": t_threads / SUN_POINTS}
+    try:
+        erfa = Erfa()
+    except OSError:
+        return result
+    z_ref, a_ref = erfa.zenith_azimuth(when, lon32.astype(np.float64), lat32.astype(np.float64))
+    result["geonav_error"] = angular_errors(zenith, azimuth, z_ref, a_ref)
+    result["pyorbital_error"] = angular_errors(90.0 - np.degrees(alt_p),
+                                               np.degrees(az_p) % 360.0, z_ref, a_ref)
+    return result
+
+
+# ---------------------------------------------------------------------------
+# dask threaded scaling
+# ---------------------------------------------------------------------------
+
+
+def bench_dask(geonav, scene, cores):
+    import dask
+    import dask.array as da
+    granules = 4
+    pos = np.tile(scene["pos"], (granules, 1))
+    vel = np.tile(scene["vel"], (granules, 1))
+    times = np.tile(scene["times"], granules)
+    chunk = 128
+    lazy_pos = da.from_array(pos, chunks=(chunk, 3))
+    lazy_time = da.from_array(times, chunks=chunk)
+
+    def run(workers):
+        out = geonav.locate(lazy_pos, vel, [0, 0, 0], scene["view"], time=lazy_time)
+        with dask.config.set(scheduler="threads", num_workers=workers):
+            return dask.compute(*out)
+
+    counts = sorted({1, 2, 4, 8, cores})
+    best = interleaved({n: (lambda n=n: run(n)) for n in counts}, REPEATS)
+    return {"times": best, "samples": pos.shape[0] * SAMPLES, "cores": cores}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="the CMake build directory")
+    args = parser.parse_args()
+    build = pathlib.Path(args.build).resolve()
+    jobs = str(min(6, os.cpu_count() or 1))
+    subprocess.run(["cmake", "--build", str(build), "--target", "geonav_python", "-j", jobs],
+                   check=True, stdout=subprocess.DEVNULL)
+    sys.path.insert(0, str(build / "python"))
+    import geonav
+
+    lib = ctypes.CDLL(str(build / "libgeonav.so"))
+    cores = os.cpu_count() or 1
+    locate = bench_locate(geonav, lib)
+    sun = bench_sun_angles(geonav)
+    scaling = bench_dask(geonav, locate, cores)
+
+    ns = 1e9
+    rows = [
+        ("locate, granule 2030 x 1354, ns/sample", f"{locate['locate'] * ns:.1f}"),
+        ("nav_geolocate_line (C++ line call), ns/sample", f"{locate['line'] * ns:.1f}"),
+        ("locate / line call (target <= 1.1)", f"{locate['locate'] / locate['line']:.3f}"),
+        ("locate bit-identical to the line call", "yes" if locate["same_bits"] else "**no**"),
+        ("pyorbital.geoloc (lon, lat only), ns/sample", f"{locate['pyorbital'] * ns:.1f}"),
+        ("pyorbital / locate (target >= 10)", f"{locate['pyorbital'] / locate['locate']:.1f}"),
+        ("pyorbital.geoloc with its own SGP4 orbit per pixel, ns/sample",
+         f"{locate['pyorbital_sgp4'] * ns:.1f}"),
+        ("pyorbital with SGP4 / locate", f"{locate['pyorbital_sgp4'] / locate['locate']:.1f}"),
+        ("largest distance between the two ground points, km", f"{locate['pyorbital_km']:.3f}"),
+        ("sun_angles, 10^6 points, ns/point", f"{sun['geonav'] * ns:.1f}"),
+        ("pyorbital get_alt_az, ns/point", f"{sun['pyorbital'] * ns:.1f}"),
+        ("get_alt_az / sun_angles (target > 1)", f"{sun['pyorbital'] / sun['geonav']:.2f}"),
+        (f"sun_angles through dask threads, {cores} workers, ns/point",
+         f"{sun['threads'] * ns:.1f}"),
+        ("get_alt_az / sun_angles on dask threads", f"{sun['pyorbital'] / sun['threads']:.2f}"),
+    ]
+    if "geonav_error" in sun:
+        for who in ("geonav", "pyorbital"):
+            z, a = sun[f"{who}_error"]
+            rows.append((f"{who} largest error against ERFA: zenith, azimuth arc, degrees",
+                         f"{z:.5f}, {a:.5f}"))
+    one = scaling["times"][1]
+    for workers, seconds in scaling["times"].items():
+        rows.append((f"locate via dask threads, {workers} workers, {scaling['samples']:,} samples, s",
+                     f"{seconds:.3f} (scaling {one / seconds / workers:.2f} of linear)"))
+    load = os.getloadavg()[0]
+    print(f"Python package, {cores} cores, load average {load:.2f} at the end.\n")
+    print("| Figure | Value |")
+    print("|---|---:|")
+    for name, value in rows:
+        print(f"| {name} | {value} |")
+
+
+if __name__ == "__main__":
+    main()
