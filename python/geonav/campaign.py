@@ -216,7 +216,7 @@ def geolocate_granule(input_path, out_path, chunk_lines=DEFAULT_CHUNK_LINES, ove
         try:
             output.to_netcdf(partial, format="NETCDF4", engine="netcdf4", encoding=encoding)
         except Exception as exc:
-            raise GranuleError(out_path, "cannot write: " + str(exc).strip()) from exc
+            raise GranuleError(input_path, f"cannot write {out_path}: {_short(exc)}") from exc
         os.replace(partial, out_path)
         partial = None
         record["write_seconds"] = _time.perf_counter() - started

@@ -170,6 +170,11 @@ def corrupt_inputs(good, directory):
     metres.position.attrs["units"] = "m"
     bad["metres"] = (directory / "metres.nc", "position is in units 'm', expected 'km'")
     granules.write_granule(metres, bad["metres"][0])
+    lost = ds.copy(deep=True)
+    lost.time.values[LINES - 3] = np.datetime64("NaT")  # in the last block: read after the others
+    bad["lost_time"] = (directory / "lost_time.nc", f"time is missing at line {LINES - 3}")
+    lost.to_netcdf(bad["lost_time"][0], encoding={"time": {
+        "units": "microseconds since 2000-01-01", "dtype": "int64", "_FillValue": -1}})
     return bad
 
 
@@ -214,7 +219,7 @@ def test_bad_inputs_fail_by_name_and_the_good_ones_complete(inputs, tmp_path):
     assert len(failures) == len(bad), run.stderr
     for path, reason in bad.values():
         assert any(f"FAILED {path}: " in line and reason in line for line in failures), (path, run.stderr)
-    assert "2 granules done (0 skipped), 5 failed" in run.stdout
+    assert f"2 granules done (0 skipped), {len(bad)} failed" in run.stdout
     assert sorted(os.listdir(out)) == sorted(
         os.path.basename(campaign.output_path(p, out)) for p in inputs[:2])
     assert_outputs_match_locate(inputs[:2], out)
