@@ -48,7 +48,8 @@ def _parser():
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
 
     make = commands.add_parser(
-        "make-granules", help="write demo granules (a sun-synchronous orbit and a cross-track scanner)",
+        "make-granules",
+        help="write demo granules (a sun-synchronous orbit and a cross-track scanner)",
         description="Writes N consecutive granules of the demo's orbit and scanner, NetCDF-4 in "
                     "the layout geolocate reads, named geonav_demo_<start time>.nc.",
     )
@@ -74,7 +75,8 @@ def _parser():
     where.add_argument("--workers", type=_positive, metavar="N",
                        help="worker processes of the local cluster (default: the cores)")
     locate.add_argument("--chunk-lines", type=_positive, default=DEFAULT_CHUNK_LINES, metavar="N",
-                        help=f"scan lines read and geolocated at a time (default {DEFAULT_CHUNK_LINES})")
+                        help="scan lines read and geolocated at a time "
+                             f"(default {DEFAULT_CHUNK_LINES})")
     locate.add_argument("--overwrite", action="store_true",
                         help="redo granules whose output exists (default: skip them)")
     return parser

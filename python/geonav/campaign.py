@@ -42,10 +42,11 @@ import os
 import sys
 import time as _time
 import uuid
+from typing import Any, Dict, List, Optional, Sequence
 
 import numpy as np
 
-from .granules import GranuleError, _short, open_granule
+from .granules import GranuleError, PathLike, _short, open_granule
 
 __all__ = [
     "CampaignResult",
@@ -86,7 +87,7 @@ _INPUT_VARIABLES = ("time", "position", "velocity", "attitude", "view")
 _CARRIED_ENCODING = ("dtype", "_FillValue", "units", "calendar", "scale_factor", "add_offset")
 
 
-def default_workers():
+def default_workers() -> int:
     """The number of cores this process may run on."""
     try:
         return len(os.sched_getaffinity(0))
@@ -94,7 +95,7 @@ def default_workers():
         return os.cpu_count() or 1
 
 
-def output_path(input_path, out_dir):
+def output_path(input_path: PathLike, out_dir: PathLike) -> str:
     """The output file of a granule: ``<out_dir>/<input name without extension>_geo.nc``."""
     stem = os.path.splitext(os.path.basename(os.fspath(input_path)))[0]
     return os.path.join(os.fspath(out_dir), stem + "_geo.nc")
@@ -141,8 +142,8 @@ def _output_dataset(ds, location, history):
     return xr.Dataset(data, coords=coords, attrs=attrs)
 
 
-def geolocate_granule(input_path, out_path, chunk_lines=DEFAULT_CHUNK_LINES, overwrite=False,
-                      history=None):
+def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT_CHUNK_LINES,
+                      overwrite: bool = False, history: Optional[str] = None) -> Dict[str, Any]:
     """Geolocate one granule file into one CF output file (the task of a campaign).
 
     Parameters
@@ -244,7 +245,7 @@ class CampaignResult:
     ``samples_per_second`` counts the samples geolocated now over that time.
     """
 
-    def __init__(self, records, seconds):
+    def __init__(self, records: List[Dict[str, Any]], seconds: float) -> None:
         self.records = records
         self.seconds = seconds
 
@@ -299,8 +300,8 @@ class _Progress:
         filled = width * finished // max(self.total, 1)
         elapsed = _time.perf_counter() - self.started
         self.stream.write(
-            f"\rgeolocate [{'#' * filled}{'.' * (width - filled)}] {finished}/{self.total} granules,"
-            f" {failed} failed, {elapsed:.0f} s"
+            f"\rgeolocate [{'#' * filled}{'.' * (width - filled)}] {finished}/{self.total}"
+            f" granules, {failed} failed, {elapsed:.0f} s"
         )
         self.stream.flush()
 
@@ -319,9 +320,11 @@ def _local_cluster(workers):
     )
 
 
-def geolocate_files(inputs, out_dir, *, scheduler=None, workers=None,
-                    chunk_lines=DEFAULT_CHUNK_LINES, overwrite=False, progress=None, client=None,
-                    timeout=None):
+def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
+                    scheduler: Optional[str] = None, workers: Optional[int] = None,
+                    chunk_lines: int = DEFAULT_CHUNK_LINES, overwrite: bool = False,
+                    progress: Optional[bool] = None, client: Any = None,
+                    timeout: Optional[float] = None) -> CampaignResult:
     """Geolocate granule files on a Dask cluster, one CF output file per granule.
 
     Parameters

@@ -36,11 +36,18 @@ from __future__ import annotations
 
 import math
 import os
+from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 
 import numpy as np
 
+if TYPE_CHECKING:
+    import xarray
+
+PathLike = Union[str, "os.PathLike[str]"]
+
 __all__ = [
     "GranuleError",
+    "PathLike",
     "GRANULE_LINES",
     "GRANULE_SAMPLES",
     "LINE_INTERVAL_SECONDS",
@@ -52,6 +59,7 @@ __all__ = [
     "demo_view_vectors",
     "make_granule",
     "make_granules",
+    "parse_time",
 ]
 
 # A full-size granule: 2030 scan lines of 1354 samples, five minutes of data.
@@ -83,7 +91,8 @@ _ATTRIBUTES = {
     "position": {
         "long_name": "spacecraft position, Earth-fixed",
         "units": "km",
-        "comment": "x toward longitude 0 on the equator, y toward 90 degrees east, z toward the north pole",
+        "comment": "x toward longitude 0 on the equator, y toward 90 degrees east, "
+                   "z toward the north pole",
     },
     "velocity": {
         "long_name": "spacecraft velocity relative to the turning Earth, Earth-fixed",
@@ -103,7 +112,7 @@ class GranuleError(Exception):
     ``path`` is the file, ``reason`` what is wrong; ``str()`` gives both.
     """
 
-    def __init__(self, path, reason):
+    def __init__(self, path: PathLike, reason: str) -> None:
         self.path = os.fspath(path)
         self.reason = reason
         super().__init__(f"{self.path}: {reason}")
@@ -132,7 +141,8 @@ def _check_layout(ds, path):
         if var.dims != dims:
             raise GranuleError(path, f"{name} has dims {var.dims}, expected {dims}")
         if var.dtype.kind not in "fiu":
-            raise GranuleError(path, f"{name} has dtype {var.dtype}, expected a real or integer type")
+            raise GranuleError(
+                path, f"{name} has dtype {var.dtype}, expected a real or integer type")
         units = str(var.attrs.get("units", "")).strip()
         if units not in _UNITS[name]:
             raise GranuleError(
@@ -146,7 +156,7 @@ def _check_layout(ds, path):
         raise GranuleError(path, "no samples (dimension x has length 0)")
 
 
-def open_granule(path):
+def open_granule(path: PathLike) -> "xarray.Dataset":
     """Open a granule lazily and check its layout.
 
     Parameters
@@ -183,7 +193,8 @@ def open_granule(path):
     return ds
 
 
-def granule_dataset(time, position, velocity, attitude, view, attrs=None):
+def granule_dataset(time: Any, position: Any, velocity: Any, attitude: Any, view: Any,
+                    attrs: Optional[Mapping[str, Any]] = None) -> "xarray.Dataset":
     """A granule as an ``xarray.Dataset`` in the documented layout, with its CF attributes.
 
     Parameters
@@ -220,7 +231,7 @@ def granule_dataset(time, position, velocity, attitude, view, attrs=None):
     return ds
 
 
-def write_granule(ds, path):
+def write_granule(ds: "xarray.Dataset", path: PathLike) -> None:
     """Write a granule dataset to ``path`` as NetCDF-4, times as 64-bit integer microseconds.
 
     The file is written under a temporary name beside ``path`` and renamed when complete.
@@ -267,7 +278,7 @@ def _wrapped_longitude(lon):
     return lon - 180.0
 
 
-def demo_node_longitude(node_time):
+def demo_node_longitude(node_time: Any) -> float:
     """Longitude (degrees east) of the demo orbit's descending node crossed at ``node_time``.
 
     The crossing is at 10:30 local apparent solar time: 1.5 hours (22.5 degrees) west of the
@@ -280,7 +291,8 @@ def demo_node_longitude(node_time):
     return _wrapped_longitude(subsolar + (_DEMO_NODE_LOCAL_TIME_HOURS - 12.0) * _DEGREES_PER_HOUR)
 
 
-def demo_orbit_states(offsets, node_longitude):
+def demo_orbit_states(offsets: Sequence[float],
+                      node_longitude: float) -> "tuple[np.ndarray, np.ndarray]":
     """Earth-fixed states of the demo orbit ``offsets`` seconds after its descending node.
 
     Parameters
@@ -327,7 +339,7 @@ def demo_orbit_states(offsets, node_longitude):
     return position, velocity
 
 
-def demo_view_vectors(samples=GRANULE_SAMPLES):
+def demo_view_vectors(samples: int = GRANULE_SAMPLES) -> np.ndarray:
     """View vectors (float32, shape (samples, 3)) of the demo's cross-track scanner.
 
     Sample ``j`` turns the nadir by the scan angle -55 + 110 j / (samples - 1) degrees about the
@@ -348,8 +360,9 @@ def _microseconds(time):
     return int((np.datetime64(time, "us") - _TIME_EPOCH) // np.timedelta64(1, "us"))
 
 
-def make_granule(times, node_time, node_longitude, samples=GRANULE_SAMPLES, attrs=None):
-    """One demo granule: scan lines at ``times`` of the demo orbit crossing its node at ``node_time``.
+def make_granule(times: Any, node_time: Any, node_longitude: float, samples: int = GRANULE_SAMPLES,
+                 attrs: Optional[Mapping[str, Any]] = None) -> "xarray.Dataset":
+    """One demo granule: lines at ``times`` of the demo orbit crossing its node at ``node_time``.
 
     Parameters
     ----------
@@ -390,22 +403,23 @@ def make_granule(times, node_time, node_longitude, samples=GRANULE_SAMPLES, attr
     return granule_dataset(times, position, velocity, attitude, view, info)
 
 
-def parse_time(text):
-    """An ISO UTC time (``YYYY-MM-DDThh:mm[:ss[.ffffff]]``, optional ``Z``) as ``datetime64[us]``."""
+def parse_time(text: str) -> np.datetime64:
+    """An ISO UTC time (``YYYY-MM-DDThh:mm[:ss[.ffffff]]``, optional ``Z``), ``datetime64[us]``."""
     text = str(text).strip()
     if text[-1:] in ("Z", "z"):
         text = text[:-1]
     try:
         value = np.datetime64(text, "us")
     except ValueError:
-        raise ValueError(f"not an ISO time: {text!r} (expected YYYY-MM-DDThh:mm[:ss], UTC)") from None
-    if np.isnat(value) or "T" not in text.upper():
+        value = None
+    if value is None or np.isnat(value) or "T" not in text.upper():
         raise ValueError(f"not an ISO time: {text!r} (expected YYYY-MM-DDThh:mm[:ss], UTC)")
     return value
 
 
-def make_granules(count, out_dir, lines=GRANULE_LINES, samples=GRANULE_SAMPLES,
-                  start="2024-06-21T10:30:00"):
+def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
+                  samples: int = GRANULE_SAMPLES,
+                  start: Any = "2024-06-21T10:30:00") -> "list[str]":
     """Write ``count`` consecutive demo granules into ``out_dir``; return their paths.
 
     Granule ``k`` holds lines ``k * lines`` to ``(k + 1) * lines - 1`` of one pass, line ``i`` at
@@ -421,7 +435,8 @@ def make_granules(count, out_dir, lines=GRANULE_LINES, samples=GRANULE_SAMPLES,
         raise ValueError(f"samples must be at least 2, got {samples}")
     start = parse_time(start) if isinstance(start, str) else np.datetime64(start, "us")
     os.makedirs(out_dir, exist_ok=True)
-    node_time = start + np.timedelta64(((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES), "us")
+    middle = ((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES)
+    node_time = start + np.timedelta64(middle, "us")
     node_lon = demo_node_longitude(node_time)
     paths = []
     for k in range(count):

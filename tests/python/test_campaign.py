@@ -49,7 +49,8 @@ def assert_same_bits(actual, expected, what):
     assert actual.dtype == np.float32 and actual.shape == expected.shape, what
     missing = np.isnan(expected)
     assert np.array_equal(np.isnan(actual), missing), what
-    assert np.array_equal(actual.view(np.uint32)[~missing], expected.view(np.uint32)[~missing]), what
+    assert np.array_equal(actual.view(np.uint32)[~missing],
+                          expected.view(np.uint32)[~missing]), what
 
 
 def reference(path):
@@ -182,8 +183,10 @@ BAD_LAYOUTS = [
     # (what is done to a good granule, reason in the message)
     (lambda ds: ds.drop_vars("time"), "missing variable(s) time"),
     (lambda ds: ds.drop_vars(["velocity", "attitude"]), "missing variable(s) velocity, attitude"),
-    (lambda ds: ds.assign(position=ds.position.T), "position has dims ('xyz', 'y'), expected ('y', 'xyz')"),
-    (lambda ds: ds.rename_dims(x="sample"), "view has dims ('sample', 'xyz'), expected ('x', 'xyz')"),
+    (lambda ds: ds.assign(position=ds.position.T),
+     "position has dims ('xyz', 'y'), expected ('y', 'xyz')"),
+    (lambda ds: ds.rename_dims(x="sample"),
+     "view has dims ('sample', 'xyz'), expected ('x', 'xyz')"),
     (lambda ds: ds.pad(xyz=(0, 1)), "dimension xyz has length 4, expected 3"),
     (lambda ds: ds.assign(time=("y", np.arange(ds.sizes["y"], dtype=float), {"units": "seconds"})),
      "time is not a CF time"),
@@ -218,7 +221,8 @@ def test_bad_inputs_fail_by_name_and_the_good_ones_complete(inputs, tmp_path):
     failures = [line for line in run.stderr.splitlines() if "FAILED" in line]
     assert len(failures) == len(bad), run.stderr
     for path, reason in bad.values():
-        assert any(f"FAILED {path}: " in line and reason in line for line in failures), (path, run.stderr)
+        assert any(f"FAILED {path}: " in line and reason in line for line in failures), \
+            (path, run.stderr)
     assert f"2 granules done (0 skipped), {len(bad)} failed" in run.stdout
     assert sorted(os.listdir(out)) == sorted(
         os.path.basename(campaign.output_path(p, out)) for p in inputs[:2])
@@ -333,7 +337,8 @@ def test_generator_reproduces_the_demo_scene(tmp_path):
 CLI_ERRORS = [
     # (arguments, message on standard error)
     (["geolocate", "a.nc", "--out", "o", "--workers", "0"], "must be at least 1"),
-    (["geolocate", "a.nc", "--out", "o", "--workers", "2", "--scheduler", "x:1"], "not allowed with"),
+    (["geolocate", "a.nc", "--out", "o", "--workers", "2", "--scheduler", "x:1"],
+     "not allowed with"),
     (["geolocate", "a.nc", "--out", "o", "--chunk-lines", "ten"], "not an integer"),
     (["geolocate", "d1/a.nc", "d2/a.nc", "--out", "o"], "would both write"),
     (["geolocate", "a.nc", "--out", "/proc/geonav-no/out"],
