@@ -44,7 +44,11 @@ def _parser():
     from .campaign import DEFAULT_CHUNK_LINES
     from .granules import GRANULE_LINES, GRANULE_SAMPLES
 
-    parser = argparse.ArgumentParser(prog="python3 -m geonav", description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(
+        prog="python3 -m geonav",
+        description="Makes demo granules, and geolocates granule files on a Dask cluster.",
+        epilog="Exit status: 0 when everything was done, 1 when a granule failed (the others "
+               "are still done), 2 for a command line or an output directory that cannot be used.")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
 
     make = commands.add_parser(
