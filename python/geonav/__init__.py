@@ -23,9 +23,10 @@ Time
     aware: converted to UTC), alone or in a list.  It reaches the C routines
     as a year, a day of year and the UT seconds of day as a double (exact to
     the microsecond, within about 1e-11 s for nanoseconds); ``sun_angles``
-    passes hours of day in float32 as ``sunangs_`` takes them, a step of up
-    to 6.9 ms, or about 0.1 arc second of the Sun's hour angle.  ``NaT``
-    gives NaN wherever the time enters.
+    passes hours of day rounded to float32 as ``sunangs_`` takes them (steps
+    of up to 6.9 ms late in the day, so an error of up to 3.4 ms, about 0.05
+    arc second of the Sun's hour angle).  ``NaT`` gives NaN wherever the
+    time enters.
 Containers
     numpy in, numpy out; a dask array in, a lazy dask array out with the
     input's chunks along the leading dims; an ``xarray.DataArray`` in, a
