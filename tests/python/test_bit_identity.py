@@ -112,14 +112,17 @@ def test_view_angles_match_get_zenaz(reference, scan):
     assert same_bits(zenith, want[:, 0]) and same_bits(azimuth, want[:, 1])
 
 
-TIMES = np.array(["2024-06-01T10:00:00", "2024-06-01T10:00:00", "1999-12-31T23:59:59.999",
+# Repeats side by side and apart, and two times of one day key of the
+# nutation cache (it turns at noon) hours apart.
+TIMES = np.array(["2024-06-01T10:00:00", "2024-06-01T10:00:00", "2024-06-01T01:00:00",
+                  "1999-12-31T23:59:59.999",
                   "2000-01-01T12:00:00", "2031-07-15T00:00:00.000001", "NaT",
                   "2024-06-01T10:00:00"], dtype="datetime64[us]")
 
 
 def test_sun_angles_match_sunangs_from_an_empty_cache(reference):
-    lon = np.array([0.0, 10.0, -179.5, 45.0, 90.0, 0.0, np.nan], dtype=np.float32)
-    lat = np.array([45.0, -30.0, 89.9, 0.0, -90.0, 0.0, 0.0], dtype=np.float32)
+    lon = np.array([0.0, 10.0, 10.0, -179.5, 45.0, 90.0, 0.0, np.nan], dtype=np.float32)
+    lat = np.array([45.0, -30.0, -30.0, 89.9, 0.0, -90.0, 0.0, 0.0], dtype=np.float32)
     zenith, azimuth = geonav.sun_angles(TIMES, lon, lat)
     for i, t in enumerate(TIMES):
         year, day, sec = split(t)
