@@ -23,9 +23,10 @@ Time
     aware: converted to UTC), alone or in a list.  It reaches the C routines
     as a year, a day of year and the UT seconds of day as a double (exact to
     the microsecond, within about 1e-11 s for nanoseconds); ``sun_angles``
-    passes hours of day in float32 as ``sunangs_`` takes them, a step of up
-    to 6.9 ms, or about 0.1 arc second of the Sun's hour angle.  ``NaT``
-    gives NaN wherever the time enters.
+    passes hours of day rounded to float32 as ``sunangs_`` takes them (steps
+    of up to 6.9 ms late in the day, so an error of up to 3.4 ms, about 0.05
+    arc second of the Sun's hour angle).  ``NaT`` gives NaN wherever the
+    time enters.
 Containers
     numpy in, numpy out; a dask array in, a lazy dask array out with the
     input's chunks along the leading dims; an ``xarray.DataArray`` in, a
@@ -52,9 +53,14 @@ Threads
 
 from __future__ import annotations
 
-from typing import Any, NamedTuple, Optional
+import datetime as _datetime
+from typing import Any, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
+from numpy.typing import ArrayLike, DTypeLike
+
+# A time argument: datetime64 (any unit), or datetime objects, alone or in a sequence.
+TimeLike = Union[np.datetime64, _datetime.datetime, Sequence[_datetime.datetime], ArrayLike]
 
 from . import _dispatch as _d
 from . import _kernels
@@ -208,7 +214,8 @@ _d.register(_d.Routine(
     _kernels.year_day_seconds, YearDaySeconds))
 
 
-def locate(pos, vel, attitude, view, *, sun=None, time=None) -> Location:
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None) -> Location:
     """Geolocate scan lines of samples: ground point, solar and sensor angles.
 
     Once per line the orientation of ``nav_gd_orient``, then per sample the
@@ -260,7 +267,7 @@ def locate(pos, vel, attitude, view, *, sun=None, time=None) -> Location:
     return _d.apply("locate_time", pos, vel, attitude, view, time)
 
 
-def orientation(pos, vel, attitude) -> Orientation:
+def orientation(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike) -> Orientation:
     """Orientation matrix and ellipsoid coefficients of spacecraft states.
 
     As ``nav_gd_orient``.
@@ -285,7 +292,7 @@ def orientation(pos, vel, attitude) -> Orientation:
     return _d.apply("orientation", pos, vel, attitude)
 
 
-def position(lat, lon, alt=0.0):
+def position(lat: ArrayLike, lon: ArrayLike, alt: ArrayLike = 0.0) -> Any:
     """Earth-fixed position of geodetic coordinates, as ``nav_get_pos``.
 
     Parameters
@@ -305,7 +312,7 @@ def position(lat, lon, alt=0.0):
     return _d.apply("position", lat, lon, alt)
 
 
-def view_angles(pos, lon, lat) -> Angles:
+def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
     """Viewing zenith and azimuth of a spacecraft from ground points, as ``get_zenaz``.
 
     Parameters
@@ -325,7 +332,8 @@ def view_angles(pos, lon, lat) -> Angles:
     return _d.apply("view_angles", pos, lon, lat)
 
 
-def sun_vector(time, *, frame: str = "earth_fixed", dtype=np.float32) -> SunVector:
+def sun_vector(time: TimeLike, *, frame: str = "earth_fixed",
+               dtype: DTypeLike = np.float32) -> SunVector:
     """Unit Sun vector and Earth-Sun distance at UT times.
 
     ``getUnitRotatingSunVector`` (``frame="earth_fixed"``) or
@@ -358,7 +366,7 @@ def sun_vector(time, *, frame: str = "earth_fixed", dtype=np.float32) -> SunVect
     return _d.apply("sun_vector", time, frame=frame, dtype=precision.type)
 
 
-def sun_angles(time, lon, lat) -> Angles:
+def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
     """Solar zenith and azimuth at ground points, as ``sunangs_`` per point.
 
     ``time`` broadcasts against ``lon`` and ``lat``.  The time reaches the C
@@ -383,7 +391,7 @@ def sun_angles(time, lon, lat) -> Angles:
     return _d.apply("sun_angles", time, lon, lat)
 
 
-def jd(year, month, day):
+def jd(year: ArrayLike, month: ArrayLike, day: ArrayLike) -> Any:
     """Julian day number of calendar dates (2451545 for 2000-01-01), as ``jd``.
 
     ``jd(year, 1, doy)`` is the day number of day ``doy`` of the year.
@@ -399,7 +407,7 @@ def jd(year, month, day):
     return _d.apply("jd", year, month, day)
 
 
-def jdate(jday) -> YearDay:
+def jdate(jday: ArrayLike) -> YearDay:
     """Year and day of year of Julian day numbers, as ``jdate``.
 
     Parameters
@@ -414,7 +422,7 @@ def jdate(jday) -> YearDay:
     return _d.apply("jdate", jday)
 
 
-def jddate(jday) -> Date:
+def jddate(jday: ArrayLike) -> Date:
     """Calendar date of Julian day numbers, as ``jddate``.
 
     Parameters
@@ -429,7 +437,7 @@ def jddate(jday) -> Date:
     return _d.apply("jddate", jday)
 
 
-def year_day_seconds(time) -> YearDaySeconds:
+def year_day_seconds(time: TimeLike) -> YearDaySeconds:
     """Split UT times into what the C routines take.
 
     Parameters

@@ -319,6 +319,11 @@ def run_xarray(routine: Routine, values: Sequence[Any], options: Dict[str, Any])
                 _check_core(routine, arg, value.shape)
             input_core_dims.append(list(value.dims[value.ndim - len(arg.core) :]))
         else:
+            if np.ndim(value) > len(arg.core):
+                raise ValueError(
+                    f"{routine.name}: with DataArray arguments, {arg.name} of shape "
+                    f"{np.shape(value)} must be a DataArray too (or have no leading dims)"
+                )
             input_core_dims.append([])
     output_core_dims = [
         [_output_dim(routine, dim, values) for dim in out.core_dims] for out in routine.outputs

@@ -163,6 +163,11 @@ def scan():
                          [-1.0, 0.2, 0.0], [0.0, 0.0, 2.0]], dtype=np.float32)
     views = scan_views([a for a, _ in SCAN_ANGLES])
     meets = np.array([m for _, m in SCAN_ANGLES])
-    times = np.datetime64("2024-06-01T10:00:00") + np.arange(5) * np.timedelta64(1500, "ms")
+    # Hours apart within one day key of the nutation cache (which turns at
+    # noon): a cache shared between lines would give later lines the
+    # nutation of the first, a few thousandths of an arc second off.
+    times = np.datetime64("2024-06-01T12:30:00") + np.array(
+        [0, 7, 3, 11, 11], dtype="timedelta64[h]") + np.array(
+        [0, 0, 0, 0, 1500], dtype="timedelta64[ms]")
     return {"pos": pos, "vel": vel, "attitude": attitude, "view": views, "meets": meets,
             "time": times}

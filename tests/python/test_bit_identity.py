@@ -5,6 +5,9 @@ the package must give the same bits on whole arrays, non-finite inputs
 included, and NaN exactly where it promises to depart from the C routine.
 """
 
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -51,13 +54,14 @@ def test_locate_with_time_uses_the_sun_of_each_line(reference, scan):
 
 
 def test_locate_misses_and_positions_inside_the_earth():
-    # One line from outside, one from inside the ellipsoid (the centre), one
-    # with a NaN position: the inside line is NaN throughout, the NaN line is
-    # whatever the C routine makes of it (NaN), the outside line only NaN at
-    # its missing samples.
+    # One line from outside, one from inside the ellipsoid (near the centre),
+    # one with a NaN position: the inside line is NaN throughout, the NaN line
+    # is whatever the C routine makes of it (NaN), the outside line only NaN
+    # at its samples past the limb, looking up, with a NaN or a zero view.
     pos, vel = orbit_states([10.0])
     positions = np.concatenate([pos, [[0.0, 0.0, 100.0]], [[np.nan, 0.0, 7000.0]]])
-    views = scan_views([0.0, -70.0, 180.0])
+    views = np.concatenate([scan_views([0.0, -70.0, 180.0]),
+                            [[np.nan, 0.0, 1.0], [0.0, 0.0, 0.0]]]).astype(np.float32)
     got = geonav.locate(positions, vel[0], [0, 0, 0], views, sun=[1, 0, 0])
     for name in geonav.Location._fields:
         out = getattr(got, name)
@@ -108,20 +112,44 @@ def test_view_angles_match_get_zenaz(reference, scan):
     assert same_bits(zenith, want[:, 0]) and same_bits(azimuth, want[:, 1])
 
 
-TIMES = np.array(["2024-06-01T10:00:00", "2024-06-01T10:00:00", "1999-12-31T23:59:59.999",
+# Repeats side by side and apart, and two times of one day key of the
+# nutation cache (it turns at noon) hours apart.
+TIMES = np.array(["2024-06-01T10:00:00", "2024-06-01T10:00:00", "2024-06-01T01:00:00",
+                  "1999-12-31T23:59:59.999",
                   "2000-01-01T12:00:00", "2031-07-15T00:00:00.000001", "NaT",
                   "2024-06-01T10:00:00"], dtype="datetime64[us]")
 
 
 def test_sun_angles_match_sunangs_from_an_empty_cache(reference):
-    lon = np.array([0.0, 10.0, -179.5, 45.0, 90.0, 0.0, np.nan], dtype=np.float32)
-    lat = np.array([45.0, -30.0, 89.9, 0.0, -90.0, 0.0, 0.0], dtype=np.float32)
+    lon = np.array([0.0, 10.0, 10.0, -179.5, 45.0, 90.0, 0.0, np.nan], dtype=np.float32)
+    lat = np.array([45.0, -30.0, -30.0, 89.9, 0.0, -90.0, 0.0, 0.0], dtype=np.float32)
     zenith, azimuth = geonav.sun_angles(TIMES, lon, lat)
     for i, t in enumerate(TIMES):
         year, day, sec = split(t)
         hours = np.float32(sec / 3600.0)
         want = reference.sunangs(year, day, hours, lon[i], lat[i])
         assert same_bits(zenith[i], want[0]) and same_bits(azimuth[i], want[1]), i
+
+
+def test_sun_angles_are_those_of_the_first_call_of_a_fresh_process():
+    # The day-cached routine, called once in a new process, starts from the
+    # empty cache: the package must give its bits for any time.
+    t = np.datetime64("2031-07-15T17:45:12.25")
+    year, day, sec = split(t)
+    hours = np.float32(sec / 3600.0)
+    code = (
+        "import ctypes, os, sys\n"
+        "lib = ctypes.CDLL(os.environ['GEONAV_LIBRARY'])\n"
+        "z, a = ctypes.c_float(), ctypes.c_float()\n"
+        f"args = [ctypes.c_int({year}), ctypes.c_int({day}), ctypes.c_float({float(hours)!r}),\n"
+        "        ctypes.c_float(-20.5), ctypes.c_float(33.25)]\n"
+        "lib.sunangs_(*[ctypes.byref(x) for x in args], ctypes.byref(z), ctypes.byref(a))\n"
+        "print(repr(z.value), repr(a.value))\n"
+    )
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         timeout=60, check=True)
+    zenith, azimuth = geonav.sun_angles(t, -20.5, 33.25)
+    assert run.stdout.split() == [repr(float(zenith)), repr(float(azimuth))]
 
 
 @pytest.mark.parametrize("frame", ["earth_fixed", "inertial"])

@@ -1,6 +1,8 @@
 """dask arrays in, lazy dask arrays out; DataArrays in, DataArrays out."""
 
 import pickle
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -88,7 +90,7 @@ def test_locate_on_dataarrays_keeps_dims_coords_and_sets_cf_attributes(granule):
     out = geonav.locate(
         xr.DataArray(pos, dims=dims3, coords={"y": y}),
         xr.DataArray(vel, dims=dims3, coords={"y": y}),
-        attitude,
+        attitude[0],
         xr.DataArray(views, dims=("x", "xyz"), coords={"x": x}),
         time=xr.DataArray(times, dims="y", coords={"y": y}),
     )
@@ -126,3 +128,40 @@ def test_vector_outputs_name_their_core_dim():
     matrix, coef = geonav.orientation(
         xr.DataArray(np.tile(pos.values[0], (2, 1)), dims=("line", "v")), [0, 0, 7.5], [0, 0, 0])
     assert matrix.dims == ("line", "axis", "v") and coef.dims == ("line", "coef")
+
+
+def test_plain_arrays_with_leading_dims_beside_dataarrays_are_refused(granule):
+    pos, vel, attitude, views, times = granule
+    with pytest.raises(ValueError, match=r"locate: with DataArray arguments, pos of shape "
+                                         r"\(7, 3\) must be a DataArray too"):
+        geonav.locate(pos, vel[0], attitude[0], xr.DataArray(views, dims=("x", "xyz")),
+                      sun=[1, 0, 0])
+
+
+def test_numpy_path_needs_neither_dask_nor_xarray():
+    code = (
+        "import sys\n"
+        "sys.modules['dask'] = sys.modules['xarray'] = None\n"
+        "import numpy as np, geonav\n"
+        "out = geonav.sun_angles(np.datetime64('2024-06-01T10:00'), [0.0, 10.0], 45.0)\n"
+        "assert out.zenith.shape == (2,)\n"
+        "assert not any(m.startswith(('dask', 'xarray')) and sys.modules[m] for m in sys.modules)\n"
+    )
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         timeout=120)
+    assert run.returncode == 0, run.stderr
+
+
+def test_a_distributed_cluster_computes_the_same_bits(granule):
+    distributed = pytest.importorskip("distributed")
+    pos, vel, attitude, views, times = granule
+    want = geonav.locate(pos, vel, attitude, views, time=times)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", dashboard_address=None) as cluster, \
+            distributed.Client(cluster, timeout=60) as client:
+        lazy = geonav.locate(da.from_array(pos, chunks=(2, 3)), vel, attitude, views,
+                             time=da.from_array(times, chunks=2))
+        future = client.compute(list(lazy))
+        got = client.gather(future, errors="raise")
+        for g, w in zip(got, want):
+            assert same_bits(g, w)

@@ -79,6 +79,10 @@ def test_cmake_install_into_a_fresh_prefix(tmp_path):
 
 
 def test_pip_install_into_a_fresh_virtual_environment(tmp_path):
+    has_pip = subprocess.run([PYTHON, "-c", "import ensurepip, pip"], capture_output=True)
+    if has_pip.returncode != 0:
+        pytest.skip("venv and pip are not installed for this interpreter "
+                    "(Debian: python3-venv, python3-pip)")
     venv = tmp_path / "venv"
     subprocess.run([PYTHON, "-m", "venv", "--system-site-packages", str(venv)], check=True,
                    timeout=120)
