@@ -1,13 +1,14 @@
 // Unit Sun vector in the Earth-fixed frame.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kDegreesPerRadianShort;
+using geonav::kSecondsPerDay;
 
 }  // namespace
 
@@ -41,8 +42,8 @@ void geonav::rotating_sun_vector(geonav_nutation &cache, int year, int day, doub
     greenwich_hour_angle(cache, year, static_cast<double>(day) + sec / kSecondsPerDay,
                          &hour_angle);
 
-    const double c = std::cos(hour_angle / kDegreesPerRadian);
-    const double s = std::sin(hour_angle / kDegreesPerRadian);
+    const double c = std::cos(hour_angle / kDegreesPerRadianShort);
+    const double s = std::sin(hour_angle / kDegreesPerRadianShort);
     sun[0] = static_cast<T>(inertial[0] * c + inertial[1] * s);
     sun[1] = static_cast<T>(inertial[1] * c - inertial[0] * s);
     sun[2] = static_cast<T>(inertial[2]);
