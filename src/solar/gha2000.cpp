@@ -70,3 +70,10 @@ void gha2000(int year, double day, double *gha)
     geonav::greenwich_hour_angle(cache, year, day, gha);
     geonav::store_shared_nutation_cache(cache);
 }
+
+// gha2000 of *year and the fractional day *day: the hour angle, degrees,
+// through gha.  Reads and may refill the nutation cache.
+void gha2000_(const int *year, const double *day, double *gha)
+{
+    gha2000(*year, *day, gha);
+}

@@ -83,6 +83,18 @@ template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &,
 template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                           double &);
 
+// getUnitRotatingSunVector<float>: Earth-fixed unit Sun vector and Earth-Sun
+// distance (AU) for a year, day of year and UT seconds.  The template takes
+// its time arguments by non-const reference, so they are copied first: the
+// caller's values are never written.
+void l_sun_(const int *year, const int *day, const double *sec, float sun[3], float *distance)
+{
+    int year_copy = *year;
+    int day_copy = *day;
+    double sec_copy = *sec;
+    getUnitRotatingSunVector<float>(year_copy, day_copy, sec_copy, sun, *distance);
+}
+
 // l_sun_ with a caller-owned nutation cache and its time by value:
 // getUnitRotatingSunVector<float> on that cache.  Reentrant with one cache
 // per thread.
