@@ -1,9 +1,10 @@
 // Helpers shared by the tests: bit-for-bit comparison of floating-point
-// results, and a uniform sampler that draws the same numbers with every
-// standard library.
+// results, the difference of two azimuths, and a uniform sampler that draws
+// the same numbers with every standard library.
 #ifndef GEONAV_TESTS_SUPPORT_TEST_SUPPORT_H
 #define GEONAV_TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -64,6 +65,19 @@ inline void expect_same_bits(const float *actual, const float *expected, int n, 
         EXPECT_EQ(bits_of(actual[k]), bits_of(expected[k]))
             << what << " element " << k << ": " << actual[k] << " vs " << expected[k];
     }
+}
+
+// ---------------------------------------------------------------------------
+// Angles.
+// ---------------------------------------------------------------------------
+
+// Difference of two azimuths, degrees, folded into -180..180.
+inline double azimuth_difference(double a, double b)
+{
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180.0) d -= 360.0;
+    if (d < -180.0) d += 360.0;
+    return d;
 }
 
 // ---------------------------------------------------------------------------
