@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bounds.h"
+#include "constants.h"
 #include "geonav.h"
 #include "peers.h"
 #include "scenario.h"
@@ -286,7 +287,7 @@ Runner make_gha2000(bool miss)
     return [out, miss](long calls) {
         const SunInstant *in = instants(miss).data();
         cycle(calls, kInstantsPerSet, [&](int i) {
-            gha2000(in[i].year, in[i].day + in[i].seconds / 86400.0, &out->d[i]);
+            gha2000(in[i].year, in[i].day + in[i].seconds / geonav::kSecondsPerDay, &out->d[i]);
         });
     };
 }
@@ -337,8 +338,8 @@ Runner make_filenv()
     for (const SunInstant &s : cache_hit_instants()) {
         PeerSolarInput p;
         // jd() is the Julian date of the day's noon; MJD 0 is JD 2400000.5.
-        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / 86400.0;
-        p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / 86400.0;
+        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / geonav::kSecondsPerDay;
+        p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / geonav::kSecondsPerDay;
         p.lon_deg = s.lon;
         p.lat_deg = s.lat;
         v->push_back(p);
@@ -346,7 +347,7 @@ Runner make_filenv()
     return v;
 }
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
 Runner make_libnova_solar()
 {
     auto in = peer_solar_inputs();
@@ -359,7 +360,7 @@ Runner make_libnova_solar()
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 Runner make_erfa_solar(bool iau2006)
 {
     auto in = peer_solar_inputs();
@@ -372,7 +373,7 @@ Runner make_erfa_solar(bool iau2006)
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 Runner make_geographiclib_forward()
 {
     auto out = std::make_shared<std::vector<std::array<double, 3>>>(kSamplesPerLine);
@@ -519,14 +520,14 @@ std::vector<Case> build_cases()
     add("jd", K::kRoutine, kInstantsPerSet, make_jd);
     add("filenv", K::kRoutine, 64, make_filenv);
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
     add("peer.libnova_solar", K::kPeer, 64, make_libnova_solar);
 #endif
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
     add("peer.erfa_solar_pnm80", K::kPeer, 64, [] { return make_erfa_solar(false); });
     add("peer.erfa_solar_pnm06a", K::kPeer, 16, [] { return make_erfa_solar(true); });
 #endif
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
     add("peer.geographiclib_forward", K::kPeer, kSamplesPerLine, make_geographiclib_forward);
 #endif
 

@@ -3,29 +3,31 @@
 
 #include <cmath>
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#include "constants.h"
+
+#ifdef GEONAV_HAVE_NOVA
 #include <libnova/solar.h>
 #include <libnova/transform.h>
 #endif
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 #include <erfa.h>
 #include <erfam.h>
 #endif
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 #include <GeographicLib/Geocentric.hpp>
 #endif
 
 namespace geonav_bench {
 namespace {
 
-constexpr double kRightAngleDeg = 90.0;
 [[maybe_unused]] constexpr double kMjdZero = 2400000.5;  // Julian date of MJD 0
-[[maybe_unused]] constexpr double kDegPerRad = 57.29577951308232;
-[[maybe_unused]] constexpr double kRadPerDeg = 0.017453292519943295;
+using geonav::kDegreesPerRadian;
+using geonav::kQuarterTurnDegrees;
+using geonav::kRadiansPerDegree;
 
 }  // namespace
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
 void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth)
 {
     const double jd = kMjdZero + in.mjd_ut1;
@@ -36,12 +38,12 @@ void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth)
     observer.lat = in.lat_deg;
     ln_hrz_posn hrz;
     ln_get_hrz_from_equ(&equ, &observer, jd, &hrz);
-    *zenith = kRightAngleDeg - hrz.alt;
+    *zenith = kQuarterTurnDegrees - hrz.alt;
     *azimuth = hrz.az;
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 void erfa_aberrated_sun(double mjd_tt, double proper[3])
 {
     double pvh[2][3], pvb[2][3];
@@ -71,16 +73,16 @@ void erfa_solar(const PeerSolarInput &in, bool iau2006, double *zenith, double *
     double ra, dec;
     eraC2s(of_date, &ra, &dec);
     double az, el;
-    eraHd2ae(gst + in.lon_deg * kRadPerDeg - ra, dec, in.lat_deg * kRadPerDeg, &az, &el);
-    *zenith = kRightAngleDeg - el * kDegPerRad;
-    *azimuth = az * kDegPerRad;
+    eraHd2ae(gst + in.lon_deg * kRadiansPerDegree - ra, dec, in.lat_deg * kRadiansPerDegree, &az, &el);
+    *zenith = kQuarterTurnDegrees - el * kDegreesPerRadian;
+    *azimuth = az * kDegreesPerRadian;
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 namespace {
 // geonav's ellipsoid, in km.
-const GeographicLib::Geocentric kEarth(6378.137, 1.0 / 298.257);
+const GeographicLib::Geocentric kEarth(geonav::kEquatorialRadius, geonav::kFlattening);
 }  // namespace
 
 void geographiclib_forward(double lat, double lon, double h, double xyz[3])

@@ -287,10 +287,12 @@ def bench_sun_angles(geonav):
     import dask
     import dask.array as da
     cores = os.cpu_count() or 1
-    lazy_lon = da.from_array(lon32, chunks=SUN_POINTS // (4 * cores) + 1)
+    chunk = SUN_POINTS // cores + 1
+    lazy_lon = da.from_array(lon32, chunks=chunk)
+    lazy_lat = da.from_array(lat32, chunks=chunk)
 
     def threaded():
-        zenith, azimuth = geonav.sun_angles(when, lazy_lon, lat32)
+        zenith, azimuth = geonav.sun_angles(when, lazy_lon, lazy_lat)
         with dask.config.set(scheduler="threads", num_workers=cores):
             return dask.compute(zenith, azimuth)
 
@@ -363,7 +365,13 @@ def main():
         ("pyorbital.geoloc with its own SGP4 orbit per pixel, ns/sample",
          f"{locate['pyorbital_sgp4'] * ns:.1f}"),
         ("pyorbital with SGP4 / locate", f"{locate['pyorbital_sgp4'] / locate['locate']:.1f}"),
-        ("largest distance between the two ground points, km", f"{locate['pyorbital_km']:.3f}"),
+        ("largest distance between the two ground points, km (pyorbital's sensor z axis "
+         "points to the geocentric nadir, geonav's to the geodetic)",
+         f"{locate['pyorbital_km']:.3f}"),
+        ("locate through dask threads on all cores, ns/sample",
+         f"{scaling['times'][cores] / scaling['samples'] * ns:.1f}"),
+        ("pyorbital / locate on all cores",
+         f"{locate['pyorbital'] / (scaling['times'][cores] / scaling['samples']):.1f}"),
         ("sun_angles, 10^6 points, ns/point", f"{sun['geonav'] * ns:.1f}"),
         ("pyorbital get_alt_az, ns/point", f"{sun['pyorbital'] * ns:.1f}"),
         ("get_alt_az / sun_angles (target > 1)", f"{sun['pyorbital'] / sun['geonav']:.2f}"),
@@ -378,7 +386,8 @@ def main():
                          f"{z:.5f}, {a:.5f}"))
     one = scaling["times"][1]
     for workers, seconds in scaling["times"].items():
-        rows.append((f"locate via dask threads, {workers} workers, {scaling['samples']:,} samples, s",
+        rows.append((f"locate via dask threads, {workers} workers, "
+                     f"{scaling['samples']:,} samples, s",
                      f"{seconds:.3f} (scaling {one / seconds / workers:.2f} of linear)"))
     load = os.getloadavg()[0]
     print(f"Python package, {cores} cores, load average {load:.2f} at the end.\n")

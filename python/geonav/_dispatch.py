@@ -343,9 +343,9 @@ def run_xarray(routine: Routine, values: Sequence[Any], options: Dict[str, Any])
     )
     if not isinstance(outs, tuple):
         outs = (outs,)
-    for out, spec in zip(outs, routine.outputs):
-        out.attrs.update(spec.attrs)
-        out.name = spec.name
+    for out, described in zip(outs, routine.outputs):
+        out.attrs.update(described.attrs)
+        out.name = described.name
     return tuple(outs)
 
 

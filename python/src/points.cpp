@@ -1,6 +1,8 @@
 // Per-element navigation and calendar loops for the Python module: each
-// element is one call of the C routine, nothing more.
+// element gets the bits of one call of the C routine.
+#include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "kernels.h"
 
@@ -23,11 +25,23 @@ void position(const float *lat, const float *lon, const float *alt, std::size_t 
     }
 }
 
+// Consecutive points seen from the same position (the usual case: one
+// spacecraft, many ground points) go to get_zenaz_points together, which
+// gives get_zenaz's bits without its matrix allocations.
 void view_angles(const float *pos, const float *lon, const float *lat, std::size_t n,
                  float *zenith, float *azimuth)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        get_zenaz(pos + 3 * i, lon[i], lat[i], zenith + i, azimuth + i);
+    constexpr std::size_t kLongestRun = static_cast<std::size_t>(INT_MAX);
+    for (std::size_t first = 0; first < n;) {
+        const float *p = pos + 3 * first;
+        std::size_t last = first + 1;
+        while (last < n && last - first < kLongestRun &&
+               std::memcmp(pos + 3 * last, p, 3 * sizeof(float)) == 0) {
+            ++last;
+        }
+        get_zenaz_points(p, lon + first, lat + first, static_cast<int>(last - first),
+                         zenith + first, azimuth + first);
+        first = last;
     }
 }
 

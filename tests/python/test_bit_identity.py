@@ -104,11 +104,14 @@ def test_position_matches_nav_get_pos(reference):
     assert same_bits(got, want)
 
 
-def test_view_angles_match_get_zenaz(reference, scan):
+@pytest.mark.parametrize("which", [[1] * 7, [1, 1, 3, 3, 3, 1, 1], [0, 1, 2, 3, 4, 0, 1]],
+                         ids=["one position", "runs", "each its own"])
+def test_view_angles_match_get_zenaz(reference, scan, which):
     lat, lon, _ = (np.array(c, dtype=np.float32) for c in zip(*POINTS))
-    pos = scan["pos"][1]
+    pos = scan["pos"][which]
     zenith, azimuth = geonav.view_angles(pos, lon, lat)
-    want = np.array([reference.get_zenaz(pos, a, b) for a, b in zip(lon, lat)], dtype=np.float32)
+    want = np.array([reference.get_zenaz(p, a, b) for p, a, b in zip(pos, lon, lat)],
+                    dtype=np.float32)
     assert same_bits(zenith, want[:, 0]) and same_bits(azimuth, want[:, 1])
 
 

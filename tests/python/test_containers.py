@@ -161,7 +161,8 @@ def test_a_distributed_cluster_computes_the_same_bits(granule):
             distributed.Client(cluster, timeout=60) as client:
         lazy = geonav.locate(da.from_array(pos, chunks=(2, 3)), vel, attitude, views,
                              time=da.from_array(times, chunks=2))
-        future = client.compute(list(lazy))
-        got = client.gather(future, errors="raise")
+        futures = client.compute(list(lazy))
+        distributed.wait(futures, timeout=120)
+        got = client.gather(futures, errors="raise")
         for g, w in zip(got, want):
             assert same_bits(g, w)
