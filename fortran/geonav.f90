@@ -435,13 +435,13 @@ module geonav
 
         ! sun(:, i), pos(:, i), vel(:, i), angles(:, i): line i; view(:, k, i)
         ! and lon(k, i) and the other outputs: sample k of line i.
-        subroutine nav_geolocate_granule(sun, pos, vel, angles, view, lines, samples, threads, &
+        subroutine nav_geolocate_granule(sun, pos, vel, angles, view, lines, samples, &
                                          lon, lat, solar_zenith, solar_azimuth, sensor_zenith, &
                                          sensor_azimuth) bind(C, name="nav_geolocate_granule")
             import :: c_int, c_float
             real(c_float), intent(in) :: sun(3, *), pos(3, *), vel(3, *), angles(3, *)
             real(c_float), intent(in) :: view(3, *)
-            integer(c_int), value :: lines, samples, threads
+            integer(c_int), value :: lines, samples
             real(c_float), intent(out) :: lon(*), lat(*), solar_zenith(*), solar_azimuth(*)
             real(c_float), intent(out) :: sensor_zenith(*), sensor_azimuth(*)
         end subroutine nav_geolocate_granule

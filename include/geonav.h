@@ -182,24 +182,25 @@ GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const
                                    float sensor_azimuth[]);
 
 /**
- * Geolocates a granule of scan lines over up to `threads` threads: line i is
+ * Geolocates a granule of scan lines in one call: line i is
  * nav_geolocate_line of sun[i], pos[i], vel[i], angles[i] and the views from
  * view[i * samples], written from index i * samples of each output, so the
- * results are bit-identical to the line call for any thread count.  No state
- * is shared between lines; the calling thread takes part.
+ * results are bit-identical to the line call.  No state is shared between
+ * lines and the library starts no threads: to use several, give each of the
+ * caller's threads its own block of lines (every pointer advanced to the
+ * block's first line); the bits do not depend on the split.
  * \param[in]  sun     lines Sun directions, Earth-fixed, float[lines][3]
  * \param[in]  pos     lines spacecraft positions, km, Earth-fixed, float[lines][3]
  * \param[in]  vel     lines spacecraft velocities, km/s, Earth-fixed, float[lines][3]
  * \param[in]  angles  lines attitude angle triples, degrees, float[lines][3]
  * \param[in]  view    lines * samples view directions, sensor frame, line by line
  * \param[in]  lines, samples  granule size; nothing is done if either is <= 0
- * \param[in]  threads most threads to use; <= 1 works in the calling thread only
  * \param[out] lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth
  *                     lines * samples each, degrees, line by line
  */
 GEONAV_API void nav_geolocate_granule(const float sun[][3], const float pos[][3],
                                       const float vel[][3], const float angles[][3],
-                                      const float view[][3], int lines, int samples, int threads,
+                                      const float view[][3], int lines, int samples,
                                       float lon[], float lat[], float solar_zenith[],
                                       float solar_azimuth[], float sensor_zenith[],
                                       float sensor_azimuth[]);

@@ -73,7 +73,7 @@ program reentrant_module
     call nav_geolocate_line(sun, pos, vel, angles, view, 5, out(:, 1), out(:, 2), out(:, 3), &
                             out(:, 4), out(:, 5), out(:, 6))
     call check(all(out == ref), 'nav_geolocate_line')
-    call nav_geolocate_granule(sun, pos, vel, angles, view, 1, 5, 2, out(:, 1), out(:, 2), &
+    call nav_geolocate_granule(sun, pos, vel, angles, view, 1, 5, out(:, 1), out(:, 2), &
                                out(:, 3), out(:, 4), out(:, 5), out(:, 6))
     call check(all(out == ref), 'nav_geolocate_granule of one line')
 

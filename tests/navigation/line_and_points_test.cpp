@@ -2,6 +2,7 @@
 // replace, bit for bit, over realistic scan lines and over the degenerate
 // and non-finite inputs that the per-sample routines already handle; and
 // the two Earth tests of a line of sight and a position.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -176,7 +177,7 @@ TEST(GeolocateLine, NoSamplesWritesNothing)
 }
 
 // ---------------------------------------------------------------------------
-// Many lines over threads
+// Many lines in one call
 // ---------------------------------------------------------------------------
 
 // A granule of lines: each pass of kPasses and two degenerate states, with
@@ -209,22 +210,31 @@ GranuleInput make_granule(int lines, int samples)
     return g;
 }
 
-std::vector<std::vector<float>> run_granule(const GranuleInput &g, int threads)
+// The granule in blocks of block_lines lines (the last one shorter), one
+// call per block with every pointer advanced to the block's first line, as a
+// caller that shares the lines out over its own threads makes them.
+std::vector<std::vector<float>> run_granule(const GranuleInput &g, int block_lines)
 {
     const std::size_t size = static_cast<std::size_t>(g.lines) * g.samples;
     std::vector<std::vector<float>> out(6, std::vector<float>(size, -7.0f));
-    auto rows = [](const std::vector<float> &v) {
-        return reinterpret_cast<const float(*)[3]>(v.data());
+    auto rows = [](const std::vector<float> &v, std::size_t first_row) {
+        return reinterpret_cast<const float(*)[3]>(v.data()) + first_row;
     };
-    nav_geolocate_granule(rows(g.sun), rows(g.pos), rows(g.vel), rows(g.angles), rows(g.view),
-                          g.lines, g.samples, threads, out[0].data(), out[1].data(),
-                          out[2].data(), out[3].data(), out[4].data(), out[5].data());
+    for (int first = 0; first < g.lines; first += block_lines) {
+        const int lines = std::min(block_lines, g.lines - first);
+        const std::size_t line = static_cast<std::size_t>(first);
+        const std::size_t at = line * g.samples;
+        nav_geolocate_granule(rows(g.sun, line), rows(g.pos, line), rows(g.vel, line),
+                              rows(g.angles, line), rows(g.view, at), lines, g.samples,
+                              out[0].data() + at, out[1].data() + at, out[2].data() + at,
+                              out[3].data() + at, out[4].data() + at, out[5].data() + at);
+    }
     return out;
 }
 
-// Every thread count, including more threads than lines and none at all,
-// gives each line what the line call gives it.
-TEST(GeolocateGranule, AnyThreadCountMatchesTheLineCallPerLine)
+// The whole granule in one call, and in blocks of every size, gives each line
+// what the line call gives it.
+TEST(GeolocateGranule, AnySplitIntoBlocksMatchesTheLineCallPerLine)
 {
     const GranuleInput g = make_granule(23, 1354);
     std::vector<LineOutputs> expected;
@@ -239,9 +249,9 @@ TEST(GeolocateGranule, AnyThreadCountMatchesTheLineCallPerLine)
                                        g.view.begin() + 3 * (i + 1) * g.samples);
         expected.push_back(whole_line(&g.sun[3 * i], s, views, g.samples));
     }
-    for (int threads : {1, 0, -4, 2, 3, 16, 23, 64}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        const auto out = run_granule(g, threads);
+    for (int block_lines : {23, 1, 2, 5, 16, 64}) {
+        SCOPED_TRACE(std::to_string(block_lines) + " lines a block");
+        const auto out = run_granule(g, block_lines);
         for (int i = 0; i < g.lines; ++i) {
             for (int k = 0; k < 6; ++k) {
                 EXPECT_TRUE(same_bits(&out[k][static_cast<std::size_t>(i) * g.samples],
@@ -264,7 +274,7 @@ TEST(GeolocateGranule, EmptyGranuleWritesNothing)
             return reinterpret_cast<const float(*)[3]>(v.data());
         };
         nav_geolocate_granule(rows(h.sun), rows(h.pos), rows(h.vel), rows(h.angles),
-                              rows(h.view), h.lines, h.samples, 4, out[0].data(), out[1].data(),
+                              rows(h.view), h.lines, h.samples, out[0].data(), out[1].data(),
                               out[2].data(), out[3].data(), out[4].data(), out[5].data());
         for (const auto &array : out) {
             for (float x : array) EXPECT_EQ(x, -7.0f);

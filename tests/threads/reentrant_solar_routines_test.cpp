@@ -178,7 +178,7 @@ TEST(ReentrantRoutinesGranule, SixteenWorkerThreadsMatchTheLineCalls)
         float *o[6];
         for (int k = 0; k < 6; ++k) o[k] = &a[static_cast<std::size_t>(k) * 64 * kLines];
         nav_geolocate_granule(rows(sun), rows(pos), rows(vel), rows(angles), rows(views), kLines,
-                              64, 16, o[0], o[1], o[2], o[3], o[4], o[5]);
+                              64, o[0], o[1], o[2], o[3], o[4], o[5]);
         // Back into the line-by-line layout of `expected`.
         for (int i = 0; i < kLines; ++i) {
             for (int k = 0; k < 6; ++k) {
