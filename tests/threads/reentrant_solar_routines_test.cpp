@@ -143,9 +143,9 @@ TEST(ReentrantRoutinesWithOwnCache, SixteenThreadsWithoutLockMatchTheSequentialR
     }
 }
 
-// One granule over sixteen threads of the library's own, started from four
-// threads at once: each result is the line call's for that line.
-TEST(ReentrantRoutinesGranule, SixteenWorkerThreadsMatchTheLineCalls)
+// One granule called from four threads at once, with no lock: each result is
+// the line call's for that line.
+TEST(ReentrantRoutinesGranule, ConcurrentCallersMatchTheLineCalls)
 {
     constexpr int kLines = 40;
     std::vector<float> sun(3 * kLines), pos(3 * kLines), vel(3 * kLines), angles(3 * kLines);
