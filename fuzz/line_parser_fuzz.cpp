@@ -51,14 +51,20 @@ long day_number(int year, int doy)
     return 365 * y + y / 4 - y / 100 + y / 400 + doy;
 }
 
-// A LineError message names the field that failed: "field N (name): why",
-// or is a field-count message.
+// A LineError message names the field that failed, "field N (name): why",
+// or is a message about the record as a whole, "line: why"; the message is
+// made of the parts the error carries.
 void check_message(const LineError &e, int number, std::string_view text)
 {
     const std::string message = e.what();
     const std::string prefix = "field " + std::to_string(number) + " (";
-    check(message.rfind(prefix, 0) == 0 || message.rfind("expected ", 0) == 0,
+    check((e.field() == number && message.rfind(prefix, 0) == 0) ||
+              (e.field() == 0 && message.rfind("line: ", 0) == 0),
           "an error that names no field", text);
+    check(message.size() >= e.reason().size() &&
+              message.compare(message.size() - e.reason().size(), std::string::npos,
+                              e.reason()) == 0,
+          "an error message that does not end with its reason", text);
     for (char c : message) {
         check(c != '\n', "an error message of more than one line", text);
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "demo.h"
+#include "demo/demo.h"
 #include "format.h"
 #include "help.h"
 #include "options.h"
@@ -39,18 +39,6 @@ int run_records(const ParsedOptions &options, const RecordFunction &fn) {
     return status;
 }
 
-// The reason of a parse error of a one-value option, without the "field 1 (name): " that a
-// record's message would start with.
-std::string single_value_reason(const LineError &error) {
-    const std::string message = error.what();
-    const std::string prefix = "field 1 (";
-    const std::size_t end = message.find("): ");
-    if (message.compare(0, prefix.size(), prefix) == 0 && end != std::string::npos) {
-        return message.substr(end + 3);
-    }
-    return message;
-}
-
 std::vector<OptionDef> with_line_options(std::vector<OptionDef> defs) {
     for (const OptionDef &def : line_command_options()) defs.push_back(def);
     return defs;
@@ -79,7 +67,7 @@ Instant time_option(const ParsedOptions &options, const char *name) {
         std::size_t used = 0;
         return parse_instant(fields, 0, used);
     } catch (const LineError &error) {
-        const std::string reason = fields.size() == 1 ? single_value_reason(error) : error.what();
+        const std::string reason = fields.size() == 1 ? error.reason() : error.what();
         throw UsageError(std::string("option '") + name + "': " + reason);
     }
 }
@@ -88,12 +76,13 @@ CivilTime civil_time_option(const ParsedOptions &options, const char *name) {
     try {
         const CivilTime time = parse_iso_time(Field{options.value(name), 1, "time"});
         if (time.date.year < kFirstYear || time.date.year > kLastYear) {
-            throw LineError("year " + std::to_string(time.date.year) + " is outside " +
-                            std::to_string(kFirstYear) + ".." + std::to_string(kLastYear));
+            fail_field(Field{options.value(name), 1, "time"},
+                       "year " + std::to_string(time.date.year) + " is outside " +
+                           std::to_string(kFirstYear) + ".." + std::to_string(kLastYear));
         }
         return time;
     } catch (const LineError &error) {
-        throw UsageError(std::string("option '") + name + "': " + single_value_reason(error));
+        throw UsageError(std::string("option '") + name + "': " + error.reason());
     }
 }
 
@@ -102,7 +91,7 @@ auto number_option(const ParsedOptions &options, const char *name, Parse parse) 
     try {
         return parse(Field{options.value(name), 1, "value"});
     } catch (const LineError &error) {
-        throw UsageError(std::string("option '") + name + "': " + single_value_reason(error));
+        throw UsageError(std::string("option '") + name + "': " + error.reason());
     }
 }
 

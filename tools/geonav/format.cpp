@@ -30,12 +30,6 @@ void append_fixed(std::string &out, double value, int decimals) {
     out.append(begin, static_cast<std::size_t>(result.ptr - begin));
 }
 
-std::string format_fixed(double value, int decimals) {
-    std::string out;
-    append_fixed(out, value, decimals);
-    return out;
-}
-
 std::string join_fixed(std::initializer_list<double> values, int decimals) {
     std::string out;
     for (double value : values) {

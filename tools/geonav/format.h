@@ -20,8 +20,6 @@ constexpr int kUnitVectorExtraDecimals = 3;
 // sign ("0.0000", not "-0.0000").
 void append_fixed(std::string &out, double value, int decimals);
 
-std::string format_fixed(double value, int decimals);
-
 // The values in fixed notation, separated by single spaces.
 std::string join_fixed(std::initializer_list<double> values, int decimals);
 

@@ -93,7 +93,7 @@ std::string locate_record(const LocateScene &scene, std::string_view record, int
         read_float(fields, 2, "u2", -kLargestDistanceKm, kLargestDistanceKm),
     };
     if (view[0] == 0.0f && view[1] == 0.0f && view[2] == 0.0f) {
-        throw LineError("fields 1..3 (view vector): the vector has zero length");
+        throw LineError(1, 3, "view vector", "the vector has zero length");
     }
 
     // nav_get_geonav takes the matrix by non-const row pointers; it reads it only.

@@ -89,7 +89,7 @@ std::string path_record(std::string_view record) {
     try {
         return filenv(path);
     } catch (const std::exception &error) {
-        throw LineError(std::string("field 1 (path): ") + error.what());
+        throw LineError(1, "path", error.what());
     }
 }
 

@@ -6,8 +6,6 @@
 // apparent solar time is 10:30 at the crossing, using the library's Sun at that instant.
 #include "demo.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "format.h"
 #include "geonav.h"
 #include "orbit.h"
+#include "progress.h"
 #include "swath_svg.h"
 
 namespace geonav_cli {
@@ -108,29 +107,6 @@ void append_csv_rows(std::string &out, int line, const LineResult &result, int p
         out += '\n';
     }
 }
-
-// A percentage on standard error, rewritten in place; silent unless standard error is a
-// terminal and the run has taken more than a second.
-class Progress {
-public:
-    Progress() : enabled_(isatty(STDERR_FILENO) != 0), start_(Clock::now()) {}
-    void update(int done, int total) {
-        if (!enabled_ || seconds_since(start_) < 1.0) return;
-        const int percent = static_cast<int>(100.0 * done / total);
-        if (percent == shown_) return;
-        shown_ = percent;
-        std::fprintf(stderr, "\rgeonav demo: %3d%%", percent);
-        std::fflush(stderr);
-    }
-    ~Progress() {
-        if (shown_ >= 0) std::fprintf(stderr, "\r                  \r");
-    }
-
-private:
-    bool enabled_;
-    Clock::time_point start_;
-    int shown_ = -1;
-};
 
 bool write_file(const std::filesystem::path &path, const std::string &text) {
     std::FILE *file = std::fopen(path.c_str(), "wb");

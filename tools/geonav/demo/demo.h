@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "line_parser.h"
+#include "civil_time.h"
 
 namespace geonav_cli {
 
