@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,10 +53,22 @@ std::string temp_path(const char *stem) {
     return path;
 }
 
+// Where the tool's standard streams go, beyond the defaults of run_tool (input from a file
+// holding the given text, output and errors to files that are read back).
+struct ToolSetup {
+    std::string stdin_path;   // read standard input from this file instead
+    bool close_stdin = false; // start with standard input closed
+    std::string stdout_path;  // write standard output here instead (e.g. /dev/full)
+    int stdout_fd = -1;       // or to this descriptor (e.g. a pipe with no reader)
+    bool ignore_sigpipe = false;
+    long memory_limit_bytes = 0;  // address-space limit of the tool, 0 for none
+};
+
 // Runs the tool with the arguments, the text on standard input and the extra environment
 // entries ("NAME=value").
 ToolRun run_tool(const std::vector<std::string> &args, const std::string &input = "",
-                 const std::vector<std::string> &extra_env = {}) {
+                 const std::vector<std::string> &extra_env = {},
+                 const ToolSetup &setup = ToolSetup()) {
     const std::string in_path = temp_path("in"), out_path = temp_path("out"),
                       err_path = temp_path("err");
     std::ofstream(in_path, std::ios::binary) << input;
@@ -71,19 +84,36 @@ ToolRun run_tool(const std::vector<std::string> &args, const std::string &input 
     for (std::string &e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
-    pid_t pid = 0;
     ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The child: only async-signal-safe calls until execve.
+        const char *stdin_file = setup.stdin_path.empty() ? in_path.c_str() : setup.stdin_path.c_str();
+        const char *stdout_file =
+            setup.stdout_path.empty() ? out_path.c_str() : setup.stdout_path.c_str();
+        int out_fd = setup.stdout_fd >= 0 ? setup.stdout_fd : open(stdout_file, O_WRONLY | O_TRUNC);
+        const int err_fd = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
+        if (setup.close_stdin) {
+            close(0);
+        } else {
+            const int in_fd = open(stdin_file, O_RDONLY);
+            if (in_fd < 0 || dup2(in_fd, 0) < 0) _exit(126);
+        }
+        if (setup.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
+        if (setup.memory_limit_bytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(setup.memory_limit_bytes),
+                               static_cast<rlim_t>(setup.memory_limit_bytes)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0) {
         int wait_status = 0;
         waitpid(pid, &wait_status, 0);
         run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
     run.out = read_file(out_path);
     run.err = read_file(err_path);
     run.lines = split_lines(run.out);
@@ -418,7 +448,7 @@ TEST(CliRecords, OverlongLineIsRefusedAndTheNextOneAnswered) {
     const ToolRun run = run_tool({"pos"}, overlong + "\n0 0 0\n");
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines[0], "ERROR: line longer than 4096 bytes");
+    EXPECT_EQ(run.lines[0], "ERROR: line: longer than 4096 bytes");
     EXPECT_EQ(run.lines[1], "6378.1372 0.0000 0.0000");
 }
 
@@ -476,6 +506,108 @@ TEST(CliHelp, EveryHelpFitsOneScreen) {
         EXPECT_LE(run.lines.size(), 23u) << run.out;
         for (const std::string &line : run.lines) EXPECT_LE(line.size(), 80u) << line;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failed reads and writes: reported with their reason, never taken as success
+// ---------------------------------------------------------------------------------------------
+
+// The lines of standard error.
+std::vector<std::string> error_lines(const ToolRun &run) { return split_lines(run.err); }
+
+TEST(CliStreams, EveryFailedWriteGivesOneMessageAndStatusOne) {
+    // Lines of 4096 bytes and more bypass the output buffer, so only checking the final flush
+    // missed them; the help texts and the demo's summary were not checked at all.
+    const std::string long_comment = "#" + std::string(4094, '0') + "\n";
+    const std::string long_value = "GEONAV_CLI_LONG=" + std::string(5000, 'v');
+    char dir_template[] = "/tmp/geonav_cli_full_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::vector<std::string> env;
+    } cases[] = {
+        {{"pos"}, long_comment + long_comment + long_comment, {}},
+        {{"pos"}, "0 0 0\n", {}},
+        {{"path"}, "$GEONAV_CLI_LONG/x\n", {long_value}},
+        {{"--help"}, "", {}},
+        {{"--version"}, "", {}},
+        {{"pos", "--help"}, "", {}},
+        {{"demo", "--lines", "1", "--out", dir_template}, "", {}},
+    };
+    for (const auto &c : cases) {
+        ToolSetup full;
+        full.stdout_path = "/dev/full";
+        const ToolRun run = run_tool(c.args, c.input, c.env, full);
+        EXPECT_EQ(run.status, 1) << c.args[0] << " " << run.err;
+        EXPECT_EQ(error_lines(run),
+                  std::vector<std::string>{"geonav: cannot write the output: No space left on device"})
+            << c.args[0];
+    }
+    for (const char *name : {"swath.csv", "swath.svg"}) {
+        std::remove((std::string(dir_template) + "/" + name).c_str());
+    }
+    rmdir(dir_template);
+
+    // A reader that went away, with SIGPIPE ignored so that the write itself fails.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    ToolSetup broken;
+    broken.stdout_fd = ends[1];
+    broken.ignore_sigpipe = true;
+    const ToolRun run = run_tool({"pos"}, long_comment + "0 0 0\n", {}, broken);
+    close(ends[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(error_lines(run), std::vector<std::string>{"geonav: cannot write the output: Broken pipe"});
+}
+
+TEST(CliStreams, AReadErrorIsReportedWithItsReason) {
+    const struct {
+        ToolSetup setup;
+        const char *message;
+    } cases[] = {
+        {[] { ToolSetup s; s.stdin_path = "/"; return s; }(),
+         "geonav: cannot read the input: Is a directory"},
+        {[] { ToolSetup s; s.close_stdin = true; return s; }(),
+         "geonav: cannot read the input: Bad file descriptor"},
+    };
+    for (const auto &c : cases) {
+        for (const char *command : {"pos", "path", "sun"}) {
+            const ToolRun run = run_tool({command}, "", {}, c.setup);
+            EXPECT_EQ(run.status, 1) << command << " " << c.message;
+            EXPECT_TRUE(run.out.empty()) << run.out;
+            EXPECT_EQ(error_lines(run), std::vector<std::string>{c.message}) << command;
+        }
+    }
+}
+
+// A line of 64 MB under an address-space limit of 48 MB: the reader keeps a bounded piece of
+// the line, so the line is refused in place and the records after it are still answered.
+TEST(CliStreams, AnOverlongLineCostsNoMemoryAndLaterRecordsAreAnswered) {
+    constexpr long kLimit = 48L << 20;
+    ToolSetup limited;
+    limited.memory_limit_bytes = kLimit;
+    if (run_tool({"pos"}, "0 0 0\n", {}, limited).status != 0) {
+        GTEST_SKIP() << "the tool does not start under a " << (kLimit >> 20)
+                     << " MB limit here (a sanitizer build reserves more)";
+    }
+    limited.stdin_path = temp_path("huge");
+    {
+        std::ofstream file(limited.stdin_path, std::ios::binary);
+        file << "0 0 0\n";
+        const std::string piece(1 << 20, '7');
+        for (int k = 0; k < 64; ++k) file << piece;
+        file << "\n0 0 0\n";
+    }
+    const ToolRun run = run_tool({"pos"}, "", {}, limited);
+    std::remove(limited.stdin_path.c_str());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> expected = {"6378.1372 0.0000 0.0000",
+                                               "ERROR: line: longer than 4096 bytes",
+                                               "6378.1372 0.0000 0.0000"};
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
 // ---------------------------------------------------------------------------------------------

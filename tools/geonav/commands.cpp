@@ -9,6 +9,7 @@
 #include "format.h"
 #include "help.h"
 #include "options.h"
+#include "output.h"
 #include "records.h"
 
 #ifndef GEONAV_TOOL_VERSION
@@ -26,17 +27,18 @@ constexpr int kMaxDemoLines = 10000;
 
 // Runs the records of --input-string, or of standard input, through `fn`.
 int run_records(const ParsedOptions &options, const RecordFunction &fn) {
-    int status;
-    if (options.has("--input-string")) {
-        status = run_record_text(options.value("--input-string"), fn, stdout);
-    } else {
-        status = run_record_stream(stdin, fn, stdout);
-    }
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "geonav: cannot write the output\n");
-        return 1;
-    }
-    return status;
+    Output out(stdout);
+    const int status = options.has("--input-string")
+                           ? run_record_text(options.value("--input-string"), fn, out)
+                           : run_record_stream(stdin, fn, out);
+    return out.finish() ? status : 1;
+}
+
+// Prints a text such as a help to standard output, checked.
+int print_text(const std::string &text) {
+    Output out(stdout);
+    out.write(text);
+    return out.finish() ? 0 : 1;
 }
 
 std::vector<OptionDef> with_line_options(std::vector<OptionDef> defs) {
@@ -172,7 +174,9 @@ int run_demo_command(const ParsedOptions &options) {
     if (options.has("--date")) settings.node_time = civil_time_option(options, "--date");
     if (options.has("--out")) settings.out_dir = options.value("--out");
     if (settings.out_dir.empty()) throw UsageError("option '--out': the directory name is empty");
-    return run_demo(settings, stdout);
+    Output out(stdout);
+    const int status = run_demo(settings, out);
+    return out.finish() ? status : 1;
 }
 
 struct Command {
@@ -213,20 +217,17 @@ int run_command_line(int argc, const char *const argv[]) {
     }
     const std::string first = argv[1];
     if (first == "-h" || first == "--help" || first == "help") {
-        std::fputs(overview_help().c_str(), stdout);
-        return 0;
+        return print_text(overview_help());
     }
     if (first == "--version") {
-        std::puts("geonav " GEONAV_TOOL_VERSION);
-        return 0;
+        return print_text("geonav " GEONAV_TOOL_VERSION "\n");
     }
     for (const Command &command : commands()) {
         if (first != command.name) continue;
         try {
             const ParsedOptions options = parse_options(argc, argv, 2, command.options);
             if (options.help) {
-                std::fputs(command_help(command.name).c_str(), stdout);
-                return 0;
+                return print_text(command_help(command.name));
             }
             return command.run(options);
         } catch (const UsageError &error) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "line_parser.h"
+#include "output.h"
 
 namespace geonav_cli {
 
@@ -58,18 +59,22 @@ LocateScene make_locate_scene(const float pos[3], const float vel[3], const floa
 // sensor azimuth, degrees (nav_get_geonav).
 std::string locate_record(const LocateScene &scene, std::string_view record, int precision);
 
-// The output line for any record: "" for a blank record, the record itself for a comment,
-// "ERROR: ..." for a record that fails (then `ok` is set to false), else fn(record).  Never
-// throws for any input text.
+// The output line for any record: "ERROR: line: longer than 4096 bytes" for a record over
+// kMaxRecordLength, "" for a blank record, the record itself for a comment, "ERROR: ..." for a
+// record that fails (then `ok` is set to false), else fn(record).  Never throws for any input
+// text.
 std::string answer_record(std::string_view record, const RecordFunction &fn, bool &ok);
 
 // Answers every line of `in` (a final line without newline counts; a '\r' before the newline is
-// dropped) and writes one line per record to `out`.  Returns 0 when every record was answered
-// without error, 1 otherwise.
-int run_record_stream(std::FILE *in, const RecordFunction &fn, std::FILE *out);
+// dropped) and writes one line per record to `out`, holding a bounded piece of each line
+// whatever its length.  Returns 0 when every record was answered without error, 1 otherwise:
+// also when reading fails (after "geonav: cannot read the input: REASON" on standard error;
+// the lines before stay answered) or a write fails (then reading stops; Output::finish
+// reports it).
+int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out);
 
 // The same for the records of --input-string text (see split_records).
-int run_record_text(std::string_view text, const RecordFunction &fn, std::FILE *out);
+int run_record_text(std::string_view text, const RecordFunction &fn, Output &out);
 
 }  // namespace geonav_cli
 

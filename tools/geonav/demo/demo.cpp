@@ -125,7 +125,7 @@ void demo_view_vector(int index, float view[3]) {
     view[2] = static_cast<float>(std::cos(scan));
 }
 
-int run_demo(const DemoSettings &settings, std::FILE *summary) {
+int run_demo(const DemoSettings &settings, Output &summary) {
     const Clock::time_point run_start = Clock::now();
     const std::filesystem::path dir(settings.out_dir);
     std::error_code error;
@@ -211,16 +211,22 @@ int run_demo(const DemoSettings &settings, std::FILE *summary) {
     }
 
     const long samples = static_cast<long>(settings.lines) * kDemoSamples;
-    std::fprintf(summary, "geonav demo: %d lines x %d samples = %ld samples, descending node %s "
-                          "at %.2f deg east\n",
-                 settings.lines, kDemoSamples, samples, when.c_str(), node_lon);
-    std::fprintf(summary, "geolocation: %.3f s wall, %.0f samples/s (Sun, orientation and "
-                          "geolocation); %.3f s with the files\n",
-                 geolocation_seconds,
-                 geolocation_seconds > 0.0 ? samples / geolocation_seconds : 0.0,
-                 seconds_since(run_start));
-    std::fprintf(summary, "wrote %s (%ld rows) and %s (%.0f kB)\n", csv_path.c_str(), samples,
-                 svg_path.c_str(), svg.size() / 1024.0);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "geonav demo: %d lines x %d samples = %ld samples, descending node %s "
+                  "at %.2f deg east\n",
+                  settings.lines, kDemoSamples, samples, when.c_str(), node_lon);
+    summary.write(line);
+    std::snprintf(line, sizeof line,
+                  "geolocation: %.3f s wall, %.0f samples/s (Sun, orientation and "
+                  "geolocation); %.3f s with the files\n",
+                  geolocation_seconds,
+                  geolocation_seconds > 0.0 ? samples / geolocation_seconds : 0.0,
+                  seconds_since(run_start));
+    summary.write(line);
+    std::snprintf(line, sizeof line, "wrote %s (%ld rows) and %s (%.0f kB)\n", csv_path.c_str(),
+                  samples, svg_path.c_str(), svg.size() / 1024.0);
+    summary.write(line);
     return 0;
 }
 
