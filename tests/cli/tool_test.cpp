@@ -369,6 +369,32 @@ TEST(CliPath, ExpandsEnvironmentReferences) {
     }
 }
 
+// One line out per line in holds for path too: a value with a line break, or an answer that
+// would read as an error line, is refused for that record alone.
+TEST(CliPath, AnExpansionThatWouldForgeALineIsRefused) {
+    const struct {
+        const char *record, *message;
+    } cases[] = {
+        {"$GEONAV_CLI_LF/x", "ERROR: field 1 (path): the expansion holds a line break"},
+        {"$GEONAV_CLI_CR/x", "ERROR: field 1 (path): the expansion holds a line break"},
+        {"$GEONAV_CLI_FAKE/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
+        {"ERROR:$GEONAV_CLI_NOT_SET/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
+    };
+    std::string input = "a/b\n";
+    for (const auto &c : cases) input += std::string(c.record) + "\na/b\n";
+    const ToolRun run = run_tool({"path"}, input,
+                                 {"GEONAV_CLI_LF=a\nERROR: fake", "GEONAV_CLI_CR=a\rb",
+                                  "GEONAV_CLI_FAKE=ERROR: fake"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 1 + 2 * std::size(cases)) << run.out;
+    EXPECT_EQ(run.lines[0], "/a/b");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(run.lines[1 + 2 * i].rfind(cases[i].message, 0), 0u)
+            << cases[i].record << ": " << run.lines[1 + 2 * i];
+        EXPECT_EQ(run.lines[2 + 2 * i], "/a/b") << cases[i].record;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The record contract: one line out per line in, bad lines answered in place
 // ---------------------------------------------------------------------------------------------
@@ -400,6 +426,11 @@ const BadLineCase kBadLines[] = {
     {{"sun"}, "2000 1 43200 0 0", "2000 1 43200 0", "expected 5 fields (YEAR DOY SECONDS LON LAT) or 3"},
     {{"sunvec"}, "2000 1 43200", "2000-01-01T12:00:00Z 5", "expected 1 field (TIME), got 2"},
     {{"sunvec"}, "2000 1 43200", "2000 1.5 43200", "field 2 (day of year): '1.5' is not an integer"},
+    // A day of year far beyond any int is still told against the days of its year.
+    {{"sun"}, "2000 1 43200 0 0", "2024 99999999999999999999 0 0 0",
+     "field 2 (day of year): 99999999999999999999 is outside 1..366 for 2024"},
+    {{"date"}, "2024 80", "2023 -99999999999", "field 2 (day of year): -99999999999 is outside 1..365 for 2023"},
+    {{"date"}, "2024 80", "2100 99999999999", "field 2 (day of year): 99999999999 is outside 1..59 for 2100"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 0 95", "field 5 (latitude): 95 is outside -90..90"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 -181 0", "field 4 (longitude): -181 is outside"},
     {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},

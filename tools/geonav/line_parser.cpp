@@ -230,14 +230,18 @@ double parse_real_in(const Field &field, double low, double high) {
     return value;
 }
 
-int parse_integer_in(const Field &field, int low, int high) {
+std::int64_t parse_integer(const Field &field) {
     if (!is_decimal_integer(field.text)) {
         if (is_decimal_number(field.text)) {
             fail_field(field, "'" + shown(field.text) + "' is not an integer");
         }
         fail_field(field, "'" + shown(field.text) + "' is not a number");
     }
-    const std::int64_t value = integer_value(field.text);
+    return integer_value(field.text);
+}
+
+int parse_integer_in(const Field &field, int low, int high) {
+    const std::int64_t value = parse_integer(field);
     if (value < low || value > high) {
         fail_field(field, shown(field.text) + " is outside " + range_text(low, high));
     }
@@ -249,13 +253,13 @@ int parse_integer_in(const Field &field, int low, int high) {
 // ---------------------------------------------------------------------------------------------
 
 int parse_day_of_year(const Field &field, int year) {
-    const int doy = parse_integer_in(field, -1000000000, 1000000000);
+    const std::int64_t doy = parse_integer(field);
     const int last_day = days_in_year(year);
     if (doy < 1 || doy > last_day) {
         fail_field(field, shown(field.text) + " is outside " + range_text(1, last_day) + " for " +
                               std::to_string(year));
     }
-    return doy;
+    return static_cast<int>(doy);
 }
 
 CivilDate parse_iso_date(const Field &field) {

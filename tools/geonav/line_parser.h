@@ -8,6 +8,7 @@
 #define GEONAV_TOOLS_LINE_PARSER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -103,7 +104,12 @@ double parse_real(const Field &field);
 // A real within [low, high], both included.
 double parse_real_in(const Field &field, double low, double high);
 
-// A decimal integer within [low, high].  "80.5" is refused as not an integer, "1e3" too.
+// A decimal integer, of any number of digits: its value, saturated at -10^12 and 10^12 (far
+// beyond every range the tool checks, so that a huge value is told against the range it was
+// meant for).  "80.5" is refused as not an integer, "1e3" too.
+std::int64_t parse_integer(const Field &field);
+
+// A decimal integer within [low, high].
 int parse_integer_in(const Field &field, int low, int high);
 
 // ---------------------------------------------------------------------------------------------
