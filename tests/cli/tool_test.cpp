@@ -509,6 +509,13 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage) {
         {{"demo", "--interval", "fast"}, "option '--interval': 'fast' is not a number"},
         {{"demo", "--date", "2024-06-31T10:30:00Z"}, "day 31 is outside 1..30 for 2024-06"},
         {{"demo", "--input-string", "x"}, "unknown option '--input-string'"},
+        // The first and the last line must fall in the years served, not only the centre.
+        {{"demo", "--date", "2100-12-31T23:59:00Z", "--lines", "10000", "--interval", "600"},
+         "the scene runs from 2100-11-27T06:44:00Z to 2101-02-04T17:14:00Z, outside the years "
+         "1901..2100"},
+        {{"demo", "--date", "1901-01-01T00:05:00Z", "--lines", "3", "--interval", "600"},
+         "the scene runs from 1900-12-31T23:55:00Z to 1901-01-01T00:15:00Z, outside the years "
+         "1901..2100"},
     };
     for (const auto &c : cases) {
         const ToolRun run = run_tool(c.args, "0 0 0\n");

@@ -174,6 +174,15 @@ int run_demo_command(const ParsedOptions &options) {
     if (options.has("--date")) settings.node_time = civil_time_option(options, "--date");
     if (options.has("--out")) settings.out_dir = options.value("--out");
     if (settings.out_dir.empty()) throw UsageError("option '--out': the directory name is empty");
+    // Every line's time, not only the centre's, must lie in the years the solar routines serve.
+    const Instant first = demo_line_time(settings, 0);
+    const Instant last = demo_line_time(settings, settings.lines - 1);
+    if (first.year < kFirstYear || last.year > kLastYear) {
+        throw UsageError("options --date, --lines and --interval: the scene runs from " +
+                         format_instant(first) + " to " + format_instant(last) +
+                         ", outside the years " + std::to_string(kFirstYear) + ".." +
+                         std::to_string(kLastYear));
+    }
     Output out(stdout);
     const int status = run_demo(settings, out);
     return out.finish() ? status : 1;

@@ -67,6 +67,12 @@ struct LineResult {
           sensor_zenith(samples), sensor_azimuth(samples) {}
 };
 
+// Seconds from the descending-node crossing to scan line `line`.
+double line_offset(const DemoSettings &settings, int line) {
+    const double middle = 0.5 * (settings.lines - 1);
+    return (line - middle) * settings.line_interval;
+}
+
 void geolocate_line(const CircularOrbit &orbit, const Instant &node, double offset,
                     const std::vector<std::array<float, 3>> &views, LineResult &result) {
     const Instant when = add_seconds(node, offset);
@@ -117,6 +123,10 @@ bool write_file(const std::filesystem::path &path, const std::string &text) {
 
 }  // namespace
 
+Instant demo_line_time(const DemoSettings &settings, int line) {
+    return add_seconds(to_instant(settings.node_time), line_offset(settings, line));
+}
+
 void demo_view_vector(int index, float view[3]) {
     const double scan_deg = -kDemoHalfScanDeg + 2.0 * kDemoHalfScanDeg * index / (kDemoSamples - 1);
     const double scan = scan_deg * kRadiansPerDegree;
@@ -163,9 +173,8 @@ int run_demo(const DemoSettings &settings, Output &summary) {
     std::string rows_text;
     double geolocation_seconds = 0.0;
     Progress progress;
-    const double middle = 0.5 * (settings.lines - 1);
     for (int line = 0; line < settings.lines; ++line) {
-        const double offset = (line - middle) * settings.line_interval;
+        const double offset = line_offset(settings, line);
         const Clock::time_point line_start = Clock::now();
         geolocate_line(orbit, node, offset, views, result);
         geolocation_seconds += seconds_since(line_start);

@@ -27,6 +27,10 @@ struct DemoSettings {
     int precision = 4;  // decimals in the CSV
 };
 
+// The UT instant of scan line `line` (0..lines-1): the lines are line_interval apart and centred
+// on the descending-node crossing.
+Instant demo_line_time(const DemoSettings &settings, int line);
+
 // Runs the scene, writes <out_dir>/swath.csv and <out_dir>/swath.svg, and writes a summary to
 // `summary` (whose failure the caller reports with Output::finish).  Progress goes to standard error while it runs, only when that is a terminal and
 // the run takes longer than a second.  Returns 0, or 1 after a message on standard error when a
