@@ -28,7 +28,13 @@
  * cache (nutime, dpsi, eps): getUnitInertialSunVector, sun2000,
  * getUnitRotatingSunVector, l_sun_, gha2000, gha2000_ and sunangs_.  The cache
  * has no lock; a program that calls these from several threads must serialize
- * those calls itself (one mutex around each call is enough).  cdata_ writes
+ * those calls itself (one mutex around each call is enough).  Their reentrant
+ * variants (sun2000_r, gha2000_r, l_sun_r, sunangs_r, sunangs_points and the
+ * template overloads taking a geonav_nutation) need no lock as long as no
+ * cache object is used by two threads at once: give each thread its own
+ * cache, or each call its own.  The whole-line and many-point calls
+ * (nav_geolocate_line, get_zenaz_points, nav_view_meets_earth,
+ * nav_inside_earth) are reentrant.  cdata_ writes
  * the shared gconst_ block: call it before starting threads, or under the
  * same kind of lock, since concurrent calls race although they store the same
  * values.  filenv reads the environment without a lock: do not change the
@@ -152,6 +158,61 @@ GEONAV_API void compute_alpha(const float lon[], const float lat[], const float 
                               float alpha[]);
 
 /* ------------------------------------------------------------------------ */
+/* Whole-line and many-point calls                                           */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * Geolocates a whole scan line: nav_gd_orient once, then nav_get_geonav for
+ * each sample, with bit-identical results.  Allocates nothing.
+ * \param[in]  sun     direction toward the Sun, Earth-fixed (length ignored)
+ * \param[in]  pos     spacecraft position, km, Earth-fixed
+ * \param[in]  vel     spacecraft velocity, km/s, Earth-fixed
+ * \param[in]  angles  attitude angles, degrees, about x, y, z
+ * \param[in]  view    n view directions in the sensor frame, float[n][3]
+ * \param[in]  n       number of samples; nothing is read or written if n <= 0
+ * \param[out] lon, lat                        n geodetic longitudes and
+ *                                             latitudes, degrees
+ * \param[out] solar_zenith, solar_azimuth    n each, degrees (as nav_get_geonav)
+ * \param[out] sensor_zenith, sensor_azimuth  n each, degrees (as nav_get_geonav)
+ */
+GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[3],
+                                   const float angles[3], const float view[][3], int n,
+                                   float lon[], float lat[], float solar_zenith[],
+                                   float solar_azimuth[], float sensor_zenith[],
+                                   float sensor_azimuth[]);
+
+/**
+ * Viewing zenith and azimuth of the spacecraft at n ground points; each
+ * point's pair is bit-identical to get_zenaz there.  Allocates nothing.
+ * \param[in]  pos      spacecraft position, km, Earth-fixed
+ * \param[in]  lon      n ground point longitudes, degrees east
+ * \param[in]  lat      n ground point geodetic latitudes, degrees north
+ * \param[in]  n        number of points; nothing is read or written if n <= 0
+ * \param[out] zenith   n zenith angles, degrees, 0..180
+ * \param[out] azimuth  n azimuths, degrees, 0..360; 0 where zenith <= 0.05
+ */
+GEONAV_API void get_zenaz_points(const float pos[3], const float lon[], const float lat[], int n,
+                                 float zenith[], float azimuth[]);
+
+/**
+ * Whether a line of sight meets the ellipsoid in front of the sensor.
+ * \param[in] coef  ten ellipsoid coefficients from nav_gd_orient or ocorient_
+ * \param[in] view  view direction in the sensor frame
+ * \return 1 when the line meets the Earth at a positive distance; 0 when it
+ *         misses, when both crossings lie behind the spacecraft (a space-view
+ *         sample), or for a zero or non-finite view
+ */
+GEONAV_API int nav_view_meets_earth(const float coef[10], const float view[3]);
+
+/**
+ * Whether an Earth-fixed position lies strictly inside the ellipsoid.
+ * \param[in] pos  position, km, Earth-fixed
+ * \return 1 inside, 0 on or outside (or NaN); the same as coef[9] < 0 for
+ *         the coefficients of nav_gd_orient at this position
+ */
+GEONAV_API int nav_inside_earth(const float pos[3]);
+
+/* ------------------------------------------------------------------------ */
 /* Calendar and Julian day conversions                                       */
 /* ------------------------------------------------------------------------ */
 
@@ -232,6 +293,98 @@ GEONAV_API void l_sun_(const int *year, const int *day, const double *sec, float
  * of year and UT hours of day.  Uses the nutation cache. */
 GEONAV_API void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
                          const float *lat, float *zenith, float *azimuth);
+
+/* ------------------------------------------------------------------------ */
+/* Caller-owned nutation cache                                               */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * A nutation cache owned by the caller, for the reentrant solar routines
+ * (the *_r names and the template overloads taking a cache).  With the same
+ * sequence of calls, a cache object and the exported nutime, dpsi and eps
+ * give bit-identical outputs and hold the same values afterwards.
+ */
+typedef struct geonav_nutation {
+    int day_key;  /**< day key of the cached nutation (as nutime); -9999 while empty */
+    double dpsi;  /**< nutation in longitude, degrees (as dpsi) */
+    double eps;   /**< true obliquity of the ecliptic, degrees (as eps) */
+    int empty;    /**< non-zero until the first refill */
+} geonav_nutation;
+
+/** Static initialiser of an empty cache, the state geonav_nutation_init gives. */
+#define GEONAV_NUTATION_INIT { -9999, 0.0, 0.0, 1 }
+
+/**
+ * Puts a cache into the empty state.
+ * \param[out] cache  the cache
+ */
+GEONAV_API void geonav_nutation_init(geonav_nutation *cache);
+
+/**
+ * Reads a cache's state; any output pointer may be NULL.
+ * \param[in]  cache    the cache
+ * \param[out] day_key  day key of the cached values, -9999 while empty
+ * \param[out] dpsi     nutation in longitude, degrees
+ * \param[out] eps      true obliquity of the ecliptic, degrees
+ * \param[out] empty    non-zero until the first refill
+ */
+GEONAV_API void geonav_nutation_get(const geonav_nutation *cache, int *day_key, double *dpsi,
+                                    double *eps, int *empty);
+
+/**
+ * sun2000 with a caller-owned cache.
+ * \param[in,out] cache     nutation cache, read and perhaps refilled
+ * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
+ * \param[out]    sun       unit Sun vector, true equator and equinox of date
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+GEONAV_API void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+                          float *distance);
+
+/**
+ * gha2000 with a caller-owned cache.
+ * \param[in,out] cache  nutation cache, read and perhaps refilled
+ * \param[in]     year   four-digit year
+ * \param[in]     day    fractional day of year (1.5 is noon on 1 January, UT)
+ * \param[out]    gha    Greenwich hour angle of the true equinox, degrees 0..360
+ */
+GEONAV_API void gha2000_r(geonav_nutation *cache, int year, double day, double *gha);
+
+/**
+ * l_sun_ with a caller-owned cache and its time by value.
+ * \param[in,out] cache     nutation cache, read and perhaps refilled
+ * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
+ * \param[out]    sun       unit Sun vector, Earth-fixed
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+GEONAV_API void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+                        float *distance);
+
+/**
+ * sunangs_ with a caller-owned cache and its arguments by value.
+ * \param[in,out] cache    nutation cache, read and perhaps refilled
+ * \param[in]     year, day, hours  four-digit year, day of year, UT hours of day
+ * \param[in]     lon, lat  ground point, degrees east and north
+ * \param[out]    zenith   solar zenith, degrees, 0..180
+ * \param[out]    azimuth  solar azimuth, degrees, 0..360; 0 when zenith <= 0.05
+ */
+GEONAV_API void sunangs_r(geonav_nutation *cache, int year, int day, float hours, float lon,
+                          float lat, float *zenith, float *azimuth);
+
+/**
+ * Solar zenith and azimuth at n ground points for one instant: the Sun is
+ * computed once, and each point's pair is bit-identical to sunangs_r there
+ * from the cache as it was on entry.
+ * \param[in,out] cache    nutation cache, read and perhaps refilled (untouched if n <= 0)
+ * \param[in]     year, day, hours  four-digit year, day of year, UT hours of day
+ * \param[in]     lon, lat  n longitudes east and n latitudes north, degrees
+ * \param[in]     n        number of points; nothing is read or written if n <= 0
+ * \param[out]    zenith   n solar zeniths, degrees
+ * \param[out]    azimuth  n solar azimuths, degrees
+ */
+GEONAV_API void sunangs_points(geonav_nutation *cache, int year, int day, float hours,
+                               const float lon[], const float lat[], int n, float zenith[],
+                               float azimuth[]);
 
 /* ------------------------------------------------------------------------ */
 /* Flat-matrix orientation                                                   */
@@ -320,6 +473,39 @@ GEONAV_API void getUnitInertialSunVector(int year, int day, double sec, T *sun, 
  * nutation cache. */
 template <typename T>
 GEONAV_API void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance);
+
+/**
+ * getUnitInertialSunVector with a caller-owned nutation cache; exported for
+ * T = float and T = double.
+ * \param[in,out] cache     nutation cache, read and perhaps refilled
+ * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
+ * \param[out]    sun       unit Sun vector, true equator and equinox of date
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+template <typename T>
+GEONAV_API void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec,
+                                         T *sun, T &distance);
+
+/**
+ * getUnitRotatingSunVector with a caller-owned nutation cache and its time by
+ * value; exported for T = float and T = double.
+ * \param[in,out] cache     nutation cache, read and perhaps refilled
+ * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
+ * \param[out]    sun       unit Sun vector, Earth-fixed
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+template <typename T>
+GEONAV_API void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec,
+                                         T *sun, T &distance);
+
+extern template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int,
+                                                                double, float *, float &);
+extern template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int,
+                                                                 double, double *, double &);
+extern template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation &, int, int,
+                                                                double, float *, float &);
+extern template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int, int,
+                                                                 double, double *, double &);
 
 extern template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
 extern template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *,

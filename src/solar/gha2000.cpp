@@ -22,9 +22,11 @@ constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of d
 
 }  // namespace
 
-// Greenwich hour angle of the true equinox of date (apparent sidereal time).
+// Greenwich hour angle of the true equinox of date (apparent sidereal time),
+// with a caller-owned nutation cache.
 //
-// Given:    year  four-digit year
+// Given:    cache the nutation cache to read and perhaps refill
+//           year  four-digit year
 //           day   fractional day of year: day of year (1 for 1 January) plus
 //                 the fraction of the day since 00:00 UT; 1.5 is noon on 1
 //                 January
@@ -34,8 +36,8 @@ constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of d
 // through the fraction of the day (so 360.9856473663 degrees a day in all),
 // and the equation of the equinoxes cos(eps) * dpsi from the nutation cache.
 // Reads and may refill the cache, calling ephparms and nutate on a refill
-// only.  Not thread safe.
-void gha2000(int year, double day, double *gha)
+// only.  Reentrant with one cache per thread.
+void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
 {
     const int day_of_year = geonav::truncate_to_int(day);
     const double fraction = day - static_cast<double>(day_of_year);
@@ -45,11 +47,20 @@ void gha2000(int year, double day, double *gha)
     const double mean_sidereal =
         (kSiderealRate * t + kSiderealAtEpoch) + (kSiderealQuadratic * t) * t;
 
-    geonav::update_nutation_cache(t, nullptr);
-    const double equation_of_equinoxes = std::cos(eps / kDegreesPerRadian) * dpsi;
+    geonav::update_nutation_cache(*cache, t, nullptr);
+    const double equation_of_equinoxes = std::cos(cache->eps / kDegreesPerRadian) * cache->dpsi;
 
     const double h =
         (equation_of_equinoxes + mean_sidereal) + fraction * kDegreesPerDayOfRotation;
     const double r = dmod(h, kFullTurn);
     *gha = r < 0.0 ? r + kFullTurn : r;
+}
+
+// gha2000_r with the exported nutation cache (nutime, dpsi, eps), stored
+// back afterwards.  Not thread safe.
+void gha2000(int year, double day, double *gha)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    gha2000_r(&cache, year, day, gha);
+    geonav::store_shared_nutation_cache(cache);
 }

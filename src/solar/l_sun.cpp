@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "geonav.h"
+#include "solar/nutation_cache.h"
 
 namespace {
 
@@ -10,9 +11,11 @@ constexpr double kSecondsPerDay = 86400.0;
 
 }  // namespace
 
-// Earth-fixed unit Sun vector and the Earth-Sun distance.
+// Earth-fixed unit Sun vector and the Earth-Sun distance, with a
+// caller-owned nutation cache.
 //
-// Given:    year      four-digit year
+// Given:    cache     the nutation cache to read and perhaps refill
+//           year      four-digit year
 //           day       day of year, 1 for 1 January
 //           sec       UT seconds of the day
 // Returned: sun       unit vector toward the Sun, Earth-fixed: x to the
@@ -23,19 +26,19 @@ constexpr double kSecondsPerDay = 86400.0;
 // The double-precision inertial vector of getUnitInertialSunVector<double>
 // is turned about z through the hour angle of gha2000 and narrowed once, for
 // either T: the float result is not a rotation of the float inertial vector.
-// The arguments are references for the by-reference callers; none is
-// written but sun and distance.  Reads and may refill the nutation cache.
-// Not thread safe.
+// Reads and may refill the cache (twice: the Sun vector, then the hour
+// angle).  Reentrant with one cache per thread.
 template <typename T>
-void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
+void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                              T &distance)
 {
     double inertial[3];
     double r;
-    getUnitInertialSunVector<double>(year, day, sec, inertial, r);
+    getUnitInertialSunVector<double>(cache, year, day, sec, inertial, r);
     distance = static_cast<T>(r);
 
     double hour_angle;
-    gha2000(year, static_cast<double>(day) + sec / kSecondsPerDay, &hour_angle);
+    gha2000_r(&cache, year, static_cast<double>(day) + sec / kSecondsPerDay, &hour_angle);
 
     const double c = std::cos(hour_angle / kDegreesPerRadian);
     const double s = std::sin(hour_angle / kDegreesPerRadian);
@@ -44,7 +47,33 @@ void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &dista
     sun[2] = static_cast<T>(inertial[2]);
 }
 
+template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation &, int, int, double,
+                                                         float *, float &);
+template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int, int, double,
+                                                          double *, double &);
+
+// The same with the exported nutation cache (nutime, dpsi, eps): the
+// reentrant routine run on a copy of it, stored back afterwards.  The
+// arguments are references for the by-reference callers; none is written
+// but sun and distance.  Not thread safe.
+template <typename T>
+void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    getUnitRotatingSunVector<T>(cache, year, day, sec, sun, distance);
+    geonav::store_shared_nutation_cache(cache);
+}
+
 template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &, float *,
                                                          float &);
 template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                           double &);
+
+// l_sun_ with a caller-owned nutation cache and its time by value:
+// getUnitRotatingSunVector<float> on that cache.  Reentrant with one cache
+// per thread.
+void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+             float *distance)
+{
+    getUnitRotatingSunVector<float>(*cache, year, day, sec, sun, *distance);
+}

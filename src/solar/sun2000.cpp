@@ -90,9 +90,10 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 }  // namespace
 
 // Unit Sun vector in the true equator and equinox of date, and the
-// Earth-Sun distance.
+// Earth-Sun distance, with a caller-owned nutation cache.
 //
-// Given:    year      four-digit year
+// Given:    cache     the nutation cache to read and perhaps refill
+//           year      four-digit year
 //           day       day of year, 1 for 1 January
 //           sec       UT seconds of the day (not normalised: 86400 on day n
 //                     is 0 on day n + 1)
@@ -102,20 +103,21 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 //
 // The J2000 day count t = (jd(year, 1, day) - 2451545) + (sec - 43200) /
 // 86400 serves both the theory and the nutation cache key; no time-scale
-// correction is applied.  Reads and may refill the nutation cache, so the
-// result depends very slightly on earlier calls of the same day interval.
-// Not thread safe.
+// correction is applied.  Reads and may refill the cache, so the result
+// depends very slightly on earlier calls of the same day interval on that
+// cache.  Reentrant: threads with a cache each need no lock.
 template <typename T>
-void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
+void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                              T &distance)
 {
     const double t = (static_cast<double>(jd(year, 1, day)) - kJ2000DayNumber) +
                      (sec - kNoonSeconds) / kSecondsPerDay;
 
     geonav::MeanElements m;
     ephparms(t, &m.sun_longitude, &m.sun_anomaly, &m.moon_longitude, &m.node_longitude);
-    geonav::update_nutation_cache(t, &m);
-    const double nutation_longitude = dpsi;
-    const double obliquity = eps;
+    geonav::update_nutation_cache(cache, t, &m);
+    const double nutation_longitude = cache.dpsi;
+    const double obliquity = cache.eps;
 
     const double a1 = dmod(t * kA1Rate + kA1AtEpoch, kFullTurn);
     const double a2 = dmod(kA2AtEpoch + t * kA2Rate, kFullTurn);
@@ -136,6 +138,22 @@ void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance
     sun[2] = static_cast<T>(sin_longitude * sin_deg(obliquity));
 }
 
+template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int, double,
+                                                         float *, float &);
+template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int, double,
+                                                          double *, double &);
+
+// The same with the exported nutation cache (nutime, dpsi, eps): the
+// reentrant routine run on a copy of it, stored back afterwards.  Not
+// thread safe.
+template <typename T>
+void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    getUnitInertialSunVector<T>(cache, year, day, sec, sun, distance);
+    geonav::store_shared_nutation_cache(cache);
+}
+
 template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
 template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *, double &);
 
@@ -148,4 +166,12 @@ template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, doub
 void sun2000(int year, int day, double sec, float sun[3], float *distance)
 {
     getUnitInertialSunVector<float>(year, day, sec, sun, *distance);
+}
+
+// sun2000 with a caller-owned nutation cache: getUnitInertialSunVector<float>
+// on that cache.  Reentrant with one cache per thread.
+void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+               float *distance)
+{
+    getUnitInertialSunVector<float>(*cache, year, day, sec, sun, *distance);
 }

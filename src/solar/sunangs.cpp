@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "geonav.h"
+#include "solar/nutation_cache.h"
+#include "solar/solar_angles.h"
 
 namespace {
 
@@ -34,50 +36,47 @@ double project(float a0, float b0, float a1, float b1, float a2, float b2)
 
 }  // namespace
 
-// Solar zenith angle and azimuth at a point given by longitude and latitude.
-//
-// Given:    year     four-digit year
-//           day      day of year, 1 for 1 January
-//           hours    UT hours of the day, fraction included (13.5 is 13:30)
-//           lon      longitude, degrees east
-//           lat      latitude, degrees north, taken as the angle of the local
-//                    vertical to the equator (no ellipsoid)
-// Returned: zenith   solar zenith angle, degrees, 0 to 180 (above 90: below
-//                    the horizon; not clamped)
-//           azimuth  solar azimuth, degrees clockwise from north, 0 to 360;
-//                    0 when the zenith angle is 0.05 or less, or not a number
-//
-// The single-precision Sun vector of sun2000 is turned into the Earth-fixed
-// frame with the hour angle of gha2000 and resolved along the local up,
-// north and east directions.  The poles need no special case: cos(90 deg)
-// evaluates to about -8.45e-11, and the east direction comes from that
-// small horizontal part.  Reads and may refill the nutation cache.  Not
-// thread safe.
-void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
-              const float *lat, float *zenith, float *azimuth)
+namespace geonav {
+
+// The Earth-fixed Sun of sunangs_: the single-precision Sun vector of
+// sun2000 turned about z through the hour angle of gha2000, each component
+// rounded to float.  Reads and may refill the cache.
+void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float hours,
+                             float sun_fixed[3])
 {
-    const double seconds = static_cast<double>(*hours) * kSecondsPerHour;
+    const double seconds = static_cast<double>(hours) * kSecondsPerHour;
 
     float sun[3];
     float distance;
-    sun2000(*year, *day, seconds, sun, &distance);
+    sun2000_r(&cache, year, day, seconds, sun, &distance);
 
     double hour_angle;
-    gha2000(*year, static_cast<double>(*day) + (seconds / kSecondsPerHour) / kHoursPerDay,
-            &hour_angle);
+    gha2000_r(&cache, year, static_cast<double>(day) + (seconds / kSecondsPerHour) / kHoursPerDay,
+              &hour_angle);
 
-    // Sun in the Earth-fixed frame.
     const double c = std::cos(hour_angle / kDegreesPerRadian);
     const double s = std::sin(hour_angle / kDegreesPerRadian);
     const double sx = static_cast<double>(sun[0]);
     const double sy = static_cast<double>(sun[1]);
-    const float px = static_cast<float>(sx * c + sy * s);
-    const float py = static_cast<float>(sy * c - sx * s);
-    const float pz = sun[2];
+    sun_fixed[0] = static_cast<float>(sx * c + sy * s);
+    sun_fixed[1] = static_cast<float>(sy * c - sx * s);
+    sun_fixed[2] = sun[2];
+}
+
+// The zenith and azimuth of sunangs_ at one ground point, from the
+// Earth-fixed Sun of sunangs_earth_fixed_sun.  The poles need no special
+// case: cos(90 deg) evaluates to about -8.45e-11, and the east direction
+// comes from that small horizontal part.
+void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith,
+                      float *azimuth)
+{
+    const float px = sun_fixed[0];
+    const float py = sun_fixed[1];
+    const float pz = sun_fixed[2];
 
     // Local up.
-    const double longitude = static_cast<double>(*lon) / kDegreesPerRadian;
-    const double latitude = static_cast<double>(*lat) / kDegreesPerRadian;
+    const double longitude = static_cast<double>(lon) / kDegreesPerRadian;
+    const double latitude = static_cast<double>(lat) / kDegreesPerRadian;
     const double cos_latitude = std::cos(latitude);
     const float ux = static_cast<float>(std::cos(longitude) * cos_latitude);
     const float uy = static_cast<float>(std::sin(longitude) * cos_latitude);
@@ -120,4 +119,42 @@ void sunangs_(const int *year, const int *day, const float *hours, const float *
     } else {
         *azimuth = 0.0f;
     }
+}
+
+}  // namespace geonav
+
+// Solar zenith angle and azimuth at a point given by longitude and latitude,
+// with a caller-owned nutation cache.
+//
+// Given:    cache    the nutation cache to read and perhaps refill
+//           year     four-digit year
+//           day      day of year, 1 for 1 January
+//           hours    UT hours of the day, fraction included (13.5 is 13:30)
+//           lon      longitude, degrees east
+//           lat      latitude, degrees north, taken as the angle of the local
+//                    vertical to the equator (no ellipsoid)
+// Returned: zenith   solar zenith angle, degrees, 0 to 180 (above 90: below
+//                    the horizon; not clamped)
+//           azimuth  solar azimuth, degrees clockwise from north, 0 to 360;
+//                    0 when the zenith angle is 0.05 or less, or not a number
+//
+// The single-precision Sun vector of sun2000 is turned into the Earth-fixed
+// frame with the hour angle of gha2000 and resolved along the local up,
+// north and east directions.  Reentrant with one cache per thread.
+void sunangs_r(geonav_nutation *cache, int year, int day, float hours, float lon, float lat,
+               float *zenith, float *azimuth)
+{
+    float sun_fixed[3];
+    geonav::sunangs_earth_fixed_sun(*cache, year, day, hours, sun_fixed);
+    geonav::sunangs_at_point(sun_fixed, lon, lat, zenith, azimuth);
+}
+
+// sunangs_r with the exported nutation cache (nutime, dpsi, eps), stored
+// back afterwards; every argument by address, for Fortran.  Not thread safe.
+void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
+              const float *lat, float *zenith, float *azimuth)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    sunangs_r(&cache, *year, *day, *hours, *lon, *lat, zenith, azimuth);
+    geonav::store_shared_nutation_cache(cache);
 }
