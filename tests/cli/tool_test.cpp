@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +174,48 @@ TEST(CliSun, KnownSolarAnglesInAFreshProcess) {
         EXPECT_EQ(run.status, 0) << c.record << "\n" << run.out;
         ASSERT_EQ(run.lines.size(), 1u) << c.record;
         expect_numbers(run.lines[0], {c.zenith, c.azimuth}, 1e-4);
+    }
+}
+
+// Each solar record is answered from its own fields alone: not from the record before it
+// (which could leave the library's day-keyed nutation cache filled at another instant of the
+// same day).  At the widest precision every digit of the single- and double-precision results
+// shows, and a shuffled file must give, record by record, the answers of the ordered one.
+TEST(CliSolar, AnAnswerDependsOnItsRecordAlone) {
+    const ToolRun alone = run_tool({"sun", "--input-string", "2024 59 43200 104.8 0"});
+    const ToolRun after =
+        run_tool({"sun", "--input-string", "2024 59 86399 0 0;2024 59 43200 104.8 0"});
+    ASSERT_EQ(alone.lines.size(), 1u);
+    ASSERT_EQ(after.lines.size(), 2u);
+    EXPECT_EQ(after.lines[1], alone.lines[0]);
+
+    std::vector<std::string> sun_records, sunvec_records;
+    for (int day = 58; day <= 61; ++day) {
+        for (int k = 0; k < 60; ++k) {
+            const std::string time = "2024 " + std::to_string(day) + " " + std::to_string(k * 1440 + 7);
+            sunvec_records.push_back(time);
+            sun_records.push_back(time + " " + std::to_string(-170 + 6 * k) + " " +
+                                  std::to_string(-60 + 2 * k));
+        }
+    }
+    for (const auto &[command, records] :
+         {std::pair{"sun", sun_records}, std::pair{"sunvec", sunvec_records}}) {
+        std::vector<std::size_t> order(records.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::mt19937 random(12);
+        std::shuffle(order.begin(), order.end(), random);
+        std::string ordered_input, shuffled_input;
+        for (const std::string &r : records) ordered_input += r + "\n";
+        for (std::size_t i : order) shuffled_input += records[i] + "\n";
+        const ToolRun ordered = run_tool({command, "-p", "12"}, ordered_input);
+        const ToolRun shuffled = run_tool({command, "-p", "12"}, shuffled_input);
+        ASSERT_EQ(ordered.lines.size(), records.size()) << command;
+        ASSERT_EQ(shuffled.lines.size(), records.size()) << command;
+        int differing = 0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (shuffled.lines[k] != ordered.lines[order[k]]) ++differing;
+        }
+        EXPECT_EQ(differing, 0) << command << ": answers that changed with the order of the file";
     }
 }
 

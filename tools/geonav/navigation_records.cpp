@@ -65,10 +65,8 @@ LocateScene make_locate_scene(const float pos[3], const float vel[3], const floa
     if (pos[0] == 0.0f && pos[1] == 0.0f && pos[2] == 0.0f) {
         throw LineError("the spacecraft position is the zero vector");
     }
-    int year = instant.year;
-    int day = instant.day_of_year;
-    double seconds = instant.seconds;
-    l_sun_(&year, &day, &seconds, scene.sun, &scene.distance);
+    geonav_nutation cache = GEONAV_NUTATION_INIT;  // empty: the Sun depends on the instant alone
+    l_sun_r(&cache, instant.year, instant.day_of_year, instant.seconds, scene.sun, &scene.distance);
 
     float *rows[3] = {scene.orient[0], scene.orient[1], scene.orient[2]};
     nav_gd_orient(scene.pos, scene.vel, scene.angles, rows, scene.coef);

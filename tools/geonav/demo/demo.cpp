@@ -1,7 +1,7 @@
 // The demo command.  See demo.h.
 //
 // One scan line: the spacecraft state from the tool's circular orbit, the Earth-fixed Sun from
-// the library's ephemeris (l_sun_), one nav_gd_orient for the line and one nav_get_geonav per
+// the library's ephemeris (l_sun_r, with an empty nutation cache per line), one nav_gd_orient for the line and one nav_get_geonav per
 // sample.  The scene is centred on the descending node, which is placed where the local
 // apparent solar time is 10:30 at the crossing, using the library's Sun at that instant.
 #include "demo.h"
@@ -42,10 +42,9 @@ double wrapped_longitude(double lon) {
 // Longitude of the descending node: 10:30 local apparent solar time at the crossing, that is
 // 1.5 hours (22.5 degrees) west of the subsolar meridian.
 double node_longitude(const Instant &node) {
-    int year = node.year, day = node.day_of_year;
-    double seconds = node.seconds;
     float sun[3], distance;
-    l_sun_(&year, &day, &seconds, sun, &distance);
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    l_sun_r(&cache, node.year, node.day_of_year, node.seconds, sun, &distance);
     const double subsolar_lon = std::atan2(static_cast<double>(sun[1]), static_cast<double>(sun[0])) *
                                 kDegreesPerRadian;
     return wrapped_longitude(subsolar_lon + (kDemoNodeLocalTimeHours - 12.0) * kDegreesPerHour);
@@ -75,11 +74,11 @@ double line_offset(const DemoSettings &settings, int line) {
 
 void geolocate_line(const CircularOrbit &orbit, const Instant &node, double offset,
                     const std::vector<std::array<float, 3>> &views, LineResult &result) {
+    // An empty cache per line, so that each line's Sun depends on its own time alone.
     const Instant when = add_seconds(node, offset);
-    int year = when.year, day = when.day_of_year;
-    double seconds = when.seconds;
     float sun[3], distance;
-    l_sun_(&year, &day, &seconds, sun, &distance);
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    l_sun_r(&cache, when.year, when.day_of_year, when.seconds, sun, &distance);
 
     const OrbitState state = orbit.at(offset);
     const float pos[3] = {static_cast<float>(state.pos[0]), static_cast<float>(state.pos[1]),
