@@ -1,8 +1,8 @@
 // The demo command.  See demo.h.
 //
 // One scan line: the spacecraft state from the tool's circular orbit, the Earth-fixed Sun from
-// the library's ephemeris (l_sun_r, with an empty nutation cache per line), one nav_gd_orient for the line and one nav_get_geonav per
-// sample.  The scene is centred on the descending node, which is placed where the local
+// the library's ephemeris (l_sun_r, with an empty nutation cache per line), one nav_gd_orient
+// for the line and one nav_get_geonav per sample.  The scene is centred on the descending node, which is placed where the local
 // apparent solar time is 10:30 at the crossing, using the library's Sun at that instant.
 #include "demo.h"
 
