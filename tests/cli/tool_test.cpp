@@ -296,11 +296,11 @@ TEST(CliLocate, GeolocatesViewVectors) {
     EXPECT_NEAR(south[1], -3.303755, 1e-6);
     EXPECT_NEAR(south[4], 33.303757, 1e-5);
     EXPECT_EQ(run.lines[3], run.lines[0]) << "the length of the view vector does not matter";
-    expect_numbers(run.lines[4], {NAN, NAN, NAN, NAN, NAN, 0}, 0);  // misses the Earth
-    const std::vector<double> up = numbers(run.lines[5]);
-    ASSERT_EQ(up.size(), 6u);
-    EXPECT_NEAR(up[0], 180.0, 1e-9);
-    EXPECT_NEAR(up[4], 180.0, 1e-9);
+    // A line of sight that misses the Earth, and one that meets the ellipsoid only behind the
+    // spacecraft: no ground point, so all six values are nan.
+    const std::vector<double> nothing(6, NAN);
+    expect_numbers(run.lines[4], nothing, 0);
+    expect_numbers(run.lines[5], nothing, 0);
 }
 
 TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
@@ -314,8 +314,13 @@ TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
         {{"--pos", "7000,0", "--vel", "0,7.5,0", "--time", "2000,1,0"}, "got 2"},
         {{"--pos", "7000,x,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
          "field 2 (y): 'x' is not a number"},
-        {{"--pos", "0,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"}, "zero vector"},
+        {{"--pos", "0,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "option --pos: the position lies inside the Earth's ellipsoid"},
         {{"--pos", "0,0,7000", "--vel", "0,0,0", "--time", "2000,1,0"}, "no orbit frame"},
+        {{"--pos", "6000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "lies inside the Earth's ellipsoid"},
+        {{"--pos", "0,0,6356", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "lies inside the Earth's ellipsoid"},
         {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "1850-01-01T00:00:00Z"},
          "option '--time': year 1850 is outside 1901..2100"},
         {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2023,366,0"},

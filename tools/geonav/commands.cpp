@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "geonav.h"
 #include "format.h"
 #include "help.h"
 #include "options.h"
@@ -149,11 +150,15 @@ int run_locate(const ParsedOptions &options) {
     if (options.has("--att")) vector_option(options, "--att", kAttParts, -360.0, 360.0, angles);
     const Instant instant = time_option(options, "--time");
 
+    if (nav_inside_earth(pos) != 0) {
+        throw UsageError("option --pos: the position lies inside the Earth's ellipsoid; the "
+                         "spacecraft must be outside it");
+    }
     LocateScene scene;
     try {
         scene = make_locate_scene(pos, vel, angles, instant);
     } catch (const LineError &error) {
-        throw UsageError(std::string("options '--pos' and '--vel': ") + error.what());
+        throw UsageError("options --pos and --vel: " + error.reason());
     }
     return run_records(options, [&scene, precision](std::string_view r) {
         return locate_record(scene, r, precision);

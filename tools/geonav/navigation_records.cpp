@@ -62,8 +62,8 @@ LocateScene make_locate_scene(const float pos[3], const float vel[3], const floa
         scene.vel[i] = vel[i];
         scene.angles[i] = angles[i];
     }
-    if (pos[0] == 0.0f && pos[1] == 0.0f && pos[2] == 0.0f) {
-        throw LineError("the spacecraft position is the zero vector");
+    if (nav_inside_earth(pos) != 0) {
+        throw LineError("the spacecraft position lies inside the Earth's ellipsoid");
     }
     geonav_nutation cache = GEONAV_NUTATION_INIT;  // empty: the Sun depends on the instant alone
     l_sun_r(&cache, instant.year, instant.day_of_year, instant.seconds, scene.sun, &scene.distance);
@@ -92,6 +92,13 @@ std::string locate_record(const LocateScene &scene, std::string_view record, int
     };
     if (view[0] == 0.0f && view[1] == 0.0f && view[2] == 0.0f) {
         throw LineError(1, 3, "view vector", "the vector has zero length");
+    }
+
+    // No ground point when the line of sight misses the Earth or meets it only behind the
+    // spacecraft: nav_get_geonav would still give numbers there (a point behind, or NaN with a
+    // sensor azimuth of 0), so the tool answers nan for all six values itself.
+    if (nav_view_meets_earth(scene.coef, view) == 0) {
+        return join_fixed({NAN, NAN, NAN, NAN, NAN, NAN}, precision);
     }
 
     // nav_get_geonav takes the matrix by non-const row pointers; it reads it only.

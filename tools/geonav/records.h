@@ -50,13 +50,15 @@ struct LocateScene {
     float coef[10];     // ellipsoid coefficients from nav_gd_orient
 };
 
-// Fills a scene: the Sun for the instant and one nav_gd_orient call.  Throws LineError when the
-// state gives no orbit frame (a zero position, or a velocity along the nadir).
+// Fills a scene: the Sun for the instant and one nav_gd_orient call.  Throws LineError (of the
+// whole record) when the position lies inside the Earth's ellipsoid (the zero vector among
+// them) or the state gives no orbit frame (a velocity along the nadir).
 LocateScene make_locate_scene(const float pos[3], const float vel[3], const float angles[3],
                               const Instant &instant);
 
 // U0 U1 U2 (view vector, sensor frame) -> lon lat solar zenith, solar azimuth, sensor zenith,
-// sensor azimuth, degrees (nav_get_geonav).
+// sensor azimuth, degrees (nav_get_geonav); all six nan when the line of sight does not meet
+// the Earth in front of the sensor (nav_view_meets_earth).
 std::string locate_record(const LocateScene &scene, std::string_view record, int precision);
 
 // The output line for any record: "ERROR: line: longer than 4096 bytes" for a record over
