@@ -290,7 +290,7 @@ TEST(CliLocate, GeolocatesViewVectors) {
     EXPECT_NEAR(east[0], 3.281271, 1e-6);
     EXPECT_NEAR(east[1], 0.0, 1e-6);
     EXPECT_NEAR(east[4], 33.281273, 1e-5);
-    EXPECT_NEAR(east[5], -90.0, 1e-5) << "azimuths of locate run -180..180";
+    EXPECT_NEAR(east[5], 270.0, 1e-5) << "azimuths of locate run 0..360, as those of sun and look";
     const std::vector<double> south = numbers(run.lines[2]);
     ASSERT_EQ(south.size(), 6u);
     EXPECT_NEAR(south[1], -3.303755, 1e-6);
@@ -308,12 +308,13 @@ TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
         std::vector<std::string> args;
         const char *fragment;
     } cases[] = {
-        {{"--pos", "7000,0,0", "--time", "2000,1,0"}, "option '--vel' is required"},
-        {{"--vel", "0,7.5,0", "--time", "2000,1,0"}, "option '--pos' is required"},
-        {{"--pos", "7000,0,0", "--vel", "0,7.5,0"}, "option '--time' is required"},
-        {{"--pos", "7000,0", "--vel", "0,7.5,0", "--time", "2000,1,0"}, "got 2"},
+        {{"--pos", "7000,0,0", "--time", "2000,1,0"}, "option --vel is required"},
+        {{"--vel", "0,7.5,0", "--time", "2000,1,0"}, "option --pos is required"},
+        {{"--pos", "7000,0,0", "--vel", "0,7.5,0"}, "option --time is required"},
+        {{"--pos", "7000,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "option --pos: expected three numbers X,Y,Z, got 2"},
         {{"--pos", "7000,x,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
-         "field 2 (y): 'x' is not a number"},
+         "option --pos: y: 'x' is not a number"},
         {{"--pos", "0,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
          "option --pos: the position lies inside the Earth's ellipsoid"},
         {{"--pos", "0,0,7000", "--vel", "0,0,0", "--time", "2000,1,0"}, "no orbit frame"},
@@ -322,9 +323,9 @@ TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
         {{"--pos", "0,0,6356", "--vel", "0,7.5,0", "--time", "2000,1,0"},
          "lies inside the Earth's ellipsoid"},
         {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "1850-01-01T00:00:00Z"},
-         "option '--time': year 1850 is outside 1901..2100"},
+         "option --time: year 1850 is outside 1901..2100"},
         {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2023,366,0"},
-         "366 is outside 1..365 for 2023"},
+         "option --time: day of year: 366 is outside 1..365 for 2023"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"locate", "--input-string", "0 0 1"};
@@ -548,16 +549,25 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage) {
     } cases[] = {
         {{}, "usage: geonav COMMAND"},
         {{"sunset"}, "unknown command 'sunset'"},
-        {{"sun", "--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"sun", "-p"}, "option '-p' needs a value"},
-        {{"sun", "--input-string"}, "option '--input-string' needs a value"},
+        {{"sun", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"sun", "-p"}, "option -p needs a number"},
+        {{"sun", "-p", "--input-string", "2000 1 0 0 0"}, "option -p needs a number"},
+        {{"sun", "--precision="}, "option --precision needs a number"},
+        {{"sun", "--input-string"}, "option --input-string needs a text"},
+        {{"locate", "--vel", "0,7.5,0", "--time", "2000,1,0", "--pos"},
+         "option --pos needs three numbers X,Y,Z"},
+        {{"demo", "--lines", "--out", "x"}, "option --lines needs a number"},
+        {{"demo", "--out", ""}, "option --out needs a directory"},
+        // -p only where the answers have decimals
+        {{"date", "-p", "2"}, "unknown option -p"},
+        {{"path", "--precision=2"}, "unknown option --precision"},
         {{"sun", "-p", "abc"}, "'abc' is not an integer within 0..12"},
         {{"pos", "-p", "13"}, "'13' is not an integer within 0..12"},
         {{"pos", "0", "0", "0"}, "unexpected argument '0'"},
-        {{"demo", "--lines", "0"}, "option '--lines': 0 is outside 1..10000"},
-        {{"demo", "--interval", "fast"}, "option '--interval': 'fast' is not a number"},
+        {{"demo", "--lines", "0"}, "option --lines: 0 is outside 1..10000"},
+        {{"demo", "--interval", "fast"}, "option --interval: 'fast' is not a number"},
         {{"demo", "--date", "2024-06-31T10:30:00Z"}, "day 31 is outside 1..30 for 2024-06"},
-        {{"demo", "--input-string", "x"}, "unknown option '--input-string'"},
+        {{"demo", "--input-string", "x"}, "unknown option --input-string"},
         // The first and the last line must fall in the years served, not only the centre.
         {{"demo", "--date", "2100-12-31T23:59:00Z", "--lines", "10000", "--interval", "600"},
          "the scene runs from 2100-11-27T06:44:00Z to 2101-02-04T17:14:00Z, outside the years "
@@ -733,6 +743,10 @@ TEST(CliDemo, WritesTheSwathAsCsvAndSvg) {
         ASSERT_EQ(line, static_cast<int>((i - 1) / 1354)) << rows[i];
         ASSERT_EQ(sample, static_cast<int>((i - 1) % 1354)) << rows[i];
         const double lat = std::stod(cells[3]), sensor_zenith = std::stod(cells[6]);
+        for (int azimuth_cell : {5, 7}) {  // one azimuth convention in every output: 0..360
+            const double azimuth = std::stod(cells[azimuth_cell]);
+            ASSERT_TRUE(azimuth >= 0.0 && azimuth <= 360.0) << rows[i];
+        }
         ASSERT_TRUE(std::isfinite(lat) && std::isfinite(std::stod(cells[2]))) << rows[i];
         if (sample == 0 || sample == 1353) EXPECT_NEAR(sensor_zenith, 65.5, 0.5) << rows[i];
         if (sample == 677) {

@@ -110,7 +110,8 @@ std::string locate_record(const LocateScene &scene, std::string_view record, int
     float lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
     nav_get_geonav(scene.sun, scene.pos, view, scene.coef, rows, &lon, &lat, &solar_zenith,
                    &solar_azimuth, &sensor_zenith, &sensor_azimuth);
-    return join_fixed({lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth},
+    return join_fixed({lon, lat, solar_zenith, compass_azimuth(solar_azimuth), sensor_zenith,
+                       compass_azimuth(sensor_azimuth)},
                       precision);
 }
 

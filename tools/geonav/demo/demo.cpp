@@ -102,10 +102,14 @@ void append_csv_rows(std::string &out, int line, const LineResult &result, int p
         out += std::to_string(line);
         out += ',';
         out += std::to_string(j);
-        const float values[6] = {result.lon[j],           result.lat[j],
-                                 result.solar_zenith[j],  result.solar_azimuth[j],
-                                 result.sensor_zenith[j], result.sensor_azimuth[j]};
-        for (float value : values) {
+        // Azimuths 0..360, as every command of the tool prints them.
+        const double values[6] = {result.lon[j],
+                                  result.lat[j],
+                                  result.solar_zenith[j],
+                                  compass_azimuth(result.solar_azimuth[j]),
+                                  result.sensor_zenith[j],
+                                  compass_azimuth(result.sensor_azimuth[j])};
+        for (double value : values) {
             out += ',';
             append_fixed(out, value, precision);
         }
