@@ -33,8 +33,8 @@
  * template overloads taking a geonav_nutation) need no lock as long as no
  * cache object is used by two threads at once: give each thread its own
  * cache, or each call its own.  The whole-line and many-point calls
- * (nav_geolocate_line, get_zenaz_points, nav_view_meets_earth,
- * nav_inside_earth) are reentrant.  cdata_ writes
+ * (nav_geolocate_line, nav_geolocate_granule, get_zenaz_points,
+ * nav_view_meets_earth, nav_inside_earth) are reentrant.  cdata_ writes
  * the shared gconst_ block: call it before starting threads, or under the
  * same kind of lock, since concurrent calls race although they store the same
  * values.  filenv reads the environment without a lock: do not change the
@@ -180,6 +180,29 @@ GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const
                                    float lon[], float lat[], float solar_zenith[],
                                    float solar_azimuth[], float sensor_zenith[],
                                    float sensor_azimuth[]);
+
+/**
+ * Geolocates a granule of scan lines over up to `threads` threads: line i is
+ * nav_geolocate_line of sun[i], pos[i], vel[i], angles[i] and the views from
+ * view[i * samples], written from index i * samples of each output, so the
+ * results are bit-identical to the line call for any thread count.  No state
+ * is shared between lines; the calling thread takes part.
+ * \param[in]  sun     lines Sun directions, Earth-fixed, float[lines][3]
+ * \param[in]  pos     lines spacecraft positions, km, Earth-fixed, float[lines][3]
+ * \param[in]  vel     lines spacecraft velocities, km/s, Earth-fixed, float[lines][3]
+ * \param[in]  angles  lines attitude angle triples, degrees, float[lines][3]
+ * \param[in]  view    lines * samples view directions, sensor frame, line by line
+ * \param[in]  lines, samples  granule size; nothing is done if either is <= 0
+ * \param[in]  threads most threads to use; <= 1 works in the calling thread only
+ * \param[out] lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth
+ *                     lines * samples each, degrees, line by line
+ */
+GEONAV_API void nav_geolocate_granule(const float sun[][3], const float pos[][3],
+                                      const float vel[][3], const float angles[][3],
+                                      const float view[][3], int lines, int samples, int threads,
+                                      float lon[], float lat[], float solar_zenith[],
+                                      float solar_azimuth[], float sensor_zenith[],
+                                      float sensor_azimuth[]);
 
 /**
  * Viewing zenith and azimuth of the spacecraft at n ground points; each

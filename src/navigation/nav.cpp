@@ -437,16 +437,11 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
                     float *solar_zenith, float *solar_azimuth, float *sensor_zenith,
                     float *sensor_azimuth)
 {
-    double c[10];
-    for (int k = 0; k < 10; ++k) {
-        c[k] = static_cast<double>(coef[k]);
-    }
+    // The quadratic of the line of sight and its nearer root.
+    const geonav::SightQuadratic q = geonav::sight_quadratic(coef, view);
     const double u0 = static_cast<double>(view[0]);
     const double u1 = static_cast<double>(view[1]);
     const double u2 = static_cast<double>(view[2]);
-
-    // The quadratic of the line of sight and its nearer root.
-    const geonav::SightQuadratic q = geonav::sight_quadratic(c, u0, u1, u2);
     const double t = (-q.beta - std::sqrt(q.delta)) / (q.alpha + q.alpha);
 
     // The view vector scaled to the ground, turned into Earth-fixed axes:

@@ -20,13 +20,7 @@
 // position inside the ellipsoid one crossing is ahead, so the result is 1.
 int nav_view_meets_earth(const float coef[10], const float view[3])
 {
-    double c[10];
-    for (int k = 0; k < 10; ++k) {
-        c[k] = static_cast<double>(coef[k]);
-    }
-    const geonav::SightQuadratic q =
-        geonav::sight_quadratic(c, static_cast<double>(view[0]), static_cast<double>(view[1]),
-                                static_cast<double>(view[2]));
+    const geonav::SightQuadratic q = geonav::sight_quadratic(coef, view);
     if (!(q.delta >= 0.0)) {
         return 0;
     }

@@ -37,9 +37,9 @@ constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of d
 // and the equation of the equinoxes cos(eps) * dpsi from the nutation cache.
 // Reads and may refill the cache, calling ephparms and nutate on a refill
 // only.  Reentrant with one cache per thread.
-void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
+void geonav::greenwich_hour_angle(geonav_nutation &cache, int year, double day, double *gha)
 {
-    const int day_of_year = geonav::truncate_to_int(day);
+    const int day_of_year = truncate_to_int(day);
     const double fraction = day - static_cast<double>(day_of_year);
     const double t =
         (static_cast<double>(jd(year, 1, day_of_year)) - kJ2000Midnight) + fraction;
@@ -47,8 +47,8 @@ void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
     const double mean_sidereal =
         (kSiderealRate * t + kSiderealAtEpoch) + (kSiderealQuadratic * t) * t;
 
-    geonav::update_nutation_cache(*cache, t, nullptr);
-    const double equation_of_equinoxes = std::cos(cache->eps / kDegreesPerRadian) * cache->dpsi;
+    update_nutation_cache(cache, t, nullptr);
+    const double equation_of_equinoxes = std::cos(cache.eps / kDegreesPerRadian) * cache.dpsi;
 
     const double h =
         (equation_of_equinoxes + mean_sidereal) + fraction * kDegreesPerDayOfRotation;
@@ -56,11 +56,16 @@ void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
     *gha = r < 0.0 ? r + kFullTurn : r;
 }
 
-// gha2000_r with the exported nutation cache (nutime, dpsi, eps), stored
+void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
+{
+    geonav::greenwich_hour_angle(*cache, year, day, gha);
+}
+
+// The same with the exported nutation cache (nutime, dpsi, eps), stored
 // back afterwards.  Not thread safe.
 void gha2000(int year, double day, double *gha)
 {
     geonav_nutation cache = geonav::load_shared_nutation_cache();
-    gha2000_r(&cache, year, day, gha);
+    geonav::greenwich_hour_angle(cache, year, day, gha);
     geonav::store_shared_nutation_cache(cache);
 }

@@ -107,8 +107,8 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 // depends very slightly on earlier calls of the same day interval on that
 // cache.  Reentrant: threads with a cache each need no lock.
 template <typename T>
-void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
-                              T &distance)
+void geonav::inertial_sun_vector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                                 T &distance)
 {
     const double t = (static_cast<double>(jd(year, 1, day)) - kJ2000DayNumber) +
                      (sec - kNoonSeconds) / kSecondsPerDay;
@@ -138,6 +138,18 @@ void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double 
     sun[2] = static_cast<T>(sin_longitude * sin_deg(obliquity));
 }
 
+template void geonav::inertial_sun_vector<float>(geonav_nutation &, int, int, double, float *,
+                                                  float &);
+template void geonav::inertial_sun_vector<double>(geonav_nutation &, int, int, double, double *,
+                                                   double &);
+
+template <typename T>
+void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                              T &distance)
+{
+    geonav::inertial_sun_vector<T>(cache, year, day, sec, sun, distance);
+}
+
 template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int, double,
                                                          float *, float &);
 template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int, double,
@@ -150,7 +162,7 @@ template <typename T>
 void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
 {
     geonav_nutation cache = geonav::load_shared_nutation_cache();
-    getUnitInertialSunVector<T>(cache, year, day, sec, sun, distance);
+    geonav::inertial_sun_vector<T>(cache, year, day, sec, sun, distance);
     geonav::store_shared_nutation_cache(cache);
 }
 
@@ -173,5 +185,5 @@ void sun2000(int year, int day, double sec, float sun[3], float *distance)
 void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
                float *distance)
 {
-    getUnitInertialSunVector<float>(*cache, year, day, sec, sun, *distance);
+    geonav::inertial_sun_vector<float>(*cache, year, day, sec, sun, *distance);
 }

@@ -48,11 +48,12 @@ void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float ho
 
     float sun[3];
     float distance;
-    sun2000_r(&cache, year, day, seconds, sun, &distance);
+    inertial_sun_vector<float>(cache, year, day, seconds, sun, distance);
 
     double hour_angle;
-    gha2000_r(&cache, year, static_cast<double>(day) + (seconds / kSecondsPerHour) / kHoursPerDay,
-              &hour_angle);
+    greenwich_hour_angle(cache, year,
+                         static_cast<double>(day) + (seconds / kSecondsPerHour) / kHoursPerDay,
+                         &hour_angle);
 
     const double c = std::cos(hour_angle / kDegreesPerRadian);
     const double s = std::sin(hour_angle / kDegreesPerRadian);
@@ -155,6 +156,8 @@ void sunangs_(const int *year, const int *day, const float *hours, const float *
               const float *lat, float *zenith, float *azimuth)
 {
     geonav_nutation cache = geonav::load_shared_nutation_cache();
-    sunangs_r(&cache, *year, *day, *hours, *lon, *lat, zenith, azimuth);
+    float sun_fixed[3];
+    geonav::sunangs_earth_fixed_sun(cache, *year, *day, *hours, sun_fixed);
+    geonav::sunangs_at_point(sun_fixed, *lon, *lat, zenith, azimuth);
     geonav::store_shared_nutation_cache(cache);
 }

@@ -177,6 +177,103 @@ TEST(GeolocateLine, NoSamplesWritesNothing)
 }
 
 // ---------------------------------------------------------------------------
+// Many lines over threads
+// ---------------------------------------------------------------------------
+
+// A granule of lines: each pass of kPasses and two degenerate states, with
+// the attitude and the Sun varying from line to line, and views that
+// change from line to line as a wobbling scan mirror would give.
+struct GranuleInput {
+    std::vector<float> sun, pos, vel, angles, view;
+    int lines = 0, samples = 0;
+};
+
+GranuleInput make_granule(int lines, int samples)
+{
+    GranuleInput g;
+    g.lines = lines;
+    g.samples = samples;
+    const State degenerate[] = {{{0, 0, 7000}, {0, 0, 0}, {0, 0, 0}},
+                                {{kNaNf, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}}};
+    for (int i = 0; i < lines; ++i) {
+        const int kind = i % 7;
+        const State s = kind < 5 ? kPasses[kind] : degenerate[kind - 5];
+        for (int j = 0; j < 3; ++j) {
+            g.pos.push_back(s.pos[j]);
+            g.vel.push_back(s.vel[j]);
+            g.angles.push_back(s.angles[j] + 0.01f * static_cast<float>(i * (j + 1)));
+            g.sun.push_back(kSun[j] + 0.001f * static_cast<float>(i));
+        }
+        const std::vector<float> views = scan_views(samples, 55.0 + 0.5 * (i % 5));
+        g.view.insert(g.view.end(), views.begin(), views.end());
+    }
+    return g;
+}
+
+std::vector<std::vector<float>> run_granule(const GranuleInput &g, int threads)
+{
+    const std::size_t size = static_cast<std::size_t>(g.lines) * g.samples;
+    std::vector<std::vector<float>> out(6, std::vector<float>(size, -7.0f));
+    auto rows = [](const std::vector<float> &v) {
+        return reinterpret_cast<const float(*)[3]>(v.data());
+    };
+    nav_geolocate_granule(rows(g.sun), rows(g.pos), rows(g.vel), rows(g.angles), rows(g.view),
+                          g.lines, g.samples, threads, out[0].data(), out[1].data(),
+                          out[2].data(), out[3].data(), out[4].data(), out[5].data());
+    return out;
+}
+
+// Every thread count, including more threads than lines and none at all,
+// gives each line what the line call gives it.
+TEST(GeolocateGranule, AnyThreadCountMatchesTheLineCallPerLine)
+{
+    const GranuleInput g = make_granule(23, 1354);
+    std::vector<LineOutputs> expected;
+    for (int i = 0; i < g.lines; ++i) {
+        State s;
+        for (int j = 0; j < 3; ++j) {
+            s.pos[j] = g.pos[3 * i + j];
+            s.vel[j] = g.vel[3 * i + j];
+            s.angles[j] = g.angles[3 * i + j];
+        }
+        const std::vector<float> views(g.view.begin() + 3 * i * g.samples,
+                                       g.view.begin() + 3 * (i + 1) * g.samples);
+        expected.push_back(whole_line(&g.sun[3 * i], s, views, g.samples));
+    }
+    for (int threads : {1, 0, -4, 2, 3, 16, 23, 64}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const auto out = run_granule(g, threads);
+        for (int i = 0; i < g.lines; ++i) {
+            for (int k = 0; k < 6; ++k) {
+                EXPECT_TRUE(same_bits(&out[k][static_cast<std::size_t>(i) * g.samples],
+                                      expected[i].values[k].data(), g.samples))
+                    << "line " << i << ", output " << k;
+            }
+        }
+    }
+}
+
+TEST(GeolocateGranule, EmptyGranuleWritesNothing)
+{
+    const GranuleInput g = make_granule(2, 3);
+    for (const auto &shape : {std::make_pair(0, 3), std::make_pair(2, 0), std::make_pair(-1, 3)}) {
+        GranuleInput h = g;
+        h.lines = shape.first;
+        h.samples = shape.second;
+        std::vector<std::vector<float>> out(6, std::vector<float>(6, -7.0f));
+        auto rows = [](const std::vector<float> &v) {
+            return reinterpret_cast<const float(*)[3]>(v.data());
+        };
+        nav_geolocate_granule(rows(h.sun), rows(h.pos), rows(h.vel), rows(h.angles),
+                              rows(h.view), h.lines, h.samples, 4, out[0].data(), out[1].data(),
+                              out[2].data(), out[3].data(), out[4].data(), out[5].data());
+        for (const auto &array : out) {
+            for (float x : array) EXPECT_EQ(x, -7.0f);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Viewing angles at many ground points
 // ---------------------------------------------------------------------------
 
