@@ -762,7 +762,10 @@ TEST(CliDemo, WritesTheSwathAsCsvAndSvg) {
     EXPECT_TRUE(contains(svg, "<svg ") && contains(svg, "</svg>"));
     EXPECT_TRUE(contains(svg, "<polygon ")) << "the swath is drawn";
     EXPECT_TRUE(contains(svg, "2024-06-21T10:30:00Z")) << "the date is in the caption";
-    EXPECT_TRUE(contains(svg, "30\u00b0N") && contains(svg, "150\u00b0W")) << "graticule labels";
+    // Cropped to the swath of 24 seconds at the node: a few degrees around (0, 0).
+    EXPECT_TRUE(contains(svg, ">5\u00b0N") && contains(svg, ">0\u00b0<")) << "graticule labels";
+    EXPECT_FALSE(contains(svg, ">150\u00b0W")) << "the map is not the whole globe";
+    EXPECT_TRUE(contains(svg, "every 8th sample of 1354")) << "the subsampling is stated";
     std::remove((dir + "/swath.csv").c_str());
     std::remove((dir + "/swath.svg").c_str());
     rmdir(dir.c_str());

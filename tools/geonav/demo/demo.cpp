@@ -39,15 +39,27 @@ double wrapped_longitude(double lon) {
     return lon - 180.0;
 }
 
+// The point where the library's Sun stands overhead at an instant, degrees east and north.
+struct Subsolar {
+    double lon;
+    double lat;
+};
+
+Subsolar subsolar_point(const Instant &when) {
+    float sun[3], distance;
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    l_sun_r(&cache, when.year, when.day_of_year, when.seconds, sun, &distance);
+    const double x = static_cast<double>(sun[0]), y = static_cast<double>(sun[1]);
+    const double z = static_cast<double>(sun[2]);
+    return Subsolar{std::atan2(y, x) * kDegreesPerRadian,
+                    std::atan2(z, std::sqrt(x * x + y * y)) * kDegreesPerRadian};
+}
+
 // Longitude of the descending node: 10:30 local apparent solar time at the crossing, that is
 // 1.5 hours (22.5 degrees) west of the subsolar meridian.
 double node_longitude(const Instant &node) {
-    float sun[3], distance;
-    geonav_nutation cache = GEONAV_NUTATION_INIT;
-    l_sun_r(&cache, node.year, node.day_of_year, node.seconds, sun, &distance);
-    const double subsolar_lon = std::atan2(static_cast<double>(sun[1]), static_cast<double>(sun[0])) *
-                                kDegreesPerRadian;
-    return wrapped_longitude(subsolar_lon + (kDemoNodeLocalTimeHours - 12.0) * kDegreesPerHour);
+    return wrapped_longitude(subsolar_point(node).lon +
+                             (kDemoNodeLocalTimeHours - 12.0) * kDegreesPerHour);
 }
 
 // Indices kept for the picture: every `step`-th of 0..count-1, and the last.
@@ -170,6 +182,15 @@ int run_demo(const DemoSettings &settings, Output &summary) {
     picture.rows = grid_lines.size();
     picture.columns = grid_samples.size();
     picture.node_lon = node_lon;
+    // The lines are centred on the node crossing, so the scene's mean time is the node time.
+    const Subsolar subsolar = subsolar_point(node);
+    picture.subsolar_lon = subsolar.lon;
+    picture.subsolar_lat = subsolar.lat;
+    picture.mean_time = format_iso_time(settings.node_time);
+    picture.lines = settings.lines;
+    picture.line_step = line_step;
+    picture.samples = kDemoSamples;
+    picture.sample_step = kDemoGridStep;
     std::size_t next_grid_line = 0;
 
     LineResult result(kDemoSamples);
