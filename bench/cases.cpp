@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bounds.h"
+#include "constants.h"
 #include "geonav.h"
 #include "peers.h"
 #include "scenario.h"
@@ -286,7 +287,7 @@ Runner make_gha2000(bool miss)
     return [out, miss](long calls) {
         const SunInstant *in = instants(miss).data();
         cycle(calls, kInstantsPerSet, [&](int i) {
-            gha2000(in[i].year, in[i].day + in[i].seconds / 86400.0, &out->d[i]);
+            gha2000(in[i].year, in[i].day + in[i].seconds / geonav::kSecondsPerDay, &out->d[i]);
         });
     };
 }
@@ -337,8 +338,8 @@ Runner make_filenv()
     for (const SunInstant &s : cache_hit_instants()) {
         PeerSolarInput p;
         // jd() is the Julian date of the day's noon; MJD 0 is JD 2400000.5.
-        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / 86400.0;
-        p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / 86400.0;
+        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / geonav::kSecondsPerDay;
+        p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / geonav::kSecondsPerDay;
         p.lon_deg = s.lon;
         p.lat_deg = s.lat;
         v->push_back(p);

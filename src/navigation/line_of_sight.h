@@ -4,6 +4,8 @@
 #ifndef GEONAV_NAVIGATION_LINE_OF_SIGHT_H
 #define GEONAV_NAVIGATION_LINE_OF_SIGHT_H
 
+#include "constants.h"
+
 namespace geonav {
 
 // alpha t^2 + beta t + gamma = 0 for the point p + t M^T u on the
@@ -11,9 +13,6 @@ namespace geonav {
 struct SightQuadratic {
     double alpha, beta, delta;
 };
-
-// Factor of c9 in the discriminant.
-constexpr double kDiscriminantFactor = 4.0;
 
 // The quadratic of a view u for the ten coefficients, all widened from
 // float, each sum left to right as written.

@@ -1,16 +1,17 @@
 // Greenwich hour angle of the true equinox of date.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
 #include "utilities/truncate_to_int.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kFullTurn = 360.0;              // degrees
-// Julian date of 00:00 on the day whose number is that of 2000-01-01.
-constexpr double kJ2000Midnight = 2451545.5;
+using geonav::kDegreesPerRadianShort;
+using geonav::kFullTurnDegrees;
+using geonav::kJ2000Midnight;
+
 
 // Mean sidereal angle at the instant: rate (deg/day), value at J2000.0
 // (deg) and the quadratic coefficient (deg/day^2).
@@ -48,12 +49,12 @@ void geonav::greenwich_hour_angle(geonav_nutation &cache, int year, double day, 
         (kSiderealRate * t + kSiderealAtEpoch) + (kSiderealQuadratic * t) * t;
 
     update_nutation_cache(cache, t, nullptr);
-    const double equation_of_equinoxes = std::cos(cache.eps / kDegreesPerRadian) * cache.dpsi;
+    const double equation_of_equinoxes = std::cos(cache.eps / kDegreesPerRadianShort) * cache.dpsi;
 
     const double h =
         (equation_of_equinoxes + mean_sidereal) + fraction * kDegreesPerDayOfRotation;
-    const double r = dmod(h, kFullTurn);
-    *gha = r < 0.0 ? r + kFullTurn : r;
+    const double r = dmod(h, kFullTurnDegrees);
+    *gha = r < 0.0 ? r + kFullTurnDegrees : r;
 }
 
 void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
@@ -68,4 +69,11 @@ void gha2000(int year, double day, double *gha)
     geonav_nutation cache = geonav::load_shared_nutation_cache();
     geonav::greenwich_hour_angle(cache, year, day, gha);
     geonav::store_shared_nutation_cache(cache);
+}
+
+// gha2000 of *year and the fractional day *day: the hour angle, degrees,
+// through gha.  Reads and may refill the nutation cache.
+void gha2000_(const int *year, const double *day, double *gha)
+{
+    gha2000(*year, *day, gha);
 }

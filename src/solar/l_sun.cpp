@@ -1,13 +1,14 @@
 // Unit Sun vector in the Earth-fixed frame.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kDegreesPerRadianShort;
+using geonav::kSecondsPerDay;
 
 }  // namespace
 
@@ -41,8 +42,8 @@ void geonav::rotating_sun_vector(geonav_nutation &cache, int year, int day, doub
     greenwich_hour_angle(cache, year, static_cast<double>(day) + sec / kSecondsPerDay,
                          &hour_angle);
 
-    const double c = std::cos(hour_angle / kDegreesPerRadian);
-    const double s = std::sin(hour_angle / kDegreesPerRadian);
+    const double c = std::cos(hour_angle / kDegreesPerRadianShort);
+    const double s = std::sin(hour_angle / kDegreesPerRadianShort);
     sun[0] = static_cast<T>(inertial[0] * c + inertial[1] * s);
     sun[1] = static_cast<T>(inertial[1] * c - inertial[0] * s);
     sun[2] = static_cast<T>(inertial[2]);
@@ -81,6 +82,18 @@ template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &,
                                                          float &);
 template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                           double &);
+
+// getUnitRotatingSunVector<float>: Earth-fixed unit Sun vector and Earth-Sun
+// distance (AU) for a year, day of year and UT seconds.  The template takes
+// its time arguments by non-const reference, so they are copied first: the
+// caller's values are never written.
+void l_sun_(const int *year, const int *day, const double *sec, float sun[3], float *distance)
+{
+    int year_copy = *year;
+    int day_copy = *day;
+    double sec_copy = *sec;
+    getUnitRotatingSunVector<float>(year_copy, day_copy, sec_copy, sun, *distance);
+}
 
 // l_sun_ with a caller-owned nutation cache and its time by value:
 // getUnitRotatingSunVector<float> on that cache.  Reentrant with one cache

@@ -1,15 +1,23 @@
 // Conversions between calendar dates, days of year, Julian day numbers and
-// Julian dates.
+// Julian dates, each followed by its by-reference twin for Fortran callers
+// (every argument by address, no hidden length arguments).
 //
 // Each routine is a fixed formula over 32-bit ints and doubles.  Integer
 // division is C++'s, truncating toward zero (-7 / 4 is -1), and every
 // conversion of a double to an int truncates toward zero.  The formulas, and
 // the ranges of dates where they agree with the Gregorian calendar, are the
 // contract: no routine normalises or checks its arguments.
+#include "constants.h"
 #include "geonav.h"
 #include "utilities/truncate_to_int.h"
 
 namespace {
+
+using geonav::kHoursPerDay;
+using geonav::kMinutesPerDay;
+using geonav::kSecondsPerDay;
+using geonav::kSecondsPerHour;
+using geonav::kSecondsPerMinute;
 
 // The constant of jd's formula: the value it gives for year, month and day 0.
 constexpr int kJdOffset = 1721014;
@@ -26,11 +34,6 @@ constexpr int kDaysPer4Years = 1461;
 // Days before the first of each month of a common year, January first.
 constexpr int kMonthOffset[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-constexpr double kHoursPerDay = 24.0;
-constexpr double kMinutesPerDay = 1440.0;
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerMinute = 60.0;
 
 // 32-bit two's-complement arithmetic that wraps on overflow, as the
 // processor's integer instructions do.  A plain int expression is undefined
@@ -85,6 +88,12 @@ int jd(int year, int month, int day)
     return add32(add32(add32(sub32(years_term, leap_term), month_term), day), kJdOffset);
 }
 
+// jd of *year, *month, *day, returned as the function value.
+int jd_(const int *year, const int *month, const int *day)
+{
+    return jd(*year, *month, *day);
+}
+
 // Julian date of a packed date and time.
 //
 // Given:    date_time[0]   date as the digits yyyymmdd (20230415.0)
@@ -124,6 +133,12 @@ double julian(const double date_time[2])
            kJulian1900;
 }
 
+// Stores julian(date_time) through julian_date; the function returns nothing.
+void julian_(const double date_time[2], double *julian_date)
+{
+    *julian_date = julian(date_time);
+}
+
 // Year and day of year of a Julian day number.
 //
 // Given:    jday   Julian day number
@@ -139,6 +154,12 @@ void jdate(int jday, int *year, int *doy)
     const int q = mul32(4, l) / kDaysPer4Years;
     *year = add32(q, 1900);
     *doy = sub32(sub32(l, mul32(kDaysPer4Years, sub32(q, 1)) / 4), 365);
+}
+
+// jdate of *jday: year and day of year through the two outputs.
+void jdate_(const int *jday, int *year, int *doy)
+{
+    jdate(*jday, year, doy);
 }
 
 // Year, month and day of month of a Julian day number (Fliegel and Van
@@ -166,6 +187,12 @@ void jddate(int jday, int *year, int *month, int *day)
     *year = add32(add32(mul32(100, sub32(n, 49)), i), l);
 }
 
+// jddate of *jday: year, month and day of month through the three outputs.
+void jddate_(const int *jday, int *year, int *month, int *day)
+{
+    jddate(*jday, year, month, day);
+}
+
 // Day-number date of a civil date and time.
 //
 // Given:    year, month, day   calendar date, as for jd
@@ -182,4 +209,11 @@ void ymdhms2jul(int year, int month, int day, int hour, int minute, double sec, 
     const double fraction =
         ((kSecondsPerHour * hour + kSecondsPerMinute * minute) + sec) / kSecondsPerDay;
     *dn = fraction + static_cast<double>(jd(year, month, day));
+}
+
+// ymdhms2jul of the six values; the seconds come before the output, as there.
+void ymdhms2jul_(const int *year, const int *month, const int *day, const int *hour,
+                 const int *minute, const double *sec, double *dn)
+{
+    ymdhms2jul(*year, *month, *day, *hour, *minute, *sec, dn);
 }

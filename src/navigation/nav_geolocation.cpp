@@ -1,6 +1,6 @@
-// Navigation core: the Earth model's position and direction-of-motion
-// routines, the attitude and orientation matrices with the ellipsoid
+// Navigation core: the attitude and orientation matrices with the ellipsoid
 // coefficients of one spacecraft state, and the geolocation of one sample.
+// They share the inlined attitude matrix and the Earth model.
 //
 // Results are reproducible to the last bit, so every rounding point is
 // written out.  Where a step is in double, float operands are widened with
@@ -11,37 +11,21 @@
 // depend on it).
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "navigation/ellipsoid_coefficients.h"
 #include "navigation/line_of_sight.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Earth model, written out with the digits every routine here uses.
-// ---------------------------------------------------------------------------
-
-// Radians per degree, pi/180.
-constexpr double kRadPerDeg = 0.017453292519943295;
-// Degrees per radian, 180/pi.
-constexpr double kDegPerRad = 57.29577951308232;
-// (1 - f)^2 for f = 1/298.257: square of the polar-to-equatorial axis ratio.
-constexpr double kAxisRatioSq = 0.993305615000412;
-// (1 - f)^4 = ((1 - f)^2)^2.
-constexpr double kAxisRatioPow4 = 0.9866560447913468;
-// e^2 = f(2 - f), first eccentricity squared.
-constexpr double kEccentricitySq = 0.00669438499958795;
-// Polar radius re(1 - f), km.
-constexpr double kPolarRadius = 6356.752298215968;
-// Mean Earth radius R, km, used for the nadir direction.
-constexpr double kMeanRadius = 6371.0;
-// R (1 - f)^2, km: 6371.0 * 0.993305615000412.
-constexpr double kMeanRadiusTimesAxisRatioSq = 6328.350073167625;
-// Earth rotation rate, rad/s.
-constexpr double kEarthRotationRate = 7.29211585494e-05;
-
-// At or below this sensor zenith, degrees, the sensor azimuth is set to 0.
-constexpr double kSensorAzimuthThreshold = 0.02;
+using geonav::kAxisRatioPow4;
+using geonav::kAxisRatioSq;
+using geonav::kDegreesPerRadian;
+using geonav::kEarthRotationRate;
+using geonav::kMeanRadius;
+using geonav::kMeanRadiusTimesAxisRatioSq;
+using geonav::kRadiansPerDegree;
+using geonav::kSensorAzimuthThreshold;
 
 // A 3x3 double matrix in row order, for euler's elementary rotations.
 struct Matrix3d {
@@ -75,7 +59,7 @@ struct Matrix3d {
     double c[3];
 #pragma GCC unroll 3
     for (int n = 0; n < 3; ++n) {
-        const double theta = static_cast<double>(angles[n]) * kRadPerDeg;
+        const double theta = static_cast<double>(angles[n]) * kRadiansPerDegree;
         s[n] = std::sin(theta);
         c[n] = std::cos(theta);
     }
@@ -179,7 +163,7 @@ LocalFrame local_frame(const double up[3])
 // vertical component u.
 double zenith_degrees(double e, double n, double u)
 {
-    return std::atan2(std::sqrt(e * e + n * n), u) * kDegPerRad;
+    return std::atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
 }
 
 // The Sun in local components: east and north single precision (north
@@ -215,81 +199,6 @@ double toward_spacecraft(const float a[3], const double d[3])
 }
 
 }  // namespace
-
-// Geodetic latitude, longitude and height to an Earth-fixed position on the
-// library's ellipsoid (re = 6378.137 km, f = 1/298.257).
-//
-// Given:    lat   geodetic latitude, degrees north
-//           lon   longitude, degrees east
-//           alt   height above the ellipsoid along its normal, km
-// Returned: pos   Earth-fixed x, y, z, km
-//
-// All work is in double; each component is rounded to float once, when it
-// is stored.  The foot point is placed on the ellipsoid at the geocentric
-// latitude atan((1 - f)^2 tan(lat)), and the height is added along the
-// ellipsoid normal.  Latitudes of exactly +-90 are accepted: tan is then
-// large but finite, and x and y come out of the order of 1e-13 km.
-// Non-finite inputs give non-finite outputs.
-void nav_get_pos(float pos[3], float lat, float lon, float alt)
-{
-    const double phi = static_cast<double>(lat) * kRadPerDeg;
-    const double lambda = static_cast<double>(lon) * kRadPerDeg;
-    const double height = static_cast<double>(alt);
-
-    const double psi = std::atan(std::tan(phi) * kAxisRatioSq);
-    const double cos_psi = std::cos(psi);
-    const double r = kPolarRadius / std::sqrt(1.0 - kEccentricitySq * cos_psi * cos_psi);
-
-    const double rho = r * cos_psi + height * std::cos(phi);
-
-    pos[0] = static_cast<float>(rho * std::cos(lambda));
-    pos[1] = static_cast<float>(rho * std::sin(lambda));
-    pos[2] = static_cast<float>(r * std::sin(psi) + height * std::sin(phi));
-}
-
-// Unit direction of motion from a latitude, a longitude and their rates.
-//
-// Given:    lat   geodetic latitude, degrees north
-//           dlat  rate of change of latitude, any angular unit per any time
-//           lon   longitude, degrees east
-//           dlon  rate of change of longitude, same unit as dlat
-// Returned: vel   unit vector along the motion, Earth-fixed, dimensionless
-//
-// Only the ratio dlon/dlat matters.  The heading, clockwise from north,
-// is atan2(dlon cos(lat), dlat), rounded to float; the result is
-// cos(heading) N + sin(heading) E with the local north N and east E, formed
-// in single precision from float sines and cosines.  Both rates zero give
-// due north (atan2(0, 0) = 0).  It is a direction, not a velocity in km/s.
-void nav_get_vel(float vel[3], float lat, float dlat, float lon, float dlon)
-{
-    const double phi = static_cast<double>(lat) * kRadPerDeg;
-    const double sin_phi_d = std::sin(phi);
-    const double cos_phi_d = std::cos(phi);
-
-    const float heading = static_cast<float>(
-        std::atan2(static_cast<double>(dlon) * cos_phi_d, static_cast<double>(dlat)));
-    const double heading_d = static_cast<double>(heading);
-    const float sin_h = static_cast<float>(std::sin(heading_d));
-    const float cos_h = static_cast<float>(std::cos(heading_d));
-
-    const double lambda = static_cast<double>(lon) * kRadPerDeg;
-    const float sin_lon = static_cast<float>(std::sin(lambda));
-    const float cos_lon = static_cast<float>(std::cos(lambda));
-    const float sin_lat = static_cast<float>(sin_phi_d);
-    const float cos_lat = static_cast<float>(cos_phi_d);
-
-    const float north_x = (-cos_lon) * sin_lat;
-    const float north_x_part = north_x * cos_h;
-    const float east_x_part = sin_h * sin_lon;
-    vel[0] = north_x_part - east_x_part;
-
-    const float north_y = (-sin_lon) * sin_lat;
-    const float north_y_part = north_y * cos_h;
-    const float east_y_part = sin_h * cos_lon;
-    vel[1] = north_y_part + east_y_part;
-
-    vel[2] = cos_lat * cos_h;
-}
 
 // Transpose of a row-pointer matrix.
 //
@@ -478,14 +387,14 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
     const double vn = toward_spacecraft(frame.north, d);
     const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
 
-    const float lat_deg = static_cast<float>(std::asin(up[2]) * kDegPerRad);
-    const float lon_deg = static_cast<float>(std::atan2(up[1], up[0]) * kDegPerRad);
+    const float lat_deg = static_cast<float>(std::asin(up[2]) * kDegreesPerRadian);
+    const float lon_deg = static_cast<float>(std::atan2(up[1], up[0]) * kDegreesPerRadian);
     const float sun_zenith = static_cast<float>(zenith_degrees(s.east, s.north, s.up));
-    const float sun_azimuth = static_cast<float>(std::atan2(s.east, s.north) * kDegPerRad);
+    const float sun_azimuth = static_cast<float>(std::atan2(s.east, s.north) * kDegreesPerRadian);
     const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
     float azimuth = 0.0f;
     if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
-        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegPerRad);
+        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegreesPerRadian);
     }
 
     *lat = lat_deg;
