@@ -69,8 +69,9 @@ void filenv_fortran(const void *input_descriptor, void *output_descriptor, int *
 
     // The path: up to the first NUL when there is one (a legacy caller's terminator), else
     // the whole variable less its trailing blanks (Fortran's padding).
+    // A variable of length 0 may come with a null address: no byte of it is touched.
     size_t size = in->elem_len;
-    const void *nul = std::memchr(text, '\0', size);
+    const void *nul = size > 0 ? std::memchr(text, '\0', size) : nullptr;
     if (nul != nullptr) {
         size = static_cast<size_t>(static_cast<const char *>(nul) - text);
     } else {
@@ -82,12 +83,16 @@ void filenv_fortran(const void *input_descriptor, void *output_descriptor, int *
     std::string expanded;
     int needed = -1;
     // Copied into a string first, so output may be the input variable.
-    if (expand(text, size, expanded)) {
+    if (expand(size > 0 ? text : "", size, expanded)) {
         needed = static_cast<int>(expanded.size());
     }
     const size_t copied = needed >= 0 && expanded.size() <= out->elem_len ? expanded.size() : 0;
-    std::memcpy(buffer, expanded.data(), copied);
-    std::memset(buffer + copied, ' ', out->elem_len - copied);
+    if (copied > 0) {
+        std::memcpy(buffer, expanded.data(), copied);
+    }
+    if (out->elem_len > copied) {
+        std::memset(buffer + copied, ' ', out->elem_len - copied);
+    }
     if (length != nullptr) {
         *length = needed;
     }

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "constants.h"
+
 namespace geonav_cli {
 
-namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
-
-}  // namespace
+using geonav::kSecondsPerDay;
 
 bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

@@ -9,6 +9,7 @@
 #include "geonav.h"
 #include "format.h"
 #include "help.h"
+#include "input_limits.h"
 #include "options.h"
 #include "output.h"
 #include "records.h"
@@ -150,8 +151,6 @@ int run_locate(const ParsedOptions &options) {
     static const char *const kPosParts[3] = {"x", "y", "z"};
     static const char *const kVelParts[3] = {"vx", "vy", "vz"};
     static const char *const kAttParts[3] = {"roll", "pitch", "yaw"};
-    constexpr double kLargestDistanceKm = 1.0e6;
-    constexpr double kLargestSpeed = 1.0e3;  // km/s
     float pos[3], vel[3], angles[3] = {0.0f, 0.0f, 0.0f};
     vector_option(options, "--pos", "X,Y,Z", kPosParts, -kLargestDistanceKm, kLargestDistanceKm,
                   pos);

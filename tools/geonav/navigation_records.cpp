@@ -4,18 +4,12 @@
 
 #include "format.h"
 #include "geonav.h"
+#include "input_limits.h"
 #include "records.h"
 
 namespace geonav_cli {
 
 namespace {
-
-constexpr double kLowestLongitude = -180.0;
-constexpr double kHighestLongitude = 360.0;
-
-// Positions and heights beyond a million km are refused: far past any orbit the routines serve,
-// and still far inside the range of float.
-constexpr double kLargestDistanceKm = 1.0e6;
 
 float read_float(const std::vector<std::string_view> &fields, std::size_t index, const char *name,
                  double low, double high) {

@@ -7,18 +7,16 @@
 #include <string>
 
 #include "format.h"
+#include "constants.h"
 #include "geonav.h"
+#include "input_limits.h"
 #include "records.h"
 
 namespace geonav_cli {
 
 namespace {
 
-constexpr double kSecondsPerHour = 3600.0;
-
-// Longitudes are accepted from -180 up to 360, for callers who count them 0..360.
-constexpr double kLowestLongitude = -180.0;
-constexpr double kHighestLongitude = 360.0;
+using geonav::kSecondsPerHour;
 
 // Reads the time at the start of a record whose time is followed by `rest` more fields;
 // `layout_iso` and `layout_numeric` name the two forms of the whole record for the count error.

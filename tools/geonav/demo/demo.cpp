@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "constants.h"
 #include "format.h"
 #include "geonav.h"
 #include "orbit.h"
@@ -23,8 +24,8 @@ namespace geonav_cli {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using geonav::kDegreesPerRadian;
+using geonav::kRadiansPerDegree;
 constexpr double kDegreesPerHour = 15.0;  // of Earth rotation relative to the Sun
 
 using Clock = std::chrono::steady_clock;

@@ -11,12 +11,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "constants.h"
+
 namespace geonav_cli {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using geonav::kDegreesPerRadian;
+using geonav::kRadiansPerDegree;
 
 // Page layout, in SVG user units (pixels).  The map fills at most the plot area; the colour
 // bar and the legend stand to its right.
