@@ -681,7 +681,22 @@ TEST(CliStreams, AReadErrorIsReportedWithItsReason) {
 
 // A line of 64 MB under an address-space limit of 48 MB: the reader keeps a bounded piece of
 // the line, so the line is refused in place and the records after it are still answered.
+// True in a build with a sanitizer, whose tool reserves far more address space than any
+// memory limit a test can set (the tool is built with the same flags as the tests).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 TEST(CliStreams, AnOverlongLineCostsNoMemoryAndLaterRecordsAreAnswered) {
+    if (kSanitizedBuild) GTEST_SKIP() << "a sanitized tool cannot start under a memory limit";
     constexpr long kLimit = 48L << 20;
     ToolSetup limited;
     limited.memory_limit_bytes = kLimit;

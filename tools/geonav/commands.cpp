@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "geonav.h"
 #include "format.h"
+#include "geonav.h"
 #include "help.h"
 #include "input_limits.h"
 #include "options.h"
