@@ -338,7 +338,8 @@ Runner make_filenv()
     for (const SunInstant &s : cache_hit_instants()) {
         PeerSolarInput p;
         // jd() is the Julian date of the day's noon; MJD 0 is JD 2400000.5.
-        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / geonav::kSecondsPerDay;
+        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) +
+                    s.seconds / geonav::kSecondsPerDay;
         p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / geonav::kSecondsPerDay;
         p.lon_deg = s.lon;
         p.lat_deg = s.lat;
@@ -347,7 +348,7 @@ Runner make_filenv()
     return v;
 }
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
 Runner make_libnova_solar()
 {
     auto in = peer_solar_inputs();
@@ -360,7 +361,7 @@ Runner make_libnova_solar()
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 Runner make_erfa_solar(bool iau2006)
 {
     auto in = peer_solar_inputs();
@@ -373,7 +374,7 @@ Runner make_erfa_solar(bool iau2006)
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 Runner make_geographiclib_forward()
 {
     auto out = std::make_shared<std::vector<std::array<double, 3>>>(kSamplesPerLine);
@@ -520,14 +521,14 @@ std::vector<Case> build_cases()
     add("jd", K::kRoutine, kInstantsPerSet, make_jd);
     add("filenv", K::kRoutine, 64, make_filenv);
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
     add("peer.libnova_solar", K::kPeer, 64, make_libnova_solar);
 #endif
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
     add("peer.erfa_solar_pnm80", K::kPeer, 64, [] { return make_erfa_solar(false); });
     add("peer.erfa_solar_pnm06a", K::kPeer, 16, [] { return make_erfa_solar(true); });
 #endif
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
     add("peer.geographiclib_forward", K::kPeer, kSamplesPerLine, make_geographiclib_forward);
 #endif
 

@@ -67,9 +67,9 @@ template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int
                                                           double *, double &);
 
 // The same with the exported nutation cache (nutime, dpsi, eps): the
-// reentrant routine run on a copy of it, stored back afterwards.  The
-// arguments are references for the by-reference callers; none is written
-// but sun and distance.  Not thread safe.
+// computation of the reentrant routine run on a copy of it, stored back
+// afterwards.  The arguments are references for the by-reference callers;
+// none is written but sun and distance.  Not thread safe.
 template <typename T>
 void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
 {

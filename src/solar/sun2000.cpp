@@ -152,8 +152,8 @@ template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int
                                                           double *, double &);
 
 // The same with the exported nutation cache (nutime, dpsi, eps): the
-// reentrant routine run on a copy of it, stored back afterwards.  Not
-// thread safe.
+// computation of the reentrant routine run on a copy of it, stored back
+// afterwards.  Not thread safe.
 template <typename T>
 void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
 {
