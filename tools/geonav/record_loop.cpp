@@ -1,5 +1,5 @@
 // Rules shared by every line command: one output line per input line, errors in place.
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -10,15 +10,18 @@ namespace geonav_cli {
 
 namespace {
 
-const char *const kOverlongReason = "longer than 4096 bytes";
-static_assert(kMaxRecordLength == 4096, "the message above names the limit");
+// The answer to a record over kMaxRecordLength: "ERROR: line: longer than 4096 bytes".
+std::string overlong_answer() {
+    return std::string("ERROR: ") +
+           LineError("longer than " + std::to_string(kMaxRecordLength) + " bytes").what();
+}
 
 }  // namespace
 
 std::string answer_record(std::string_view record, const RecordFunction &fn, bool &ok) {
     if (record.size() > kMaxRecordLength) {
         ok = false;
-        return std::string("ERROR: ") + LineError(kOverlongReason).what();
+        return overlong_answer();
     }
     switch (classify_record(record)) {
     case RecordKind::blank:
@@ -51,10 +54,8 @@ int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out) {
         }
         std::string_view record = reader.line();
         if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-        const std::string answer =
-            reader.cut() ? std::string("ERROR: ") + LineError(kOverlongReason).what()
-                         : answer_record(record, fn, ok);
         if (reader.cut()) ok = false;
+        const std::string answer = reader.cut() ? overlong_answer() : answer_record(record, fn, ok);
         if (!out.write_line(answer)) return 1;
     }
     return ok ? 0 : 1;
