@@ -190,9 +190,10 @@ std::string overview_help() {
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
            "Line commands read standard input, or --input-string \"REC;REC;...\", and\n"
-           "write one line per input line; -p N sets the decimals (default 4).  A bad\n"
-           "line gives \"ERROR: field N (name): why\" or \"ERROR: line: why\" in its place\n"
-           "and exit status 1; a bad option, a message and exit status 2.\n"
+           "write one line per input line; -p N sets the decimals of answers that have\n"
+           "them (default 4).  A bad line gives \"ERROR: field N (name): why\" or\n"
+           "\"ERROR: line: why\" in its place and exit status 1; a bad option, a message\n"
+           "and exit status 2.\n"
            "TIME is 2024-03-20T12:00:00Z (UTC) or YEAR DOY SECONDS (2024 80 43200).\n"
            "Angles in degrees, azimuths 0..360 clockwise from north, distances in km.\n"
            "  geonav --version    prints the version\n";
