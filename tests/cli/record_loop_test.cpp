@@ -1,6 +1,10 @@
 // The rules every line command shares, called directly: one answer line per record.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +44,56 @@ TEST(CliRecordLoop, ArbitraryRecordsAlwaysGiveOneAnswerLine) {
             if (!ok) EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << record;
         }
     }
+}
+
+// A stream that gives `text` and then fails with EIO, as a disk or a network file system can
+// in the middle of a file.
+struct FailingSource {
+    std::string text;
+    std::size_t given = 0;
+};
+
+ssize_t read_then_fail(void *cookie, char *buffer, std::size_t size) {
+    FailingSource *source = static_cast<FailingSource *>(cookie);
+    if (source->given == source->text.size()) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t n = std::min(size, source->text.size() - source->given);
+    std::memcpy(buffer, source->text.data() + source->given, n);
+    source->given += n;
+    return static_cast<ssize_t>(n);
+}
+
+// A read error in the middle of the input: the records read before it are answered and
+// written, the error is reported with its reason, and the status is 1.
+TEST(CliRecordLoop, AReadErrorMidwayKeepsTheAnswersBeforeIt) {
+    FailingSource source{"0 0 0\n# a comment\n0 0 0\n0 0"};  // the last line is cut by the error
+    cookie_io_functions_t functions{read_then_fail, nullptr, nullptr, nullptr};
+    std::FILE *in = fopencookie(&source, "r", functions);
+    ASSERT_NE(in, nullptr);
+    char *written = nullptr;
+    std::size_t written_size = 0;
+    std::FILE *out = open_memstream(&written, &written_size);
+    ASSERT_NE(out, nullptr);
+
+    testing::internal::CaptureStderr();
+    int status = 0;
+    {
+        geonav_cli::Output output(out);
+        status = geonav_cli::run_record_stream(
+            in, [](std::string_view r) { return geonav_cli::pos_record(r, 1); }, output);
+        EXPECT_TRUE(output.finish());
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    std::fclose(in);
+    std::fclose(out);
+    const std::string answers(written, written_size);
+    std::free(written);
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(answers, "6378.1 0.0 0.0\n# a comment\n6378.1 0.0 0.0\n");
+    EXPECT_EQ(errors, "geonav: cannot read the input: Input/output error\n");
 }
 
 }  // namespace
