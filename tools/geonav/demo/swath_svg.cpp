@@ -336,14 +336,28 @@ void append_track(std::string &out, const SwathPicture &picture, const Frame &fr
     append_polyline(out, picture, frame, lons, lats,
                     "fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.2\" stroke-dasharray=\"5,4\"");
     out += "</g>\n";
+    // The arrow ends at the track point seven eighths along and starts at the nearest point
+    // before it that lies 60 pixels away, so that it follows the track even on a scene of
+    // several orbits (and never spans a break of the track).
     const std::size_t n = lons.size();
     if (n >= 2) {
+        constexpr double kArrowPixels = 60.0;
         const std::size_t tip = std::max<std::size_t>(1, n * 7 / 8);
-        const std::size_t tail = std::min(tip - 1, n * 5 / 8);
-        const double x0 = frame.x(unwrapped(lons[tail], picture.node_lon));
-        const double y0 = frame.y(lats[tail]);
         const double x1 = frame.x(unwrapped(lons[tip], picture.node_lon));
         const double y1 = frame.y(lats[tip]);
+        double x0 = x1, y0 = y1;
+        for (std::size_t k = tip; k-- > 0;) {
+            const double x = frame.x(unwrapped(lons[k], picture.node_lon));
+            const double y = frame.y(lats[k]);
+            if (!std::isfinite(x) || !std::isfinite(y) ||
+                std::fabs(unwrapped(lons[k], picture.node_lon) -
+                          unwrapped(lons[k + 1], picture.node_lon)) > 180.0) {
+                break;
+            }
+            x0 = x;
+            y0 = y;
+            if (std::hypot(x1 - x0, y1 - y0) >= kArrowPixels) break;
+        }
         const double length = std::hypot(x1 - x0, y1 - y0);
         if (length > 0.0 && std::isfinite(length)) {
             const double ux = (x1 - x0) / length, uy = (y1 - y0) / length;
