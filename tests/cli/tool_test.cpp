@@ -793,4 +793,32 @@ TEST(CliDemo, UnwritableDirectoryGivesStatusOne) {
     EXPECT_TRUE(contains(run.err, "cannot write")) << run.err;
 }
 
+TEST(CliDemo, AFileThatCannotBeWrittenGivesItsReasonAndStatusOne) {
+    char dir_template[] = "/tmp/geonav_cli_demo_full_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const struct {
+        const char *full_file;  // made a link to /dev/full, or nullptr
+        std::string out, message;
+    } cases[] = {
+        {nullptr, "/dev/null/geonav",
+         "geonav: cannot write /dev/null/geonav/swath.csv: Not a directory"},
+        {"swath.csv", dir, "geonav: cannot write " + dir + "/swath.csv: No space left on device"},
+        {"swath.svg", dir, "geonav: cannot write " + dir + "/swath.svg: No space left on device"},
+    };
+    for (const auto &c : cases) {
+        std::remove((dir + "/swath.csv").c_str());
+        std::remove((dir + "/swath.svg").c_str());
+        if (c.full_file != nullptr) {
+            ASSERT_EQ(symlink("/dev/full", (dir + "/" + c.full_file).c_str()), 0);
+        }
+        const ToolRun run = run_tool({"demo", "--lines", "3", "--out", c.out});
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(error_lines(run), std::vector<std::string>{c.message});
+    }
+    std::remove((dir + "/swath.csv").c_str());
+    std::remove((dir + "/swath.svg").c_str());
+    rmdir(dir_template);
+}
+
 }  // namespace

@@ -31,7 +31,7 @@ bool Output::finish() {
     }
     if (failed() && !reported_) {
         reported_ = true;
-        std::fprintf(stderr, "geonav: cannot write the output: %s\n", std::strerror(error_));
+        std::fprintf(stderr, "geonav: cannot write %s: %s\n", name_.c_str(), std::strerror(error_));
     }
     return !failed();
 }

@@ -3,7 +3,9 @@
 #define GEONAV_TOOLS_OUTPUT_H
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace geonav_cli {
 
@@ -12,7 +14,9 @@ namespace geonav_cli {
 // bypass the stream's buffer fail at once, the rest at the final flush.
 class Output {
 public:
-    explicit Output(std::FILE *file) : file_(file) {}
+    // `name` is what the message calls the stream: "the output", or a file's path.
+    explicit Output(std::FILE *file, std::string name = "the output")
+        : file_(file), name_(std::move(name)) {}
 
     // False once any write has failed (later writes are not attempted).
     bool write(std::string_view text);
@@ -20,14 +24,14 @@ public:
     bool failed() const { return error_ != 0; }
 
     // Flushes the stream.  Returns true when every write and the flush succeeded; otherwise
-    // prints "geonav: cannot write the output: REASON" on standard error, once, and returns
-    // false.
+    // prints "geonav: cannot write NAME: REASON" on standard error, once, and returns false.
     bool finish();
 
 private:
     void fail(int error);
 
     std::FILE *file_;
+    std::string name_;
     int error_ = 0;  // errno of the first failure, 0 while none
     bool reported_ = false;
 };

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -130,11 +132,30 @@ void append_csv_rows(std::string &out, int line, const LineResult &result, int p
     }
 }
 
-bool write_file(const std::filesystem::path &path, const std::string &text) {
+// Opens a file for writing; on failure prints "geonav: cannot write PATH: REASON".
+std::FILE *open_for_writing(const std::filesystem::path &path) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "geonav: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    }
+    return file;
+}
+
+// Closes a written file; false after the message when the close fails.
+bool close_written(std::FILE *file, const std::filesystem::path &path) {
+    if (std::fclose(file) == 0) return true;
+    std::fprintf(stderr, "geonav: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+// Writes a whole file; false after the message "geonav: cannot write PATH: REASON".
+bool write_file(const std::filesystem::path &path, const std::string &text) {
+    std::FILE *file = open_for_writing(path);
     if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    Output out(file, path.string());
+    out.write(text);
+    const bool written = out.finish();
+    return close_written(file, path) && written;
 }
 
 }  // namespace
@@ -158,14 +179,11 @@ int run_demo(const DemoSettings &settings, Output &summary) {
     std::filesystem::create_directories(dir, error);
     const std::filesystem::path csv_path = dir / "swath.csv";
     const std::filesystem::path svg_path = dir / "swath.svg";
-    std::FILE *csv = std::fopen(csv_path.c_str(), "wb");
-    if (csv == nullptr) {
-        std::fprintf(stderr, "geonav demo: cannot write %s\n", csv_path.c_str());
-        return 1;
-    }
-    std::fputs("line,sample,longitude,latitude,solar_zenith,solar_azimuth,sensor_zenith,"
-               "sensor_azimuth\n",
-               csv);
+    std::FILE *csv = open_for_writing(csv_path);
+    if (csv == nullptr) return 1;
+    Output csv_out(csv, csv_path.string());
+    csv_out.write("line,sample,longitude,latitude,solar_zenith,solar_azimuth,sensor_zenith,"
+                  "sensor_azimuth\n");
 
     const Instant node = to_instant(settings.node_time);
     const double node_lon = node_longitude(node);
@@ -198,7 +216,7 @@ int run_demo(const DemoSettings &settings, Output &summary) {
     std::string rows_text;
     double geolocation_seconds = 0.0;
     Progress progress;
-    for (int line = 0; line < settings.lines; ++line) {
+    for (int line = 0; line < settings.lines && !csv_out.failed(); ++line) {
         const double offset = line_offset(settings, line);
         const Clock::time_point line_start = Clock::now();
         geolocate_line(orbit, node, offset, views, result);
@@ -206,7 +224,7 @@ int run_demo(const DemoSettings &settings, Output &summary) {
 
         rows_text.clear();
         append_csv_rows(rows_text, line, result, settings.precision);
-        std::fwrite(rows_text.data(), 1, rows_text.size(), csv);
+        csv_out.write(rows_text);
 
         picture.track_lon.push_back(result.lon[kDemoSamples / 2]);
         picture.track_lat.push_back(result.lat[kDemoSamples / 2]);
@@ -220,11 +238,8 @@ int run_demo(const DemoSettings &settings, Output &summary) {
         }
         progress.update(line + 1, settings.lines);
     }
-    const bool csv_ok = std::ferror(csv) == 0;
-    if (std::fclose(csv) != 0 || !csv_ok) {
-        std::fprintf(stderr, "geonav demo: cannot write %s\n", csv_path.c_str());
-        return 1;
-    }
+    const bool csv_written = csv_out.finish();
+    if (!close_written(csv, csv_path) || !csv_written) return 1;
 
     const std::string when = format_iso_time(settings.node_time);
     char text[256];
@@ -239,10 +254,7 @@ int run_demo(const DemoSettings &settings, Output &summary) {
                   when.c_str(), node_lon, kDemoInclinationDeg, settings.lines, settings.line_interval);
     picture.subtitle = text;
     const std::string svg = swath_svg(picture);
-    if (!write_file(svg_path, svg)) {
-        std::fprintf(stderr, "geonav demo: cannot write %s\n", svg_path.c_str());
-        return 1;
-    }
+    if (!write_file(svg_path, svg)) return 1;
 
     const long samples = static_cast<long>(settings.lines) * kDemoSamples;
     char line[512];
