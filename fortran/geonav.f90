@@ -14,7 +14,10 @@
 !     jddate_, ymdhms2jul_, gha2000_);
 !   - by-reference routines without such a counterpart drop the trailing
 !     underscore, as a legacy CALL does (cdata, crossp, esdist, l_sun,
-!     sunangs, ocorient, filenv);
+!     sunangs, ocorient);
+!   - filenv is the bounded expansion between CHARACTER(LEN=*) variables
+!     (last section below); a legacy CALL FILENV without USE geonav still
+!     reaches the unbounded by-reference filenv_;
 !   - matmpy is the column-order product (C = MATMUL(A, B)) that a legacy
 !     CALL MATMPY reaches; the row-order product is matmpy_row_order;
 !   - transpose and dmod would hide Fortran intrinsics and are offered as
@@ -335,19 +338,29 @@ module geonav
             real(c_double), value :: a, b
         end function geonav_dmod
 
-        ! ---------------------------------------------------------------
-        ! Path expansion
-        ! ---------------------------------------------------------------
+    end interface
 
-        ! input: the path followed by C_NULL_CHAR.  output: the expanded
-        ! path followed by C_NULL_CHAR; no length is checked, so it must
-        ! hold the whole result.  output may be the input variable.
-        subroutine filenv(input, output) bind(C, name="filenv_")
-            import :: c_char
-            character(kind=c_char), intent(in) :: input(*)
-            character(kind=c_char), intent(inout) :: output(*)
+    ! -------------------------------------------------------------------
+    ! Path expansion into the caller's character variables
+    ! -------------------------------------------------------------------
+
+    ! CALL filenv(input, output [, length]) expands the environment-variable
+    ! reference of a path.  Both lengths are the variables' own, passed by
+    ! the compiler (the arguments are CHARACTER(LEN=*)), so nothing is read
+    ! or written past either: input is the path up to its first
+    ! C_NULL_CHAR, or the whole variable less its trailing blanks; output
+    ! gets the expansion padded with blanks, or all blanks when it does not
+    ! fit (never a cut path).  length, when present, is the length of the
+    ! whole expansion (more than LEN(output) when it did not fit), or -1
+    ! when the expansion failed.  A legacy CALL FILENV without USE geonav
+    ! still reaches the unbounded filenv_.
+    interface
+        subroutine filenv(input, output, length) bind(C, name="filenv_fortran")
+            import :: c_char, c_int
+            character(kind=c_char, len=*), intent(in) :: input
+            character(kind=c_char, len=*), intent(out) :: output
+            integer(c_int), intent(out), optional :: length
         end subroutine filenv
-
     end interface
 
     ! ---------------------------------------------------------------

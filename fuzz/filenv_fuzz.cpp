@@ -22,7 +22,11 @@
 // filenv_ is checked against filenv for the text before the first NUL, with
 // an output buffer of exactly the expanded length plus its NUL on the heap
 // (so that one byte too many is an overflow the sanitizer reports), and once
-// more with the output over the input.
+// more with the output over the input.  filenv_bounded and filenv_fortran are
+// checked the same way with buffers of exactly the capacity they are told,
+// too small, exact and roomy: the length returned, what fits written whole,
+// what does not fit leaving an empty path (blanks for Fortran), and the
+// Fortran input read only within its length, with no NUL after it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +146,57 @@ void check_character_arrays(const std::string &path)
     }
 }
 
+// The first two members of a Fortran C descriptor, as filenv_fortran reads
+// them.
+struct FortranCharacter {
+    void *base_addr;
+    std::size_t elem_len;
+};
+
+void check_bounded(const std::string &path)
+{
+    const std::string c_path(path.c_str());
+    const std::string expected = filenv(c_path);
+    const int needed = static_cast<int>(expected.size());
+    for (int capacity : {0, 1, needed, needed + 1, needed + 7}) {
+        // Exactly `capacity` bytes on the heap: a write past them is reported.
+        std::vector<char> output(static_cast<std::size_t>(capacity));
+        const int got = filenv_bounded(c_path.c_str(), output.empty() ? nullptr : output.data(),
+                                       capacity);
+        if (got != needed) fail("filenv_bounded returned another length", c_path, "", expected);
+        if (capacity == 0) continue;
+        const std::string written(output.data());
+        if (needed < capacity ? written != expected : !written.empty()) {
+            fail("filenv_bounded wrote a wrong or cut path", c_path, written, expected);
+        }
+    }
+
+    // The Fortran entry: the input without a NUL, trailing blanks dropped.
+    std::string fortran_path = c_path;
+    while (!fortran_path.empty() && fortran_path.back() == ' ') fortran_path.pop_back();
+    const std::string fortran_expected = filenv(fortran_path);
+    const std::size_t fortran_needed = fortran_expected.size();
+    std::vector<char> input(c_path.begin(), c_path.end());  // no NUL after it
+    for (std::size_t capacity : {std::size_t{0}, fortran_needed, fortran_needed + 3,
+                                 fortran_needed > 0 ? fortran_needed - 1 : 0}) {
+        std::vector<char> output(capacity, '\x7f');
+        FortranCharacter in{input.empty() ? nullptr : input.data(), input.size()};
+        FortranCharacter out{output.empty() ? nullptr : output.data(), output.size()};
+        int length = -2;
+        filenv_fortran(&in, &out, &length);
+        if (length != static_cast<int>(fortran_needed)) {
+            fail("filenv_fortran returned another length", fortran_path, "", fortran_expected);
+        }
+        const std::string want = fortran_needed <= capacity
+                                     ? fortran_expected + std::string(capacity - fortran_needed, ' ')
+                                     : std::string(capacity, ' ');
+        if (std::string(output.begin(), output.end()) != want) {
+            fail("filenv_fortran wrote a wrong or cut path", fortran_path,
+                 std::string(output.begin(), output.end()), want);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -153,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (got != expected) fail("filenv differs from the model", path, got, expected);
 
     check_character_arrays(path);
+    check_bounded(path);
 
     static bool null_checked = false;
     if (!null_checked) {

@@ -7,6 +7,11 @@
 // calendar, a time of day that writes back and reads again to the same
 // instant) or throws LineError with a message that names the field; nothing
 // else may happen, and no reader may touch memory outside its views.
+//
+// The same input is then run, as standard input and as --input-string,
+// through every line command, and the output must hold exactly one line per
+// input line (per record); and it is read with a small line limit, whose
+// pieces must be the lines' beginnings, cut exactly when a line is longer.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +22,9 @@
 #include <vector>
 
 #include "line_parser.h"
+#include "line_reader.h"
+#include "output.h"
+#include "records.h"
 
 namespace {
 
@@ -51,14 +59,20 @@ long day_number(int year, int doy)
     return 365 * y + y / 4 - y / 100 + y / 400 + doy;
 }
 
-// A LineError message names the field that failed: "field N (name): why",
-// or is a field-count message.
+// A LineError message names the field that failed, "field N (name): why",
+// or is a message about the record as a whole, "line: why"; the message is
+// made of the parts the error carries.
 void check_message(const LineError &e, int number, std::string_view text)
 {
     const std::string message = e.what();
     const std::string prefix = "field " + std::to_string(number) + " (";
-    check(message.rfind(prefix, 0) == 0 || message.rfind("expected ", 0) == 0,
+    check((e.field() == number && message.rfind(prefix, 0) == 0) ||
+              (e.field() == 0 && message.rfind("line: ", 0) == 0),
           "an error that names no field", text);
+    check(message.size() >= e.reason().size() &&
+              message.compare(message.size() - e.reason().size(), std::string::npos,
+                              e.reason()) == 0,
+          "an error message that does not end with its reason", text);
     for (char c : message) {
         check(c != '\n', "an error message of more than one line", text);
     }
@@ -265,6 +279,92 @@ void check_record(std::string_view record)
     }
 }
 
+// The lines of a text as the tool reads them: ended by '\n', a last line
+// without one counting too.
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::size_t newlines(const std::string &text)
+{
+    std::size_t n = 0;
+    for (char c : text) n += c == '\n' ? 1 : 0;
+    return n;
+}
+
+// The bounded reader with a limit of 16 bytes gives each line's first 16
+// bytes at most, cut exactly when the line is longer.
+void check_reader(std::string_view text)
+{
+    constexpr std::size_t kLongest = 16;
+    std::FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    if (in == nullptr) return;  // an empty text cannot be opened this way
+    LineReader reader(in, kLongest);
+    for (std::string_view line : lines_of(text)) {
+        check(reader.next() == LineReader::Result::line, "a line the reader did not give", text);
+        const std::string_view head = line.substr(0, kLongest);
+        check(reader.line() == head, "a line the reader changed", text);
+        check(reader.cut() == (line.size() > kLongest), "a line cut at the wrong length", text);
+    }
+    check(reader.next() == LineReader::Result::end, "a line after the end", text);
+    std::fclose(in);
+}
+
+// Every command answers one line per line of standard input and one per
+// record of --input-string, whatever the text.
+void check_commands(std::string_view text)
+{
+    static const float kPos[3] = {7000, 0, 0}, kVel[3] = {0, 7.5, 0}, kAngles[3] = {0, 0, 0};
+    static const LocateScene scene = make_locate_scene(kPos, kVel, kAngles, Instant{2000, 1, 0.0});
+    static const std::vector<RecordFunction> commands = {
+        [](std::string_view r) { return sun_record(r, 4); },
+        [](std::string_view r) { return sunvec_record(r, 4); },
+        [](std::string_view r) { return pos_record(r, 4); },
+        [](std::string_view r) { return look_record(r, 4); },
+        [](std::string_view r) { return locate_record(scene, r, 4); },
+        [](std::string_view r) { return date_record(r); },
+        [](std::string_view r) { return path_record(r); },
+    };
+    const std::size_t input_lines = lines_of(text).size();
+    const std::size_t records = split_records(text).size();
+    for (const RecordFunction &command : commands) {
+        char *written = nullptr;
+        std::size_t written_size = 0;
+        std::FILE *out = open_memstream(&written, &written_size);
+        if (out == nullptr) return;
+        std::FILE *in = text.empty()
+                            ? nullptr
+                            : fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+        {
+            Output output(out);
+            if (in != nullptr) {
+                run_record_stream(in, command, output);
+                std::fclose(in);
+            }
+            std::fflush(out);
+            check(newlines(std::string(written, written_size)) == input_lines,
+                  "a line of standard input not answered by exactly one line", text);
+            const std::size_t before = written_size;
+            run_record_text(text, command, output);
+            std::fflush(out);
+            check(newlines(std::string(written + before, written_size - before)) == records,
+                  "a record of --input-string not answered by exactly one line", text);
+            check(output.finish(), "a write to memory that failed", text);
+        }
+        std::fclose(out);
+        std::free(written);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -275,5 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::string &record : records) {
         check_record(record);
     }
+    check_reader(text);
+    check_commands(text);
     return 0;
 }

@@ -483,6 +483,43 @@ GEONAV_API void computeEulerSequence(const float angles[3], gsl_matrix *dcm);
  * from the string constructor and leaves output untouched. */
 GEONAV_API void filenv_(const char *input, char *output);
 
+/**
+ * filenv into a buffer of known size, for callers that cannot size it for
+ * every expansion.
+ * \param[in]  input     NUL-terminated path (may be the output buffer: it is
+ *                       copied before anything is written)
+ * \param[out] output    the caller's buffer of `capacity` bytes: the expanded
+ *                       path and its NUL when it fits; an empty string (one
+ *                       NUL) when it does not, never a cut path, which could
+ *                       name another file; untouched when capacity <= 0 (it
+ *                       may then be NULL) or on failure
+ * \param[in]  capacity  size of output in bytes, NUL included
+ * \return the length of the whole expansion without its NUL: it fitted when
+ *         the value is below capacity, and did not when it is capacity or more
+ *         (call again with at least value + 1 bytes); -1 for a null input or
+ *         when the standard library fails (memory, or an expansion longer than
+ *         INT_MAX).  No byte is written at output[capacity] or beyond, and no
+ *         exception leaves the call.
+ */
+GEONAV_API int filenv_bounded(const char *input, char *output, int capacity);
+
+/**
+ * The Fortran module's filenv: filenv between two character variables whose
+ * lengths come from the caller's declarations (the Fortran module binds
+ * CHARACTER(LEN=*) arguments to it; C callers use filenv_bounded).
+ * \param[in]  input   C descriptor of a CHARACTER(LEN=*) scalar: the path is its
+ *                     text up to the first NUL, or, without one, the whole
+ *                     variable less its trailing blanks; nothing past its
+ *                     length is read
+ * \param[out] output  C descriptor of a CHARACTER(LEN=*) scalar: the expanded
+ *                     path padded with blanks when it fits, all blanks when it
+ *                     does not (or on failure); nothing past its length is
+ *                     written.  It may be the input variable.
+ * \param[out] length  if not NULL: the length of the whole expansion (more than
+ *                     LEN(output) when it did not fit), or -1 on failure
+ */
+GEONAV_API void filenv_fortran(const void *input, void *output, int *length);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

@@ -1,14 +1,11 @@
-// The command-line tool's line parser and picture, called directly.
+// The command-line tool's line parser, called directly: numbers, times and records.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "line_parser.h"
-#include "records.h"
-#include "swath_svg.h"
 
 namespace {
 
@@ -142,90 +139,6 @@ TEST(CliParser, RecordsOfInputStrings) {
     EXPECT_EQ(geonav_cli::split_fields("1, 2\t3"), (Fields{"1", "2", "3"}));
     EXPECT_EQ(geonav_cli::split_fields(",,1,,\r"), (Fields{"1"}));
     EXPECT_EQ(geonav_cli::split_fields(" \t "), (Fields{}));
-}
-
-TEST(CliParser, MovingAnInstantCarriesIntoDaysAndYears) {
-    const struct {
-        Instant from;
-        double seconds;
-        Instant to;
-    } cases[] = {
-        {{2023, 365, 86000.0}, 800.0, {2024, 1, 400.0}},
-        {{2024, 1, 100.0}, -200.0, {2023, 365, 86300.0}},
-        {{2024, 59, 86000.0}, 86400.0 + 800.0, {2024, 61, 400.0}},
-        {{2024, 366, 0.0}, 86400.0, {2025, 1, 0.0}},
-        {{2024, 80, 43200.0}, -43200.0, {2024, 80, 0.0}},
-    };
-    for (const auto &c : cases) {
-        const Instant got = geonav_cli::add_seconds(c.from, c.seconds);
-        EXPECT_EQ(got.year, c.to.year);
-        EXPECT_EQ(got.day_of_year, c.to.day_of_year) << c.from.day_of_year << " + " << c.seconds;
-        EXPECT_DOUBLE_EQ(got.seconds, c.to.seconds);
-    }
-}
-
-// Any text, fed to any command, gives one line and never throws or crashes: random records
-// built from the characters the formats are made of.
-TEST(CliParser, ArbitraryRecordsAlwaysGiveOneAnswerLine) {
-    float pos[3] = {7000, 0, 0}, vel[3] = {0, 7.5, 0}, angles[3] = {0, 0, 0};
-    const geonav_cli::LocateScene scene =
-        geonav_cli::make_locate_scene(pos, vel, angles, Instant{2000, 1, 43200.0});
-    const std::vector<geonav_cli::RecordFunction> commands = {
-        [](std::string_view r) { return geonav_cli::sun_record(r, 4); },
-        [](std::string_view r) { return geonav_cli::sunvec_record(r, 4); },
-        [](std::string_view r) { return geonav_cli::pos_record(r, 4); },
-        [](std::string_view r) { return geonav_cli::look_record(r, 4); },
-        [&scene](std::string_view r) { return geonav_cli::locate_record(scene, r, 4); },
-        [](std::string_view r) { return geonav_cli::date_record(r); },
-        [](std::string_view r) { return geonav_cli::path_record(r); },
-    };
-    const std::string alphabet = "0123456789012345678901234567890123456789 ,-+.eETZ:Jj$/#\t\x7f";
-    std::mt19937 random(20240620);
-    for (int trial = 0; trial < 20000; ++trial) {
-        std::string record;
-        const int length = static_cast<int>(random() % 40);
-        for (int k = 0; k < length; ++k) record += alphabet[random() % alphabet.size()];
-        for (const auto &command : commands) {
-            bool ok = true;
-            std::string line;
-            ASSERT_NO_THROW(line = geonav_cli::answer_record(record, command, ok)) << record;
-            EXPECT_EQ(line.find('\n'), std::string::npos) << record;
-            if (!ok) EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << record;
-        }
-    }
-}
-
-// A 2 x 3 grid: the first cell lies east of the antimeridian, the second straddles it.
-TEST(CliPicture, CellsAcrossTheAntimeridianOrWithNanAreLeftOut) {
-    geonav_cli::SwathPicture picture;
-    picture.rows = 2;
-    picture.columns = 3;
-    picture.lon = {170, 175, -178, 170, 175, -178};
-    picture.lat = {10, 10, 10, 5, 5, 5};
-    picture.solar_zenith = {30, 30, 30, 40, 40, 40};
-    auto polygons = [](const std::string &svg) {
-        std::size_t n = 0;
-        for (std::size_t at = svg.find("<polygon "); at != std::string::npos;
-             at = svg.find("<polygon ", at + 1)) {
-            ++n;
-        }
-        return n;
-    };
-    EXPECT_EQ(polygons(geonav_cli::swath_svg(picture)), 1u);
-    picture.lon[2] = 179;
-    picture.lon[5] = 179;
-    EXPECT_EQ(polygons(geonav_cli::swath_svg(picture)), 2u);
-    picture.solar_zenith[4] = NAN;
-    EXPECT_EQ(polygons(geonav_cli::swath_svg(picture)), 0u) << "both cells share the NaN corner";
-}
-
-TEST(CliPicture, RampClampsOutOfRangeAndNanPositions) {
-    const std::string low = geonav_cli::ramp_colour(0.0), high = geonav_cli::ramp_colour(1.0);
-    EXPECT_NE(low, high);
-    EXPECT_EQ(geonav_cli::ramp_colour(-3.0), low);
-    EXPECT_EQ(geonav_cli::ramp_colour(7.0), high);
-    EXPECT_EQ(geonav_cli::ramp_colour(NAN), low);
-    EXPECT_EQ(geonav_cli::ramp_colour(0.999999).size(), 7u);
 }
 
 }  // namespace

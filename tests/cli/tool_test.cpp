@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,10 +55,22 @@ std::string temp_path(const char *stem) {
     return path;
 }
 
+// Where the tool's standard streams go, beyond the defaults of run_tool (input from a file
+// holding the given text, output and errors to files that are read back).
+struct ToolSetup {
+    std::string stdin_path;   // read standard input from this file instead
+    bool close_stdin = false; // start with standard input closed
+    std::string stdout_path;  // write standard output here instead (e.g. /dev/full)
+    int stdout_fd = -1;       // or to this descriptor (e.g. a pipe with no reader)
+    bool ignore_sigpipe = false;
+    long memory_limit_bytes = 0;  // address-space limit of the tool, 0 for none
+};
+
 // Runs the tool with the arguments, the text on standard input and the extra environment
 // entries ("NAME=value").
 ToolRun run_tool(const std::vector<std::string> &args, const std::string &input = "",
-                 const std::vector<std::string> &extra_env = {}) {
+                 const std::vector<std::string> &extra_env = {},
+                 const ToolSetup &setup = ToolSetup()) {
     const std::string in_path = temp_path("in"), out_path = temp_path("out"),
                       err_path = temp_path("err");
     std::ofstream(in_path, std::ios::binary) << input;
@@ -71,19 +86,36 @@ ToolRun run_tool(const std::vector<std::string> &args, const std::string &input 
     for (std::string &e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
-    pid_t pid = 0;
     ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The child: only async-signal-safe calls until execve.
+        const char *stdin_file = setup.stdin_path.empty() ? in_path.c_str() : setup.stdin_path.c_str();
+        const char *stdout_file =
+            setup.stdout_path.empty() ? out_path.c_str() : setup.stdout_path.c_str();
+        int out_fd = setup.stdout_fd >= 0 ? setup.stdout_fd : open(stdout_file, O_WRONLY | O_TRUNC);
+        const int err_fd = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
+        if (setup.close_stdin) {
+            close(0);
+        } else {
+            const int in_fd = open(stdin_file, O_RDONLY);
+            if (in_fd < 0 || dup2(in_fd, 0) < 0) _exit(126);
+        }
+        if (setup.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
+        if (setup.memory_limit_bytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(setup.memory_limit_bytes),
+                               static_cast<rlim_t>(setup.memory_limit_bytes)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0) {
         int wait_status = 0;
         waitpid(pid, &wait_status, 0);
         run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
     run.out = read_file(out_path);
     run.err = read_file(err_path);
     run.lines = split_lines(run.out);
@@ -142,6 +174,48 @@ TEST(CliSun, KnownSolarAnglesInAFreshProcess) {
         EXPECT_EQ(run.status, 0) << c.record << "\n" << run.out;
         ASSERT_EQ(run.lines.size(), 1u) << c.record;
         expect_numbers(run.lines[0], {c.zenith, c.azimuth}, 1e-4);
+    }
+}
+
+// Each solar record is answered from its own fields alone: not from the record before it
+// (which could leave the library's day-keyed nutation cache filled at another instant of the
+// same day).  At the widest precision every digit of the single- and double-precision results
+// shows, and a shuffled file must give, record by record, the answers of the ordered one.
+TEST(CliSolar, AnAnswerDependsOnItsRecordAlone) {
+    const ToolRun alone = run_tool({"sun", "--input-string", "2024 59 43200 104.8 0"});
+    const ToolRun after =
+        run_tool({"sun", "--input-string", "2024 59 86399 0 0;2024 59 43200 104.8 0"});
+    ASSERT_EQ(alone.lines.size(), 1u);
+    ASSERT_EQ(after.lines.size(), 2u);
+    EXPECT_EQ(after.lines[1], alone.lines[0]);
+
+    std::vector<std::string> sun_records, sunvec_records;
+    for (int day = 58; day <= 61; ++day) {
+        for (int k = 0; k < 60; ++k) {
+            const std::string time = "2024 " + std::to_string(day) + " " + std::to_string(k * 1440 + 7);
+            sunvec_records.push_back(time);
+            sun_records.push_back(time + " " + std::to_string(-170 + 6 * k) + " " +
+                                  std::to_string(-60 + 2 * k));
+        }
+    }
+    for (const auto &[command, records] :
+         {std::pair{"sun", sun_records}, std::pair{"sunvec", sunvec_records}}) {
+        std::vector<std::size_t> order(records.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::mt19937 random(12);
+        std::shuffle(order.begin(), order.end(), random);
+        std::string ordered_input, shuffled_input;
+        for (const std::string &r : records) ordered_input += r + "\n";
+        for (std::size_t i : order) shuffled_input += records[i] + "\n";
+        const ToolRun ordered = run_tool({command, "-p", "12"}, ordered_input);
+        const ToolRun shuffled = run_tool({command, "-p", "12"}, shuffled_input);
+        ASSERT_EQ(ordered.lines.size(), records.size()) << command;
+        ASSERT_EQ(shuffled.lines.size(), records.size()) << command;
+        int differing = 0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (shuffled.lines[k] != ordered.lines[order[k]]) ++differing;
+        }
+        EXPECT_EQ(differing, 0) << command << ": answers that changed with the order of the file";
     }
 }
 
@@ -216,17 +290,17 @@ TEST(CliLocate, GeolocatesViewVectors) {
     EXPECT_NEAR(east[0], 3.281271, 1e-6);
     EXPECT_NEAR(east[1], 0.0, 1e-6);
     EXPECT_NEAR(east[4], 33.281273, 1e-5);
-    EXPECT_NEAR(east[5], -90.0, 1e-5) << "azimuths of locate run -180..180";
+    EXPECT_NEAR(east[5], 270.0, 1e-5) << "azimuths of locate run 0..360, as those of sun and look";
     const std::vector<double> south = numbers(run.lines[2]);
     ASSERT_EQ(south.size(), 6u);
     EXPECT_NEAR(south[1], -3.303755, 1e-6);
     EXPECT_NEAR(south[4], 33.303757, 1e-5);
     EXPECT_EQ(run.lines[3], run.lines[0]) << "the length of the view vector does not matter";
-    expect_numbers(run.lines[4], {NAN, NAN, NAN, NAN, NAN, 0}, 0);  // misses the Earth
-    const std::vector<double> up = numbers(run.lines[5]);
-    ASSERT_EQ(up.size(), 6u);
-    EXPECT_NEAR(up[0], 180.0, 1e-9);
-    EXPECT_NEAR(up[4], 180.0, 1e-9);
+    // A line of sight that misses the Earth, and one that meets the ellipsoid only behind the
+    // spacecraft: no ground point, so all six values are nan.
+    const std::vector<double> nothing(6, NAN);
+    expect_numbers(run.lines[4], nothing, 0);
+    expect_numbers(run.lines[5], nothing, 0);
 }
 
 TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
@@ -234,18 +308,24 @@ TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
         std::vector<std::string> args;
         const char *fragment;
     } cases[] = {
-        {{"--pos", "7000,0,0", "--time", "2000,1,0"}, "option '--vel' is required"},
-        {{"--vel", "0,7.5,0", "--time", "2000,1,0"}, "option '--pos' is required"},
-        {{"--pos", "7000,0,0", "--vel", "0,7.5,0"}, "option '--time' is required"},
-        {{"--pos", "7000,0", "--vel", "0,7.5,0", "--time", "2000,1,0"}, "got 2"},
+        {{"--pos", "7000,0,0", "--time", "2000,1,0"}, "option --vel is required"},
+        {{"--vel", "0,7.5,0", "--time", "2000,1,0"}, "option --pos is required"},
+        {{"--pos", "7000,0,0", "--vel", "0,7.5,0"}, "option --time is required"},
+        {{"--pos", "7000,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "option --pos: expected three numbers X,Y,Z, got 2"},
         {{"--pos", "7000,x,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
-         "field 2 (y): 'x' is not a number"},
-        {{"--pos", "0,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"}, "zero vector"},
+         "option --pos: y: 'x' is not a number"},
+        {{"--pos", "0,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "option --pos: the position lies inside the Earth's ellipsoid"},
         {{"--pos", "0,0,7000", "--vel", "0,0,0", "--time", "2000,1,0"}, "no orbit frame"},
+        {{"--pos", "6000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "lies inside the Earth's ellipsoid"},
+        {{"--pos", "0,0,6356", "--vel", "0,7.5,0", "--time", "2000,1,0"},
+         "lies inside the Earth's ellipsoid"},
         {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "1850-01-01T00:00:00Z"},
-         "option '--time': year 1850 is outside 1901..2100"},
+         "option --time: year 1850 is outside 1901..2100"},
         {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2023,366,0"},
-         "366 is outside 1..365 for 2023"},
+         "option --time: day of year: 366 is outside 1..365 for 2023"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"locate", "--input-string", "0 0 1"};
@@ -339,6 +419,32 @@ TEST(CliPath, ExpandsEnvironmentReferences) {
     }
 }
 
+// One line out per line in holds for path too: a value with a line break, or an answer that
+// would read as an error line, is refused for that record alone.
+TEST(CliPath, AnExpansionThatWouldForgeALineIsRefused) {
+    const struct {
+        const char *record, *message;
+    } cases[] = {
+        {"$GEONAV_CLI_LF/x", "ERROR: field 1 (path): the expansion holds a line break"},
+        {"$GEONAV_CLI_CR/x", "ERROR: field 1 (path): the expansion holds a line break"},
+        {"$GEONAV_CLI_FAKE/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
+        {"ERROR:$GEONAV_CLI_NOT_SET/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
+    };
+    std::string input = "a/b\n";
+    for (const auto &c : cases) input += std::string(c.record) + "\na/b\n";
+    const ToolRun run = run_tool({"path"}, input,
+                                 {"GEONAV_CLI_LF=a\nERROR: fake", "GEONAV_CLI_CR=a\rb",
+                                  "GEONAV_CLI_FAKE=ERROR: fake"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 1 + 2 * std::size(cases)) << run.out;
+    EXPECT_EQ(run.lines[0], "/a/b");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(run.lines[1 + 2 * i].rfind(cases[i].message, 0), 0u)
+            << cases[i].record << ": " << run.lines[1 + 2 * i];
+        EXPECT_EQ(run.lines[2 + 2 * i], "/a/b") << cases[i].record;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The record contract: one line out per line in, bad lines answered in place
 // ---------------------------------------------------------------------------------------------
@@ -370,6 +476,11 @@ const BadLineCase kBadLines[] = {
     {{"sun"}, "2000 1 43200 0 0", "2000 1 43200 0", "expected 5 fields (YEAR DOY SECONDS LON LAT) or 3"},
     {{"sunvec"}, "2000 1 43200", "2000-01-01T12:00:00Z 5", "expected 1 field (TIME), got 2"},
     {{"sunvec"}, "2000 1 43200", "2000 1.5 43200", "field 2 (day of year): '1.5' is not an integer"},
+    // A day of year far beyond any int is still told against the days of its year.
+    {{"sun"}, "2000 1 43200 0 0", "2024 99999999999999999999 0 0 0",
+     "field 2 (day of year): 99999999999999999999 is outside 1..366 for 2024"},
+    {{"date"}, "2024 80", "2023 -99999999999", "field 2 (day of year): -99999999999 is outside 1..365 for 2023"},
+    {{"date"}, "2024 80", "2100 99999999999", "field 2 (day of year): 99999999999 is outside 1..59 for 2100"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 0 95", "field 5 (latitude): 95 is outside -90..90"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 -181 0", "field 4 (longitude): -181 is outside"},
     {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},
@@ -418,7 +529,7 @@ TEST(CliRecords, OverlongLineIsRefusedAndTheNextOneAnswered) {
     const ToolRun run = run_tool({"pos"}, overlong + "\n0 0 0\n");
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines[0], "ERROR: line longer than 4096 bytes");
+    EXPECT_EQ(run.lines[0], "ERROR: line: longer than 4096 bytes");
     EXPECT_EQ(run.lines[1], "6378.1372 0.0000 0.0000");
 }
 
@@ -438,16 +549,32 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage) {
     } cases[] = {
         {{}, "usage: geonav COMMAND"},
         {{"sunset"}, "unknown command 'sunset'"},
-        {{"sun", "--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"sun", "-p"}, "option '-p' needs a value"},
-        {{"sun", "--input-string"}, "option '--input-string' needs a value"},
+        {{"sun", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"sun", "-p"}, "option -p needs a number"},
+        {{"sun", "-p", "--input-string", "2000 1 0 0 0"}, "option -p needs a number"},
+        {{"sun", "--precision="}, "option --precision needs a number"},
+        {{"sun", "--input-string"}, "option --input-string needs a text"},
+        {{"locate", "--vel", "0,7.5,0", "--time", "2000,1,0", "--pos"},
+         "option --pos needs three numbers X,Y,Z"},
+        {{"demo", "--lines", "--out", "x"}, "option --lines needs a number"},
+        {{"demo", "--out", ""}, "option --out needs a directory"},
+        // -p only where the answers have decimals
+        {{"date", "-p", "2"}, "unknown option -p"},
+        {{"path", "--precision=2"}, "unknown option --precision"},
         {{"sun", "-p", "abc"}, "'abc' is not an integer within 0..12"},
         {{"pos", "-p", "13"}, "'13' is not an integer within 0..12"},
         {{"pos", "0", "0", "0"}, "unexpected argument '0'"},
-        {{"demo", "--lines", "0"}, "option '--lines': 0 is outside 1..10000"},
-        {{"demo", "--interval", "fast"}, "option '--interval': 'fast' is not a number"},
+        {{"demo", "--lines", "0"}, "option --lines: 0 is outside 1..10000"},
+        {{"demo", "--interval", "fast"}, "option --interval: 'fast' is not a number"},
         {{"demo", "--date", "2024-06-31T10:30:00Z"}, "day 31 is outside 1..30 for 2024-06"},
-        {{"demo", "--input-string", "x"}, "unknown option '--input-string'"},
+        {{"demo", "--input-string", "x"}, "unknown option --input-string"},
+        // The first and the last line must fall in the years served, not only the centre.
+        {{"demo", "--date", "2100-12-31T23:59:00Z", "--lines", "10000", "--interval", "600"},
+         "the scene runs from 2100-11-27T06:44:00Z to 2101-02-04T17:14:00Z, outside the years "
+         "1901..2100"},
+        {{"demo", "--date", "1901-01-01T00:05:00Z", "--lines", "3", "--interval", "600"},
+         "the scene runs from 1900-12-31T23:55:00Z to 1901-01-01T00:15:00Z, outside the years "
+         "1901..2100"},
     };
     for (const auto &c : cases) {
         const ToolRun run = run_tool(c.args, "0 0 0\n");
@@ -476,6 +603,123 @@ TEST(CliHelp, EveryHelpFitsOneScreen) {
         EXPECT_LE(run.lines.size(), 23u) << run.out;
         for (const std::string &line : run.lines) EXPECT_LE(line.size(), 80u) << line;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failed reads and writes: reported with their reason, never taken as success
+// ---------------------------------------------------------------------------------------------
+
+// The lines of standard error.
+std::vector<std::string> error_lines(const ToolRun &run) { return split_lines(run.err); }
+
+TEST(CliStreams, EveryFailedWriteGivesOneMessageAndStatusOne) {
+    // Lines of 4096 bytes and more bypass the output buffer, so only checking the final flush
+    // missed them; the help texts and the demo's summary were not checked at all.
+    const std::string long_comment = "#" + std::string(4094, '0') + "\n";
+    const std::string long_value = "GEONAV_CLI_LONG=" + std::string(5000, 'v');
+    char dir_template[] = "/tmp/geonav_cli_full_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::vector<std::string> env;
+    } cases[] = {
+        {{"pos"}, long_comment + long_comment + long_comment, {}},
+        {{"pos"}, "0 0 0\n", {}},
+        {{"path"}, "$GEONAV_CLI_LONG/x\n", {long_value}},
+        {{"--help"}, "", {}},
+        {{"--version"}, "", {}},
+        {{"pos", "--help"}, "", {}},
+        {{"demo", "--lines", "1", "--out", dir_template}, "", {}},
+    };
+    for (const auto &c : cases) {
+        ToolSetup full;
+        full.stdout_path = "/dev/full";
+        const ToolRun run = run_tool(c.args, c.input, c.env, full);
+        EXPECT_EQ(run.status, 1) << c.args[0] << " " << run.err;
+        EXPECT_EQ(error_lines(run),
+                  std::vector<std::string>{"geonav: cannot write the output: No space left on device"})
+            << c.args[0];
+    }
+    for (const char *name : {"swath.csv", "swath.svg"}) {
+        std::remove((std::string(dir_template) + "/" + name).c_str());
+    }
+    rmdir(dir_template);
+
+    // A reader that went away, with SIGPIPE ignored so that the write itself fails.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    ToolSetup broken;
+    broken.stdout_fd = ends[1];
+    broken.ignore_sigpipe = true;
+    const ToolRun run = run_tool({"pos"}, long_comment + "0 0 0\n", {}, broken);
+    close(ends[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(error_lines(run), std::vector<std::string>{"geonav: cannot write the output: Broken pipe"});
+}
+
+TEST(CliStreams, AReadErrorIsReportedWithItsReason) {
+    const struct {
+        ToolSetup setup;
+        const char *message;
+    } cases[] = {
+        {[] { ToolSetup s; s.stdin_path = "/"; return s; }(),
+         "geonav: cannot read the input: Is a directory"},
+        {[] { ToolSetup s; s.close_stdin = true; return s; }(),
+         "geonav: cannot read the input: Bad file descriptor"},
+    };
+    for (const auto &c : cases) {
+        for (const char *command : {"pos", "path", "sun"}) {
+            const ToolRun run = run_tool({command}, "", {}, c.setup);
+            EXPECT_EQ(run.status, 1) << command << " " << c.message;
+            EXPECT_TRUE(run.out.empty()) << run.out;
+            EXPECT_EQ(error_lines(run), std::vector<std::string>{c.message}) << command;
+        }
+    }
+}
+
+// A line of 64 MB under an address-space limit of 48 MB: the reader keeps a bounded piece of
+// the line, so the line is refused in place and the records after it are still answered.
+// True in a build with a sanitizer, whose tool reserves far more address space than any
+// memory limit a test can set (the tool is built with the same flags as the tests).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
+TEST(CliStreams, AnOverlongLineCostsNoMemoryAndLaterRecordsAreAnswered) {
+    if (kSanitizedBuild) GTEST_SKIP() << "a sanitized tool cannot start under a memory limit";
+    constexpr long kLimit = 48L << 20;
+    ToolSetup limited;
+    limited.memory_limit_bytes = kLimit;
+    if (run_tool({"pos"}, "0 0 0\n", {}, limited).status != 0) {
+        GTEST_SKIP() << "the tool does not start under a " << (kLimit >> 20)
+                     << " MB limit here (a sanitizer build reserves more)";
+    }
+    limited.stdin_path = temp_path("huge");
+    {
+        std::ofstream file(limited.stdin_path, std::ios::binary);
+        file << "0 0 0\n";
+        const std::string piece(1 << 20, '7');
+        for (int k = 0; k < 64; ++k) file << piece;
+        file << "\n0 0 0\n";
+    }
+    const ToolRun run = run_tool({"pos"}, "", {}, limited);
+    std::remove(limited.stdin_path.c_str());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> expected = {"6378.1372 0.0000 0.0000",
+                                               "ERROR: line: longer than 4096 bytes",
+                                               "6378.1372 0.0000 0.0000"};
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -514,6 +758,10 @@ TEST(CliDemo, WritesTheSwathAsCsvAndSvg) {
         ASSERT_EQ(line, static_cast<int>((i - 1) / 1354)) << rows[i];
         ASSERT_EQ(sample, static_cast<int>((i - 1) % 1354)) << rows[i];
         const double lat = std::stod(cells[3]), sensor_zenith = std::stod(cells[6]);
+        for (int azimuth_cell : {5, 7}) {  // one azimuth convention in every output: 0..360
+            const double azimuth = std::stod(cells[azimuth_cell]);
+            ASSERT_TRUE(azimuth >= 0.0 && azimuth <= 360.0) << rows[i];
+        }
         ASSERT_TRUE(std::isfinite(lat) && std::isfinite(std::stod(cells[2]))) << rows[i];
         if (sample == 0 || sample == 1353) EXPECT_NEAR(sensor_zenith, 65.5, 0.5) << rows[i];
         if (sample == 677) {
@@ -529,7 +777,10 @@ TEST(CliDemo, WritesTheSwathAsCsvAndSvg) {
     EXPECT_TRUE(contains(svg, "<svg ") && contains(svg, "</svg>"));
     EXPECT_TRUE(contains(svg, "<polygon ")) << "the swath is drawn";
     EXPECT_TRUE(contains(svg, "2024-06-21T10:30:00Z")) << "the date is in the caption";
-    EXPECT_TRUE(contains(svg, "30\u00b0N") && contains(svg, "150\u00b0W")) << "graticule labels";
+    // Cropped to the swath of 24 seconds at the node: a few degrees around (0, 0).
+    EXPECT_TRUE(contains(svg, ">5\u00b0N") && contains(svg, ">0\u00b0<")) << "graticule labels";
+    EXPECT_FALSE(contains(svg, ">150\u00b0W")) << "the map is not the whole globe";
+    EXPECT_TRUE(contains(svg, "every 8th sample of 1354")) << "the subsampling is stated";
     std::remove((dir + "/swath.csv").c_str());
     std::remove((dir + "/swath.svg").c_str());
     rmdir(dir.c_str());
@@ -540,6 +791,34 @@ TEST(CliDemo, UnwritableDirectoryGivesStatusOne) {
     const ToolRun run = run_tool({"demo", "--lines", "1", "--out", "/dev/null/geonav"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "cannot write")) << run.err;
+}
+
+TEST(CliDemo, AFileThatCannotBeWrittenGivesItsReasonAndStatusOne) {
+    char dir_template[] = "/tmp/geonav_cli_demo_full_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const struct {
+        const char *full_file;  // made a link to /dev/full, or nullptr
+        std::string out, message;
+    } cases[] = {
+        {nullptr, "/dev/null/geonav",
+         "geonav: cannot write /dev/null/geonav/swath.csv: Not a directory"},
+        {"swath.csv", dir, "geonav: cannot write " + dir + "/swath.csv: No space left on device"},
+        {"swath.svg", dir, "geonav: cannot write " + dir + "/swath.svg: No space left on device"},
+    };
+    for (const auto &c : cases) {
+        std::remove((dir + "/swath.csv").c_str());
+        std::remove((dir + "/swath.svg").c_str());
+        if (c.full_file != nullptr) {
+            ASSERT_EQ(symlink("/dev/full", (dir + "/" + c.full_file).c_str()), 0);
+        }
+        const ToolRun run = run_tool({"demo", "--lines", "3", "--out", c.out});
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(error_lines(run), std::vector<std::string>{c.message});
+    }
+    std::remove((dir + "/swath.csv").c_str());
+    std::remove((dir + "/swath.svg").c_str());
+    rmdir(dir_template);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ program modern_module
                    < 1e-6), 'euler through row pointers')
 
     call filenv('data/file' // c_null_char, path)
-    call check(path(1:index(path, c_null_char) - 1) == '/data/file', 'filenv')
+    call check(path == '/data/file', 'filenv')
 
     if (failed) error stop 1
     print '(a)', 'modern_module: all checks passed'

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "demo.h"
+#include "demo/demo.h"
 #include "format.h"
+#include "geonav.h"
 #include "help.h"
+#include "input_limits.h"
 #include "options.h"
+#include "output.h"
 #include "records.h"
 
 #ifndef GEONAV_TOOL_VERSION
@@ -26,74 +29,74 @@ constexpr int kMaxDemoLines = 10000;
 
 // Runs the records of --input-string, or of standard input, through `fn`.
 int run_records(const ParsedOptions &options, const RecordFunction &fn) {
-    int status;
-    if (options.has("--input-string")) {
-        status = run_record_text(options.value("--input-string"), fn, stdout);
-    } else {
-        status = run_record_stream(stdin, fn, stdout);
-    }
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "geonav: cannot write the output\n");
-        return 1;
-    }
-    return status;
+    Output out(stdout);
+    const int status = options.has("--input-string")
+                           ? run_record_text(options.value("--input-string"), fn, out)
+                           : run_record_stream(stdin, fn, out);
+    return out.finish() ? status : 1;
 }
 
-// The reason of a parse error of a one-value option, without the "field 1 (name): " that a
-// record's message would start with.
-std::string single_value_reason(const LineError &error) {
-    const std::string message = error.what();
-    const std::string prefix = "field 1 (";
-    const std::size_t end = message.find("): ");
-    if (message.compare(0, prefix.size(), prefix) == 0 && end != std::string::npos) {
-        return message.substr(end + 3);
-    }
-    return message;
+// Prints a text such as a help to standard output, checked.
+int print_text(const std::string &text) {
+    Output out(stdout);
+    out.write(text);
+    return out.finish() ? 0 : 1;
 }
 
-std::vector<OptionDef> with_line_options(std::vector<OptionDef> defs) {
-    for (const OptionDef &def : line_command_options()) defs.push_back(def);
-    return defs;
+// "option NAME: why" for a bad option value: the reason of the error, after the name of the
+// part that was wrong when the value has several ("option --pos: y: 'x' is not a number").
+UsageError option_error(const char *name, const LineError &error, bool several_parts) {
+    std::string message = std::string("option ") + name + ": ";
+    if (several_parts && error.field() > 0) message += error.name() + ": ";
+    return UsageError(message + error.reason());
 }
 
-// Three numbers given as one option value "a,b,c" (blanks separate too).
-void vector_option(const ParsedOptions &options, const char *name, const char *const parts[3],
-                   double low, double high, float out[3]) {
+// Three numbers given as one option value "a,b,c" (blanks separate too); `layout` names them
+// all ("X,Y,Z") and `parts` each.
+void vector_option(const ParsedOptions &options, const char *name, const char *layout,
+                   const char *const parts[3], double low, double high, float out[3]) {
     const std::vector<std::string_view> fields = split_fields(options.value(name));
+    if (fields.size() != 3) {
+        throw UsageError(std::string("option ") + name + ": expected three numbers " + layout +
+                         ", got " + std::to_string(fields.size()));
+    }
     try {
-        expect_field_count(fields, 3, "three numbers separated by commas");
         for (int i = 0; i < 3; ++i) {
             out[i] = static_cast<float>(parse_real_in(Field{fields[i], i + 1, parts[i]}, low, high));
         }
     } catch (const LineError &error) {
-        throw UsageError(std::string("option '") + name + "': " + error.what());
+        throw option_error(name, error, true);
     }
 }
 
 Instant time_option(const ParsedOptions &options, const char *name) {
     const std::vector<std::string_view> fields = split_fields(options.value(name));
+    const std::size_t count = time_field_count(fields, 0);
+    if (fields.size() != count) {
+        throw UsageError(std::string("option ") + name + ": expected " +
+                         (count == 1 ? "one time 2024-03-20T12:00:00Z" : "YEAR,DOY,SECONDS") +
+                         ", got " + std::to_string(fields.size()) +
+                         (fields.size() == 1 ? " field" : " fields"));
+    }
     try {
-        const std::size_t count = time_field_count(fields, 0);
-        expect_field_count(fields, count,
-                           count == 1 ? "2024-03-20T12:00:00Z" : "YEAR,DOY,SECONDS");
         std::size_t used = 0;
         return parse_instant(fields, 0, used);
     } catch (const LineError &error) {
-        const std::string reason = fields.size() == 1 ? single_value_reason(error) : error.what();
-        throw UsageError(std::string("option '") + name + "': " + reason);
+        throw option_error(name, error, fields.size() > 1);
     }
 }
 
 CivilTime civil_time_option(const ParsedOptions &options, const char *name) {
+    const Field field{options.value(name), 1, "time"};
     try {
-        const CivilTime time = parse_iso_time(Field{options.value(name), 1, "time"});
+        const CivilTime time = parse_iso_time(field);
         if (time.date.year < kFirstYear || time.date.year > kLastYear) {
-            throw LineError("year " + std::to_string(time.date.year) + " is outside " +
-                            std::to_string(kFirstYear) + ".." + std::to_string(kLastYear));
+            fail_field(field, "year " + std::to_string(time.date.year) + " is outside " +
+                                  std::to_string(kFirstYear) + ".." + std::to_string(kLastYear));
         }
         return time;
     } catch (const LineError &error) {
-        throw UsageError(std::string("option '") + name + "': " + single_value_reason(error));
+        throw option_error(name, error, false);
     }
 }
 
@@ -102,7 +105,7 @@ auto number_option(const ParsedOptions &options, const char *name, Parse parse) 
     try {
         return parse(Field{options.value(name), 1, "value"});
     } catch (const LineError &error) {
-        throw UsageError(std::string("option '") + name + "': " + single_value_reason(error));
+        throw option_error(name, error, false);
     }
 }
 
@@ -131,12 +134,10 @@ int run_look(const ParsedOptions &options) {
 }
 
 int run_date(const ParsedOptions &options) {
-    precision_option(options);  // accepted for uniformity; dates have no decimals
     return run_records(options, [](std::string_view r) { return date_record(r); });
 }
 
 int run_path(const ParsedOptions &options) {
-    precision_option(options);
     return run_records(options, [](std::string_view r) { return path_record(r); });
 }
 
@@ -144,25 +145,30 @@ int run_locate(const ParsedOptions &options) {
     const int precision = precision_option(options);
     for (const char *required : {"--pos", "--vel", "--time"}) {
         if (!options.has(required)) {
-            throw UsageError(std::string("option '") + required + "' is required");
+            throw UsageError(std::string("option ") + required + " is required");
         }
     }
     static const char *const kPosParts[3] = {"x", "y", "z"};
     static const char *const kVelParts[3] = {"vx", "vy", "vz"};
     static const char *const kAttParts[3] = {"roll", "pitch", "yaw"};
-    constexpr double kLargestDistanceKm = 1.0e6;
-    constexpr double kLargestSpeed = 1.0e3;  // km/s
     float pos[3], vel[3], angles[3] = {0.0f, 0.0f, 0.0f};
-    vector_option(options, "--pos", kPosParts, -kLargestDistanceKm, kLargestDistanceKm, pos);
-    vector_option(options, "--vel", kVelParts, -kLargestSpeed, kLargestSpeed, vel);
-    if (options.has("--att")) vector_option(options, "--att", kAttParts, -360.0, 360.0, angles);
+    vector_option(options, "--pos", "X,Y,Z", kPosParts, -kLargestDistanceKm, kLargestDistanceKm,
+                  pos);
+    vector_option(options, "--vel", "VX,VY,VZ", kVelParts, -kLargestSpeed, kLargestSpeed, vel);
+    if (options.has("--att")) {
+        vector_option(options, "--att", "R,P,Y", kAttParts, -360.0, 360.0, angles);
+    }
     const Instant instant = time_option(options, "--time");
 
+    if (nav_inside_earth(pos) != 0) {
+        throw UsageError("option --pos: the position lies inside the Earth's ellipsoid; the "
+                         "spacecraft must be outside it");
+    }
     LocateScene scene;
     try {
         scene = make_locate_scene(pos, vel, angles, instant);
     } catch (const LineError &error) {
-        throw UsageError(std::string("options '--pos' and '--vel': ") + error.what());
+        throw UsageError("options --pos and --vel: " + error.reason());
     }
     return run_records(options, [&scene, precision](std::string_view r) {
         return locate_record(scene, r, precision);
@@ -182,8 +188,19 @@ int run_demo_command(const ParsedOptions &options) {
     }
     if (options.has("--date")) settings.node_time = civil_time_option(options, "--date");
     if (options.has("--out")) settings.out_dir = options.value("--out");
-    if (settings.out_dir.empty()) throw UsageError("option '--out': the directory name is empty");
-    return run_demo(settings, stdout);
+    if (settings.out_dir.empty()) throw UsageError("option --out needs a directory");
+    // Every line's time, not only the centre's, must lie in the years the solar routines serve.
+    const Instant first = demo_line_time(settings, 0);
+    const Instant last = demo_line_time(settings, settings.lines - 1);
+    if (first.year < kFirstYear || last.year > kLastYear) {
+        throw UsageError("options --date, --lines and --interval: the scene runs from " +
+                         format_instant(first) + " to " + format_instant(last) +
+                         ", outside the years " + std::to_string(kFirstYear) + ".." +
+                         std::to_string(kLastYear));
+    }
+    Output out(stdout);
+    const int status = run_demo(settings, out);
+    return out.finish() ? status : 1;
 }
 
 struct Command {
@@ -193,24 +210,28 @@ struct Command {
 };
 
 const std::vector<Command> &commands() {
+    const OptionDef precision = precision_option_def();
+    const OptionDef input = input_string_option_def();
     static const std::vector<Command> kCommands = {
-        {"sun", run_sun, with_line_options({})},
-        {"sunvec", run_sunvec, with_line_options({})},
-        {"pos", run_pos, with_line_options({})},
-        {"look", run_look, with_line_options({})},
+        {"sun", run_sun, {precision, input}},
+        {"sunvec", run_sunvec, {precision, input}},
+        {"pos", run_pos, {precision, input}},
+        {"look", run_look, {precision, input}},
         {"locate", run_locate,
-         with_line_options({{"--pos", nullptr, true},
-                            {"--vel", nullptr, true},
-                            {"--att", nullptr, true},
-                            {"--time", nullptr, true}})},
-        {"date", run_date, with_line_options({})},
-        {"path", run_path, with_line_options({})},
+         {{"--pos", nullptr, "three numbers X,Y,Z", true},
+          {"--vel", nullptr, "three numbers VX,VY,VZ", true},
+          {"--time", nullptr, "a time", true},
+          {"--att", nullptr, "three numbers R,P,Y", true},
+          precision,
+          input}},
+        {"date", run_date, {input}},
+        {"path", run_path, {input}},
         {"demo", run_demo_command,
-         {{"--lines", nullptr, true},
-          {"--interval", nullptr, true},
-          {"--date", nullptr, true},
-          {"--out", nullptr, true},
-          {"-p", "--precision", true}}},
+         {{"--lines", nullptr, "a number", true},
+          {"--interval", nullptr, "a number", true},
+          {"--date", nullptr, "a time", true},
+          {"--out", nullptr, "a directory", false},
+          precision}},
     };
     return kCommands;
 }
@@ -224,20 +245,17 @@ int run_command_line(int argc, const char *const argv[]) {
     }
     const std::string first = argv[1];
     if (first == "-h" || first == "--help" || first == "help") {
-        std::fputs(overview_help().c_str(), stdout);
-        return 0;
+        return print_text(overview_help());
     }
     if (first == "--version") {
-        std::puts("geonav " GEONAV_TOOL_VERSION);
-        return 0;
+        return print_text("geonav " GEONAV_TOOL_VERSION "\n");
     }
     for (const Command &command : commands()) {
         if (first != command.name) continue;
         try {
             const ParsedOptions options = parse_options(argc, argv, 2, command.options);
             if (options.help) {
-                std::fputs(command_help(command.name).c_str(), stdout);
-                return 0;
+                return print_text(command_help(command.name));
             }
             return command.run(options);
         } catch (const UsageError &error) {

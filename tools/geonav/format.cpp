@@ -30,10 +30,9 @@ void append_fixed(std::string &out, double value, int decimals) {
     out.append(begin, static_cast<std::size_t>(result.ptr - begin));
 }
 
-std::string format_fixed(double value, int decimals) {
-    std::string out;
-    append_fixed(out, value, decimals);
-    return out;
+double compass_azimuth(float azimuth) {
+    const double value = static_cast<double>(azimuth);
+    return value < 0.0 ? value + 360.0 : value;
 }
 
 std::string join_fixed(std::initializer_list<double> values, int decimals) {

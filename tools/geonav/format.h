@@ -20,7 +20,10 @@ constexpr int kUnitVectorExtraDecimals = 3;
 // sign ("0.0000", not "-0.0000").
 void append_fixed(std::string &out, double value, int decimals);
 
-std::string format_fixed(double value, int decimals);
+// An azimuth that nav_get_geonav gives in -180..180 (clockwise from north), turned to the
+// 0..360 that sun and look print, so that the tool has one convention: 360 is added to a
+// negative value (exactly, in double); 0, positive values and NaN are kept.
+double compass_azimuth(float azimuth);
 
 // The values in fixed notation, separated by single spaces.
 std::string join_fixed(std::initializer_list<double> values, int decimals);

@@ -5,38 +5,44 @@ namespace geonav_cli {
 
 namespace {
 
+// The options block of the line commands; %PRECISION% stands for the -p line where the
+// decimals mean something.
 const char *const kLineOptions =
     "Options:\n"
-    "  -p, --precision N    decimals of degrees and km (default 4, at most 12);\n"
-    "                       unit vectors and AU get N+3\n"
+    "%PRECISION%"
     "  --input-string TEXT  records from TEXT, separated by ';' or newlines\n"
     "  -h, --help           this help\n"
-    "One line out per line in: blank lines stay blank, lines starting with '#' are\n"
-    "copied, a bad line gives \"ERROR: field N (name): why\" (exit status 1).\n";
+    "One line out per line in: blank lines stay blank, '#' lines are copied, a bad\n"
+    "line gives \"ERROR: field N (name): why\" or \"ERROR: line: why\"; status 1.\n";
+
+const char *const kPrecisionOption =
+    "  -p, --precision N    decimals of degrees and km (default 4, at most 12);\n"
+    "                       unit vectors and AU get N+3\n";
 
 const char *const kTimeForms =
     "  TIME   2024-03-20T12:00:00Z (UTC; fractional seconds allowed; Z optional)\n"
     "         or YEAR DOY SECONDS: 2024 80 43200 (seconds of day, 0 to 86400)\n";
 
 const char *const kSunHelp =
-    "usage: geonav sun [options] < records\n"
-    "Solar zenith and azimuth at a ground point (library routine sunangs_).\n"
+    "usage: geonav sun [-p N] [--input-string TEXT] < RECORDS\n"
+    "Solar zenith and azimuth at a ground point (library routine sunangs_r, with\n"
+    "an empty nutation cache for each record).\n"
     "Input line:   TIME LON LAT          (fields separated by blanks or commas)\n"
     "%TIME%"
     "  LON    longitude, degrees east, -180..360\n"
     "  LAT    latitude, degrees north, -90..90 (taken as the local vertical)\n"
     "Output line:  ZENITH AZIMUTH\n"
-    "  degrees; zenith 0..180 (over 90: Sun below the horizon); azimuth clockwise\n"
-    "  from north, 0..360, and 0 when the zenith is 0.05 or less.  Years 1901..2100.\n"
+    "  degrees; zenith 0..180 (over 90: Sun below the horizon); azimuth 0..360\n"
+    "  clockwise from north, 0 when the zenith is 0.05 or less.  Years 1901..2100.\n"
     "%OPTIONS%"
     "Example:\n"
     "  $ geonav sun --input-string \"2000 1 43200 0 0\"\n"
     "  23.0465 178.0717\n";
 
 const char *const kSunvecHelp =
-    "usage: geonav sunvec [options] < records\n"
-    "Earth-fixed unit vector toward the Sun and the Earth-Sun distance\n"
-    "(library routine getUnitRotatingSunVector<double>).\n"
+    "usage: geonav sunvec [-p N] [--input-string TEXT] < RECORDS\n"
+    "Earth-fixed unit vector toward the Sun and the Earth-Sun distance (library\n"
+    "routine getUnitRotatingSunVector<double>, an empty nutation cache each).\n"
     "Input line:   TIME                  (fields separated by blanks or commas)\n"
     "%TIME%"
     "Output line:  X Y Z DISTANCE\n"
@@ -48,7 +54,7 @@ const char *const kSunvecHelp =
     "  0.9201871 0.0131728 -0.3912571 0.9833061\n";
 
 const char *const kPosHelp =
-    "usage: geonav pos [options] < records\n"
+    "usage: geonav pos [-p N] [--input-string TEXT] < RECORDS\n"
     "Geodetic coordinates to an Earth-fixed position (library routine nav_get_pos)\n"
     "on the ellipsoid of 6378.137 km and flattening 1/298.257.\n"
     "Input line:   LAT LON HEIGHT        (fields separated by blanks or commas)\n"
@@ -64,7 +70,7 @@ const char *const kPosHelp =
     "  0.0000 4524.6621 4494.4194\n";
 
 const char *const kLookHelp =
-    "usage: geonav look [options] < records\n"
+    "usage: geonav look [-p N] [--input-string TEXT] < RECORDS\n"
     "Zenith and azimuth of the spacecraft seen from a ground point on the\n"
     "ellipsoid: the viewing (sensor) angles there (library routine get_zenaz).\n"
     "Input line:   X Y Z LON LAT         (fields separated by blanks or commas)\n"
@@ -72,26 +78,26 @@ const char *const kLookHelp =
     "  LON     ground point longitude, degrees east, -180..360\n"
     "  LAT     ground point geodetic latitude, degrees north, -90..90\n"
     "Output line:  ZENITH AZIMUTH\n"
-    "  degrees; zenith 0..180; azimuth clockwise from north, 0..360, and 0 when\n"
-    "  the zenith is 0.05 or less.\n"
+    "  degrees; zenith 0..180; azimuth 0..360 clockwise from north, 0 when the\n"
+    "  zenith is 0.05 or less.\n"
     "%OPTIONS%"
     "Example:\n"
     "  $ geonav look --input-string \"7000 500 0 0 0\"\n"
     "  38.8005 90.0000\n";
 
 const char *const kLocateHelp =
-    "usage: geonav locate --pos X,Y,Z --vel VX,VY,VZ [--att R,P,Y] --time TIME\n"
-    "Geolocates view vectors from one spacecraft state: the Sun at TIME (l_sun_),\n"
-    "the orientation once (nav_gd_orient), then nav_get_geonav for each line.\n"
-    "  --pos X,Y,Z     spacecraft position, km, Earth-fixed\n"
+    "usage: geonav locate --pos X,Y,Z --vel VX,VY,VZ --time TIME [--att R,P,Y]\n"
+    "                     [-p N] [--input-string TEXT] < RECORDS\n"
+    "Geolocates view vectors (l_sun_r, nav_gd_orient once, nav_get_geonav per line).\n"
+    "  --pos X,Y,Z     spacecraft position, km, Earth-fixed, outside the ellipsoid\n"
     "  --vel VX,VY,VZ  spacecraft velocity, km/s, Earth-fixed (rotating frame)\n"
-    "  --att R,P,Y     attitude angles about x, y, z, degrees (default 0,0,0)\n"
     "  --time TIME     2024-03-20T12:00:00Z, or YEAR,DOY,SECONDS\n"
+    "  --att R,P,Y     attitude angles about x, y, z, degrees (default 0,0,0)\n"
     "Input line:   U0 U1 U2  view vector, sensor frame (at zero attitude x along the\n"
     "              flight, y to its right, z to the nadir; any non-zero length)\n"
     "Output line:  LON LAT SOLAR_ZENITH SOLAR_AZIMUTH SENSOR_ZENITH SENSOR_AZIMUTH\n"
-    "  degrees; azimuths -180..180 clockwise from north; nan where the line of\n"
-    "  sight misses the Earth.\n"
+    "  degrees; azimuths 0..360 clockwise from north; all six nan when the line\n"
+    "  of sight misses the Earth or meets it only behind the sensor.\n"
     "%OPTIONS%"
     "Example:\n"
     "  $ geonav locate --pos 7000,0,0 --vel 0,7.5,0 --time 2000-01-01T12:00:00Z \\\n"
@@ -99,7 +105,7 @@ const char *const kLocateHelp =
     "  0.0000 0.0000 23.0465 178.0717 0.0000 0.0000\n";
 
 const char *const kDateHelp =
-    "usage: geonav date [options] < records\n"
+    "usage: geonav date [--input-string TEXT] < RECORDS\n"
     "Calendar date, day of year and Julian day number, each from the others\n"
     "(library routines jd, jdate and jddate).\n"
     "Input line, one of:\n"
@@ -113,19 +119,19 @@ const char *const kDateHelp =
     "Example:\n"
     "  $ geonav date --input-string \"2024-03-20;2000 1;JD 2451910\"\n"
     "  2024-03-20 2024 80 2460390\n"
-    "  2000-01-01 2000 1 2451545\n"
-    "  2000-12-31 2000 366 2451910\n";
+    "  2000-01-01 2000 1 2451545\n";
 
 const char *const kPathHelp =
-    "usage: geonav path [options] < paths\n"
+    "usage: geonav path [--input-string TEXT] < RECORDS\n"
     "Expands the environment-variable reference of each path (library routine\n"
     "filenv): the path is split at '/', a component holding $NAME is replaced\n"
     "whole by the value of NAME, every other component is written as '/' and\n"
     "the component.  So $HOME/x gives <value of HOME>/x, /usr/x gives //usr/x\n"
     "and a/b gives /a/b.  A variable that is not set leaves the component as it\n"
     "is.  Input line: a path (leading and trailing blanks are dropped).\n"
-    "Output line: the expanded path.  Paths that hold ';' must come on standard\n"
-    "input, since --input-string splits records at ';'.\n"
+    "Output line: the expanded path.  An expansion holding a line break, or one\n"
+    "beginning with \"ERROR:\", is refused, so every line that begins with\n"
+    "\"ERROR:\" is an error.  Paths holding ';' must come on standard input.\n"
     "%OPTIONS%"
     "Example:\n"
     "  $ DATA=/opt/data geonav path --input-string '$DATA/l1b/file.hdf'\n"
@@ -136,37 +142,42 @@ const char *const kDemoHelp =
     "Geolocates a built-in scene with the library and draws it.  A circular\n"
     "sun-synchronous orbit, 705 km high, inclination 98.2 degrees, descending\n"
     "node at 10:30 local solar time; a cross-track scanner of 1354 samples from\n"
-    "-55 to +55 degrees, nadir pointing.  Per line: the Sun from l_sun_, one\n"
+    "-55 to +55 degrees, nadir pointing.  Per line: the Sun from l_sun_r, one\n"
     "nav_gd_orient; per sample: one nav_get_geonav.\n"
     "  --lines N       scan lines, 1..10000 (default 400)\n"
     "  --interval S    seconds between lines, 0.001..600 (default 6: 400 lines\n"
     "                  cover 40 minutes of the daytime pass)\n"
     "  --date TIME     UTC of the descending-node crossing, at the middle of the\n"
-    "                  scene (default 2024-06-21T10:30:00Z)\n"
+    "                  scene (default 2024-06-21T10:30:00Z); every line's time\n"
+    "                  must fall in the years 1901..2100\n"
     "  --out DIR       directory for the files, made if missing (default .)\n"
-    "  -p N            decimals in the CSV (default 4)\n"
+    "  -p, --precision N  decimals in the CSV (default 4)\n"
+    "  -h, --help      this help\n"
     "Writes DIR/swath.csv (line,sample,longitude,latitude,solar_zenith,\n"
-    "solar_azimuth,sensor_zenith,sensor_azimuth; one row per sample) and\n"
-    "DIR/swath.svg (map of the swath coloured by solar zenith angle), then a\n"
-    "summary: lines, samples, wall time, samples per second.  A percentage runs\n"
-    "on standard error when it is a terminal.  Exit status 1 when a file cannot\n"
-    "be written, 2 on a bad option.\n";
+    "solar_azimuth,sensor_zenith,sensor_azimuth; degrees, azimuths 0..360) and\n"
+    "DIR/swath.svg (the swath's map, coloured by solar zenith), then a summary.\n"
+    "A percentage runs on standard error when it is a terminal.  Exit status 1\n"
+    "when a file cannot be written, 2 on a bad option.\n";
 
-std::string expanded(const char *text) {
+void replace(std::string &text, const std::string &key, const std::string &value) {
+    const std::size_t at = text.find(key);
+    if (at != std::string::npos) text.replace(at, key.size(), value);
+}
+
+// A line command's help with the time forms and the options block put in; `precision` says
+// whether the command takes -p.
+std::string expanded(const char *text, bool precision) {
     std::string out = text;
-    const std::string time_key = "%TIME%";
-    const std::string options_key = "%OPTIONS%";
-    std::size_t at = out.find(time_key);
-    if (at != std::string::npos) out.replace(at, time_key.size(), kTimeForms);
-    at = out.find(options_key);
-    if (at != std::string::npos) out.replace(at, options_key.size(), kLineOptions);
+    replace(out, "%TIME%", kTimeForms);
+    replace(out, "%OPTIONS%", kLineOptions);
+    replace(out, "%PRECISION%", precision ? kPrecisionOption : "");
     return out;
 }
 
 }  // namespace
 
 std::string overview_help() {
-    return "usage: geonav COMMAND [options]          (geonav COMMAND --help for each)\n"
+    return "usage: geonav COMMAND [OPTION...] < RECORDS   (geonav COMMAND --help for each)\n"
            "Navigation and solar geometry from the shell, one record per input line.\n"
            "Commands:\n"
            "  sun     TIME LON LAT            -> solar zenith and azimuth\n"
@@ -179,22 +190,23 @@ std::string overview_help() {
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
            "Line commands read standard input, or --input-string \"REC;REC;...\", and\n"
-           "write one line per input line; -p N sets the decimals (default 4).  A bad\n"
-           "line gives \"ERROR: field N (name): why\" in its place and exit status 1; a\n"
-           "bad option gives a message on standard error and exit status 2.\n"
+           "write one line per input line; -p N sets the decimals of answers that have\n"
+           "them (default 4).  A bad line gives \"ERROR: field N (name): why\" or\n"
+           "\"ERROR: line: why\" in its place and exit status 1; a bad option, a message\n"
+           "and exit status 2.\n"
            "TIME is 2024-03-20T12:00:00Z (UTC) or YEAR DOY SECONDS (2024 80 43200).\n"
-           "Angles in degrees, distances in km, velocities in km/s.\n"
+           "Angles in degrees, azimuths 0..360 clockwise from north, distances in km.\n"
            "  geonav --version    prints the version\n";
 }
 
 std::string command_help(std::string_view command) {
-    if (command == "sun") return expanded(kSunHelp);
-    if (command == "sunvec") return expanded(kSunvecHelp);
-    if (command == "pos") return expanded(kPosHelp);
-    if (command == "look") return expanded(kLookHelp);
-    if (command == "locate") return expanded(kLocateHelp);
-    if (command == "date") return expanded(kDateHelp);
-    if (command == "path") return expanded(kPathHelp);
+    if (command == "sun") return expanded(kSunHelp, true);
+    if (command == "sunvec") return expanded(kSunvecHelp, true);
+    if (command == "pos") return expanded(kPosHelp, true);
+    if (command == "look") return expanded(kLookHelp, true);
+    if (command == "locate") return expanded(kLocateHelp, true);
+    if (command == "date") return expanded(kDateHelp, false);
+    if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return kDemoHelp;
     return std::string();
 }

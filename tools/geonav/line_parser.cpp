@@ -126,8 +126,20 @@ CivilDate read_date_part(const Field &field, const char *form) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Records and fields
+// Errors, records and fields
 // ---------------------------------------------------------------------------------------------
+
+LineError::LineError(const std::string &reason)
+    : std::runtime_error("line: " + reason), first_(0), last_(0), reason_(reason) {}
+
+LineError::LineError(int field, const std::string &name, const std::string &reason)
+    : std::runtime_error("field " + std::to_string(field) + " (" + name + "): " + reason),
+      first_(field), last_(field), name_(name), reason_(reason) {}
+
+LineError::LineError(int first, int last, const std::string &name, const std::string &reason)
+    : std::runtime_error("fields " + std::to_string(first) + ".." + std::to_string(last) + " (" +
+                         name + "): " + reason),
+      first_(first), last_(last), name_(name), reason_(reason) {}
 
 std::vector<std::string> split_records(std::string_view text) {
     std::vector<std::string> records;
@@ -180,7 +192,7 @@ void expect_field_count(const std::vector<std::string_view> &fields, std::size_t
 }
 
 void fail_field(const Field &field, const std::string &reason) {
-    throw LineError("field " + std::to_string(field.number) + " (" + field.name + "): " + reason);
+    throw LineError(field.number, field.name, reason);
 }
 
 std::string shown(std::string_view text) {
@@ -218,14 +230,18 @@ double parse_real_in(const Field &field, double low, double high) {
     return value;
 }
 
-int parse_integer_in(const Field &field, int low, int high) {
+std::int64_t parse_integer(const Field &field) {
     if (!is_decimal_integer(field.text)) {
         if (is_decimal_number(field.text)) {
             fail_field(field, "'" + shown(field.text) + "' is not an integer");
         }
         fail_field(field, "'" + shown(field.text) + "' is not a number");
     }
-    const std::int64_t value = integer_value(field.text);
+    return integer_value(field.text);
+}
+
+int parse_integer_in(const Field &field, int low, int high) {
+    const std::int64_t value = parse_integer(field);
     if (value < low || value > high) {
         fail_field(field, shown(field.text) + " is outside " + range_text(low, high));
     }
@@ -233,41 +249,17 @@ int parse_integer_in(const Field &field, int low, int high) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Calendar
+// Dates and times
 // ---------------------------------------------------------------------------------------------
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_year(int year) { return is_leap_year(year) ? 366 : 365; }
-
-int days_in_month(int year, int month) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-}
-
-int day_of_year(int year, int month, int day) {
-    int doy = day;
-    for (int m = 1; m < month; ++m) doy += days_in_month(year, m);
-    return doy;
-}
-
-void month_and_day(int year, int doy, int &month, int &day) {
-    month = 1;
-    while (month < 12 && doy > days_in_month(year, month)) {
-        doy -= days_in_month(year, month);
-        ++month;
-    }
-    day = doy;
-}
-
 int parse_day_of_year(const Field &field, int year) {
-    const int doy = parse_integer_in(field, -1000000000, 1000000000);
+    const std::int64_t doy = parse_integer(field);
     const int last_day = days_in_year(year);
     if (doy < 1 || doy > last_day) {
         fail_field(field, shown(field.text) + " is outside " + range_text(1, last_day) + " for " +
                               std::to_string(year));
     }
-    return doy;
+    return static_cast<int>(doy);
 }
 
 CivilDate parse_iso_date(const Field &field) {
@@ -320,12 +312,6 @@ bool looks_like_iso(std::string_view text) {
     return fixed_digits(text, 0, 4) >= 0 && text.size() > 4 && text[4] == '-';
 }
 
-Instant to_instant(const CivilTime &time) {
-    const double seconds = (time.hour * 3600.0 + time.minute * 60.0) + time.second;
-    return Instant{time.date.year, day_of_year(time.date.year, time.date.month, time.date.day),
-                   seconds};
-}
-
 std::size_t time_field_count(const std::vector<std::string_view> &fields, std::size_t first) {
     return first < fields.size() && looks_like_iso(fields[first]) ? 1 : 3;
 }
@@ -352,49 +338,6 @@ Instant parse_instant(const std::vector<std::string_view> &fields, std::size_t f
     }
     used = 3;
     return Instant{year, doy, seconds};
-}
-
-std::string format_iso_time(const CivilTime &time) {
-    char buffer[64];
-    long total_millis = std::lround(time.second * 1000.0);
-    if (total_millis > 59999) total_millis = 59999;  // never print a 60th second
-    const int whole = static_cast<int>(total_millis / 1000);
-    const int millis = static_cast<int>(total_millis % 1000);
-    if (millis == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", time.date.year,
-                      time.date.month, time.date.day, time.hour, time.minute, whole);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", time.date.year,
-                      time.date.month, time.date.day, time.hour, time.minute, whole, millis);
-    }
-    return buffer;
-}
-
-Instant add_seconds(const Instant &instant, double seconds) {
-    constexpr double kSecondsPerDay = 86400.0;
-    Instant out = instant;
-    out.seconds += seconds;
-    const double whole_days = std::floor(out.seconds / kSecondsPerDay);
-    out.seconds -= whole_days * kSecondsPerDay;
-    if (out.seconds >= kSecondsPerDay) {  // rounding of the subtraction just above
-        out.seconds -= kSecondsPerDay;
-    }
-    long days = static_cast<long>(whole_days);
-    while (days > 0) {
-        --days;
-        if (++out.day_of_year > days_in_year(out.year)) {
-            out.day_of_year = 1;
-            ++out.year;
-        }
-    }
-    while (days < 0) {
-        ++days;
-        if (--out.day_of_year < 1) {
-            --out.year;
-            out.day_of_year = days_in_year(out.year);
-        }
-    }
-    return out;
 }
 
 }  // namespace geonav_cli

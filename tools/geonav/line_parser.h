@@ -8,17 +8,42 @@
 #define GEONAV_TOOLS_LINE_PARSER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "civil_time.h"
+
 namespace geonav_cli {
 
-// A record that cannot be processed.  what() is the text printed after "ERROR: ".
+// A record that cannot be processed: where the fault lies (one field, a run of fields taken
+// together, or the record as a whole) and why.  The message is formatted once, here, as the
+// text printed after "ERROR: ":
+//     field 2 (month): 13 is outside 1..12
+//     fields 1..3 (view vector): the vector has zero length
+//     line: expected 3 fields (LAT LON HEIGHT), got 2
+// Callers that put the reason in another frame (an option's message) take reason() and name().
 class LineError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // A fault of the record as a whole (field() is 0).
+    explicit LineError(const std::string &reason);
+    // A fault of field `field` (1-based), called `name` in messages.
+    LineError(int field, const std::string &name, const std::string &reason);
+    // A fault of fields first..last taken together.
+    LineError(int first, int last, const std::string &name, const std::string &reason);
+
+    int field() const { return first_; }  // 0 for the whole record
+    int last_field() const { return last_; }
+    const std::string &name() const { return name_; }
+    const std::string &reason() const { return reason_; }
+
+private:
+    int first_;
+    int last_;
+    std::string name_;
+    std::string reason_;
 };
 
 // Longest record accepted, in bytes (the longest path the system takes, and far more than any
@@ -48,7 +73,8 @@ std::vector<std::string_view> split_fields(std::string_view record);
 // The record with leading and trailing blanks removed.
 std::string_view trim_blanks(std::string_view record);
 
-// Throws LineError("expected <count> fields (<layout>), got <n>") unless there are `count`.
+// Throws LineError (of the whole record) "expected <count> fields (<layout>), got <n>" unless
+// there are `count`.
 void expect_field_count(const std::vector<std::string_view> &fields, std::size_t count,
                         const char *layout);
 
@@ -59,7 +85,7 @@ struct Field {
     const char *name;  // e.g. "latitude"
 };
 
-// Throws LineError("field <number> (<name>): <reason>").
+// Throws LineError(field.number, field.name, reason).
 [[noreturn]] void fail_field(const Field &field, const std::string &reason);
 
 // The field's text as it may be quoted in a message: at most 40 bytes, control and non-ASCII
@@ -78,44 +104,20 @@ double parse_real(const Field &field);
 // A real within [low, high], both included.
 double parse_real_in(const Field &field, double low, double high);
 
-// A decimal integer within [low, high].  "80.5" is refused as not an integer, "1e3" too.
+// A decimal integer, of any number of digits: its value, saturated at -10^12 and 10^12 (far
+// beyond every range the tool checks, so that a huge value is told against the range it was
+// meant for).  "80.5" is refused as not an integer, "1e3" too.
+std::int64_t parse_integer(const Field &field);
+
+// A decimal integer within [low, high].
 int parse_integer_in(const Field &field, int low, int high);
 
 // ---------------------------------------------------------------------------------------------
-// Calendar (proleptic Gregorian, the tool's own validation)
+// Dates and times (the calendar itself is in civil_time.h)
 // ---------------------------------------------------------------------------------------------
-
-bool is_leap_year(int year);
-int days_in_year(int year);
-int days_in_month(int year, int month);       // month 1..12
-int day_of_year(int year, int month, int day);  // 1 for 1 January
-
-// Month and day of month of a day of year (1..days_in_year(year)).
-void month_and_day(int year, int doy, int &month, int &day);
 
 // A day of year of the given year: an integer within 1..days_in_year(year).
 int parse_day_of_year(const Field &field, int year);
-
-struct CivilDate {
-    int year;
-    int month;
-    int day;
-};
-
-// A UT instant with the time of day split into its parts.
-struct CivilTime {
-    CivilDate date;
-    int hour;
-    int minute;
-    double second;  // 0 <= second < 60, fraction included
-};
-
-// A UT instant as the library's solar routines take it.
-struct Instant {
-    int year;
-    int day_of_year;
-    double seconds;  // of the day, 0 <= seconds < 86400
-};
 
 // "YYYY-MM-DD": four-digit year, two-digit month and day, checked against the calendar.
 CivilDate parse_iso_date(const Field &field);
@@ -128,12 +130,6 @@ CivilTime parse_iso_time(const Field &field);
 // the two time forms a record uses.
 bool looks_like_iso(std::string_view text);
 
-Instant to_instant(const CivilTime &time);
-
-// Years for which the library's day-number formula follows the calendar on every day of the year.
-constexpr int kFirstYear = 1901;
-constexpr int kLastYear = 2100;
-
 // Reads a time at fields[first]: either one ISO time field or the three fields year, day of year
 // and seconds of day.  Field numbers in messages are first + 1 onward.  Returns the number of
 // fields used (1 or 3) through `used`.  The caller has checked that enough fields exist for the
@@ -143,13 +139,6 @@ Instant parse_instant(const std::vector<std::string_view> &fields, std::size_t f
 
 // 1 when fields[first] is an ISO time, else 3.
 std::size_t time_field_count(const std::vector<std::string_view> &fields, std::size_t first);
-
-// An ISO time written back as "YYYY-MM-DDThh:mm:ss[.fff]Z" (the fraction only when not zero,
-// to millisecond resolution).
-std::string format_iso_time(const CivilTime &time);
-
-// Moves an instant by a number of seconds, carrying into days and years.
-Instant add_seconds(const Instant &instant, double seconds);
 
 }  // namespace geonav_cli
 

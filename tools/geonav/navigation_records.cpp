@@ -4,18 +4,12 @@
 
 #include "format.h"
 #include "geonav.h"
+#include "input_limits.h"
 #include "records.h"
 
 namespace geonav_cli {
 
 namespace {
-
-constexpr double kLowestLongitude = -180.0;
-constexpr double kHighestLongitude = 360.0;
-
-// Positions and heights beyond a million km are refused: far past any orbit the routines serve,
-// and still far inside the range of float.
-constexpr double kLargestDistanceKm = 1.0e6;
 
 float read_float(const std::vector<std::string_view> &fields, std::size_t index, const char *name,
                  double low, double high) {
@@ -62,13 +56,11 @@ LocateScene make_locate_scene(const float pos[3], const float vel[3], const floa
         scene.vel[i] = vel[i];
         scene.angles[i] = angles[i];
     }
-    if (pos[0] == 0.0f && pos[1] == 0.0f && pos[2] == 0.0f) {
-        throw LineError("the spacecraft position is the zero vector");
+    if (nav_inside_earth(pos) != 0) {
+        throw LineError("the spacecraft position lies inside the Earth's ellipsoid");
     }
-    int year = instant.year;
-    int day = instant.day_of_year;
-    double seconds = instant.seconds;
-    l_sun_(&year, &day, &seconds, scene.sun, &scene.distance);
+    geonav_nutation cache = GEONAV_NUTATION_INIT;  // empty: the Sun depends on the instant alone
+    l_sun_r(&cache, instant.year, instant.day_of_year, instant.seconds, scene.sun, &scene.distance);
 
     float *rows[3] = {scene.orient[0], scene.orient[1], scene.orient[2]};
     nav_gd_orient(scene.pos, scene.vel, scene.angles, rows, scene.coef);
@@ -93,7 +85,14 @@ std::string locate_record(const LocateScene &scene, std::string_view record, int
         read_float(fields, 2, "u2", -kLargestDistanceKm, kLargestDistanceKm),
     };
     if (view[0] == 0.0f && view[1] == 0.0f && view[2] == 0.0f) {
-        throw LineError("fields 1..3 (view vector): the vector has zero length");
+        throw LineError(1, 3, "view vector", "the vector has zero length");
+    }
+
+    // No ground point when the line of sight misses the Earth or meets it only behind the
+    // spacecraft: nav_get_geonav would still give numbers there (a point behind, or NaN with a
+    // sensor azimuth of 0), so the tool answers nan for all six values itself.
+    if (nav_view_meets_earth(scene.coef, view) == 0) {
+        return join_fixed({NAN, NAN, NAN, NAN, NAN, NAN}, precision);
     }
 
     // nav_get_geonav takes the matrix by non-const row pointers; it reads it only.
@@ -105,7 +104,8 @@ std::string locate_record(const LocateScene &scene, std::string_view record, int
     float lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
     nav_get_geonav(scene.sun, scene.pos, view, scene.coef, rows, &lon, &lat, &solar_zenith,
                    &solar_azimuth, &sensor_zenith, &sensor_azimuth);
-    return join_fixed({lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth},
+    return join_fixed({lon, lat, solar_zenith, compass_azimuth(solar_azimuth), sensor_zenith,
+                       compass_azimuth(sensor_azimuth)},
                       precision);
 }
 

@@ -16,6 +16,14 @@ const OptionDef *find_option_def(const std::vector<OptionDef> &defs, const std::
     return nullptr;
 }
 
+// True when an argument cannot be the value of a numeric option: it begins with '-' and no
+// digit or point follows ("-5" and "-.5" are values, "--input-string" and "-x" are not).
+bool looks_like_option(const std::string &argument) {
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    const char next = argument[1];
+    return !((next >= '0' && next <= '9') || next == '.');
+}
+
 }  // namespace
 
 ParsedOptions parse_options(int argc, const char *const argv[], int first,
@@ -46,34 +54,38 @@ ParsedOptions parse_options(int argc, const char *const argv[], int first,
         } else {
             def = find_option_def(defs, argument.substr(0, 2));
             if (def != nullptr && argument.size() > 2) {
-                if (!def->takes_value) def = nullptr;  // "-xyz" is no bundle of flags here
+                if (def->needs == nullptr) def = nullptr;  // "-xyz" is no bundle of flags here
                 name = argument.substr(0, 2);
                 inline_value = argument.substr(2);
                 has_inline_value = true;
             }
         }
-        if (def == nullptr) throw UsageError("unknown option '" + shown(argument) + "'");
+        if (def == nullptr) throw UsageError("unknown option " + shown(argument));
 
-        if (!def->takes_value) {
-            if (has_inline_value) throw UsageError("option '" + name + "' takes no value");
+        const std::string missing = "option " + name + " needs " + (def->needs ? def->needs : "");
+        if (def->needs == nullptr) {
+            if (has_inline_value) throw UsageError("option " + name + " takes no value");
             parsed.values[def->name] = "";
         } else if (has_inline_value) {
+            if (inline_value.empty() && def->numeric) throw UsageError(missing);
             parsed.values[def->name] = inline_value;
-        } else if (i + 1 < argc) {
+        } else if (i + 1 < argc && !(def->numeric && looks_like_option(argv[i + 1]))) {
             parsed.values[def->name] = argv[++i];
         } else {
-            throw UsageError("option '" + name + "' needs a value");
+            throw UsageError(missing);
         }
     }
     return parsed;
 }
 
-const std::vector<OptionDef> &line_command_options() {
-    static const std::vector<OptionDef> kOptions = {
-        {"-p", "--precision", true},
-        {"--input-string", nullptr, true},
-    };
-    return kOptions;
+const OptionDef &precision_option_def() {
+    static const OptionDef kPrecision = {"-p", "--precision", "a number", true};
+    return kPrecision;
+}
+
+const OptionDef &input_string_option_def() {
+    static const OptionDef kInputString = {"--input-string", nullptr, "a text", false};
+    return kInputString;
 }
 
 int precision_option(const ParsedOptions &options) {
@@ -82,7 +94,7 @@ int precision_option(const ParsedOptions &options) {
     try {
         return parse_integer_in(Field{text, 1, "precision"}, 0, kMaxPrecision);
     } catch (const LineError &) {
-        throw UsageError("option '-p': '" + shown(text) + "' is not an integer within 0.." +
+        throw UsageError("option -p: '" + shown(text) + "' is not an integer within 0.." +
                          std::to_string(kMaxPrecision));
     }
 }

@@ -18,7 +18,8 @@ public:
 struct OptionDef {
     const char *name;   // the key under which the value is kept, e.g. "--pos" or "-p"
     const char *alias;  // another spelling, or nullptr (e.g. "--precision" for "-p")
-    bool takes_value;
+    const char *needs;  // what the value is, for "option -p needs a number"; nullptr: a flag
+    bool numeric;       // a value must begin like a number, so "-p --input-string" lacks one
 };
 
 struct ParsedOptions {
@@ -31,13 +32,15 @@ struct ParsedOptions {
 
 // Parses argv[first..argc).  Accepts "--name value", "--name=value", "-p value" and "-pVALUE";
 // "-h" and "--help" set `help`.  A later occurrence of an option replaces an earlier one.
-// Throws UsageError on an unknown option, a missing value or any argument that is not an
-// option.
+// Throws UsageError on an unknown option, a missing value ("option -p needs a number", also
+// when a numeric option is followed by another option) or any argument that is not an option.
 ParsedOptions parse_options(int argc, const char *const argv[], int first,
                             const std::vector<OptionDef> &defs);
 
-// The options every line command takes.
-const std::vector<OptionDef> &line_command_options();
+// Options of the line commands: -p (for the commands whose answers have decimals) and
+// --input-string (for all).
+const OptionDef &precision_option_def();
+const OptionDef &input_string_option_def();
 
 // The value of -p (kDefaultPrecision when absent); throws UsageError unless it is an integer
 // within 0..kMaxPrecision.

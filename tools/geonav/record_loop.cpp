@@ -1,24 +1,28 @@
 // Rules shared by every line command: one output line per input line, errors in place.
-#include <stdio.h>  // getline
-#include <sys/types.h>
-
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "line_reader.h"
 #include "records.h"
 
 namespace geonav_cli {
 
 namespace {
 
-void write_line(std::FILE *out, const std::string &line) {
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
+// The answer to a record over kMaxRecordLength: "ERROR: line: longer than 4096 bytes".
+std::string overlong_answer() {
+    return std::string("ERROR: ") +
+           LineError("longer than " + std::to_string(kMaxRecordLength) + " bytes").what();
 }
 
 }  // namespace
 
 std::string answer_record(std::string_view record, const RecordFunction &fn, bool &ok) {
+    if (record.size() > kMaxRecordLength) {
+        ok = false;
+        return overlong_answer();
+    }
     switch (classify_record(record)) {
     case RecordKind::blank:
         return std::string();
@@ -26,10 +30,6 @@ std::string answer_record(std::string_view record, const RecordFunction &fn, boo
         return std::string(record);
     case RecordKind::data:
         break;
-    }
-    if (record.size() > kMaxRecordLength) {
-        ok = false;
-        return "ERROR: line longer than " + std::to_string(kMaxRecordLength) + " bytes";
     }
     try {
         return fn(record);
@@ -39,25 +39,32 @@ std::string answer_record(std::string_view record, const RecordFunction &fn, boo
     }
 }
 
-int run_record_stream(std::FILE *in, const RecordFunction &fn, std::FILE *out) {
+int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out) {
     bool ok = true;
-    char *buffer = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length;
-    while ((length = getline(&buffer, &capacity, in)) >= 0) {
-        std::string_view record(buffer, static_cast<std::size_t>(length));
-        if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
+    // Room for the longest record and a '\r' before its '\n', and one byte more to tell a
+    // longer line.
+    LineReader reader(in, kMaxRecordLength + 2);
+    for (;;) {
+        const LineReader::Result result = reader.next();
+        if (result == LineReader::Result::end) break;
+        if (result == LineReader::Result::error) {
+            std::fprintf(stderr, "geonav: cannot read the input: %s\n",
+                         std::strerror(reader.error_number()));
+            return 1;
+        }
+        std::string_view record = reader.line();
         if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-        write_line(out, answer_record(record, fn, ok));
+        if (reader.cut()) ok = false;
+        const std::string answer = reader.cut() ? overlong_answer() : answer_record(record, fn, ok);
+        if (!out.write_line(answer)) return 1;
     }
-    std::free(buffer);
     return ok ? 0 : 1;
 }
 
-int run_record_text(std::string_view text, const RecordFunction &fn, std::FILE *out) {
+int run_record_text(std::string_view text, const RecordFunction &fn, Output &out) {
     bool ok = true;
     for (const std::string &record : split_records(text)) {
-        write_line(out, answer_record(record, fn, ok));
+        if (!out.write_line(answer_record(record, fn, ok))) return 1;
     }
     return ok ? 0 : 1;
 }

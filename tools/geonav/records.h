@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "line_parser.h"
+#include "output.h"
 
 namespace geonav_cli {
 
@@ -49,27 +50,33 @@ struct LocateScene {
     float coef[10];     // ellipsoid coefficients from nav_gd_orient
 };
 
-// Fills a scene: the Sun for the instant and one nav_gd_orient call.  Throws LineError when the
-// state gives no orbit frame (a zero position, or a velocity along the nadir).
+// Fills a scene: the Sun for the instant and one nav_gd_orient call.  Throws LineError (of the
+// whole record) when the position lies inside the Earth's ellipsoid (the zero vector among
+// them) or the state gives no orbit frame (a velocity along the nadir).
 LocateScene make_locate_scene(const float pos[3], const float vel[3], const float angles[3],
                               const Instant &instant);
 
 // U0 U1 U2 (view vector, sensor frame) -> lon lat solar zenith, solar azimuth, sensor zenith,
-// sensor azimuth, degrees (nav_get_geonav).
+// sensor azimuth, degrees (nav_get_geonav); all six nan when the line of sight does not meet
+// the Earth in front of the sensor (nav_view_meets_earth).
 std::string locate_record(const LocateScene &scene, std::string_view record, int precision);
 
-// The output line for any record: "" for a blank record, the record itself for a comment,
-// "ERROR: ..." for a record that fails (then `ok` is set to false), else fn(record).  Never
-// throws for any input text.
+// The output line for any record: "ERROR: line: longer than 4096 bytes" for a record over
+// kMaxRecordLength, "" for a blank record, the record itself for a comment, "ERROR: ..." for a
+// record that fails (then `ok` is set to false), else fn(record).  Never throws for any input
+// text.
 std::string answer_record(std::string_view record, const RecordFunction &fn, bool &ok);
 
 // Answers every line of `in` (a final line without newline counts; a '\r' before the newline is
-// dropped) and writes one line per record to `out`.  Returns 0 when every record was answered
-// without error, 1 otherwise.
-int run_record_stream(std::FILE *in, const RecordFunction &fn, std::FILE *out);
+// dropped) and writes one line per record to `out`, holding a bounded piece of each line
+// whatever its length.  Returns 0 when every record was answered without error, 1 otherwise:
+// also when reading fails (after "geonav: cannot read the input: REASON" on standard error;
+// the lines before stay answered) or a write fails (then reading stops; Output::finish
+// reports it).
+int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out);
 
 // The same for the records of --input-string text (see split_records).
-int run_record_text(std::string_view text, const RecordFunction &fn, std::FILE *out);
+int run_record_text(std::string_view text, const RecordFunction &fn, Output &out);
 
 }  // namespace geonav_cli
 

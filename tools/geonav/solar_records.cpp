@@ -1,22 +1,22 @@
 // The sun and sunvec commands: the library's solar ephemeris for one instant per line.
 //
-// The solar routines share the library's unguarded nutation cache; the tool is single-threaded,
-// so the calls are serialized as the library requires.
+// Each record is evaluated with an empty nutation cache of its own, so that its answer depends
+// on its own fields alone: the library's shared cache, keyed by day, would keep the nutation of
+// whichever instant of that day came first, and a record's last digits would then depend on
+// the records before it.
 #include <string>
 
 #include "format.h"
+#include "constants.h"
 #include "geonav.h"
+#include "input_limits.h"
 #include "records.h"
 
 namespace geonav_cli {
 
 namespace {
 
-constexpr double kSecondsPerHour = 3600.0;
-
-// Longitudes are accepted from -180 up to 360, for callers who count them 0..360.
-constexpr double kLowestLongitude = -180.0;
-constexpr double kHighestLongitude = 360.0;
+using geonav::kSecondsPerHour;
 
 // Reads the time at the start of a record whose time is followed by `rest` more fields;
 // `layout_iso` and `layout_numeric` name the two forms of the whole record for the count error.
@@ -53,12 +53,11 @@ std::string sun_record(std::string_view record, int precision) {
     const float lat =
         static_cast<float>(parse_real_in(Field{fields[used + 1], number + 2, "latitude"}, -90, 90));
 
-    int year = instant.year;
-    int day = instant.day_of_year;
     const float hours = static_cast<float>(instant.seconds / kSecondsPerHour);
     float zenith = 0.0f;
     float azimuth = 0.0f;
-    sunangs_(&year, &day, &hours, &lon, &lat, &zenith, &azimuth);
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    sunangs_r(&cache, instant.year, instant.day_of_year, hours, lon, lat, &zenith, &azimuth);
     return join_fixed({zenith, azimuth}, precision);
 }
 
@@ -67,12 +66,11 @@ std::string sunvec_record(std::string_view record, int precision) {
     std::size_t used = 0;
     const Instant instant = read_time(fields, 0, "TIME", "YEAR DOY SECONDS", used);
 
-    int year = instant.year;
-    int day = instant.day_of_year;
-    double seconds = instant.seconds;
     double sun[3] = {0.0, 0.0, 0.0};
     double distance = 0.0;
-    getUnitRotatingSunVector<double>(year, day, seconds, sun, distance);
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    getUnitRotatingSunVector<double>(cache, instant.year, instant.day_of_year, instant.seconds,
+                                     sun, distance);
     return join_fixed({sun[0], sun[1], sun[2], distance}, precision + kUnitVectorExtraDecimals);
 }
 

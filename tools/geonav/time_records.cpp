@@ -47,13 +47,13 @@ int day_number_of_year_and_day(const Field &year_field, const Field &doy_field) 
     const int year = parse_integer_in(year_field, kFirstDate.year, kLastDate.year);
     if (year == kLastDate.year) {
         const int last = day_of_year(kLastDate.year, kLastDate.month, kLastDate.day);
-        const int doy = parse_integer_in(doy_field, -1000000000, 1000000000);
+        const std::int64_t doy = parse_integer(doy_field);
         if (doy < 1 || doy > last) {
             fail_field(doy_field, shown(doy_field.text) + " is outside 1.." + std::to_string(last) +
                                       " for " + std::to_string(year) + " (dates end on " +
                                       date_text(kLastDate) + ")");
         }
-        return jd(year, 1, doy);
+        return jd(year, 1, static_cast<int>(doy));
     }
     return jd(year, 1, parse_day_of_year(doy_field, year));
 }
@@ -86,11 +86,22 @@ std::string date_record(std::string_view record) {
 
 std::string path_record(std::string_view record) {
     const std::string path(trim_blanks(record));
+    std::string expanded;
     try {
-        return filenv(path);
+        expanded = filenv(path);
     } catch (const std::exception &error) {
-        throw LineError(std::string("field 1 (path): ") + error.what());
+        throw LineError(1, "path", error.what());
     }
+    // One line out per line in: a value holding a line break would split the answer, and an
+    // answer that begins like an error line would pass for one.
+    if (expanded.find_first_of("\n\r") != std::string::npos) {
+        throw LineError(1, "path", "the expansion holds a line break (from a variable's value)");
+    }
+    if (expanded.compare(0, 6, "ERROR:") == 0) {
+        throw LineError(1, "path", "the expansion begins with 'ERROR:' and would read as an "
+                                   "error line");
+    }
+    return expanded;
 }
 
 }  // namespace geonav_cli

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "line_parser.h"
+#include "civil_time.h"
+#include "output.h"
 
 namespace geonav_cli {
 
@@ -26,11 +27,15 @@ struct DemoSettings {
     int precision = 4;  // decimals in the CSV
 };
 
-// Runs the scene, writes <out_dir>/swath.csv and <out_dir>/swath.svg, and prints a summary to
-// `summary`.  Progress goes to standard error while it runs, only when that is a terminal and
+// The UT instant of scan line `line` (0..lines-1): the lines are line_interval apart and centred
+// on the descending-node crossing.
+Instant demo_line_time(const DemoSettings &settings, int line);
+
+// Runs the scene, writes <out_dir>/swath.csv and <out_dir>/swath.svg, and writes a summary to
+// `summary` (whose failure the caller reports with Output::finish).  Progress goes to standard error while it runs, only when that is a terminal and
 // the run takes longer than a second.  Returns 0, or 1 after a message on standard error when a
 // file cannot be written.
-int run_demo(const DemoSettings &settings, std::FILE *summary);
+int run_demo(const DemoSettings &settings, Output &summary);
 
 // View vector, in the sensor frame, of sample `index` of the scanner: a turn of the scan angle
 // about the sensor's x axis (the flight direction) from the nadir, sample 0 at -55 degrees.

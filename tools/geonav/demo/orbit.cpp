@@ -11,23 +11,29 @@
 
 #include <cmath>
 
+#include "constants.h"
+
 namespace geonav_cli {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadiansPerDegree = kPi / 180.0;
-constexpr double kEquatorialRadiusKm = 6378.137;         // the library's Earth model
-constexpr double kEarthRotationRate = 7.29211585494e-05;  // rad/s, the library's Earth model
-constexpr double kGravitationalParameter = 398600.4418;   // GM of the Earth, km^3/s^2
+// The library's Earth model (equatorial radius, km; rotation rate, rad/s) and angle factors.
+using geonav::kEarthRotationRate;
+using geonav::kEquatorialRadius;
+using geonav::kPi;
+using geonav::kRadiansPerDegree;
+using geonav::kSecondsPerDay;
+
+// The tool's own two-body model: GM of the Earth, km^3/s^2.
+constexpr double kGravitationalParameter = 398600.4418;
 // Sun-synchronous drift of the node: one turn per tropical year of 365.2422 days, rad/s.
-constexpr double kSunSynchronousNodeRate = 2.0 * kPi / (365.2422 * 86400.0);
+constexpr double kSunSynchronousNodeRate = 2.0 * kPi / (365.2422 * kSecondsPerDay);
 
 }  // namespace
 
 CircularOrbit::CircularOrbit(double altitude_km, double inclination_deg,
                              double descending_node_lon_deg)
-    : radius_km_(kEquatorialRadiusKm + altitude_km),
+    : radius_km_(kEquatorialRadius + altitude_km),
       mean_motion_(std::sqrt(kGravitationalParameter / (radius_km_ * radius_km_ * radius_km_))),
       inclination_(inclination_deg * kRadiansPerDegree),
       node_0_((descending_node_lon_deg + 180.0) * kRadiansPerDegree) {}

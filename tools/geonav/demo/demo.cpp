@@ -1,31 +1,33 @@
 // The demo command.  See demo.h.
 //
 // One scan line: the spacecraft state from the tool's circular orbit, the Earth-fixed Sun from
-// the library's ephemeris (l_sun_), one nav_gd_orient for the line and one nav_get_geonav per
-// sample.  The scene is centred on the descending node, which is placed where the local
+// the library's ephemeris (l_sun_r, with an empty nutation cache per line), one nav_gd_orient
+// for the line and one nav_get_geonav per sample.  The scene is centred on the descending node, which is placed where the local
 // apparent solar time is 10:30 at the crossing, using the library's Sun at that instant.
 #include "demo.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "constants.h"
 #include "format.h"
 #include "geonav.h"
 #include "orbit.h"
+#include "progress.h"
 #include "swath_svg.h"
 
 namespace geonav_cli {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using geonav::kDegreesPerRadian;
+using geonav::kRadiansPerDegree;
 constexpr double kDegreesPerHour = 15.0;  // of Earth rotation relative to the Sun
 
 using Clock = std::chrono::steady_clock;
@@ -40,16 +42,27 @@ double wrapped_longitude(double lon) {
     return lon - 180.0;
 }
 
+// The point where the library's Sun stands overhead at an instant, degrees east and north.
+struct Subsolar {
+    double lon;
+    double lat;
+};
+
+Subsolar subsolar_point(const Instant &when) {
+    float sun[3], distance;
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    l_sun_r(&cache, when.year, when.day_of_year, when.seconds, sun, &distance);
+    const double x = static_cast<double>(sun[0]), y = static_cast<double>(sun[1]);
+    const double z = static_cast<double>(sun[2]);
+    return Subsolar{std::atan2(y, x) * kDegreesPerRadian,
+                    std::atan2(z, std::sqrt(x * x + y * y)) * kDegreesPerRadian};
+}
+
 // Longitude of the descending node: 10:30 local apparent solar time at the crossing, that is
 // 1.5 hours (22.5 degrees) west of the subsolar meridian.
 double node_longitude(const Instant &node) {
-    int year = node.year, day = node.day_of_year;
-    double seconds = node.seconds;
-    float sun[3], distance;
-    l_sun_(&year, &day, &seconds, sun, &distance);
-    const double subsolar_lon = std::atan2(static_cast<double>(sun[1]), static_cast<double>(sun[0])) *
-                                kDegreesPerRadian;
-    return wrapped_longitude(subsolar_lon + (kDemoNodeLocalTimeHours - 12.0) * kDegreesPerHour);
+    return wrapped_longitude(subsolar_point(node).lon +
+                             (kDemoNodeLocalTimeHours - 12.0) * kDegreesPerHour);
 }
 
 // Indices kept for the picture: every `step`-th of 0..count-1, and the last.
@@ -68,13 +81,19 @@ struct LineResult {
           sensor_zenith(samples), sensor_azimuth(samples) {}
 };
 
+// Seconds from the descending-node crossing to scan line `line`.
+double line_offset(const DemoSettings &settings, int line) {
+    const double middle = 0.5 * (settings.lines - 1);
+    return (line - middle) * settings.line_interval;
+}
+
 void geolocate_line(const CircularOrbit &orbit, const Instant &node, double offset,
                     const std::vector<std::array<float, 3>> &views, LineResult &result) {
+    // An empty cache per line, so that each line's Sun depends on its own time alone.
     const Instant when = add_seconds(node, offset);
-    int year = when.year, day = when.day_of_year;
-    double seconds = when.seconds;
     float sun[3], distance;
-    l_sun_(&year, &day, &seconds, sun, &distance);
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    l_sun_r(&cache, when.year, when.day_of_year, when.seconds, sun, &distance);
 
     const OrbitState state = orbit.at(offset);
     const float pos[3] = {static_cast<float>(state.pos[0]), static_cast<float>(state.pos[1]),
@@ -98,10 +117,14 @@ void append_csv_rows(std::string &out, int line, const LineResult &result, int p
         out += std::to_string(line);
         out += ',';
         out += std::to_string(j);
-        const float values[6] = {result.lon[j],           result.lat[j],
-                                 result.solar_zenith[j],  result.solar_azimuth[j],
-                                 result.sensor_zenith[j], result.sensor_azimuth[j]};
-        for (float value : values) {
+        // Azimuths 0..360, as every command of the tool prints them.
+        const double values[6] = {result.lon[j],
+                                  result.lat[j],
+                                  result.solar_zenith[j],
+                                  compass_azimuth(result.solar_azimuth[j]),
+                                  result.sensor_zenith[j],
+                                  compass_azimuth(result.sensor_azimuth[j])};
+        for (double value : values) {
             out += ',';
             append_fixed(out, value, precision);
         }
@@ -109,37 +132,37 @@ void append_csv_rows(std::string &out, int line, const LineResult &result, int p
     }
 }
 
-// A percentage on standard error, rewritten in place; silent unless standard error is a
-// terminal and the run has taken more than a second.
-class Progress {
-public:
-    Progress() : enabled_(isatty(STDERR_FILENO) != 0), start_(Clock::now()) {}
-    void update(int done, int total) {
-        if (!enabled_ || seconds_since(start_) < 1.0) return;
-        const int percent = static_cast<int>(100.0 * done / total);
-        if (percent == shown_) return;
-        shown_ = percent;
-        std::fprintf(stderr, "\rgeonav demo: %3d%%", percent);
-        std::fflush(stderr);
-    }
-    ~Progress() {
-        if (shown_ >= 0) std::fprintf(stderr, "\r                  \r");
-    }
-
-private:
-    bool enabled_;
-    Clock::time_point start_;
-    int shown_ = -1;
-};
-
-bool write_file(const std::filesystem::path &path, const std::string &text) {
+// Opens a file for writing; on failure prints "geonav: cannot write PATH: REASON".
+std::FILE *open_for_writing(const std::filesystem::path &path) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "geonav: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    }
+    return file;
+}
+
+// Closes a written file; false after the message when the close fails.
+bool close_written(std::FILE *file, const std::filesystem::path &path) {
+    if (std::fclose(file) == 0) return true;
+    std::fprintf(stderr, "geonav: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+// Writes a whole file; false after the message "geonav: cannot write PATH: REASON".
+bool write_file(const std::filesystem::path &path, const std::string &text) {
+    std::FILE *file = open_for_writing(path);
     if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    Output out(file, path.string());
+    out.write(text);
+    const bool written = out.finish();
+    return close_written(file, path) && written;
 }
 
 }  // namespace
+
+Instant demo_line_time(const DemoSettings &settings, int line) {
+    return add_seconds(to_instant(settings.node_time), line_offset(settings, line));
+}
 
 void demo_view_vector(int index, float view[3]) {
     const double scan_deg = -kDemoHalfScanDeg + 2.0 * kDemoHalfScanDeg * index / (kDemoSamples - 1);
@@ -149,21 +172,18 @@ void demo_view_vector(int index, float view[3]) {
     view[2] = static_cast<float>(std::cos(scan));
 }
 
-int run_demo(const DemoSettings &settings, std::FILE *summary) {
+int run_demo(const DemoSettings &settings, Output &summary) {
     const Clock::time_point run_start = Clock::now();
     const std::filesystem::path dir(settings.out_dir);
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     const std::filesystem::path csv_path = dir / "swath.csv";
     const std::filesystem::path svg_path = dir / "swath.svg";
-    std::FILE *csv = std::fopen(csv_path.c_str(), "wb");
-    if (csv == nullptr) {
-        std::fprintf(stderr, "geonav demo: cannot write %s\n", csv_path.c_str());
-        return 1;
-    }
-    std::fputs("line,sample,longitude,latitude,solar_zenith,solar_azimuth,sensor_zenith,"
-               "sensor_azimuth\n",
-               csv);
+    std::FILE *csv = open_for_writing(csv_path);
+    if (csv == nullptr) return 1;
+    Output csv_out(csv, csv_path.string());
+    csv_out.write("line,sample,longitude,latitude,solar_zenith,solar_azimuth,sensor_zenith,"
+                  "sensor_azimuth\n");
 
     const Instant node = to_instant(settings.node_time);
     const double node_lon = node_longitude(node);
@@ -181,22 +201,30 @@ int run_demo(const DemoSettings &settings, std::FILE *summary) {
     picture.rows = grid_lines.size();
     picture.columns = grid_samples.size();
     picture.node_lon = node_lon;
+    // The lines are centred on the node crossing, so the scene's mean time is the node time.
+    const Subsolar subsolar = subsolar_point(node);
+    picture.subsolar_lon = subsolar.lon;
+    picture.subsolar_lat = subsolar.lat;
+    picture.mean_time = format_iso_time(settings.node_time);
+    picture.lines = settings.lines;
+    picture.line_step = line_step;
+    picture.samples = kDemoSamples;
+    picture.sample_step = kDemoGridStep;
     std::size_t next_grid_line = 0;
 
     LineResult result(kDemoSamples);
     std::string rows_text;
     double geolocation_seconds = 0.0;
     Progress progress;
-    const double middle = 0.5 * (settings.lines - 1);
-    for (int line = 0; line < settings.lines; ++line) {
-        const double offset = (line - middle) * settings.line_interval;
+    for (int line = 0; line < settings.lines && !csv_out.failed(); ++line) {
+        const double offset = line_offset(settings, line);
         const Clock::time_point line_start = Clock::now();
         geolocate_line(orbit, node, offset, views, result);
         geolocation_seconds += seconds_since(line_start);
 
         rows_text.clear();
         append_csv_rows(rows_text, line, result, settings.precision);
-        std::fwrite(rows_text.data(), 1, rows_text.size(), csv);
+        csv_out.write(rows_text);
 
         picture.track_lon.push_back(result.lon[kDemoSamples / 2]);
         picture.track_lat.push_back(result.lat[kDemoSamples / 2]);
@@ -210,11 +238,8 @@ int run_demo(const DemoSettings &settings, std::FILE *summary) {
         }
         progress.update(line + 1, settings.lines);
     }
-    const bool csv_ok = std::ferror(csv) == 0;
-    if (std::fclose(csv) != 0 || !csv_ok) {
-        std::fprintf(stderr, "geonav demo: cannot write %s\n", csv_path.c_str());
-        return 1;
-    }
+    const bool csv_written = csv_out.finish();
+    if (!close_written(csv, csv_path) || !csv_written) return 1;
 
     const std::string when = format_iso_time(settings.node_time);
     char text[256];
@@ -229,22 +254,25 @@ int run_demo(const DemoSettings &settings, std::FILE *summary) {
                   when.c_str(), node_lon, kDemoInclinationDeg, settings.lines, settings.line_interval);
     picture.subtitle = text;
     const std::string svg = swath_svg(picture);
-    if (!write_file(svg_path, svg)) {
-        std::fprintf(stderr, "geonav demo: cannot write %s\n", svg_path.c_str());
-        return 1;
-    }
+    if (!write_file(svg_path, svg)) return 1;
 
     const long samples = static_cast<long>(settings.lines) * kDemoSamples;
-    std::fprintf(summary, "geonav demo: %d lines x %d samples = %ld samples, descending node %s "
-                          "at %.2f deg east\n",
-                 settings.lines, kDemoSamples, samples, when.c_str(), node_lon);
-    std::fprintf(summary, "geolocation: %.3f s wall, %.0f samples/s (Sun, orientation and "
-                          "geolocation); %.3f s with the files\n",
-                 geolocation_seconds,
-                 geolocation_seconds > 0.0 ? samples / geolocation_seconds : 0.0,
-                 seconds_since(run_start));
-    std::fprintf(summary, "wrote %s (%ld rows) and %s (%.0f kB)\n", csv_path.c_str(), samples,
-                 svg_path.c_str(), svg.size() / 1024.0);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "geonav demo: %d lines x %d samples = %ld samples, descending node %s "
+                  "at %.2f deg east\n",
+                  settings.lines, kDemoSamples, samples, when.c_str(), node_lon);
+    summary.write(line);
+    std::snprintf(line, sizeof line,
+                  "geolocation: %.3f s wall, %.0f samples/s (Sun, orientation and "
+                  "geolocation); %.3f s with the files\n",
+                  geolocation_seconds,
+                  geolocation_seconds > 0.0 ? samples / geolocation_seconds : 0.0,
+                  seconds_since(run_start));
+    summary.write(line);
+    std::snprintf(line, sizeof line, "wrote %s (%ld rows) and %s (%.0f kB)\n", csv_path.c_str(),
+                  samples, svg_path.c_str(), svg.size() / 1024.0);
+    summary.write(line);
     return 0;
 }
 
