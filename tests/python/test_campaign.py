@@ -331,6 +331,9 @@ def test_generator_reproduces_the_demo_scene(tmp_path):
     located = geonav.locate(ds.position.values, ds.velocity.values, ds.attitude.values,
                             ds.view.values, time=ds.time.values)
     ours = np.stack([np.asarray(values, dtype=np.float64).ravel() for values in located], axis=1)
+    # The tool prints azimuths 0..360: the library's negative ones plus 360, in double.
+    azimuths = ours[:, [3, 5]]
+    ours[:, [3, 5]] = np.where(azimuths < 0.0, azimuths + 360.0, azimuths)
     assert np.abs(ours - table[:, 2:]).max() <= 5.0000001e-7  # the CSV's rounding to 6 decimals
 
 
