@@ -22,19 +22,16 @@ constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of d
 
 }  // namespace
 
-// Greenwich hour angle of the true equinox of date (apparent sidereal time).
+// Greenwich hour angle of the true equinox of date (the contract is in
+// geonav.h).
 //
-// Given:    year  four-digit year
-//           day   fractional day of year: day of year (1 for 1 January) plus
-//                 the fraction of the day since 00:00 UT; 1.5 is noon on 1
-//                 January
-// Returned: gha   hour angle, degrees, 0 to 360
-//
-// A polynomial mean sidereal angle at the J2000 day count t, the rotation
-// through the fraction of the day (so 360.9856473663 degrees a day in all),
-// and the equation of the equinoxes cos(eps) * dpsi from the nutation cache.
-// Reads and may refill the cache, calling ephparms and nutate on a refill
-// only.  Not thread safe.
+// t is the J2000 day count, formed as (day number - 2451545.5) + fraction:
+// the day number less a half is the midnight that begins the day.  The mean
+// sidereal angle at t plus the rotation through the fraction of the day make
+// 360.9856473663 degrees a day in all.  The sum is (equation of the
+// equinoxes + mean sidereal angle) + fraction * 360, reduced with dmod and
+// then brought up by 360 when negative.  A refill of the cache happens at
+// this t (ephparms and nutate run on a refill only).
 void gha2000(int year, double day, double *gha)
 {
     const int day_of_year = geonav::truncate_to_int(day);

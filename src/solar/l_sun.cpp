@@ -10,22 +10,14 @@ constexpr double kSecondsPerDay = 86400.0;
 
 }  // namespace
 
-// Earth-fixed unit Sun vector and the Earth-Sun distance.
+// Earth-fixed unit Sun vector and the Earth-Sun distance (the contract is in
+// geonav.h).
 //
-// Given:    year      four-digit year
-//           day       day of year, 1 for 1 January
-//           sec       UT seconds of the day
-// Returned: sun       unit vector toward the Sun, Earth-fixed: x to the
-//                     Greenwich meridian on the equator, z to the true pole
-//                     of date (no polar motion)
-//           distance  Earth-Sun distance, AU
-//
-// The double-precision inertial vector of getUnitInertialSunVector<double>
-// is turned about z through the hour angle of gha2000 and narrowed once, for
-// either T: the float result is not a rotation of the float inertial vector.
-// The arguments are references for the by-reference callers; none is
-// written but sun and distance.  Reads and may refill the nutation cache.
-// Not thread safe.
+// Always from the double-precision inertial vector, for either T, turned
+// about z with the hour angle's cosine and sine in double and narrowed once
+// when stored.  The inertial call comes first: whichever call refills the
+// nutation cache decides the nutation both use, so the order is part of the
+// result.
 template <typename T>
 void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
 {

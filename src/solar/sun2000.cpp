@@ -89,22 +89,12 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 
 }  // namespace
 
-// Unit Sun vector in the true equator and equinox of date, and the
-// Earth-Sun distance.
+// Unit Sun vector of date and the Earth-Sun distance (the contract is in
+// geonav.h).
 //
-// Given:    year      four-digit year
-//           day       day of year, 1 for 1 January
-//           sec       UT seconds of the day (not normalised: 86400 on day n
-//                     is 0 on day n + 1)
-// Returned: sun       unit vector from the Earth's centre to the Sun: x to
-//                     the true equinox, z to the true celestial pole of date
-//           distance  Earth-Sun distance, AU
-//
-// The J2000 day count t = (jd(year, 1, day) - 2451545) + (sec - 43200) /
-// 86400 serves both the theory and the nutation cache key; no time-scale
-// correction is applied.  Reads and may refill the nutation cache, so the
-// result depends very slightly on earlier calls of the same day interval.
-// Not thread safe.
+// The mean elements are computed once and handed to the cache, so that a
+// refill does not compute them again.  The aberration is divided by the
+// distance in double, before the distance is narrowed for storing.
 template <typename T>
 void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
 {
@@ -139,12 +129,8 @@ void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance
 template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
 template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *, double &);
 
-// The single-precision Sun vector under a plain name: identical to
-// getUnitInertialSunVector<float> (see there).
-//
-// Given:    year, day, sec   as for getUnitInertialSunVector
-// Returned: sun              unit Sun vector, true equator and equinox of date
-//           distance         Earth-Sun distance, AU
+// The single-precision Sun vector under a plain name: a call of
+// getUnitInertialSunVector<float> (the contract is in geonav.h).
 void sun2000(int year, int day, double sec, float sun[3], float *distance)
 {
     getUnitInertialSunVector<float>(year, day, sec, sun, *distance);

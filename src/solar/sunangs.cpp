@@ -34,25 +34,16 @@ double project(float a0, float b0, float a1, float b1, float a2, float b2)
 
 }  // namespace
 
-// Solar zenith angle and azimuth at a point given by longitude and latitude.
+// Solar zenith angle and azimuth at a ground point (the contract is in
+// geonav.h).
 //
-// Given:    year     four-digit year
-//           day      day of year, 1 for 1 January
-//           hours    UT hours of the day, fraction included (13.5 is 13:30)
-//           lon      longitude, degrees east
-//           lat      latitude, degrees north, taken as the angle of the local
-//                    vertical to the equator (no ellipsoid)
-// Returned: zenith   solar zenith angle, degrees, 0 to 180 (above 90: below
-//                    the horizon; not clamped)
-//           azimuth  solar azimuth, degrees clockwise from north, 0 to 360;
-//                    0 when the zenith angle is 0.05 or less, or not a number
-//
-// The single-precision Sun vector of sun2000 is turned into the Earth-fixed
-// frame with the hour angle of gha2000 and resolved along the local up,
-// north and east directions.  The poles need no special case: cos(90 deg)
-// evaluates to about -8.45e-11, and the east direction comes from that
-// small horizontal part.  Reads and may refill the nutation cache.  Not
-// thread safe.
+// The hours become seconds in double; the hour angle's day fraction is
+// formed back from those seconds ((s / 3600) / 24), not from the hours.  The
+// float Sun vector of sun2000 is turned with a double cosine and sine and
+// rounded to float.  The poles need no special case: cos(90 deg) with the
+// short degrees per radian is about -8.45e-11, and east comes from that
+// small horizontal part.  The azimuth is brought into 0..360 after its
+// rounding to float.
 void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
               const float *lat, float *zenith, float *azimuth)
 {

@@ -33,17 +33,14 @@ void ymdhms2jul_(const int *year, const int *month, const int *day, const int *h
     ymdhms2jul(*year, *month, *day, *hour, *minute, *sec, dn);
 }
 
-// gha2000 of *year and the fractional day *day: the hour angle, degrees,
-// through gha.  Reads and may refill the nutation cache.
+// gha2000 of *year and the fractional day *day.
 void gha2000_(const int *year, const double *day, double *gha)
 {
     gha2000(*year, *day, gha);
 }
 
-// getUnitRotatingSunVector<float>: Earth-fixed unit Sun vector and Earth-Sun
-// distance (AU) for a year, day of year and UT seconds.  The template takes
-// its time arguments by non-const reference, so they are copied first: the
-// caller's values are never written.
+// getUnitRotatingSunVector<float>.  The template takes its time arguments by
+// non-const reference, so they are copied first.
 void l_sun_(const int *year, const int *day, const double *sec, float sun[3], float *distance)
 {
     int year_copy = *year;
