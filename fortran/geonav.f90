@@ -350,4 +350,121 @@ module geonav
 
     end interface
 
+    ! ---------------------------------------------------------------
+    ! Caller-owned nutation cache; whole-line and many-point calls
+    ! ---------------------------------------------------------------
+
+    ! A nutation cache of the caller's own, as the C struct geonav_nutation.
+    ! A variable of this type starts empty (the state geonav_nutation_init
+    ! gives); with one per thread the routines taking it need no lock.
+    type, bind(C) :: geonav_nutation
+        integer(c_int) :: day_key = -9999  ! day key of the cached values
+        real(c_double) :: dpsi = 0.0_c_double  ! nutation in longitude, degrees
+        real(c_double) :: eps = 0.0_c_double   ! true obliquity, degrees
+        integer(c_int) :: empty = 1        ! non-zero until the first refill
+    end type geonav_nutation
+
+    interface
+
+        subroutine geonav_nutation_init(cache) bind(C, name="geonav_nutation_init")
+            import :: geonav_nutation
+            type(geonav_nutation), intent(out) :: cache
+        end subroutine geonav_nutation_init
+
+        subroutine geonav_nutation_get(cache, day_key, dpsi, eps, empty) &
+                bind(C, name="geonav_nutation_get")
+            import :: geonav_nutation, c_int, c_double
+            type(geonav_nutation), intent(in) :: cache
+            integer(c_int), intent(out) :: day_key, empty
+            real(c_double), intent(out) :: dpsi, eps
+        end subroutine geonav_nutation_get
+
+        subroutine sun2000_r(cache, year, day, sec, sun, distance) bind(C, name="sun2000_r")
+            import :: geonav_nutation, c_int, c_double, c_float
+            type(geonav_nutation), intent(inout) :: cache
+            integer(c_int), value :: year, day
+            real(c_double), value :: sec
+            real(c_float), intent(out) :: sun(3), distance
+        end subroutine sun2000_r
+
+        subroutine gha2000_r(cache, year, day, gha) bind(C, name="gha2000_r")
+            import :: geonav_nutation, c_int, c_double
+            type(geonav_nutation), intent(inout) :: cache
+            integer(c_int), value :: year
+            real(c_double), value :: day
+            real(c_double), intent(out) :: gha
+        end subroutine gha2000_r
+
+        subroutine l_sun_r(cache, year, day, sec, sun, distance) bind(C, name="l_sun_r")
+            import :: geonav_nutation, c_int, c_double, c_float
+            type(geonav_nutation), intent(inout) :: cache
+            integer(c_int), value :: year, day
+            real(c_double), value :: sec
+            real(c_float), intent(out) :: sun(3), distance
+        end subroutine l_sun_r
+
+        subroutine sunangs_r(cache, year, day, hours, lon, lat, zenith, azimuth) &
+                bind(C, name="sunangs_r")
+            import :: geonav_nutation, c_int, c_float
+            type(geonav_nutation), intent(inout) :: cache
+            integer(c_int), value :: year, day
+            real(c_float), value :: hours, lon, lat
+            real(c_float), intent(out) :: zenith, azimuth
+        end subroutine sunangs_r
+
+        subroutine sunangs_points(cache, year, day, hours, lon, lat, n, zenith, azimuth) &
+                bind(C, name="sunangs_points")
+            import :: geonav_nutation, c_int, c_float
+            type(geonav_nutation), intent(inout) :: cache
+            integer(c_int), value :: year, day, n
+            real(c_float), value :: hours
+            real(c_float), intent(in) :: lon(*), lat(*)
+            real(c_float), intent(out) :: zenith(*), azimuth(*)
+        end subroutine sunangs_points
+
+        ! view(:, k) is the view vector of sample k.
+        subroutine nav_geolocate_line(sun, pos, vel, angles, view, n, lon, lat, solar_zenith, &
+                                      solar_azimuth, sensor_zenith, sensor_azimuth) &
+                bind(C, name="nav_geolocate_line")
+            import :: c_int, c_float
+            real(c_float), intent(in) :: sun(3), pos(3), vel(3), angles(3), view(3, *)
+            integer(c_int), value :: n
+            real(c_float), intent(out) :: lon(*), lat(*), solar_zenith(*), solar_azimuth(*)
+            real(c_float), intent(out) :: sensor_zenith(*), sensor_azimuth(*)
+        end subroutine nav_geolocate_line
+
+        ! sun(:, i), pos(:, i), vel(:, i), angles(:, i): line i; view(:, k, i)
+        ! and lon(k, i) and the other outputs: sample k of line i.
+        subroutine nav_geolocate_granule(sun, pos, vel, angles, view, lines, samples, threads, &
+                                         lon, lat, solar_zenith, solar_azimuth, sensor_zenith, &
+                                         sensor_azimuth) bind(C, name="nav_geolocate_granule")
+            import :: c_int, c_float
+            real(c_float), intent(in) :: sun(3, *), pos(3, *), vel(3, *), angles(3, *)
+            real(c_float), intent(in) :: view(3, *)
+            integer(c_int), value :: lines, samples, threads
+            real(c_float), intent(out) :: lon(*), lat(*), solar_zenith(*), solar_azimuth(*)
+            real(c_float), intent(out) :: sensor_zenith(*), sensor_azimuth(*)
+        end subroutine nav_geolocate_granule
+
+        subroutine get_zenaz_points(pos, lon, lat, n, zenith, azimuth) &
+                bind(C, name="get_zenaz_points")
+            import :: c_int, c_float
+            real(c_float), intent(in) :: pos(3), lon(*), lat(*)
+            integer(c_int), value :: n
+            real(c_float), intent(out) :: zenith(*), azimuth(*)
+        end subroutine get_zenaz_points
+
+        integer(c_int) function nav_view_meets_earth(coef, view) &
+                bind(C, name="nav_view_meets_earth")
+            import :: c_int, c_float
+            real(c_float), intent(in) :: coef(10), view(3)
+        end function nav_view_meets_earth
+
+        integer(c_int) function nav_inside_earth(pos) bind(C, name="nav_inside_earth")
+            import :: c_int, c_float
+            real(c_float), intent(in) :: pos(3)
+        end function nav_inside_earth
+
+    end interface
+
 end module geonav

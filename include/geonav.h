@@ -33,17 +33,21 @@
  *     overlap inputs, except where a routine says otherwise (matmpy_,
  *     filenv_).
  *
- * Threading: every routine is reentrant except the users of the nutation
- * cache (nutime, dpsi, eps): getUnitInertialSunVector, sun2000,
- * getUnitRotatingSunVector, l_sun_, gha2000, gha2000_ and sunangs_.  The
+ * Threading: every routine is reentrant except the users of the exported
+ * nutation cache (nutime, dpsi, eps): getUnitInertialSunVector, sun2000,
+ * getUnitRotatingSunVector, l_sun_, gha2000, gha2000_ and sunangs_.  That
  * cache has no lock; a program that calls these from several threads must
  * serialize those calls itself (one mutex around each call is enough for
  * safety; see \ref solar for why that is not enough for reproducible
- * results).  cdata_ writes the shared gconst_ block: call it before starting
- * threads, or under the same kind of lock, since concurrent calls race
- * although they store the same values.  filenv reads the environment
- * without a lock: do not change the environment while another thread
- * expands a path.
+ * results).  Their reentrant variants (sun2000_r, gha2000_r, l_sun_r,
+ * sunangs_r, sunangs_points and the template overloads taking a
+ * geonav_nutation) need no lock as long as no cache object is used by two
+ * threads at once: give each thread its own cache, or each call its own.
+ * The whole-line and many-point calls are reentrant.  cdata_ writes the
+ * shared gconst_ block: call it before starting threads, or under the same
+ * kind of lock, since concurrent calls race although they store the same
+ * values.  filenv reads the environment without a lock: do not change the
+ * environment while another thread expands a path.
  */
 #ifndef GEONAV_H
 #define GEONAV_H
@@ -334,6 +338,146 @@ GEONAV_API void compute_alpha(const float lon[], const float lat[], const float 
 /** \} */
 
 /* ------------------------------------------------------------------------ */
+/* Whole-line and many-point calls                                           */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup lines Whole-line and many-point calls
+ * \brief A scan line, a granule or a set of ground points in one call, with
+ * the per-sample routines' results to the last bit; and the two tests a
+ * caller needs to tell a real ground point from the far-side answer of
+ * nav_get_geonav.
+ *
+ * None of these allocates (the granule call apart, for its threads) or
+ * keeps state: each is reentrant.
+ * \{
+ */
+
+/**
+ * \brief Geolocates a whole scan line: nav_gd_orient once, then
+ * nav_get_geonav for each sample, with bit-identical results.
+ *
+ * \param[in]  sun             direction toward the Sun, Earth-fixed; length
+ *                             ignored
+ * \param[in]  pos             spacecraft position, km, Earth-fixed
+ * \param[in]  vel             spacecraft velocity, km/s, Earth-fixed
+ * \param[in]  angles          attitude angles, degrees, about x, y, z (as for
+ *                             euler)
+ * \param[in]  view            n view directions in the sensor frame,
+ *                             `float[n][3]`, any non-zero length
+ * \param[in]  n               number of samples; nothing is read or written
+ *                             if n <= 0
+ * \param[out] lon             n geodetic longitudes, degrees east, -180 to 180
+ * \param[out] lat             n geodetic latitudes, degrees north
+ * \param[out] solar_zenith    n solar zeniths, degrees, 0 to 180
+ * \param[out] solar_azimuth   n solar azimuths, degrees, -180 to 180
+ * \param[out] sensor_zenith   n sensor zeniths, degrees, 0 to 180
+ * \param[out] sensor_azimuth  n sensor azimuths, degrees, -180 to 180; 0 where
+ *                             the sensor zenith is 0.02 or less
+ *
+ * Every output is bit for bit what the per-sample loop gives, misses and
+ * views away from the Earth included (see nav_get_geonav): a caller that
+ * wants NaN there tests each sample with nav_view_meets_earth and the
+ * position with nav_inside_earth.  Allocates nothing.
+ */
+GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[3],
+                                   const float angles[3], const float view[][3], int n,
+                                   float lon[], float lat[], float solar_zenith[],
+                                   float solar_azimuth[], float sensor_zenith[],
+                                   float sensor_azimuth[]);
+
+/**
+ * \brief Geolocates a granule of scan lines over up to a given number of
+ * threads, with the line call's results whatever the number of threads.
+ *
+ * \param[in]  sun             `lines` Sun directions, Earth-fixed,
+ *                             `float[lines][3]`
+ * \param[in]  pos             `lines` spacecraft positions, km, Earth-fixed,
+ *                             `float[lines][3]`
+ * \param[in]  vel             `lines` spacecraft velocities, km/s,
+ *                             Earth-fixed, `float[lines][3]`
+ * \param[in]  angles          `lines` attitude angle triples, degrees,
+ *                             `float[lines][3]`
+ * \param[in]  view            `lines * samples` view directions, sensor
+ *                             frame, line by line
+ * \param[in]  lines           number of scan lines
+ * \param[in]  samples         samples per line; nothing is read or written
+ *                             if lines or samples is <= 0
+ * \param[in]  threads         most threads to use, the calling thread
+ *                             included; <= 1 works in the calling thread only
+ * \param[out] lon             `lines * samples` longitudes, degrees, line by
+ *                             line
+ * \param[out] lat             `lines * samples` latitudes, degrees
+ * \param[out] solar_zenith    `lines * samples` solar zeniths, degrees
+ * \param[out] solar_azimuth   `lines * samples` solar azimuths, degrees
+ * \param[out] sensor_zenith   `lines * samples` sensor zeniths, degrees
+ * \param[out] sensor_azimuth  `lines * samples` sensor azimuths, degrees
+ *
+ * Line i is nav_geolocate_line of sun[i], pos[i], vel[i], angles[i] and the
+ * views from view[i * samples], written from index i * samples of each
+ * output.  The lines are shared out in contiguous blocks; a thread that
+ * cannot be started leaves its block to the calling thread.  No state is
+ * shared between lines.
+ */
+GEONAV_API void nav_geolocate_granule(const float sun[][3], const float pos[][3],
+                                      const float vel[][3], const float angles[][3],
+                                      const float view[][3], int lines, int samples, int threads,
+                                      float lon[], float lat[], float solar_zenith[],
+                                      float solar_azimuth[], float sensor_zenith[],
+                                      float sensor_azimuth[]);
+
+/**
+ * \brief Viewing zenith and azimuth of the spacecraft at n ground points;
+ * each point's pair is bit-identical to get_zenaz there.
+ *
+ * \param[in]  pos      spacecraft position, km, Earth-fixed
+ * \param[in]  lon      n ground point longitudes, degrees east
+ * \param[in]  lat      n ground point geodetic latitudes, degrees north
+ * \param[in]  n        number of points; nothing is read or written if n <= 0
+ * \param[out] zenith   n zenith angles, degrees, 0 to 180
+ * \param[out] azimuth  n azimuths, degrees clockwise from north, 0 to 360; 0
+ *                      where the zenith is 0.05 or less, or NaN
+ *
+ * Unlike get_zenaz it allocates nothing: the same GSL product runs on
+ * matrix views of arrays on the stack.
+ */
+GEONAV_API void get_zenaz_points(const float pos[3], const float lon[], const float lat[], int n,
+                                 float zenith[], float azimuth[]);
+
+/**
+ * \brief Whether a line of sight meets the ellipsoid in front of the sensor.
+ *
+ * \param[in] coef  the ten ellipsoid coefficients from nav_gd_orient or
+ *                  ocorient_
+ * \param[in] view  view direction in the sensor frame, any non-zero length
+ * \return 1 when the quadratic of nav_get_geonav has real roots (a tangent
+ *         line counts) and the farther crossing lies ahead of the
+ *         spacecraft; 0 when the line misses (nav_get_geonav then gives
+ *         NaN), when both crossings lie behind the spacecraft (a space-view
+ *         sample, for which nav_get_geonav gives the far crossing behind it),
+ *         and for a zero or non-finite view
+ *
+ * The quadratic is formed exactly as nav_get_geonav forms it.  From a
+ * position inside the ellipsoid one crossing is always ahead, so the result
+ * is 1 there: test the position with nav_inside_earth.
+ */
+GEONAV_API int nav_view_meets_earth(const float coef[10], const float view[3]);
+
+/**
+ * \brief Whether an Earth-fixed position lies strictly inside the ellipsoid.
+ *
+ * \param[in] pos  position, km, Earth-fixed
+ * \return 1 inside; 0 on or outside the ellipsoid, or when a coordinate is
+ *         NaN
+ *
+ * The same single-precision test as coefficient 9 of nav_gd_orient and
+ * ocorient_ at this position: the result is exactly coef[9] < 0.
+ */
+GEONAV_API int nav_inside_earth(const float pos[3]);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
 /* Calendar and Julian day conversions                                       */
 /* ------------------------------------------------------------------------ */
 
@@ -504,7 +648,8 @@ GEONAV_API void ymdhms2jul_(const int *year, const int *month, const int *day, c
  * no lock.  One lock around each call makes concurrent use safe but not
  * reproducible, since the order in which threads take the lock decides which
  * instant fills the cache.  A program that wants reproducible results keeps
- * one caller-owned cache per thread and makes its calls in a fixed order.
+ * one caller-owned cache per thread (\ref nutation_cache) and makes its
+ * calls in a fixed order.
  *
  * Reference: the nutation series are the leading terms of the 1980 IAU
  * theory of nutation (P. K. Seidelmann, Celestial Mechanics 27, 79, 1982);
@@ -685,6 +830,143 @@ GEONAV_API void l_sun_(const int *year, const int *day, const double *sec, float
  */
 GEONAV_API void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
                          const float *lat, float *zenith, float *azimuth);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
+/* Caller-owned nutation cache                                               */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup nutation_cache Caller-owned nutation cache
+ * \brief Reentrant forms of the solar routines: the caller owns the nutation
+ * cache and passes it in.
+ *
+ * A geonav_nutation plays the part of the exported nutime, dpsi and eps for
+ * the routines it is given to: with the same sequence of calls, a cache
+ * object and the exported cache give bit-identical outputs and hold the same
+ * values afterwards.  A cache object may be used by one thread at a time;
+ * with one cache per thread no lock is needed.  The rules of \ref solar hold
+ * per cache: a result depends on which instant filled that cache, so for
+ * results that depend on the call's own inputs alone, start each call (or
+ * each instant) from an empty cache (GEONAV_NUTATION_INIT); for results that
+ * match a long run of the day-cached routines, keep one cache and make the
+ * calls in the same order.
+ * \{
+ */
+
+/**
+ * \brief A nutation cache owned by the caller.
+ *
+ * Initialise it with GEONAV_NUTATION_INIT or geonav_nutation_init; read it
+ * with geonav_nutation_get or the fields.
+ */
+typedef struct geonav_nutation {
+    int day_key;  /**< day key of the cached nutation, J2000 day count truncated toward zero (as
+                       nutime); -9999 while empty */
+    double dpsi;  /**< nutation in longitude, degrees (as dpsi) */
+    double eps;   /**< true obliquity of the ecliptic, degrees (as eps) */
+    int empty;    /**< non-zero until the first refill */
+} geonav_nutation;
+
+/** \brief Static initialiser of an empty cache, the state
+ * geonav_nutation_init gives. */
+#define GEONAV_NUTATION_INIT { -9999, 0.0, 0.0, 1 }
+
+/**
+ * \brief Puts a cache into the empty state: day key -9999, both values 0,
+ * empty flag set.
+ * \param[out] cache  the cache
+ */
+GEONAV_API void geonav_nutation_init(geonav_nutation *cache);
+
+/**
+ * \brief Reads a cache's state; any output pointer may be NULL, which skips
+ * that item.
+ * \param[in]  cache    the cache
+ * \param[out] day_key  day key of the cached values, -9999 while empty
+ * \param[out] dpsi     nutation in longitude, degrees
+ * \param[out] eps      true obliquity of the ecliptic, degrees
+ * \param[out] empty    non-zero until the first refill
+ */
+GEONAV_API void geonav_nutation_get(const geonav_nutation *cache, int *day_key, double *dpsi,
+                                    double *eps, int *empty);
+
+/**
+ * \brief sun2000 with a caller-owned cache: the unit Sun vector of date and
+ * the Earth-Sun distance.
+ * \param[in,out] cache     nutation cache, read and perhaps refilled
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
+ * \param[out]    sun       unit Sun vector, true equator and equinox of date
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+GEONAV_API void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+                          float *distance);
+
+/**
+ * \brief gha2000 with a caller-owned cache: the Greenwich hour angle of the
+ * true equinox of date.
+ * \param[in,out] cache  nutation cache, read and perhaps refilled
+ * \param[in]     year   four-digit year, 1901 to 2100
+ * \param[in]     day    fractional day of year (1.5 is noon on 1 January, UT)
+ * \param[out]    gha    hour angle, degrees, 0 to 360 (the range of gha2000)
+ */
+GEONAV_API void gha2000_r(geonav_nutation *cache, int year, double day, double *gha);
+
+/**
+ * \brief l_sun_ with a caller-owned cache and its time by value: the
+ * Earth-fixed unit Sun vector and the Earth-Sun distance.
+ * \param[in,out] cache     nutation cache, read and perhaps refilled (twice:
+ *                          the Sun vector, then the hour angle)
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
+ * \param[out]    sun       unit Sun vector, Earth-fixed
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+GEONAV_API void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+                        float *distance);
+
+/**
+ * \brief sunangs_ with a caller-owned cache and its arguments by value: the
+ * solar zenith and azimuth at a ground point.
+ * \param[in,out] cache    nutation cache, read and perhaps refilled
+ * \param[in]     year     four-digit year, 1901 to 2100
+ * \param[in]     day      day of year, 1 for 1 January
+ * \param[in]     hours    UT hours of the day, single precision (as sunangs_)
+ * \param[in]     lon      longitude, degrees east
+ * \param[in]     lat      latitude, degrees north (as sunangs_: on a sphere)
+ * \param[out]    zenith   solar zenith, degrees, 0 to 180
+ * \param[out]    azimuth  solar azimuth, degrees clockwise from north, 0 to 360;
+ *                         0 when the zenith is 0.05 or less, or NaN
+ */
+GEONAV_API void sunangs_r(geonav_nutation *cache, int year, int day, float hours, float lon,
+                          float lat, float *zenith, float *azimuth);
+
+/**
+ * \brief Solar zenith and azimuth at n ground points for one instant.
+ * \param[in,out] cache    nutation cache, read and perhaps refilled; untouched
+ *                         if n <= 0
+ * \param[in]     year     four-digit year, 1901 to 2100
+ * \param[in]     day      day of year, 1 for 1 January
+ * \param[in]     hours    UT hours of the day, single precision
+ * \param[in]     lon      n longitudes, degrees east
+ * \param[in]     lat      n latitudes, degrees north (as sunangs_: on a sphere)
+ * \param[in]     n        number of points; nothing is read or written if
+ *                         n <= 0
+ * \param[out]    zenith   n solar zeniths, degrees, 0 to 180
+ * \param[out]    azimuth  n solar azimuths, degrees, 0 to 360; 0 where the
+ *                         zenith is 0.05 or less, or NaN
+ *
+ * The Earth-fixed Sun is computed once, so each point's pair is bit for bit
+ * what sunangs_r gives there from the cache as it was on entry, and the
+ * cache is left as one such call leaves it.
+ */
+GEONAV_API void sunangs_points(geonav_nutation *cache, int year, int day, float hours,
+                               const float lon[], const float lat[], int n, float zenith[],
+                               float azimuth[]);
 
 /** \} */
 
@@ -998,7 +1280,53 @@ GEONAV_API void getUnitRotatingSunVector(int &year, int &day, double &sec, T *su
 
 /** \} */
 
+/**
+ * \addtogroup nutation_cache
+ * \{
+ */
+
+/**
+ * \brief getUnitInertialSunVector with a caller-owned nutation cache;
+ * exported for T = float and T = double.
+ * \tparam T  float or double: the type of the stored results
+ * \param[in,out] cache     nutation cache, read and perhaps refilled
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
+ * \param[out]    sun       three values: the unit Sun vector, true equator
+ *                          and equinox of date
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+template <typename T>
+GEONAV_API void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec,
+                                         T *sun, T &distance);
+
+/**
+ * \brief getUnitRotatingSunVector with a caller-owned nutation cache and its
+ * time by value; exported for T = float and T = double.
+ * \tparam T  float or double: the type of the stored results
+ * \param[in,out] cache     nutation cache, read and perhaps refilled
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
+ * \param[out]    sun       three values: the unit Sun vector, Earth-fixed
+ * \param[out]    distance  Earth-Sun distance, AU
+ */
+template <typename T>
+GEONAV_API void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec,
+                                         T *sun, T &distance);
+
+/** \} */
+
 /// \cond
+extern template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int,
+                                                                double, float *, float &);
+extern template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int,
+                                                                 double, double *, double &);
+extern template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation &, int, int,
+                                                                double, float *, float &);
+extern template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int, int,
+                                                                 double, double *, double &);
 extern template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
 extern template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *,
                                                                  double &);

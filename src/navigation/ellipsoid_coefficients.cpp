@@ -40,7 +40,12 @@ void geonav::ellipsoid_coefficients(const float m[9], const float pos[3], float 
                    kInverseAxisRatioSq * static_cast<double>(vertical)));
     }
 
-    coef[9] = static_cast<float>(
+    coef[9] = ellipsoid_constant_term(equatorial_sq, pz_sq);
+}
+
+float geonav::ellipsoid_constant_term(float equatorial_sq, float pz_sq)
+{
+    return static_cast<float>(
         (static_cast<double>(equatorial_sq) + kInverseAxisRatioSq * static_cast<double>(pz_sq)) -
         kEquatorialRadiusSq);
 }

@@ -23,6 +23,11 @@ namespace geonav {
 void ellipsoid_coefficients(const float m[9], const float pos[3], float equatorial_sq,
                             float pz_sq, float coef[10]);
 
+// Slot 9 of the coefficients alone, px^2 + py^2 + g pz^2 - re^2 (km^2),
+// from the same single-precision squares: negative exactly when p lies
+// inside the ellipsoid.
+float ellipsoid_constant_term(float equatorial_sq, float pz_sq);
+
 }  // namespace geonav
 
 #endif

@@ -10,6 +10,7 @@
 #include <gsl/gsl_matrix.h>
 
 #include "geonav.h"
+#include "navigation/viewing_angles.h"
 
 namespace {
 
@@ -70,6 +71,20 @@ void local_components(const float east[3], const float north[3], const float up[
 // a tiny negative value becomes 360.
 void get_zenaz(const float pos[3], float lon, float lat, float *zenith, float *azimuth)
 {
+    float east[3], north[3], up[3];
+    double diff[3];
+    geonav::viewing_frame(pos, lon, lat, east, north, up, diff);
+
+    double local[3];
+    local_components(east, north, up, diff, local);
+    geonav::viewing_angles(local, zenith, azimuth);
+}
+
+namespace geonav {
+
+void viewing_frame(const float pos[3], float lon, float lat, float east[3], float north[3],
+                   float up[3], double diff[3])
+{
     const double phi = static_cast<double>(lat) * kRadPerDeg;
     const double lambda = static_cast<double>(lon) * kRadPerDeg;
     const double sin_phi = std::sin(phi);
@@ -78,20 +93,19 @@ void get_zenaz(const float pos[3], float lon, float lat, float *zenith, float *a
     const double cos_lambda = std::cos(lambda);
 
     // Local vertical, the ellipsoid normal, in single precision.
-    const float up[3] = {static_cast<float>(cos_phi * cos_lambda),
-                         static_cast<float>(cos_phi * sin_lambda),
-                         static_cast<float>(sin_phi)};
+    up[0] = static_cast<float>(cos_phi * cos_lambda);
+    up[1] = static_cast<float>(cos_phi * sin_lambda);
+    up[2] = static_cast<float>(sin_phi);
 
     // East: the horizontal unit vector perpendicular to the meridian.
     const float ux_sq = up[0] * up[0];
     const float uy_sq = up[1] * up[1];
     const float horizontal_sq = ux_sq + uy_sq;
     const double horizontal = std::sqrt(static_cast<double>(horizontal_sq));
-    const float east[3] = {static_cast<float>(static_cast<double>(-up[1]) / horizontal),
-                           static_cast<float>(static_cast<double>(up[0]) / horizontal),
-                           0.0f};
+    east[0] = static_cast<float>(static_cast<double>(-up[1]) / horizontal);
+    east[1] = static_cast<float>(static_cast<double>(up[0]) / horizontal);
+    east[2] = 0.0f;
 
-    float north[3];
     crossp_(up, east, north);
 
     // Ground point on the ellipsoid, at the geocentric latitude.
@@ -103,12 +117,13 @@ void get_zenaz(const float pos[3], float lon, float lat, float *zenith, float *a
                               radius * (cos_psi * sin_lambda),
                               radius * sin_psi};
 
-    const double diff[3] = {static_cast<double>(pos[0]) - ground[0],
-                            static_cast<double>(pos[1]) - ground[1],
-                            static_cast<double>(pos[2]) - ground[2]};
+    diff[0] = static_cast<double>(pos[0]) - ground[0];
+    diff[1] = static_cast<double>(pos[1]) - ground[1];
+    diff[2] = static_cast<double>(pos[2]) - ground[2];
+}
 
-    double local[3];
-    local_components(east, north, up, diff, local);
+void viewing_angles(const double local[3], float *zenith, float *azimuth)
+{
     const double l_east = local[0];
     const double l_north = local[1];
     const double l_up = local[2];
@@ -126,3 +141,5 @@ void get_zenaz(const float pos[3], float lon, float lat, float *zenith, float *a
     }
     *azimuth = azimuth_deg;
 }
+
+}  // namespace geonav

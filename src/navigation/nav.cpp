@@ -13,6 +13,7 @@
 
 #include "geonav.h"
 #include "navigation/ellipsoid_coefficients.h"
+#include "navigation/line_of_sight.h"
 
 namespace {
 
@@ -39,8 +40,6 @@ constexpr double kMeanRadiusTimesAxisRatioSq = 6328.350073167625;
 // Earth rotation rate, rad/s.
 constexpr double kEarthRotationRate = 7.29211585494e-05;
 
-// Factor of c9 in the discriminant beta^2 - 4 c9 alpha.
-constexpr double kDiscriminantFactor = 4.0;
 // At or below this sensor zenith, degrees, the sensor azimuth is set to 0.
 constexpr double kSensorAzimuthThreshold = 0.02;
 
@@ -374,26 +373,17 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
                     float *solar_zenith, float *solar_azimuth, float *sensor_zenith,
                     float *sensor_azimuth)
 {
-    const double c0 = static_cast<double>(coef[0]);
-    const double c1 = static_cast<double>(coef[1]);
-    const double c2 = static_cast<double>(coef[2]);
-    const double c3 = static_cast<double>(coef[3]);
-    const double c4 = static_cast<double>(coef[4]);
-    const double c5 = static_cast<double>(coef[5]);
-    const double c6 = static_cast<double>(coef[6]);
-    const double c7 = static_cast<double>(coef[7]);
-    const double c8 = static_cast<double>(coef[8]);
-    const double c9 = static_cast<double>(coef[9]);
+    double c[10];
+    for (int k = 0; k < 10; ++k) {
+        c[k] = static_cast<double>(coef[k]);
+    }
     const double u0 = static_cast<double>(view[0]);
     const double u1 = static_cast<double>(view[1]);
     const double u2 = static_cast<double>(view[2]);
 
     // The quadratic of the line of sight and its nearer root.
-    const double alpha = c0 * u0 * u0 + c1 * u1 * u1 + c2 * u2 * u2 + c3 * u0 * u1 +
-                         c4 * u0 * u2 + c5 * u1 * u2;
-    const double beta = c6 * u0 + c7 * u1 + c8 * u2;
-    const double delta = beta * beta - (c9 * kDiscriminantFactor) * alpha;
-    const double t = (-beta - std::sqrt(delta)) / (alpha + alpha);
+    const geonav::SightQuadratic q = geonav::sight_quadratic(c, u0, u1, u2);
+    const double t = (-q.beta - std::sqrt(q.delta)) / (q.alpha + q.alpha);
 
     // The view vector scaled to the ground, turned into Earth-fixed axes:
     // d = M^T (t u), where row j of M^T is column j of M.

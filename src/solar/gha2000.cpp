@@ -22,8 +22,8 @@ constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of d
 
 }  // namespace
 
-// Greenwich hour angle of the true equinox of date (the contract is in
-// geonav.h).
+// Greenwich hour angle of the true equinox of date, with a caller-owned
+// nutation cache (the contract is in geonav.h).
 //
 // t is the J2000 day count, formed as (day number - 2451545.5) + fraction:
 // the day number less a half is the midnight that begins the day.  The mean
@@ -32,7 +32,7 @@ constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of d
 // equinoxes + mean sidereal angle) + fraction * 360, reduced with dmod and
 // then brought up by 360 when negative.  A refill of the cache happens at
 // this t (ephparms and nutate run on a refill only).
-void gha2000(int year, double day, double *gha)
+void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
 {
     const int day_of_year = geonav::truncate_to_int(day);
     const double fraction = day - static_cast<double>(day_of_year);
@@ -42,11 +42,20 @@ void gha2000(int year, double day, double *gha)
     const double mean_sidereal =
         (kSiderealRate * t + kSiderealAtEpoch) + (kSiderealQuadratic * t) * t;
 
-    geonav::update_nutation_cache(t, nullptr);
-    const double equation_of_equinoxes = std::cos(eps / kDegreesPerRadian) * dpsi;
+    geonav::update_nutation_cache(*cache, t, nullptr);
+    const double equation_of_equinoxes = std::cos(cache->eps / kDegreesPerRadian) * cache->dpsi;
 
     const double h =
         (equation_of_equinoxes + mean_sidereal) + fraction * kDegreesPerDayOfRotation;
     const double r = dmod(h, kFullTurn);
     *gha = r < 0.0 ? r + kFullTurn : r;
+}
+
+// gha2000_r with the exported nutation cache (nutime, dpsi, eps), stored
+// back afterwards.
+void gha2000(int year, double day, double *gha)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    gha2000_r(&cache, year, day, gha);
+    geonav::store_shared_nutation_cache(cache);
 }

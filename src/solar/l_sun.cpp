@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "geonav.h"
+#include "solar/nutation_cache.h"
 
 namespace {
 
@@ -10,24 +11,25 @@ constexpr double kSecondsPerDay = 86400.0;
 
 }  // namespace
 
-// Earth-fixed unit Sun vector and the Earth-Sun distance (the contract is in
-// geonav.h).
+// Earth-fixed unit Sun vector and the Earth-Sun distance, with a
+// caller-owned nutation cache (the contract is in geonav.h).
 //
 // Always from the double-precision inertial vector, for either T, turned
 // about z with the hour angle's cosine and sine in double and narrowed once
-// when stored.  The inertial call comes first: whichever call refills the
-// nutation cache decides the nutation both use, so the order is part of the
-// result.
+// when stored.  The cache is consulted twice, the Sun vector first, then the
+// hour angle: whichever refills it decides the nutation both use, so the
+// order is part of the result.
 template <typename T>
-void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
+void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                              T &distance)
 {
     double inertial[3];
     double r;
-    getUnitInertialSunVector<double>(year, day, sec, inertial, r);
+    getUnitInertialSunVector<double>(cache, year, day, sec, inertial, r);
     distance = static_cast<T>(r);
 
     double hour_angle;
-    gha2000(year, static_cast<double>(day) + sec / kSecondsPerDay, &hour_angle);
+    gha2000_r(&cache, year, static_cast<double>(day) + sec / kSecondsPerDay, &hour_angle);
 
     const double c = std::cos(hour_angle / kDegreesPerRadian);
     const double s = std::sin(hour_angle / kDegreesPerRadian);
@@ -36,7 +38,31 @@ void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &dista
     sun[2] = static_cast<T>(inertial[2]);
 }
 
+template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation &, int, int, double,
+                                                         float *, float &);
+template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int, int, double,
+                                                          double *, double &);
+
+// The same with the exported nutation cache (nutime, dpsi, eps): the
+// reentrant routine run on a copy of it, stored back afterwards, so that
+// both forms give the same bits for the same sequence of calls.
+template <typename T>
+void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    getUnitRotatingSunVector<T>(cache, year, day, sec, sun, distance);
+    geonav::store_shared_nutation_cache(cache);
+}
+
 template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &, float *,
                                                          float &);
 template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                           double &);
+
+// l_sun_ with a caller-owned nutation cache: getUnitRotatingSunVector<float>
+// on that cache.
+void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+             float *distance)
+{
+    getUnitRotatingSunVector<float>(*cache, year, day, sec, sun, *distance);
+}

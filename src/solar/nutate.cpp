@@ -1,5 +1,5 @@
-// Nutation in longitude, true obliquity of the ecliptic, and the nutation
-// cache that the Sun-vector and hour-angle routines share.
+// Nutation in longitude and true obliquity of the ecliptic (the cache that
+// the Sun-vector and hour-angle routines keep of them is nutation_cache.cpp).
 //
 // The series are the leading terms of the 1980 nutation theory: five in
 // longitude, two in obliquity, with a mean obliquity linear in time.  Every
@@ -10,14 +10,6 @@
 #include <cmath>
 
 #include "geonav.h"
-#include "solar/nutation_cache.h"
-#include "utilities/truncate_to_int.h"
-
-// The cache, exported so that callers can read it.  nutime is the day key
-// of the last refill, -9999 until the first one.
-int nutime = -9999;
-double dpsi = 0.0;
-double eps = 0.0;
 
 namespace {
 
@@ -38,10 +30,6 @@ constexpr double kEpsTwiceSunLongitude = 0.5736;   // cos(2 L)
 // Mean obliquity at J2000.0 (degrees) and its rate (degrees per day).
 constexpr double kMeanObliquityAtEpoch = 23.439291;
 constexpr double kMeanObliquityRate = 3.56e-7;
-
-// Set by the first refill of the process.  A flag of its own, because -9999
-// in nutime means "nothing yet" and is also a valid day key.
-bool cache_filled = false;
 
 }  // namespace
 
@@ -74,26 +62,3 @@ void nutate(double t, double sun_longitude, double sun_anomaly, double moon_long
     *obliquity = nutation_in_obliquity + mean_obliquity;
     *nutation_longitude = psi / kArcsecondsPerDegree;
 }
-
-namespace geonav {
-
-void update_nutation_cache(double t, const MeanElements *elements)
-{
-    const int key = truncate_to_int(t);
-    if (cache_filled && key == nutime) {
-        return;
-    }
-    cache_filled = true;
-    nutime = key;
-
-    MeanElements own;
-    if (elements == nullptr) {
-        ephparms(t, &own.sun_longitude, &own.sun_anomaly, &own.moon_longitude,
-                 &own.node_longitude);
-        elements = &own;
-    }
-    nutate(t, elements->sun_longitude, elements->sun_anomaly, elements->moon_longitude,
-           elements->node_longitude, &dpsi, &eps);
-}
-
-}  // namespace geonav

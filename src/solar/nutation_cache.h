@@ -1,6 +1,9 @@
-// Internal: the nutation cache shared by the Sun-vector and hour-angle routines.
+// Internal: the nutation cache protocol of the Sun-vector and hour-angle
+// routines, on a caller-owned cache or on the exported one.
 #ifndef GEONAV_SOLAR_NUTATION_CACHE_H
 #define GEONAV_SOLAR_NUTATION_CACHE_H
+
+#include "geonav.h"
 
 namespace geonav {
 
@@ -12,20 +15,28 @@ struct MeanElements {
     double node_longitude;
 };
 
-// Brings the nutation cache (nutime, dpsi, eps) up to date for one request.
+// Brings one nutation cache up to date for one request.
 //
-// Given:    t         J2000 day count of the request (days from JD 2451545.0)
+// Given:    cache     the cache to use
+//           t         J2000 day count of the request (days from JD 2451545.0)
 //           elements  the mean elements of this same t, when the caller has
 //                     them already; nullptr makes a refill call ephparms(t)
-// Returned: nothing; afterwards dpsi and eps hold the nutation in longitude
-//           and the true obliquity (degrees) that the request is to use
+// Returned: cache     afterwards dpsi and eps hold the nutation in longitude
+//                     and the true obliquity (degrees) that the request is
+//                     to use
 //
 // The day key is t truncated toward zero.  The cache is refilled, at this
-// very t, when the key differs from nutime or when nothing has been computed
-// yet in this process (so a first request whose key happens to be -9999 is
-// filled too); otherwise the values of the refilling request stand.  Not
-// thread safe: callers serialize.
-void update_nutation_cache(double t, const MeanElements *elements);
+// very t, when the key differs from day_key or when the cache is still
+// empty (so a first request whose key happens to be -9999 is filled too);
+// otherwise the values of the refilling request stand.
+void update_nutation_cache(geonav_nutation &cache, double t, const MeanElements *elements);
+
+// The exported cache (nutime, dpsi, eps and its hidden empty flag) read into
+// a cache object, and written back from one.  The routines without a cache
+// argument run their reentrant twin on such a copy and store it back, so
+// that both kinds share one implementation.  Not thread safe.
+geonav_nutation load_shared_nutation_cache();
+void store_shared_nutation_cache(const geonav_nutation &cache);
 
 }  // namespace geonav
 

@@ -89,23 +89,24 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 
 }  // namespace
 
-// Unit Sun vector of date and the Earth-Sun distance (the contract is in
-// geonav.h).
+// Unit Sun vector of date and the Earth-Sun distance, with a caller-owned
+// nutation cache (the contract is in geonav.h).
 //
 // The mean elements are computed once and handed to the cache, so that a
 // refill does not compute them again.  The aberration is divided by the
 // distance in double, before the distance is narrowed for storing.
 template <typename T>
-void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
+void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                              T &distance)
 {
     const double t = (static_cast<double>(jd(year, 1, day)) - kJ2000DayNumber) +
                      (sec - kNoonSeconds) / kSecondsPerDay;
 
     geonav::MeanElements m;
     ephparms(t, &m.sun_longitude, &m.sun_anomaly, &m.moon_longitude, &m.node_longitude);
-    geonav::update_nutation_cache(t, &m);
-    const double nutation_longitude = dpsi;
-    const double obliquity = eps;
+    geonav::update_nutation_cache(cache, t, &m);
+    const double nutation_longitude = cache.dpsi;
+    const double obliquity = cache.eps;
 
     const double a1 = dmod(t * kA1Rate + kA1AtEpoch, kFullTurn);
     const double a2 = dmod(kA2AtEpoch + t * kA2Rate, kFullTurn);
@@ -126,6 +127,22 @@ void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance
     sun[2] = static_cast<T>(sin_longitude * sin_deg(obliquity));
 }
 
+template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int, double,
+                                                         float *, float &);
+template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int, double,
+                                                          double *, double &);
+
+// The same with the exported nutation cache (nutime, dpsi, eps): the
+// reentrant routine run on a copy of it, stored back afterwards, so that
+// both forms give the same bits for the same sequence of calls.
+template <typename T>
+void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    getUnitInertialSunVector<T>(cache, year, day, sec, sun, distance);
+    geonav::store_shared_nutation_cache(cache);
+}
+
 template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
 template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *, double &);
 
@@ -134,4 +151,12 @@ template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, doub
 void sun2000(int year, int day, double sec, float sun[3], float *distance)
 {
     getUnitInertialSunVector<float>(year, day, sec, sun, *distance);
+}
+
+// sun2000 with a caller-owned nutation cache: getUnitInertialSunVector<float>
+// on that cache.
+void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
+               float *distance)
+{
+    getUnitInertialSunVector<float>(*cache, year, day, sec, sun, *distance);
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "geonav.h"
+#include "solar/nutation_cache.h"
+#include "solar/solar_angles.h"
 
 namespace {
 
@@ -34,41 +36,50 @@ double project(float a0, float b0, float a1, float b1, float a2, float b2)
 
 }  // namespace
 
-// Solar zenith angle and azimuth at a ground point (the contract is in
-// geonav.h).
-//
-// The hours become seconds in double; the hour angle's day fraction is
-// formed back from those seconds ((s / 3600) / 24), not from the hours.  The
-// float Sun vector of sun2000 is turned with a double cosine and sine and
-// rounded to float.  The poles need no special case: cos(90 deg) with the
-// short degrees per radian is about -8.45e-11, and east comes from that
-// small horizontal part.  The azimuth is brought into 0..360 after its
-// rounding to float.
-void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
-              const float *lat, float *zenith, float *azimuth)
+namespace geonav {
+
+// The Earth-fixed Sun of sunangs_: the single-precision Sun vector of
+// sun2000 turned about z through the hour angle of gha2000, each component
+// rounded to float.  The hours become seconds in double; the hour angle's day
+// fraction is formed back from those seconds ((s / 3600) / 24), not from the
+// hours.  Reads and may refill the cache, the Sun vector first.
+void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float hours,
+                             float sun_fixed[3])
 {
-    const double seconds = static_cast<double>(*hours) * kSecondsPerHour;
+    const double seconds = static_cast<double>(hours) * kSecondsPerHour;
 
     float sun[3];
     float distance;
-    sun2000(*year, *day, seconds, sun, &distance);
+    sun2000_r(&cache, year, day, seconds, sun, &distance);
 
     double hour_angle;
-    gha2000(*year, static_cast<double>(*day) + (seconds / kSecondsPerHour) / kHoursPerDay,
-            &hour_angle);
+    gha2000_r(&cache, year, static_cast<double>(day) + (seconds / kSecondsPerHour) / kHoursPerDay,
+              &hour_angle);
 
-    // Sun in the Earth-fixed frame.
     const double c = std::cos(hour_angle / kDegreesPerRadian);
     const double s = std::sin(hour_angle / kDegreesPerRadian);
     const double sx = static_cast<double>(sun[0]);
     const double sy = static_cast<double>(sun[1]);
-    const float px = static_cast<float>(sx * c + sy * s);
-    const float py = static_cast<float>(sy * c - sx * s);
-    const float pz = sun[2];
+    sun_fixed[0] = static_cast<float>(sx * c + sy * s);
+    sun_fixed[1] = static_cast<float>(sy * c - sx * s);
+    sun_fixed[2] = sun[2];
+}
+
+// The zenith and azimuth of sunangs_ at one ground point, from the
+// Earth-fixed Sun of sunangs_earth_fixed_sun.  The poles need no special
+// case: cos(90 deg) with the short degrees per radian is about -8.45e-11,
+// and east comes from that small horizontal part.  The azimuth is brought
+// into 0..360 after its rounding to float.
+void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith,
+                      float *azimuth)
+{
+    const float px = sun_fixed[0];
+    const float py = sun_fixed[1];
+    const float pz = sun_fixed[2];
 
     // Local up.
-    const double longitude = static_cast<double>(*lon) / kDegreesPerRadian;
-    const double latitude = static_cast<double>(*lat) / kDegreesPerRadian;
+    const double longitude = static_cast<double>(lon) / kDegreesPerRadian;
+    const double latitude = static_cast<double>(lat) / kDegreesPerRadian;
     const double cos_latitude = std::cos(latitude);
     const float ux = static_cast<float>(std::cos(longitude) * cos_latitude);
     const float uy = static_cast<float>(std::sin(longitude) * cos_latitude);
@@ -111,4 +122,27 @@ void sunangs_(const int *year, const int *day, const float *hours, const float *
     } else {
         *azimuth = 0.0f;
     }
+}
+
+}  // namespace geonav
+
+// Solar zenith angle and azimuth at a ground point, with a caller-owned
+// nutation cache (the contract is in geonav.h): the Earth-fixed Sun, then
+// the angles at the point, the two steps sunangs_points shares.
+void sunangs_r(geonav_nutation *cache, int year, int day, float hours, float lon, float lat,
+               float *zenith, float *azimuth)
+{
+    float sun_fixed[3];
+    geonav::sunangs_earth_fixed_sun(*cache, year, day, hours, sun_fixed);
+    geonav::sunangs_at_point(sun_fixed, lon, lat, zenith, azimuth);
+}
+
+// sunangs_r with the exported nutation cache (nutime, dpsi, eps), stored
+// back afterwards; every argument by address, for Fortran.
+void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
+              const float *lat, float *zenith, float *azimuth)
+{
+    geonav_nutation cache = geonav::load_shared_nutation_cache();
+    sunangs_r(&cache, *year, *day, *hours, *lon, *lat, zenith, azimuth);
+    geonav::store_shared_nutation_cache(cache);
 }

@@ -1,0 +1,88 @@
+// The nutation cache: the exported one that the routines without a cache
+// argument share, the caller-owned kind, and the refill protocol of both.
+#include "solar/nutation_cache.h"
+
+#include "utilities/truncate_to_int.h"
+
+// The exported cache, so that callers can read it.  nutime is the day key
+// of the last refill, -9999 until the first one.
+int nutime = -9999;
+double dpsi = 0.0;
+double eps = 0.0;
+
+namespace {
+
+// Set by the first refill of the exported cache in the process.  A flag of
+// its own, because -9999 in nutime means "nothing yet" and is also a valid
+// day key.
+bool shared_cache_filled = false;
+
+}  // namespace
+
+// Puts a caller-owned cache into the empty state, the one GEONAV_NUTATION_INIT
+// gives: day key -9999, both values 0, empty flag set.
+void geonav_nutation_init(geonav_nutation *cache)
+{
+    const geonav_nutation empty = GEONAV_NUTATION_INIT;
+    *cache = empty;
+}
+
+// Reads a cache's day key, values and empty flag; a null output pointer
+// skips that item.
+void geonav_nutation_get(const geonav_nutation *cache, int *day_key, double *dpsi_out,
+                         double *eps_out, int *empty)
+{
+    if (day_key != nullptr) {
+        *day_key = cache->day_key;
+    }
+    if (dpsi_out != nullptr) {
+        *dpsi_out = cache->dpsi;
+    }
+    if (eps_out != nullptr) {
+        *eps_out = cache->eps;
+    }
+    if (empty != nullptr) {
+        *empty = cache->empty;
+    }
+}
+
+namespace geonav {
+
+void update_nutation_cache(geonav_nutation &cache, double t, const MeanElements *elements)
+{
+    const int key = truncate_to_int(t);
+    if (cache.empty == 0 && key == cache.day_key) {
+        return;
+    }
+    cache.empty = 0;
+    cache.day_key = key;
+
+    MeanElements own;
+    if (elements == nullptr) {
+        ephparms(t, &own.sun_longitude, &own.sun_anomaly, &own.moon_longitude,
+                 &own.node_longitude);
+        elements = &own;
+    }
+    nutate(t, elements->sun_longitude, elements->sun_anomaly, elements->moon_longitude,
+           elements->node_longitude, &cache.dpsi, &cache.eps);
+}
+
+geonav_nutation load_shared_nutation_cache()
+{
+    geonav_nutation cache;
+    cache.day_key = nutime;
+    cache.dpsi = dpsi;
+    cache.eps = eps;
+    cache.empty = shared_cache_filled ? 0 : 1;
+    return cache;
+}
+
+void store_shared_nutation_cache(const geonav_nutation &cache)
+{
+    nutime = cache.day_key;
+    dpsi = cache.dpsi;
+    eps = cache.eps;
+    shared_cache_filled = cache.empty == 0;
+}
+
+}  // namespace geonav

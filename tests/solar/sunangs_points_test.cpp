@@ -1,0 +1,141 @@
+// Solar angles at many points for one instant against sunangs_r point by
+// point, bit for bit, and the cache they leave.
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "geonav.h"
+#include "support/bit_compare.h"
+
+namespace {
+
+using test_support::same_bits;
+
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInff = std::numeric_limits<float>::infinity();
+
+struct Instant {
+    int year, day;
+    float hours;
+    const char *what;
+};
+
+const Instant kInstants[] = {
+    {2000, 1, 12.0f, "J2000"},
+    {2023, 172, 6.25f, "June solstice, morning"},
+    {2024, 60, 23.999f, "leap day, before midnight"},
+    {1972, 229, 0.0f, "day key -9999"},
+    {2000, 1, 25.5f, "hours past the day"},
+    {2000, 1, kNaNf, "NaN hours"},
+    {2000, 1, 5.1516e10f, "hours far past the year"},
+};
+
+// Ground points: a grid with the poles and the date line, the subsolar
+// neighbourhood at J2000 (azimuth threshold), and non-finite coordinates.
+std::vector<std::pair<float, float>> ground_points()
+{
+    std::vector<std::pair<float, float>> points;
+    for (float lat : {-90.0f, -60.0f, -23.0f, -0.0f, 0.0f, 45.0f, 89.9f, 90.0f}) {
+        for (float lon : {-180.0f, -120.0f, -0.0f, 0.0f, 60.0f, 179.75f, 180.0f}) {
+            points.emplace_back(lon, lat);
+        }
+    }
+    for (float lat : {-23.0f, -23.01f, -23.02f, -23.03f}) {
+        points.emplace_back(-0.02f, lat);
+    }
+    for (float x : {kNaNf, kInff, 1e30f}) {
+        points.emplace_back(x, 10.0f);
+        points.emplace_back(10.0f, x);
+    }
+    return points;
+}
+
+TEST(SunangsPoints, EachPointMatchesSunangsRFromTheEntryCache)
+{
+    const auto points = ground_points();
+    const int n = static_cast<int>(points.size());
+    std::vector<float> lon, lat;
+    for (const auto &p : points) {
+        lon.push_back(p.first);
+        lat.push_back(p.second);
+    }
+
+    // One cache for the whole sequence of instants, so that the calls meet
+    // it empty, filled for another key, and filled for their own.
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    for (const Instant &t : kInstants) {
+        SCOPED_TRACE(t.what);
+        std::vector<float> zenith(points.size(), -7.0f), azimuth(points.size(), -7.0f);
+        std::vector<float> ref_zenith(points.size()), ref_azimuth(points.size());
+        geonav_nutation after_one_call = cache;
+        for (int k = 0; k < n; ++k) {
+            geonav_nutation entry = cache;
+            sunangs_r(&entry, t.year, t.day, t.hours, lon[k], lat[k], &ref_zenith[k],
+                      &ref_azimuth[k]);
+            after_one_call = entry;
+        }
+        sunangs_points(&cache, t.year, t.day, t.hours, lon.data(), lat.data(), n, zenith.data(),
+                       azimuth.data());
+        EXPECT_TRUE(same_bits(zenith.data(), ref_zenith.data(), n)) << "zenith";
+        EXPECT_TRUE(same_bits(azimuth.data(), ref_azimuth.data(), n)) << "azimuth";
+
+        EXPECT_EQ(cache.day_key, after_one_call.day_key);
+        EXPECT_TRUE(same_bits(cache.dpsi, after_one_call.dpsi));
+        EXPECT_TRUE(same_bits(cache.eps, after_one_call.eps));
+        EXPECT_EQ(cache.empty, after_one_call.empty);
+    }
+}
+
+// No points: nothing written, and the cache is not even consulted.
+TEST(SunangsPoints, NoPointsLeavesOutputsAndCacheAlone)
+{
+    geonav_nutation cache;
+    geonav_nutation_init(&cache);
+    const float lon[1] = {0}, lat[1] = {0};
+    float zenith[1] = {-7}, azimuth[1] = {-7};
+    for (int n : {0, -1}) {
+        sunangs_points(&cache, 2000, 1, 12.0f, lon, lat, n, zenith, azimuth);
+    }
+    EXPECT_EQ(zenith[0], -7.0f);
+    EXPECT_EQ(azimuth[0], -7.0f);
+    EXPECT_EQ(cache.empty, 1);
+    EXPECT_EQ(cache.day_key, -9999);
+}
+
+// The empty state: the initialiser, the init routine and the reader agree.
+TEST(NutationCacheObject, EmptyStateAndReader)
+{
+    const geonav_nutation from_macro = GEONAV_NUTATION_INIT;
+    geonav_nutation from_init;
+    from_init.day_key = 5;
+    from_init.dpsi = 1.0;
+    from_init.eps = 2.0;
+    from_init.empty = 0;
+    geonav_nutation_init(&from_init);
+    const geonav_nutation *const states[] = {&from_macro, &from_init};
+    for (const geonav_nutation *c : states) {
+        int key = 0, empty = 0;
+        double d = 1.0, e = 1.0;
+        geonav_nutation_get(c, &key, &d, &e, &empty);
+        EXPECT_EQ(key, -9999);
+        EXPECT_TRUE(same_bits(d, 0.0));
+        EXPECT_TRUE(same_bits(e, 0.0));
+        EXPECT_NE(empty, 0);
+    }
+
+    // After a refill the reader gives what the cache holds; NULL skips.
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    double gha;
+    gha2000_r(&cache, 2000, 1.5, &gha);
+    int key = 99;
+    double d = 0.0;
+    geonav_nutation_get(&cache, &key, &d, nullptr, nullptr);
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(same_bits(d, cache.dpsi));
+    EXPECT_NE(d, 0.0);
+    geonav_nutation_get(&cache, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
