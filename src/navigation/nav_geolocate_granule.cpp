@@ -37,14 +37,12 @@ void geolocate_lines(const Granule &g, int first, int last)
 
 }  // namespace
 
-// Geolocates lines scan lines of samples samples each, the lines shared out
-// in contiguous blocks over at most threads threads (the calling thread
-// takes the first block).  Line i is nav_geolocate_line of sun[i], pos[i],
-// vel[i], angles[i] and the views view[i * samples] onwards, written to the
-// outputs from index i * samples on, so every result is bit for bit that of
-// the line call whatever the number of threads.  With threads <= 1, one
-// line, or a thread that cannot be started, the work is done in the calling
-// thread.  Nothing is read or written if lines <= 0 or samples <= 0.
+// Geolocates a granule over several threads (the contract is in geonav.h).
+//
+// The lines are shared out in contiguous blocks, min(threads, lines) of
+// them; the calling thread takes the first block, and also every block whose
+// thread could not be started.  Each line is one nav_geolocate_line call on
+// its own inputs and outputs, so the split cannot change a bit.
 void nav_geolocate_granule(const float sun[][3], const float pos[][3], const float vel[][3],
                            const float angles[][3], const float view[][3], int lines,
                            int samples, int threads, float lon[], float lat[],
