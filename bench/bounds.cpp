@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 
 namespace geonav_bench {
@@ -27,20 +28,20 @@ inline SinCos sin_cos(double x)
     return r;
 }
 
-// The Earth model and factors, as the routines write them.
-constexpr double kRadPerDeg = 0.017453292519943295;
-constexpr double kDegPerRad = 57.29577951308232;
-constexpr double kShortDegPerRad = 57.29577951;  // solar routines, oceuler
-constexpr double kAxisRatioSq = 0.993305615000412;         // (1 - f)^2
-constexpr double kAxisRatioPow4 = 0.9866560447913468;      // (1 - f)^4
-constexpr double kEccentricitySq = 0.00669438499958795;    // f (2 - f)
-constexpr double kMeanRadius = 6371.0;                     // km
-constexpr double kMeanRadiusTimesAxisRatioSq = 6328.350073167625;
-constexpr double kPolarRadius = 6356.752298215968;         // km, re (1 - f)
-constexpr double kEarthRotationRate = 7.29211585494e-05;   // rad/s
-constexpr double kDiscriminantFactor = 4.0;                // beta^2 - 4 c9 alpha
-constexpr double kSensorAzimuthThreshold = 0.02;           // degrees, nav_get_geonav
-constexpr double kGroundAzimuthThreshold = 0.05;           // degrees, get_zenaz, sunangs_
+// The Earth model and factors, as the routines use them.
+using geonav::kAxisRatioPow4;
+using geonav::kAxisRatioSq;
+using geonav::kDegreesPerRadian;
+using geonav::kDegreesPerRadianShort;
+using geonav::kDiscriminantFactor;
+using geonav::kEarthRotationRate;
+using geonav::kEccentricitySq;
+using geonav::kGroundAzimuthThreshold;
+using geonav::kMeanRadius;
+using geonav::kMeanRadiusTimesAxisRatioSq;
+using geonav::kPolarRadius;
+using geonav::kRadiansPerDegree;
+using geonav::kSensorAzimuthThreshold;
 
 // ---------------------------------------------------------------------------
 // Orientation.
@@ -82,30 +83,26 @@ double orientation_calls(const OrientLibmArgs &a)
 // The Sun.
 // ---------------------------------------------------------------------------
 
-constexpr double kJ2000DayNumber = 2451545.0;
-constexpr double kNoonSeconds = 43200.0;
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kHoursPerDay = 24.0;
-constexpr double kFullTurn = 360.0;
-constexpr double kHalfTurn = 180.0;
-
-// The perturbation arguments of the Sun's longitude: rate (deg/day) and
-// value at J2000.0 (deg), and the multipliers of the resonance argument
-// 4g - 8 A2 + 3 A3.
-constexpr double kA1Rate = 1.60213022;
-constexpr double kA1AtEpoch = 50.40828;
-constexpr double kA2Rate = 0.52402078;
-constexpr double kA2AtEpoch = 19.38816;
-constexpr double kA3Rate = 0.08309121;
-constexpr double kA3AtEpoch = 20.35116;
-constexpr double kResonanceAnomalyFactor = 4.0;
-constexpr double kResonanceA2Factor = 8.0;
-constexpr double kResonanceA3Factor = 3.0;
+using geonav::kA1AtEpoch;
+using geonav::kA1Rate;
+using geonav::kA2AtEpoch;
+using geonav::kA2Rate;
+using geonav::kA3AtEpoch;
+using geonav::kA3Rate;
+using geonav::kFullTurnDegrees;
+using geonav::kHalfTurnDegrees;
+using geonav::kHoursPerDay;
+using geonav::kJ2000DayNumber;
+using geonav::kNoonSeconds;
+using geonav::kResonanceA2Factor;
+using geonav::kResonanceA3Factor;
+using geonav::kResonanceAnomalyFactor;
+using geonav::kSecondsPerDay;
+using geonav::kSecondsPerHour;
 
 // The argument that sin and cos get for an angle in degrees, as the solar
 // routines form it.
-inline double solar_radians(double degrees) { return degrees / kShortDegPerRad; }
+inline double solar_radians(double degrees) { return degrees / kDegreesPerRadianShort; }
 
 double nutation_calls(const NutationLibmArgs &a)
 {
@@ -155,7 +152,7 @@ OrientLibmArgs trace_nav_gd_orient(const SpacecraftState &st)
 {
     OrientLibmArgs a;
     for (int n = 0; n < 3; ++n) {
-        a.angle[n] = static_cast<double>(st.angles[n]) * kRadPerDeg;
+        a.angle[n] = static_cast<double>(st.angles[n]) * kRadiansPerDegree;
     }
     trace_orbit_frame(st, a);
     return a;
@@ -165,7 +162,7 @@ OrientLibmArgs trace_ocorient(const SpacecraftState &st)
 {
     OrientLibmArgs a;
     for (int n = 0; n < 3; ++n) {
-        a.angle[n] = static_cast<double>(st.angles[n]) / kShortDegPerRad;
+        a.angle[n] = static_cast<double>(st.angles[n]) / kDegreesPerRadianShort;
     }
     trace_orbit_frame(st, a);
     return a;
@@ -224,15 +221,15 @@ void trace_nav_get_geonav(const float sun[3], const float pos[3],
         args.push_back(a);
 
         GeonavOutputs out;
-        out[0] = static_cast<float>(std::atan2(up[1], up[0]) * kDegPerRad);
-        out[1] = static_cast<float>(std::asin(up[2]) * kDegPerRad);
+        out[0] = static_cast<float>(std::atan2(up[1], up[0]) * kDegreesPerRadian);
+        out[1] = static_cast<float>(std::asin(up[2]) * kDegreesPerRadian);
         out[2] = static_cast<float>(
-            std::atan2(std::sqrt(a.sun_horizontal_sq), a.sun_up) * kDegPerRad);
-        out[3] = static_cast<float>(std::atan2(a.sun_east, a.sun_north) * kDegPerRad);
+            std::atan2(std::sqrt(a.sun_horizontal_sq), a.sun_up) * kDegreesPerRadian);
+        out[3] = static_cast<float>(std::atan2(a.sun_east, a.sun_north) * kDegreesPerRadian);
         out[4] = static_cast<float>(
-            std::atan2(std::sqrt(a.view_horizontal_sq), a.view_up) * kDegPerRad);
+            std::atan2(std::sqrt(a.view_horizontal_sq), a.view_up) * kDegreesPerRadian);
         out[5] = out[4] > kSensorAzimuthThreshold
-                     ? static_cast<float>(std::atan2(a.view_east, a.view_north) * kDegPerRad)
+                     ? static_cast<float>(std::atan2(a.view_east, a.view_north) * kDegreesPerRadian)
                      : 0.0f;
         outputs.push_back(out);
     }
@@ -251,7 +248,7 @@ double nav_get_geonav_bound(const GeonavLibmArgs &a)
     const double view_h = std::sqrt(after(a.view_horizontal_sq, h));
     const double view_zenith = std::atan2(view_h, after(a.view_up, n));
     double view_azimuth = 0.0;
-    if (view_zenith * kDegPerRad > kSensorAzimuthThreshold) {
+    if (view_zenith * kDegreesPerRadian > kSensorAzimuthThreshold) {
         view_azimuth = std::atan2(after(a.view_east, h), a.view_north);
     }
     return ((((lat + lon) + sun_zenith) + sun_azimuth) + view_zenith) + view_azimuth;
@@ -260,8 +257,8 @@ double nav_get_geonav_bound(const GeonavLibmArgs &a)
 ZenazLibmArgs trace_get_zenaz(const float pos[3], float lon, float lat)
 {
     ZenazLibmArgs a;
-    a.phi = static_cast<double>(lat) * kRadPerDeg;
-    a.lambda = static_cast<double>(lon) * kRadPerDeg;
+    a.phi = static_cast<double>(lat) * kRadiansPerDegree;
+    a.lambda = static_cast<double>(lon) * kRadiansPerDegree;
     const float up[3] = {static_cast<float>(std::cos(a.phi) * std::cos(a.lambda)),
                          static_cast<float>(std::cos(a.phi) * std::sin(a.lambda)),
                          static_cast<float>(std::sin(a.phi))};
@@ -296,7 +293,7 @@ double get_zenaz_bound(const ZenazLibmArgs &a)
     const double zenith =
         std::atan2(std::sqrt(after(a.local_horizontal_sq, ready)), after(a.local_up, ready));
     double azimuth = 0.0;
-    if (zenith * kDegPerRad > kGroundAzimuthThreshold) {
+    if (zenith * kDegreesPerRadian > kGroundAzimuthThreshold) {
         azimuth = std::atan2(after(a.local_east, ready), a.local_north);
     }
     return zenith + azimuth;
@@ -305,8 +302,8 @@ double get_zenaz_bound(const ZenazLibmArgs &a)
 PosLibmArgs trace_nav_get_pos(const GroundPoint &p)
 {
     PosLibmArgs a;
-    a.phi = static_cast<double>(p.lat) * kRadPerDeg;
-    a.lambda = static_cast<double>(p.lon) * kRadPerDeg;
+    a.phi = static_cast<double>(p.lat) * kRadiansPerDegree;
+    a.lambda = static_cast<double>(p.lon) * kRadiansPerDegree;
     const double psi = std::atan(std::tan(a.phi) * kAxisRatioSq);
     a.radius_arg = 1.0 - kEccentricitySq * std::cos(psi) * std::cos(psi);
     return a;
@@ -344,9 +341,9 @@ SunLibmArgs trace_sun(const SunInstant &in)
     nu.anomaly = solar_radians(g);
     nu.twice_moon_longitude = solar_radians(Lm + Lm);
 
-    const double a1 = dmod(t * kA1Rate + kA1AtEpoch, kFullTurn);
-    const double a2 = dmod(kA2AtEpoch + t * kA2Rate, kFullTurn);
-    const double a3 = dmod(kA3AtEpoch + t * kA3Rate, kFullTurn);
+    const double a1 = dmod(t * kA1Rate + kA1AtEpoch, kFullTurnDegrees);
+    const double a2 = dmod(kA2AtEpoch + t * kA2Rate, kFullTurnDegrees);
+    const double a3 = dmod(kA3AtEpoch + t * kA3Rate, kFullTurnDegrees);
     InertialLibmArgs &s = a.inertial;
     s.anomaly = solar_radians(g);
     s.twice_anomaly = solar_radians(g + g);
@@ -364,9 +361,9 @@ SunLibmArgs trace_sun(const SunInstant &in)
     // sin l sin e), brought next to the mean longitude as the routine forms it.
     const double sin_lon =
         inertial[1] * std::cos(s.obliquity) + inertial[2] * std::sin(s.obliquity);
-    const double lon_deg = std::atan2(sin_lon, inertial[0]) * kShortDegPerRad;
+    const double lon_deg = std::atan2(sin_lon, inertial[0]) * kDegreesPerRadianShort;
     s.longitude = solar_radians(
-        L + (dmod(lon_deg - L + kFullTurn + kHalfTurn, kFullTurn) - kHalfTurn));
+        L + (dmod(lon_deg - L + kFullTurnDegrees + kHalfTurnDegrees, kFullTurnDegrees) - kHalfTurnDegrees));
 
     double gha;
     gha2000(in.year, in.day + in.seconds / kSecondsPerDay, &gha);
@@ -434,7 +431,7 @@ double sunangs_bound(const SunLibmArgs &a, bool refill)
     const double zenith =
         std::atan2(std::sqrt(after(l.sun_horizontal_sq, ready)), after(l.sun_up, ready));
     double azimuth = 0.0;
-    if (zenith * kShortDegPerRad > kGroundAzimuthThreshold) {
+    if (zenith * kDegreesPerRadianShort > kGroundAzimuthThreshold) {
         azimuth = std::atan2(after(l.sun_east, ready), l.sun_north);
     }
     return zenith + azimuth;

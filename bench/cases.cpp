@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bounds.h"
+#include "constants.h"
 #include "geonav.h"
 #include "peers.h"
 #include "scenario.h"
@@ -286,7 +287,7 @@ Runner make_gha2000(bool miss)
     return [out, miss](long calls) {
         const SunInstant *in = instants(miss).data();
         cycle(calls, kInstantsPerSet, [&](int i) {
-            gha2000(in[i].year, in[i].day + in[i].seconds / 86400.0, &out->d[i]);
+            gha2000(in[i].year, in[i].day + in[i].seconds / geonav::kSecondsPerDay, &out->d[i]);
         });
     };
 }
@@ -337,8 +338,8 @@ Runner make_filenv()
     for (const SunInstant &s : cache_hit_instants()) {
         PeerSolarInput p;
         // jd() is the Julian date of the day's noon; MJD 0 is JD 2400000.5.
-        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / 86400.0;
-        p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / 86400.0;
+        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / geonav::kSecondsPerDay;
+        p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / geonav::kSecondsPerDay;
         p.lon_deg = s.lon;
         p.lat_deg = s.lat;
         v->push_back(p);
@@ -412,6 +413,72 @@ Runner make_granule_line()
     };
 }
 
+// ---------------------------------------------------------------------------
+// Whole-line and many-point calls, one call a scan line, against the loops of
+// per-sample calls they replace.
+// ---------------------------------------------------------------------------
+
+// The per-sample loop: nav_gd_orient once, nav_get_geonav for each sample.
+Runner make_line_per_sample_loop()
+{
+    auto w = std::make_shared<LineWork>();
+    return [w](long calls) {
+        const Granule &g = granule();
+        cycle(calls, kLinesPerGranule, [&](int i) {
+            const SpacecraftState &s = g.lines[i];
+            nav_gd_orient(s.pos, s.vel, s.angles, w->m.ptr, w->coef);
+            for (int k = 0; k < kSamplesPerLine; ++k) {
+                nav_get_geonav(w->sun.data(), s.pos, g.views[k].data(), w->coef, w->m.ptr,
+                               &w->out[0][k], &w->out[1][k], &w->out[2][k], &w->out[3][k],
+                               &w->out[4][k], &w->out[5][k]);
+            }
+        });
+    };
+}
+
+// The same lines through one nav_geolocate_line call each.
+Runner make_line_call()
+{
+    auto w = std::make_shared<LineWork>();
+    return [w](long calls) {
+        const Granule &g = granule();
+        const auto *views = reinterpret_cast<const float(*)[3]>(g.views.data());
+        cycle(calls, kLinesPerGranule, [&](int i) {
+            const SpacecraftState &s = g.lines[i];
+            nav_geolocate_line(w->sun.data(), s.pos, s.vel, s.angles, views, kSamplesPerLine,
+                               w->out[0], w->out[1], w->out[2], w->out[3], w->out[4],
+                               w->out[5]);
+        });
+    };
+}
+
+// Solar angles at the ground points of a scan line, one sunangs_points call
+// for each instant of the cache-hit set, on a cache of the runner's own.
+struct PointsWork {
+    geonav_nutation cache = GEONAV_NUTATION_INIT;
+    std::vector<float> lon, lat, zenith, azimuth;
+
+    PointsWork() : zenith(kSamplesPerLine), azimuth(kSamplesPerLine)
+    {
+        for (const GroundPoint &p : ground_points()) {
+            lon.push_back(p.lon);
+            lat.push_back(p.lat);
+        }
+    }
+};
+
+Runner make_sunangs_points_line()
+{
+    auto w = std::make_shared<PointsWork>();
+    return [w](long calls) {
+        const SunInstant *in = cache_hit_instants().data();
+        cycle(calls, kInstantsPerSet, [&](int i) {
+            sunangs_points(&w->cache, in[i].year, in[i].day, in[i].hours, w->lon.data(),
+                           w->lat.data(), kSamplesPerLine, w->zenith.data(), w->azimuth.data());
+        });
+    };
+}
+
 std::vector<Case> build_cases()
 {
     using K = CaseKind;
@@ -465,6 +532,9 @@ std::vector<Case> build_cases()
 #endif
 
     add("granule_line", K::kWhole, 1, make_granule_line);
+    add("line.per_sample_loop", K::kWhole, 1, make_line_per_sample_loop);
+    add("line.nav_geolocate_line", K::kWhole, 1, make_line_call);
+    add("line.sunangs_points", K::kWhole, 1, make_sunangs_points_line);
     return c;
 }
 

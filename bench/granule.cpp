@@ -9,6 +9,12 @@
 // computed first, on one thread, inside the timed region; the lines are then
 // shared among the threads.  Prints key=value lines: the median of several
 // runs on one thread and on THREADS threads, and the scaling ratio.
+//
+// Then the solar routines alone from THREADS threads, each with a nutation
+// cache of its own and no lock: sunangs_r over the instants and ground
+// points of the cache-hit set, the same number of calls on every thread;
+// the calls per second of all threads against those of one, by the wall
+// clock and by each thread's CPU time.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -100,6 +107,91 @@ double median_seconds(const Granule &g, unsigned threads, int runs, GranuleOutpu
     return s[s.size() / 2];
 }
 
+constexpr long kSolarCallsPerThread = 100000;
+
+// Seconds of CPU time the calling thread has used.
+double thread_cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Calls of sunangs_r per second from `threads` threads that each make
+// kSolarCallsPerThread calls on a cache of their own: all the calls over the
+// wall time until the last thread is done, and the sum of each thread's
+// calls over its own CPU time (which leaves out the time the other work on
+// a shared machine takes from the threads, but not any slowing of one
+// thread by another through shared data).
+struct SolarRates {
+    double wall;
+    double cpu;
+};
+
+SolarRates solar_calls_per_second(unsigned threads)
+{
+    const std::vector<geonav_bench::SunInstant> &instants = geonav_bench::cache_hit_instants();
+    std::atomic<bool> go{false};
+    std::atomic<unsigned> ready{0};
+    std::vector<double> sinks(threads, 0.0);
+    std::vector<double> cpu_rates(threads, 0.0);
+    auto worker = [&](unsigned index) {
+        geonav_nutation cache;
+        geonav_nutation_init(&cache);
+        double sum = 0.0;
+        ready.fetch_add(1);
+        while (!go.load()) {
+            std::this_thread::yield();
+        }
+        const double cpu_start = thread_cpu_seconds();
+        const long size = static_cast<long>(instants.size());
+        for (long n = 0; n < kSolarCallsPerThread; ++n) {
+            const geonav_bench::SunInstant &t = instants[static_cast<std::size_t>(n % size)];
+            float zenith, azimuth;
+            sunangs_r(&cache, t.year, t.day, t.hours, t.lon, t.lat, &zenith, &azimuth);
+            sum += static_cast<double>(zenith) + static_cast<double>(azimuth);
+        }
+        cpu_rates[index] =
+            static_cast<double>(kSolarCallsPerThread) / (thread_cpu_seconds() - cpu_start);
+        sinks[index] = sum;
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back(worker, t);
+    }
+    while (ready.load() < threads) {
+        std::this_thread::yield();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    go.store(true);
+    for (std::thread &t : pool) {
+        t.join();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    SolarRates r;
+    r.wall = static_cast<double>(threads) * static_cast<double>(kSolarCallsPerThread) / seconds;
+    r.cpu = 0.0;
+    for (double rate : cpu_rates) {
+        r.cpu += rate;
+    }
+    return r;
+}
+
+// The median of each rate over several runs.
+SolarRates median_solar_calls_per_second(unsigned threads, int runs)
+{
+    std::vector<double> wall, cpu;
+    for (int k = 0; k < runs; ++k) {
+        const SolarRates r = solar_calls_per_second(threads);
+        wall.push_back(r.wall);
+        cpu.push_back(r.cpu);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -137,5 +229,17 @@ int main(int argc, char **argv)
     std::printf("all_cores_seconds=%.6f\n", all);
     std::printf("all_cores_samples_per_second=%.0f\n", kSamplesPerGranule / all);
     std::printf("scaling=%.2f\n", one / all);
+
+    solar_calls_per_second(1);  // warm-up
+    const SolarRates solar_one = median_solar_calls_per_second(1, kOneCoreRuns);
+    const SolarRates solar_all = median_solar_calls_per_second(threads, kAllCoreRuns);
+    std::printf("solar_calls_per_thread=%ld\n", kSolarCallsPerThread);
+    std::printf("solar_one_thread_calls_per_second=%.0f\n", solar_one.wall);
+    std::printf("solar_threads=%u\n", threads);
+    std::printf("solar_all_threads_calls_per_second=%.0f\n", solar_all.wall);
+    std::printf("solar_scaling=%.2f\n", solar_all.wall / solar_one.wall);
+    std::printf("solar_one_thread_cpu_calls_per_second=%.0f\n", solar_one.cpu);
+    std::printf("solar_all_threads_cpu_calls_per_second=%.0f\n", solar_all.cpu);
+    std::printf("solar_cpu_scaling=%.2f\n", solar_all.cpu / solar_one.cpu);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "constants.h"
+
 #ifdef GEONAV_BENCH_HAVE_NOVA
 #include <libnova/solar.h>
 #include <libnova/transform.h>
@@ -18,10 +20,10 @@
 namespace geonav_bench {
 namespace {
 
-constexpr double kRightAngleDeg = 90.0;
 [[maybe_unused]] constexpr double kMjdZero = 2400000.5;  // Julian date of MJD 0
-[[maybe_unused]] constexpr double kDegPerRad = 57.29577951308232;
-[[maybe_unused]] constexpr double kRadPerDeg = 0.017453292519943295;
+using geonav::kDegreesPerRadian;
+using geonav::kQuarterTurnDegrees;
+using geonav::kRadiansPerDegree;
 
 }  // namespace
 
@@ -36,7 +38,7 @@ void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth)
     observer.lat = in.lat_deg;
     ln_hrz_posn hrz;
     ln_get_hrz_from_equ(&equ, &observer, jd, &hrz);
-    *zenith = kRightAngleDeg - hrz.alt;
+    *zenith = kQuarterTurnDegrees - hrz.alt;
     *azimuth = hrz.az;
 }
 #endif
@@ -71,16 +73,16 @@ void erfa_solar(const PeerSolarInput &in, bool iau2006, double *zenith, double *
     double ra, dec;
     eraC2s(of_date, &ra, &dec);
     double az, el;
-    eraHd2ae(gst + in.lon_deg * kRadPerDeg - ra, dec, in.lat_deg * kRadPerDeg, &az, &el);
-    *zenith = kRightAngleDeg - el * kDegPerRad;
-    *azimuth = az * kDegPerRad;
+    eraHd2ae(gst + in.lon_deg * kRadiansPerDegree - ra, dec, in.lat_deg * kRadiansPerDegree, &az, &el);
+    *zenith = kQuarterTurnDegrees - el * kDegreesPerRadian;
+    *azimuth = az * kDegreesPerRadian;
 }
 #endif
 
 #ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
 namespace {
 // geonav's ellipsoid, in km.
-const GeographicLib::Geocentric kEarth(6378.137, 1.0 / 298.257);
+const GeographicLib::Geocentric kEarth(geonav::kEquatorialRadius, geonav::kFlattening);
 }  // namespace
 
 void geographiclib_forward(double lat, double lon, double h, double xyz[3])

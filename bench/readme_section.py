@@ -10,11 +10,12 @@ END = "<!-- end of performance table -->"
 
 
 def summary(performance):
-    """The measurement line and the per-call and granule tables."""
+    """The measurement line and the per-call, granule and whole-line tables."""
     lines = performance.splitlines()
     measured = next(line for line in lines if line.startswith("Measured "))
     sections = re.split(r"^## ", performance, flags=re.M)
-    wanted = [s for s in sections if s.startswith(("Per-call cost", "Whole granule"))]
+    wanted = [s for s in sections
+              if s.startswith(("Per-call cost", "Whole granule", "Whole-line calls"))]
     tables = []
     for section in wanted:
         title, _, body = section.partition("\n")

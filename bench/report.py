@@ -239,11 +239,63 @@ def main():
     w(f"| samples in daylight (solar zenith < 90) | {granule.get('daylit_samples', '?')} |")
     w(f"| samples with a non-finite result | {granule.get('non_finite_samples', '?')} |")
     w("")
-    if failures:
+    w("## Whole-line calls and threads")
+    w("")
+    w("The calls that take a scan line or a nutation cache of the caller's own, against what they "
+      "replace.  Instructions from callgrind, per sample or point of a 1354-sample line (the line "
+      "call and the loop of `nav_gd_orient` plus `nav_get_geonav` per sample over the granule's "
+      "lines; `sunangs_points` at the line's ground points, one instant of the cache-hit set a "
+      "call).  Solar throughput: `sunangs_r` from one thread and from "
+      f"{granule.get('solar_threads', '?')} threads at once, each with its own cache and no lock, "
+      f"{granule.get('solar_calls_per_thread', '?')} calls a thread, median of 3 and of 5 runs.")
+    w("")
+    w("| Figure | Value | target | holds |")
+    w("|---|---:|---:|---|")
+    loop = counts.get("line.per_sample_loop")
+    line = counts.get("line.nav_geolocate_line")
+    points = counts.get("line.sunangs_points")
+    hit = counts.get("sunangs_.hit")
+    line_failures = []
+
+    def judged(label, value, target, at_most, digits=2):
+        holds = "—"
+        if value is not None and target is not None:
+            ok = value <= target if at_most else value >= target
+            holds = "yes" if ok else "**no**"
+            if not ok:
+                line_failures.append((label, value, target))
+        bound = ("≤ " if at_most else "≥ ") + fmt(target, digits) if target is not None else "—"
+        w(f"| {label} | {fmt(value, digits)} | {bound} | {holds} |")
+
+    per = lambda x: x / SAMPLES_PER_LINE if x is not None else None
+    w(f"| instructions per sample, per-sample loop | {fmt(per(loop))} | — | — |")
+    w(f"| instructions per sample, `nav_geolocate_line` | {fmt(per(line))} | — | — |")
+    judged("`nav_geolocate_line` / per-sample loop, instructions", ratio(line, loop), 1.02, True)
+    w(f"| instructions per point, `sunangs_points` | {fmt(per(points))} | — | — |")
+    w(f"| instructions per call, `sunangs_` (cache hit) | {fmt(hit)} | — | — |")
+    judged("`sunangs_points` per point / `sunangs_`, instructions", ratio(per(points), hit), 0.3,
+           True)
+    s_one = granule.get("solar_one_thread_calls_per_second")
+    s_all = granule.get("solar_all_threads_calls_per_second")
+    s_threads = granule.get("solar_threads")
+    w(f"| `sunangs_r` calls per second, one thread | {fmt(float(s_one)) if s_one else '?'} | — | — |")
+    w(f"| `sunangs_r` calls per second, {s_threads or '?'} threads | "
+      f"{fmt(float(s_all)) if s_all else '?'} | — | — |")
+    if s_one and s_all and s_threads:
+        judged(f"solar scaling ({s_threads} threads / one) over {s_threads}, wall clock",
+               float(s_all) / float(s_one) / float(s_threads), 0.8, False)
+    c_scaling = granule.get("solar_cpu_scaling")
+    if c_scaling and s_threads:
+        w(f"| solar scaling over {s_threads}, each thread's CPU time (no time lost to other work "
+          f"on the machine) | {fmt(float(c_scaling) / float(s_threads), 2)} | — | — |")
+    w("")
+    if failures or line_failures:
         w("## Above target")
         w("")
         for label, r, target in failures:
             w(f"- {label}: {r:.2f} times its bound, target {target:.1f}.")
+        for label, value, target in line_failures:
+            w(f"- {label}: {value:.2f}, target {target:.2f}.")
         w("")
     sys.stdout.write("\n".join(out) + "\n")
 

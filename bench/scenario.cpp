@@ -5,27 +5,29 @@
 
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 
 namespace geonav_bench {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadPerDeg = kPi / 180.0;
+using geonav::kEarthRotationRate;
+using geonav::kPi;
+using geonav::kRadiansPerDegree;
+using geonav::kSecondsPerHour;
 
 // Orbit: 705 km above the equatorial radius, inclination 98.2 degrees (a
 // sun-synchronous morning orbit), circular.
 constexpr double kEarthGm = 398600.4418;           // km^3/s^2
-constexpr double kOrbitRadius = 6378.137 + 705.0;  // km
+constexpr double kOrbitRadius = geonav::kEquatorialRadius + 705.0;  // km
 constexpr double kInclinationDeg = 98.2;
 constexpr double kAscendingNode = 0.5;             // rad, at the first line
 constexpr double kArgumentOfLatitude = 0.7;        // rad, at the first line
-constexpr double kEarthRotationRate = 7.29211585494e-05;  // rad/s
 
 // The granule: 2030 lines in 300 s, starting 2025 day 172 at 10:30 UT.
 constexpr int kYear = 2025;
 constexpr int kDay = 172;
-constexpr double kStartSeconds = 10.5 * 3600.0;
+constexpr double kStartSeconds = 10.5 * kSecondsPerHour;
 constexpr double kGranuleSeconds = 300.0;
 
 // Small attitude angles, degrees, slowly varying along the granule.
@@ -39,7 +41,7 @@ SpacecraftState state_at(double tau)
 {
     const double n = std::sqrt(kEarthGm / (kOrbitRadius * kOrbitRadius * kOrbitRadius));
     const double u = kArgumentOfLatitude + n * tau;
-    const double inc = kInclinationDeg * kRadPerDeg;
+    const double inc = kInclinationDeg * kRadiansPerDegree;
     const double p[3] = {std::cos(kAscendingNode), std::sin(kAscendingNode), 0.0};
     const double q[3] = {-std::cos(inc) * std::sin(kAscendingNode),
                          std::cos(inc) * std::cos(kAscendingNode), std::sin(inc)};
@@ -87,7 +89,7 @@ Granule build_granule()
     for (int k = 0; k < kSamplesPerLine; ++k) {
         const double scan =
             (-kScanHalfWidthDeg + 2.0 * kScanHalfWidthDeg * k / (kSamplesPerLine - 1)) *
-            kRadPerDeg;
+            kRadiansPerDegree;
         g.views.push_back({0.0f, static_cast<float>(std::sin(scan)),
                            static_cast<float>(std::cos(scan))});
     }
@@ -104,7 +106,7 @@ std::vector<SunInstant> build_instants(bool alternate_days)
         s.day = (alternate_days && (k % 2 == 1)) ? kDay + 2 : kDay;
         // Strictly inside 12:00..24:00, where the day key does not change.
         s.hours = static_cast<float>(12.0 + (k + 0.5) * 12.0 / kInstantsPerSet);
-        s.seconds = static_cast<double>(s.hours) * 3600.0;
+        s.seconds = static_cast<double>(s.hours) * kSecondsPerHour;
         // Ground points spread over the globe (a golden-ratio walk).
         const double a = std::fmod(k * 0.6180339887498949, 1.0);
         const double b = std::fmod(k * 0.7548776662466927, 1.0);

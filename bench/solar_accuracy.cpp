@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "constants.h"
 #include "geonav.h"
 #include "peers.h"
 
@@ -31,7 +32,9 @@ constexpr int kDaysInYear = 365;
 constexpr int kStepMinutes = 20;
 constexpr double kTtMinusTai = 32.184;  // seconds
 constexpr double kArcsecPerRad = 206264.80624709636;
-constexpr double kRadPerDeg = 0.017453292519943295;
+using geonav::kRadiansPerDegree;
+using geonav::kSecondsPerDay;
+using geonav::kSecondsPerHour;
 
 double angle_arcsec(const double a[3], const double b[3])
 {
@@ -99,10 +102,10 @@ int main()
     for (int day = 1; day <= kDaysInYear; ++day) {
         for (int minute = 0; minute < 24 * 60; minute += kStepMinutes) {
             const float hours = static_cast<float>(minute / 60.0);
-            double seconds = static_cast<double>(hours) * 3600.0;
+            double seconds = static_cast<double>(hours) * kSecondsPerHour;
             const double mjd_ut1 =
-                (static_cast<double>(jd(kYear, 1, day)) - 2400001.0) + seconds / 86400.0;
-            const double mjd_tt = mjd_ut1 + tt_minus_ut1 / 86400.0;
+                (static_cast<double>(jd(kYear, 1, day)) - 2400001.0) + seconds / kSecondsPerDay;
+            const double mjd_tt = mjd_ut1 + tt_minus_ut1 / kSecondsPerDay;
             double ref_of_date[3], ref_fixed[3];
             erfa_sun(mjd_ut1, mjd_tt, ref_of_date, ref_fixed);
 
@@ -110,7 +113,7 @@ int main()
             for (int j = 0; j < 3; ++j) {
                 float zenith, azimuth;
                 sunangs_(&kYear, &day, &hours, &kLon[j], &kLat[j], &zenith, &azimuth);
-                from_angles[j] = std::cos(static_cast<double>(zenith) * kRadPerDeg);
+                from_angles[j] = std::cos(static_cast<double>(zenith) * kRadiansPerDegree);
             }
             sunangs.add(angle_arcsec(from_angles, ref_fixed), day, hours);
 

@@ -1,4 +1,5 @@
 // The constants block of the Earth model, for Fortran callers.
+#include "constants.h"
 #include "geonav.h"
 
 // Zero-initialised storage, shared with callers: a Fortran COMMON /gconst/
@@ -11,11 +12,11 @@ geonav_gconst gconst_;
 // reads them: each routine writes out its own constants.
 void cdata_(void)
 {
-    gconst_.pi = 3.141592653589793;
-    gconst_.deg_per_rad = 57.29577951308232;        // 180 / pi
-    gconst_.eq_radius = 6378.137;                   // km
-    gconst_.mean_radius = 6371.0;                   // km
-    gconst_.flattening = 0.0033528131778969143;     // 1 / 298.257
-    gconst_.axis_ratio_sq = 0.993305615000412;      // (1 - f)^2
-    gconst_.rotation_rate = 7.29211585494e-05;      // rad/s
+    gconst_.pi = geonav::kPi;
+    gconst_.deg_per_rad = geonav::kDegreesPerRadian;
+    gconst_.eq_radius = geonav::kEquatorialRadius;
+    gconst_.mean_radius = geonav::kMeanRadius;
+    gconst_.flattening = geonav::kFlattening;
+    gconst_.axis_ratio_sq = geonav::kAxisRatioSq;
+    gconst_.rotation_rate = geonav::kEarthRotationRate;
 }

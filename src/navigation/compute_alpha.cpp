@@ -6,14 +6,15 @@
 // that would be exactly 0 in exact arithmetic can come out as a tiny non-zero value.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 
 namespace {
 
-// Degrees per radian as this routine has always used it.
-constexpr double kDegPerRadShort = 57.29577951;
-// The result is 90 degrees minus the angle between the half-planes.
-constexpr double kQuarterTurn = 90.0;
+// Degrees per radian as this routine has always used it, and the quarter
+// turn from which the angle between the half-planes is subtracted.
+using geonav::kDegreesPerRadianShort;
+using geonav::kQuarterTurnDegrees;
 
 struct Vec3 {
     double x, y, z;
@@ -32,10 +33,10 @@ Vec3 cross(const Vec3 &a, const Vec3 &b)
 // beta - 90 for one sample, degrees; the caller rounds it to float and negates it.
 double alpha_of_sample(float lon, float lat, float zenith, float azimuth, const Vec3 &m)
 {
-    const double lambda = static_cast<double>(lon) / kDegPerRadShort;
-    const double phi = static_cast<double>(lat) / kDegPerRadShort;
-    const double theta = static_cast<double>(zenith) / kDegPerRadShort;
-    const double az = static_cast<double>(azimuth) / kDegPerRadShort;
+    const double lambda = static_cast<double>(lon) / kDegreesPerRadianShort;
+    const double phi = static_cast<double>(lat) / kDegreesPerRadianShort;
+    const double theta = static_cast<double>(zenith) / kDegreesPerRadianShort;
+    const double az = static_cast<double>(azimuth) / kDegreesPerRadianShort;
 
     const double sl = std::sin(lambda);
     const double cl = std::cos(lambda);
@@ -58,8 +59,8 @@ double alpha_of_sample(float lon, float lat, float zenith, float azimuth, const 
     const double y = dot(los, cross(up, m));
     const double x = dot(up, m) - dot(m, los) * dot(up, los);
 
-    const double beta = std::atan2(y, x) * kDegPerRadShort;
-    return beta - kQuarterTurn;
+    const double beta = std::atan2(y, x) * kDegreesPerRadianShort;
+    return beta - kQuarterTurnDegrees;
 }
 
 }  // namespace

@@ -5,16 +5,7 @@
 // single precision, as is the sum of their first two terms.
 #include "navigation/ellipsoid_coefficients.h"
 
-namespace {
-
-// g = 1/(1 - f)^2 for f = 1/298.257.
-constexpr double kInverseAxisRatioSq = 1.006739501819473;
-// k = 1/(1 - f)^2 - 1, the second eccentricity squared.
-constexpr double kSecondEccentricitySq = 0.006739501819472915;
-// re^2, km^2, for the equatorial radius re = 6378.137 km.
-constexpr double kEquatorialRadiusSq = 40680631.59076899;
-
-}  // namespace
+#include "constants.h"
 
 void geonav::ellipsoid_coefficients(const float m[9], const float pos[3], float equatorial_sq,
                                     float pz_sq, float coef[10])

@@ -9,25 +9,19 @@
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_matrix.h>
 
+#include "constants.h"
 #include "geonav.h"
 #include "navigation/viewing_angles.h"
 
 namespace {
 
-// Radians per degree, pi/180.
-constexpr double kRadPerDeg = 0.017453292519943295;
-// Degrees per radian, 180/pi.
-constexpr double kDegPerRad = 57.29577951308232;
-// (1 - f)^2 for f = 1/298.257.
-constexpr double kAxisRatioSq = 0.993305615000412;
-// e^2 = f(2 - f), first eccentricity squared.
-constexpr double kEccentricitySq = 0.00669438499958795;
-// Polar radius re(1 - f), km.
-constexpr double kPolarRadius = 6356.752298215968;
-// At or below this zenith, degrees, the azimuth is set to 0.
-constexpr double kAzimuthThreshold = 0.05;
-// Added to a negative azimuth to bring it into 0..360, degrees.
-constexpr float kFullCircle = 360.0f;
+using geonav::kAxisRatioSq;
+using geonav::kDegreesPerRadian;
+using geonav::kEccentricitySq;
+using geonav::kFullTurnDegreesF;
+using geonav::kGroundAzimuthThreshold;
+using geonav::kPolarRadius;
+using geonav::kRadiansPerDegree;
 
 // East, north and up components of diff: frame (rows east, north, up)
 // times diff, through GSL.
@@ -85,8 +79,8 @@ namespace geonav {
 void viewing_frame(const float pos[3], float lon, float lat, float east[3], float north[3],
                    float up[3], double diff[3])
 {
-    const double phi = static_cast<double>(lat) * kRadPerDeg;
-    const double lambda = static_cast<double>(lon) * kRadPerDeg;
+    const double phi = static_cast<double>(lat) * kRadiansPerDegree;
+    const double lambda = static_cast<double>(lon) * kRadiansPerDegree;
     const double sin_phi = std::sin(phi);
     const double cos_phi = std::cos(phi);
     const double sin_lambda = std::sin(lambda);
@@ -129,14 +123,14 @@ void viewing_angles(const double local[3], float *zenith, float *azimuth)
     const double l_up = local[2];
 
     const float zenith_deg = static_cast<float>(
-        std::atan2(std::sqrt(l_east * l_east + l_north * l_north), l_up) * kDegPerRad);
+        std::atan2(std::sqrt(l_east * l_east + l_north * l_north), l_up) * kDegreesPerRadian);
     *zenith = zenith_deg;
 
     float azimuth_deg = 0.0f;
-    if (static_cast<double>(zenith_deg) > kAzimuthThreshold) {
-        azimuth_deg = static_cast<float>(std::atan2(l_east, l_north) * kDegPerRad);
+    if (static_cast<double>(zenith_deg) > kGroundAzimuthThreshold) {
+        azimuth_deg = static_cast<float>(std::atan2(l_east, l_north) * kDegreesPerRadian);
         if (azimuth_deg < 0.0f) {
-            azimuth_deg = azimuth_deg + kFullCircle;
+            azimuth_deg = azimuth_deg + kFullTurnDegreesF;
         }
     }
     *azimuth = azimuth_deg;

@@ -11,37 +11,23 @@
 // depend on it).
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "navigation/ellipsoid_coefficients.h"
 #include "navigation/line_of_sight.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Earth model, written out with the digits every routine here uses.
-// ---------------------------------------------------------------------------
-
-// Radians per degree, pi/180.
-constexpr double kRadPerDeg = 0.017453292519943295;
-// Degrees per radian, 180/pi.
-constexpr double kDegPerRad = 57.29577951308232;
-// (1 - f)^2 for f = 1/298.257: square of the polar-to-equatorial axis ratio.
-constexpr double kAxisRatioSq = 0.993305615000412;
-// (1 - f)^4 = ((1 - f)^2)^2.
-constexpr double kAxisRatioPow4 = 0.9866560447913468;
-// e^2 = f(2 - f), first eccentricity squared.
-constexpr double kEccentricitySq = 0.00669438499958795;
-// Polar radius re(1 - f), km.
-constexpr double kPolarRadius = 6356.752298215968;
-// Mean Earth radius R, km, used for the nadir direction.
-constexpr double kMeanRadius = 6371.0;
-// R (1 - f)^2, km: 6371.0 * 0.993305615000412.
-constexpr double kMeanRadiusTimesAxisRatioSq = 6328.350073167625;
-// Earth rotation rate, rad/s.
-constexpr double kEarthRotationRate = 7.29211585494e-05;
-
-// At or below this sensor zenith, degrees, the sensor azimuth is set to 0.
-constexpr double kSensorAzimuthThreshold = 0.02;
+using geonav::kAxisRatioPow4;
+using geonav::kAxisRatioSq;
+using geonav::kDegreesPerRadian;
+using geonav::kEarthRotationRate;
+using geonav::kEccentricitySq;
+using geonav::kMeanRadius;
+using geonav::kMeanRadiusTimesAxisRatioSq;
+using geonav::kPolarRadius;
+using geonav::kRadiansPerDegree;
+using geonav::kSensorAzimuthThreshold;
 
 // A 3x3 double matrix in row order, for euler's elementary rotations.
 struct Matrix3d {
@@ -75,7 +61,7 @@ struct Matrix3d {
     double c[3];
 #pragma GCC unroll 3
     for (int n = 0; n < 3; ++n) {
-        const double theta = static_cast<double>(angles[n]) * kRadPerDeg;
+        const double theta = static_cast<double>(angles[n]) * kRadiansPerDegree;
         s[n] = std::sin(theta);
         c[n] = std::cos(theta);
     }
@@ -179,7 +165,7 @@ LocalFrame local_frame(const double up[3])
 // vertical component u.
 double zenith_degrees(double e, double n, double u)
 {
-    return std::atan2(std::sqrt(e * e + n * n), u) * kDegPerRad;
+    return std::atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
 }
 
 // The Sun in local components: east and north single precision (north
@@ -225,8 +211,8 @@ double toward_spacecraft(const float a[3], const double d[3])
 // than zero, with no special case.
 void nav_get_pos(float pos[3], float lat, float lon, float alt)
 {
-    const double phi = static_cast<double>(lat) * kRadPerDeg;
-    const double lambda = static_cast<double>(lon) * kRadPerDeg;
+    const double phi = static_cast<double>(lat) * kRadiansPerDegree;
+    const double lambda = static_cast<double>(lon) * kRadiansPerDegree;
     const double height = static_cast<double>(alt);
 
     const double psi = std::atan(std::tan(phi) * kAxisRatioSq);
@@ -249,7 +235,7 @@ void nav_get_pos(float pos[3], float lat, float lon, float alt)
 // as (north part) -/+ (east part).
 void nav_get_vel(float vel[3], float lat, float dlat, float lon, float dlon)
 {
-    const double phi = static_cast<double>(lat) * kRadPerDeg;
+    const double phi = static_cast<double>(lat) * kRadiansPerDegree;
     const double sin_phi_d = std::sin(phi);
     const double cos_phi_d = std::cos(phi);
 
@@ -259,7 +245,7 @@ void nav_get_vel(float vel[3], float lat, float dlat, float lon, float dlon)
     const float sin_h = static_cast<float>(std::sin(heading_d));
     const float cos_h = static_cast<float>(std::cos(heading_d));
 
-    const double lambda = static_cast<double>(lon) * kRadPerDeg;
+    const double lambda = static_cast<double>(lon) * kRadiansPerDegree;
     const float sin_lon = static_cast<float>(std::sin(lambda));
     const float cos_lon = static_cast<float>(std::cos(lambda));
     const float sin_lat = static_cast<float>(sin_phi_d);
@@ -373,16 +359,11 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
                     float *solar_zenith, float *solar_azimuth, float *sensor_zenith,
                     float *sensor_azimuth)
 {
-    double c[10];
-    for (int k = 0; k < 10; ++k) {
-        c[k] = static_cast<double>(coef[k]);
-    }
+    // The quadratic of the line of sight and its nearer root.
+    const geonav::SightQuadratic q = geonav::sight_quadratic(coef, view);
     const double u0 = static_cast<double>(view[0]);
     const double u1 = static_cast<double>(view[1]);
     const double u2 = static_cast<double>(view[2]);
-
-    // The quadratic of the line of sight and its nearer root.
-    const geonav::SightQuadratic q = geonav::sight_quadratic(c, u0, u1, u2);
     const double t = (-q.beta - std::sqrt(q.delta)) / (q.alpha + q.alpha);
 
     // The view vector scaled to the ground, turned into Earth-fixed axes:
@@ -419,14 +400,14 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
     const double vn = toward_spacecraft(frame.north, d);
     const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
 
-    const float lat_deg = static_cast<float>(std::asin(up[2]) * kDegPerRad);
-    const float lon_deg = static_cast<float>(std::atan2(up[1], up[0]) * kDegPerRad);
+    const float lat_deg = static_cast<float>(std::asin(up[2]) * kDegreesPerRadian);
+    const float lon_deg = static_cast<float>(std::atan2(up[1], up[0]) * kDegreesPerRadian);
     const float sun_zenith = static_cast<float>(zenith_degrees(s.east, s.north, s.up));
-    const float sun_azimuth = static_cast<float>(std::atan2(s.east, s.north) * kDegPerRad);
+    const float sun_azimuth = static_cast<float>(std::atan2(s.east, s.north) * kDegreesPerRadian);
     const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
     float azimuth = 0.0f;
     if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
-        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegPerRad);
+        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegreesPerRadian);
     }
 
     *lat = lat_deg;

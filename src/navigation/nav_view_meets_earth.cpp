@@ -13,13 +13,7 @@
 // (-beta + sqrt(delta)) / (2 alpha) must be positive.
 int nav_view_meets_earth(const float coef[10], const float view[3])
 {
-    double c[10];
-    for (int k = 0; k < 10; ++k) {
-        c[k] = static_cast<double>(coef[k]);
-    }
-    const geonav::SightQuadratic q =
-        geonav::sight_quadratic(c, static_cast<double>(view[0]), static_cast<double>(view[1]),
-                                static_cast<double>(view[2]));
+    const geonav::SightQuadratic q = geonav::sight_quadratic(coef, view);
     if (!(q.delta >= 0.0)) {
         return 0;
     }

@@ -11,22 +11,16 @@
 // it is stored.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "navigation/ellipsoid_coefficients.h"
 
 namespace {
 
-// Degrees per radian as the flat-matrix attitude matrix has always used it
-// (slightly below 180/pi).
-constexpr double kDegPerRadShort = 57.29577951;
-
-// Earth rotation rate, rad/s.
-constexpr double kEarthRotationRate = 7.29211585494e-05;
-// Mean Earth radius R, km, used for the nadir direction.
-constexpr double kMeanRadius = 6371.0;
-// R * (1 - f)^2, km, for f = 1/298.257.
-constexpr double kMeanRadiusTimesAxisRatioSq = 6328.350073167625;
-
+using geonav::kDegreesPerRadianShort;
+using geonav::kEarthRotationRate;
+using geonav::kMeanRadius;
+using geonav::kMeanRadiusTimesAxisRatioSq;
 }  // namespace
 
 // Attitude matrix from three angles, flat, row order (the contract is in
@@ -42,7 +36,7 @@ void oceuler(const float angles[3], float mat[9])
     float s[3];
     float c[3];
     for (int n = 0; n < 3; ++n) {
-        const double theta = static_cast<double>(angles[n]) / kDegPerRadShort;
+        const double theta = static_cast<double>(angles[n]) / kDegreesPerRadianShort;
         s[n] = static_cast<float>(std::sin(theta));
         c[n] = static_cast<float>(std::cos(theta));
     }

@@ -1,16 +1,16 @@
 // Mean elements of the Sun and the Moon for the solar ephemeris.
+#include "constants.h"
 #include "geonav.h"
 
 namespace {
 
-constexpr double kFullTurn = 360.0;  // degrees
+using geonav::kFullTurnDegrees;
+using geonav::kSunAnomalyAtEpoch;
+using geonav::kSunAnomalyRate;
 
 // Mean longitude of the Sun: rate (deg/day) and value at J2000.0 (deg).
 constexpr double kSunLongitudeRate = 0.9856473516;
 constexpr double kSunLongitudeAtEpoch = 280.46592;
-// Mean anomaly of the Sun.
-constexpr double kSunAnomalyRate = 0.9856002831;
-constexpr double kSunAnomalyAtEpoch = 357.52772;
 // Mean longitude of the Moon.
 constexpr double kMoonLongitudeRate = 13.17639648;
 constexpr double kMoonLongitudeAtEpoch = 218.31643;
@@ -28,8 +28,8 @@ constexpr double kNodeLongitudeRate = 0.0529537648;
 void ephparms(double t, double *sun_longitude, double *sun_anomaly, double *moon_longitude,
               double *node_longitude)
 {
-    *sun_longitude = dmod(t * kSunLongitudeRate + kSunLongitudeAtEpoch, kFullTurn);
-    *sun_anomaly = dmod(t * kSunAnomalyRate + kSunAnomalyAtEpoch, kFullTurn);
-    *moon_longitude = dmod(t * kMoonLongitudeRate + kMoonLongitudeAtEpoch, kFullTurn);
-    *node_longitude = dmod(kNodeLongitudeAtEpoch - t * kNodeLongitudeRate, kFullTurn);
+    *sun_longitude = dmod(t * kSunLongitudeRate + kSunLongitudeAtEpoch, kFullTurnDegrees);
+    *sun_anomaly = dmod(t * kSunAnomalyRate + kSunAnomalyAtEpoch, kFullTurnDegrees);
+    *moon_longitude = dmod(t * kMoonLongitudeRate + kMoonLongitudeAtEpoch, kFullTurnDegrees);
+    *node_longitude = dmod(kNodeLongitudeAtEpoch - t * kNodeLongitudeRate, kFullTurnDegrees);
 }

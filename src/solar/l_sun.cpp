@@ -1,13 +1,14 @@
 // Unit Sun vector in the Earth-fixed frame.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kDegreesPerRadianShort;
+using geonav::kSecondsPerDay;
 
 }  // namespace
 
@@ -20,22 +21,35 @@ constexpr double kSecondsPerDay = 86400.0;
 // hour angle: whichever refills it decides the nutation both use, so the
 // order is part of the result.
 template <typename T>
-void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
-                              T &distance)
+void geonav::rotating_sun_vector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                                 T &distance)
 {
     double inertial[3];
     double r;
-    getUnitInertialSunVector<double>(cache, year, day, sec, inertial, r);
+    inertial_sun_vector<double>(cache, year, day, sec, inertial, r);
     distance = static_cast<T>(r);
 
     double hour_angle;
-    gha2000_r(&cache, year, static_cast<double>(day) + sec / kSecondsPerDay, &hour_angle);
+    greenwich_hour_angle(cache, year, static_cast<double>(day) + sec / kSecondsPerDay,
+                         &hour_angle);
 
-    const double c = std::cos(hour_angle / kDegreesPerRadian);
-    const double s = std::sin(hour_angle / kDegreesPerRadian);
+    const double c = std::cos(hour_angle / kDegreesPerRadianShort);
+    const double s = std::sin(hour_angle / kDegreesPerRadianShort);
     sun[0] = static_cast<T>(inertial[0] * c + inertial[1] * s);
     sun[1] = static_cast<T>(inertial[1] * c - inertial[0] * s);
     sun[2] = static_cast<T>(inertial[2]);
+}
+
+template void geonav::rotating_sun_vector<float>(geonav_nutation &, int, int, double, float *,
+                                                  float &);
+template void geonav::rotating_sun_vector<double>(geonav_nutation &, int, int, double, double *,
+                                                   double &);
+
+template <typename T>
+void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                              T &distance)
+{
+    geonav::rotating_sun_vector<T>(cache, year, day, sec, sun, distance);
 }
 
 template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation &, int, int, double,
@@ -50,7 +64,7 @@ template <typename T>
 void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
 {
     geonav_nutation cache = geonav::load_shared_nutation_cache();
-    getUnitRotatingSunVector<T>(cache, year, day, sec, sun, distance);
+    geonav::rotating_sun_vector<T>(cache, year, day, sec, sun, distance);
     geonav::store_shared_nutation_cache(cache);
 }
 
@@ -64,5 +78,5 @@ template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &
 void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
              float *distance)
 {
-    getUnitRotatingSunVector<float>(*cache, year, day, sec, sun, *distance);
+    geonav::rotating_sun_vector<float>(*cache, year, day, sec, sun, *distance);
 }

@@ -3,18 +3,19 @@
 //
 // The series are the leading terms of the 1980 nutation theory: five in
 // longitude, two in obliquity, with a mean obliquity linear in time.  Every
-// angle is turned into radians by dividing by kDegreesPerRadian just before
+// angle is turned into radians by dividing by kDegreesPerRadianShort (57.29577951) just before
 // its sine or cosine, and a doubled angle is formed as a sum (x + x) first:
 // results are compared to the last bit, so the order of operations below is
 // part of the contract.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kArcsecondsPerDegree = 3600.0;
+using geonav::kArcsecondsPerDegree;
+using geonav::kDegreesPerRadianShort;
 
 // Nutation in longitude, arcseconds.
 constexpr double kPsiNode = -17.1996;           // sin(node)
@@ -42,11 +43,11 @@ constexpr double kMeanObliquityRate = 3.56e-7;
 void nutate(double t, double sun_longitude, double sun_anomaly, double moon_longitude,
             double node_longitude, double *nutation_longitude, double *obliquity)
 {
-    const double node = node_longitude / kDegreesPerRadian;
-    const double twice_node = (node_longitude + node_longitude) / kDegreesPerRadian;
-    const double twice_sun_longitude = (sun_longitude + sun_longitude) / kDegreesPerRadian;
-    const double anomaly = sun_anomaly / kDegreesPerRadian;
-    const double twice_moon_longitude = (moon_longitude + moon_longitude) / kDegreesPerRadian;
+    const double node = node_longitude / kDegreesPerRadianShort;
+    const double twice_node = (node_longitude + node_longitude) / kDegreesPerRadianShort;
+    const double twice_sun_longitude = (sun_longitude + sun_longitude) / kDegreesPerRadianShort;
+    const double anomaly = sun_anomaly / kDegreesPerRadianShort;
+    const double twice_moon_longitude = (moon_longitude + moon_longitude) / kDegreesPerRadianShort;
 
     // Nutation in longitude, arcseconds, accumulated left to right.
     double psi = kPsiNode * std::sin(node);

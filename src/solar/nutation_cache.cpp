@@ -10,14 +10,7 @@ int nutime = -9999;
 double dpsi = 0.0;
 double eps = 0.0;
 
-namespace {
-
-// Set by the first refill of the exported cache in the process.  A flag of
-// its own, because -9999 in nutime means "nothing yet" and is also a valid
-// day key.
-bool shared_cache_filled = false;
-
-}  // namespace
+bool geonav::shared_nutation_cache_filled = false;
 
 // Puts a caller-owned cache into the empty state (the contract is in
 // geonav.h): a copy of GEONAV_NUTATION_INIT, so the two cannot drift apart.
@@ -64,24 +57,6 @@ void update_nutation_cache(geonav_nutation &cache, double t, const MeanElements 
     }
     nutate(t, elements->sun_longitude, elements->sun_anomaly, elements->moon_longitude,
            elements->node_longitude, &cache.dpsi, &cache.eps);
-}
-
-geonav_nutation load_shared_nutation_cache()
-{
-    geonav_nutation cache;
-    cache.day_key = nutime;
-    cache.dpsi = dpsi;
-    cache.eps = eps;
-    cache.empty = shared_cache_filled ? 0 : 1;
-    return cache;
-}
-
-void store_shared_nutation_cache(const geonav_nutation &cache)
-{
-    nutime = cache.day_key;
-    dpsi = cache.dpsi;
-    eps = cache.eps;
-    shared_cache_filled = cache.empty == 0;
 }
 
 }  // namespace geonav

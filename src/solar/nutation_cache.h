@@ -31,12 +31,45 @@ struct MeanElements {
 // otherwise the values of the refilling request stand.
 void update_nutation_cache(geonav_nutation &cache, double t, const MeanElements *elements);
 
+// Set by the first refill of the exported cache in the process.  A flag of
+// its own, because -9999 in nutime means "nothing yet" and is also a valid
+// day key.  Internal to the library.
+extern bool shared_nutation_cache_filled;
+
 // The exported cache (nutime, dpsi, eps and its hidden empty flag) read into
 // a cache object, and written back from one.  The routines without a cache
-// argument run their reentrant twin on such a copy and store it back, so
-// that both kinds share one implementation.  Not thread safe.
-geonav_nutation load_shared_nutation_cache();
-void store_shared_nutation_cache(const geonav_nutation &cache);
+// argument run the code of their reentrant twin on such a copy and store it
+// back, so that both kinds share one implementation.  Not thread safe.
+inline geonav_nutation load_shared_nutation_cache()
+{
+    geonav_nutation cache;
+    cache.day_key = nutime;
+    cache.dpsi = dpsi;
+    cache.eps = eps;
+    cache.empty = shared_nutation_cache_filled ? 0 : 1;
+    return cache;
+}
+
+inline void store_shared_nutation_cache(const geonav_nutation &cache)
+{
+    nutime = cache.day_key;
+    dpsi = cache.dpsi;
+    eps = cache.eps;
+    shared_nutation_cache_filled = cache.empty == 0;
+}
+
+// The implementations behind both kinds of routine, under internal names so
+// that the calls among them are direct: the inertial Sun vector of
+// getUnitInertialSunVector (T = float, double), the hour angle of gha2000,
+// and the Earth-fixed Sun vector of getUnitRotatingSunVector (T = float,
+// double), each on the cache given.
+template <typename T>
+void inertial_sun_vector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                         T &distance);
+void greenwich_hour_angle(geonav_nutation &cache, int year, double day, double *gha);
+template <typename T>
+void rotating_sun_vector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                         T &distance);
 
 }  // namespace geonav
 

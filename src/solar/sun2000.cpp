@@ -9,35 +9,35 @@
 //
 // Both instantiations compute every intermediate in double and narrow only
 // the four values they store; the aberration uses the distance before
-// narrowing.  Every angle is in degrees and is divided by kDegreesPerRadian
+// narrowing.  Every angle is in degrees and is divided by kDegreesPerRadianShort
 // just before its sine or cosine; a doubled angle is a sum (g + g).  The
 // order of the sums below is part of the results, to the last bit.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kFullTurn = 360.0;               // degrees
-constexpr double kJ2000DayNumber = 2451545.0;     // Julian day number of 2000-01-01
-constexpr double kNoonSeconds = 43200.0;          // a day number counts from noon
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kArcsecondsPerDegree = 3600.0;
-
-// Perturbation arguments: value at J2000.0 (degrees) and rate (deg/day).
-constexpr double kA1Rate = 1.60213022;
-constexpr double kA1AtEpoch = 50.40828;
-constexpr double kA2AtEpoch = 19.38816;
-constexpr double kA2Rate = 0.52402078;
-constexpr double kA3AtEpoch = 20.35116;
-constexpr double kA3Rate = 0.08309121;
-
-// Earth-Sun distance, AU: mean, and the terms in cos g and cos 2g.
-constexpr double kDistanceMean = 1.00014;
-constexpr double kDistanceCosAnomaly = 0.01671;
-constexpr double kDistanceCosTwiceAnomaly = 0.00014;
+using geonav::kA1AtEpoch;
+using geonav::kA1Rate;
+using geonav::kA2AtEpoch;
+using geonav::kA2Rate;
+using geonav::kA3AtEpoch;
+using geonav::kA3Rate;
+using geonav::kArcsecondsPerDegree;
+using geonav::kDegreesPerRadianShort;
+using geonav::kDistanceCosAnomaly;
+using geonav::kDistanceCosTwiceAnomaly;
+using geonav::kDistanceMean;
+using geonav::kFullTurnDegrees;
+using geonav::kJ2000DayNumber;
+using geonav::kNoonSeconds;
+using geonav::kResonanceA2Factor;
+using geonav::kResonanceA3Factor;
+using geonav::kResonanceAnomalyFactor;
+using geonav::kSecondsPerDay;
 
 // Longitude terms, arcseconds.
 constexpr double kTwiceAnomalyTerm = 72.0;           // sin(2g)
@@ -52,16 +52,12 @@ constexpr double kResonanceCosTerm = 4.0;            // cos(4g - 8 A2 + 3 A3)
 constexpr double kTwiceAnomalyA1SinTerm = 3.0;       // sin(2g - 2 A1)
 constexpr double kA3Term = -3.0;                     // sin(A3)
 constexpr double kTwiceAnomalyA3Term = -3.0;         // sin(2g - 2 A3)
-// Multipliers inside the resonance argument 4g - 8 A2 + 3 A3.
-constexpr double kResonanceAnomalyFactor = 4.0;
-constexpr double kResonanceA2Factor = 8.0;
-constexpr double kResonanceA3Factor = 3.0;
 
 // Constant of aberration, degrees at 1 AU (20.496 arcseconds).
 constexpr double kAberration = 0.0056932;
 
-double sin_deg(double degrees) { return std::sin(degrees / kDegreesPerRadian); }
-double cos_deg(double degrees) { return std::cos(degrees / kDegreesPerRadian); }
+double sin_deg(double degrees) { return std::sin(degrees / kDegreesPerRadianShort); }
+double cos_deg(double degrees) { return std::cos(degrees / kDegreesPerRadianShort); }
 
 // Sum of the eleven longitude terms, arcseconds, in the fixed order.
 double longitude_correction(double t, const geonav::MeanElements &m, double a1, double a2,
@@ -96,8 +92,8 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 // refill does not compute them again.  The aberration is divided by the
 // distance in double, before the distance is narrowed for storing.
 template <typename T>
-void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
-                              T &distance)
+void geonav::inertial_sun_vector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                                 T &distance)
 {
     const double t = (static_cast<double>(jd(year, 1, day)) - kJ2000DayNumber) +
                      (sec - kNoonSeconds) / kSecondsPerDay;
@@ -108,9 +104,9 @@ void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double 
     const double nutation_longitude = cache.dpsi;
     const double obliquity = cache.eps;
 
-    const double a1 = dmod(t * kA1Rate + kA1AtEpoch, kFullTurn);
-    const double a2 = dmod(kA2AtEpoch + t * kA2Rate, kFullTurn);
-    const double a3 = dmod(kA3AtEpoch + t * kA3Rate, kFullTurn);
+    const double a1 = dmod(t * kA1Rate + kA1AtEpoch, kFullTurnDegrees);
+    const double a2 = dmod(kA2AtEpoch + t * kA2Rate, kFullTurnDegrees);
+    const double a3 = dmod(kA3AtEpoch + t * kA3Rate, kFullTurnDegrees);
 
     const double g = m.sun_anomaly;
     const double r = (kDistanceMean - kDistanceCosAnomaly * cos_deg(g)) -
@@ -127,6 +123,18 @@ void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double 
     sun[2] = static_cast<T>(sin_longitude * sin_deg(obliquity));
 }
 
+template void geonav::inertial_sun_vector<float>(geonav_nutation &, int, int, double, float *,
+                                                  float &);
+template void geonav::inertial_sun_vector<double>(geonav_nutation &, int, int, double, double *,
+                                                   double &);
+
+template <typename T>
+void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
+                              T &distance)
+{
+    geonav::inertial_sun_vector<T>(cache, year, day, sec, sun, distance);
+}
+
 template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int, double,
                                                          float *, float &);
 template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int, double,
@@ -139,7 +147,7 @@ template <typename T>
 void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
 {
     geonav_nutation cache = geonav::load_shared_nutation_cache();
-    getUnitInertialSunVector<T>(cache, year, day, sec, sun, distance);
+    geonav::inertial_sun_vector<T>(cache, year, day, sec, sun, distance);
     geonav::store_shared_nutation_cache(cache);
 }
 
@@ -158,5 +166,5 @@ void sun2000(int year, int day, double sec, float sun[3], float *distance)
 void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
                float *distance)
 {
-    getUnitInertialSunVector<float>(*cache, year, day, sec, sun, *distance);
+    geonav::inertial_sun_vector<float>(*cache, year, day, sec, sun, *distance);
 }

@@ -7,18 +7,18 @@
 // last bit, so every cast below marks a rounding point.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
 #include "solar/solar_angles.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kHoursPerDay = 24.0;
-// Below this zenith angle (degrees) the azimuth is not defined and is 0.
-constexpr double kAzimuthThreshold = 0.05;
-constexpr float kFullTurnF = 360.0f;
+using geonav::kDegreesPerRadianShort;
+using geonav::kFullTurnDegreesF;
+using geonav::kGroundAzimuthThreshold;
+using geonav::kHoursPerDay;
+using geonav::kSecondsPerHour;
 
 // Sum, in double from 0.0 in the order given, of three products formed in
 // float.
@@ -50,14 +50,15 @@ void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float ho
 
     float sun[3];
     float distance;
-    sun2000_r(&cache, year, day, seconds, sun, &distance);
+    inertial_sun_vector<float>(cache, year, day, seconds, sun, distance);
 
     double hour_angle;
-    gha2000_r(&cache, year, static_cast<double>(day) + (seconds / kSecondsPerHour) / kHoursPerDay,
-              &hour_angle);
+    greenwich_hour_angle(cache, year,
+                         static_cast<double>(day) + (seconds / kSecondsPerHour) / kHoursPerDay,
+                         &hour_angle);
 
-    const double c = std::cos(hour_angle / kDegreesPerRadian);
-    const double s = std::sin(hour_angle / kDegreesPerRadian);
+    const double c = std::cos(hour_angle / kDegreesPerRadianShort);
+    const double s = std::sin(hour_angle / kDegreesPerRadianShort);
     const double sx = static_cast<double>(sun[0]);
     const double sy = static_cast<double>(sun[1]);
     sun_fixed[0] = static_cast<float>(sx * c + sy * s);
@@ -78,8 +79,8 @@ void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zen
     const float pz = sun_fixed[2];
 
     // Local up.
-    const double longitude = static_cast<double>(lon) / kDegreesPerRadian;
-    const double latitude = static_cast<double>(lat) / kDegreesPerRadian;
+    const double longitude = static_cast<double>(lon) / kDegreesPerRadianShort;
+    const double latitude = static_cast<double>(lat) / kDegreesPerRadianShort;
     const double cos_latitude = std::cos(latitude);
     const float ux = static_cast<float>(std::cos(longitude) * cos_latitude);
     const float uy = static_cast<float>(std::sin(longitude) * cos_latitude);
@@ -110,13 +111,13 @@ void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zen
     const double s_east = project(px, ex, py, ey, ez, pz);
 
     const float zen = static_cast<float>(
-        std::atan2(std::sqrt(s_north * s_north + s_east * s_east), s_up) * kDegreesPerRadian);
+        std::atan2(std::sqrt(s_north * s_north + s_east * s_east), s_up) * kDegreesPerRadianShort);
     *zenith = zen;
 
-    if (static_cast<double>(zen) > kAzimuthThreshold) {
-        float az = static_cast<float>(std::atan2(s_east, s_north) * kDegreesPerRadian);
+    if (static_cast<double>(zen) > kGroundAzimuthThreshold) {
+        float az = static_cast<float>(std::atan2(s_east, s_north) * kDegreesPerRadianShort);
         if (az < 0.0f) {
-            az = az + kFullTurnF;
+            az = az + kFullTurnDegreesF;
         }
         *azimuth = az;
     } else {
@@ -143,6 +144,8 @@ void sunangs_(const int *year, const int *day, const float *hours, const float *
               const float *lat, float *zenith, float *azimuth)
 {
     geonav_nutation cache = geonav::load_shared_nutation_cache();
-    sunangs_r(&cache, *year, *day, *hours, *lon, *lat, zenith, azimuth);
+    float sun_fixed[3];
+    geonav::sunangs_earth_fixed_sun(cache, *year, *day, *hours, sun_fixed);
+    geonav::sunangs_at_point(sun_fixed, *lon, *lat, zenith, azimuth);
     geonav::store_shared_nutation_cache(cache);
 }

@@ -6,10 +6,17 @@
 // conversion of a double to an int truncates toward zero.  The formulas, and
 // the ranges of dates where they agree with the Gregorian calendar, are the
 // contract: no routine normalises or checks its arguments.
+#include "constants.h"
 #include "geonav.h"
 #include "utilities/truncate_to_int.h"
 
 namespace {
+
+using geonav::kHoursPerDay;
+using geonav::kMinutesPerDay;
+using geonav::kSecondsPerDay;
+using geonav::kSecondsPerHour;
+using geonav::kSecondsPerMinute;
 
 // The constant of jd's formula: the value it gives for year, month and day 0.
 constexpr int kJdOffset = 1721014;
@@ -26,11 +33,6 @@ constexpr int kDaysPer4Years = 1461;
 // Days before the first of each month of a common year, January first.
 constexpr int kMonthOffset[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-constexpr double kHoursPerDay = 24.0;
-constexpr double kMinutesPerDay = 1440.0;
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerMinute = 60.0;
 
 // 32-bit two's-complement arithmetic that wraps on overflow, as the
 // processor's integer instructions do.  A plain int expression is undefined

@@ -5,6 +5,7 @@
 // single-precision trigonometry.  The elements are written one operation at
 // a time in the order shown, and the products go through GSL's own CBLAS,
 // whose summation order is part of the results.
+#include "constants.h"
 #include "geonav.h"
 
 #include <gsl/gsl_blas.h>
@@ -44,7 +45,7 @@ void convertQuatToCosineMatrix(const double quat[4], gsl_matrix *dcm)
 namespace {
 
 // Degrees per radian, as the solar and attitude routines divide by it.
-constexpr double kDegreesPerRadian = 57.29577951;
+using geonav::kDegreesPerRadianShort;
 
 // Sine and cosine of an angle in degrees, evaluated in double and rounded
 // to float, then widened back for the double-precision matrices.
@@ -55,7 +56,7 @@ struct SineCosine {
 
 SineCosine single_precision_sincos(float degrees)
 {
-    const double theta = static_cast<double>(degrees) / kDegreesPerRadian;
+    const double theta = static_cast<double>(degrees) / kDegreesPerRadianShort;
     const float s = static_cast<float>(std::sin(theta));
     const float c = static_cast<float>(std::cos(theta));
     return {static_cast<double>(s), static_cast<double>(c)};

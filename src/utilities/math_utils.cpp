@@ -6,15 +6,12 @@
 // to the last bit.
 #include <cmath>
 
+#include "constants.h"
 #include "geonav.h"
 #include "utilities/truncate_to_int.h"
 
-namespace {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;  // pi / 180
-constexpr double kDegreesPerRadian = 57.29577951308232;     // 180 / pi
-
-}  // namespace
+using geonav::kDegreesPerRadian;
+using geonav::kRadiansPerDegree;
 
 // Degrees to radians: one multiplication (the contract is in geonav.h).
 double deg2rad(double degrees)
