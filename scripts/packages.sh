@@ -1,4 +1,5 @@
-# The Debian packages the project needs, sourced by the scripts.
+# The Debian packages the project needs, and the helpers the scripts share;
+# sourced by the scripts.
 # To build the library, its examples and the command-line tool:
 GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev libgtest-dev)
 # To run every test: a Fortran compiler for the Fortran callers, the
@@ -52,4 +53,46 @@ geonav_jobs() {
 geonav_configure_skips() {
     grep -i 'skipped' "$GEONAV_LOG_DIR/configure.log" 2>/dev/null \
         | grep -v -- '- skipped$' | sed 's/^-- *//' || true
+}
+
+# ctest's verbose log (ctest -V) boiled down.  geonav_ctest_listed LOG
+# HEADING prints the "NUMBER - NAME (WHY)" lines that ctest's summary lists
+# under HEADING ("The following tests FAILED:", "The following tests did not
+# run:").
+geonav_ctest_listed() {
+    awk -v heading="$2" '
+        index($0, heading) == 1 { on = 1; next }
+        on && /^[ \t]+[0-9]+ - / { sub(/^[ \t]+/, ""); print; next }
+        on { on = 0 }
+    ' "$1"
+}
+
+# geonav_ctest_report LOG: the output of each failing test, then ctest's
+# summary (or the end of the log when ctest stopped before one).
+geonav_ctest_report() {
+    local log=$1 failed number name rest
+    failed=$(geonav_ctest_listed "$log" "The following tests FAILED:")
+    if [ -n "$failed" ]; then
+        while read -r number _ name rest; do
+            echo "---- output of test $number, $name $rest"
+            grep "^$number: " "$log" | sed "s/^$number: //" | tail -n 200
+        done <<< "$failed"
+        echo "----"
+    fi
+    sed -n '/% tests passed, /,$p' "$log" \
+        | grep -v -e '^Errors while running CTest' -e '^Output from these tests' \
+                  -e '^Use "--rerun-failed' || tail -n 40 "$log"
+}
+
+# geonav_ctest_skip_reasons LOG < listed-lines: "  NAME: why" for each
+# skipped test, the reason being what a GoogleTest skip printed after
+# "Skipped", or a "SKIPPED: why" line of a script test.
+geonav_ctest_skip_reasons() {
+    local log=$1 number name rest why
+    while read -r number _ name rest; do
+        why=$(grep "^$number: " "$log" | sed "s/^$number: //" | awk '
+            /: Skipped$/ { getline; print; exit }
+            /^SKIPPED: / { sub(/^SKIPPED: /, ""); print; exit }')
+        echo "  $name: ${why:-no reason given}"
+    done
 }
