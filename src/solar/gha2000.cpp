@@ -66,3 +66,9 @@ void gha2000(int year, double day, double *gha)
     geonav::greenwich_hour_angle(cache, year, day, gha);
     geonav::store_shared_nutation_cache(cache);
 }
+
+// gha2000 of *year and the fractional day *day.
+void gha2000_(const int *year, const double *day, double *gha)
+{
+    gha2000(*year, *day, gha);
+}

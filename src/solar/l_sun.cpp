@@ -73,6 +73,16 @@ template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &,
 template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                           double &);
 
+// getUnitRotatingSunVector<float>.  The template takes its time arguments by
+// non-const reference, so they are copied first.
+void l_sun_(const int *year, const int *day, const double *sec, float sun[3], float *distance)
+{
+    int year_copy = *year;
+    int day_copy = *day;
+    double sec_copy = *sec;
+    getUnitRotatingSunVector<float>(year_copy, day_copy, sec_copy, sun, *distance);
+}
+
 // l_sun_ with a caller-owned nutation cache: getUnitRotatingSunVector<float>
 // on that cache.
 void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],

@@ -1,5 +1,6 @@
 // Conversions between calendar dates, days of year, Julian day numbers and
-// Julian dates.
+// Julian dates, each followed by its by-reference twin for Fortran callers
+// (every argument by address, no hidden length arguments).
 //
 // Each routine is a fixed formula over 32-bit ints and doubles.  Integer
 // division is C++'s, truncating toward zero (-7 / 4 is -1), and every
@@ -80,6 +81,12 @@ int jd(int year, int month, int day)
     return add32(add32(add32(sub32(years_term, leap_term), month_term), day), kJdOffset);
 }
 
+// jd of *year, *month, *day, returned as the function value.
+int jd_(const int *year, const int *month, const int *day)
+{
+    return jd(*year, *month, *day);
+}
+
 // Julian date of a packed date and time (the contract is in geonav.h).
 //
 // The fields are cut out of the packed values by scaling and truncation, the
@@ -112,6 +119,12 @@ double julian(const double date_time[2])
            kJulian1900;
 }
 
+// Stores julian(date_time) through julian_date; the function returns nothing.
+void julian_(const double date_time[2], double *julian_date)
+{
+    *julian_date = julian(date_time);
+}
+
 // Year and day of year of a Julian day number (the contract is in
 // geonav.h).
 //
@@ -123,6 +136,12 @@ void jdate(int jday, int *year, int *doy)
     const int q = mul32(4, l) / kDaysPer4Years;
     *year = add32(q, 1900);
     *doy = sub32(sub32(l, mul32(kDaysPer4Years, sub32(q, 1)) / 4), 365);
+}
+
+// jdate of *jday: year and day of year through the two outputs.
+void jdate_(const int *jday, int *year, int *doy)
+{
+    jdate(*jday, year, doy);
 }
 
 // Year, month and day of month of a Julian day number (the contract, with
@@ -144,6 +163,12 @@ void jddate(int jday, int *year, int *month, int *day)
     *year = add32(add32(mul32(100, sub32(n, 49)), i), l);
 }
 
+// jddate of *jday: year, month and day of month through the three outputs.
+void jddate_(const int *jday, int *year, int *month, int *day)
+{
+    jddate(*jday, year, month, day);
+}
+
 // Day-number date of a civil date and time (the contract is in geonav.h).
 //
 // The seconds since midnight are summed (hours, then minutes, then seconds)
@@ -153,4 +178,11 @@ void ymdhms2jul(int year, int month, int day, int hour, int minute, double sec, 
     const double fraction =
         ((kSecondsPerHour * hour + kSecondsPerMinute * minute) + sec) / kSecondsPerDay;
     *dn = fraction + static_cast<double>(jd(year, month, day));
+}
+
+// ymdhms2jul of the six values; the seconds come before the output, as there.
+void ymdhms2jul_(const int *year, const int *month, const int *day, const int *hour,
+                 const int *minute, const double *sec, double *dn)
+{
+    ymdhms2jul(*year, *month, *day, *hour, *minute, *sec, dn);
 }
