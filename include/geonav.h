@@ -862,8 +862,7 @@ GEONAV_API void sunangs_(const int *year, const int *day, const float *hours, co
  * with geonav_nutation_get or the fields.
  */
 typedef struct geonav_nutation {
-    int day_key;  /**< day key of the cached nutation, J2000 day count truncated toward zero (as
-                       nutime); -9999 while empty */
+    int day_key;  /**< day key (J2000 day count truncated, as nutime); -9999 while empty */
     double dpsi;  /**< nutation in longitude, degrees (as dpsi) */
     double eps;   /**< true obliquity of the ecliptic, degrees (as eps) */
     int empty;    /**< non-zero until the first refill */
