@@ -28,20 +28,9 @@ inline SinCos sin_cos(double x)
     return r;
 }
 
-// The Earth model and factors, as the routines use them.
-using geonav::kAxisRatioPow4;
-using geonav::kAxisRatioSq;
-using geonav::kDegreesPerRadian;
-using geonav::kDegreesPerRadianShort;
-using geonav::kDiscriminantFactor;
-using geonav::kEarthRotationRate;
-using geonav::kEccentricitySq;
-using geonav::kGroundAzimuthThreshold;
-using geonav::kMeanRadius;
-using geonav::kMeanRadiusTimesAxisRatioSq;
-using geonav::kPolarRadius;
-using geonav::kRadiansPerDegree;
-using geonav::kSensorAzimuthThreshold;
+// The Earth model and factors, and the terms of the solar theory, as the
+// routines use them (src/constants.h).
+using namespace geonav;
 
 // ---------------------------------------------------------------------------
 // Orientation.
@@ -83,22 +72,6 @@ double orientation_calls(const OrientLibmArgs &a)
 // The Sun.
 // ---------------------------------------------------------------------------
 
-using geonav::kA1AtEpoch;
-using geonav::kA1Rate;
-using geonav::kA2AtEpoch;
-using geonav::kA2Rate;
-using geonav::kA3AtEpoch;
-using geonav::kA3Rate;
-using geonav::kFullTurnDegrees;
-using geonav::kHalfTurnDegrees;
-using geonav::kHoursPerDay;
-using geonav::kJ2000DayNumber;
-using geonav::kNoonSeconds;
-using geonav::kResonanceA2Factor;
-using geonav::kResonanceA3Factor;
-using geonav::kResonanceAnomalyFactor;
-using geonav::kSecondsPerDay;
-using geonav::kSecondsPerHour;
 
 // The argument that sin and cos get for an angle in degrees, as the solar
 // routines form it.

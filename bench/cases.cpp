@@ -347,7 +347,7 @@ Runner make_filenv()
     return v;
 }
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
 Runner make_libnova_solar()
 {
     auto in = peer_solar_inputs();
@@ -360,7 +360,7 @@ Runner make_libnova_solar()
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 Runner make_erfa_solar(bool iau2006)
 {
     auto in = peer_solar_inputs();
@@ -373,7 +373,7 @@ Runner make_erfa_solar(bool iau2006)
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 Runner make_geographiclib_forward()
 {
     auto out = std::make_shared<std::vector<std::array<double, 3>>>(kSamplesPerLine);
@@ -520,14 +520,14 @@ std::vector<Case> build_cases()
     add("jd", K::kRoutine, kInstantsPerSet, make_jd);
     add("filenv", K::kRoutine, 64, make_filenv);
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
     add("peer.libnova_solar", K::kPeer, 64, make_libnova_solar);
 #endif
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
     add("peer.erfa_solar_pnm80", K::kPeer, 64, [] { return make_erfa_solar(false); });
     add("peer.erfa_solar_pnm06a", K::kPeer, 16, [] { return make_erfa_solar(true); });
 #endif
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
     add("peer.geographiclib_forward", K::kPeer, kSamplesPerLine, make_geographiclib_forward);
 #endif
 

@@ -5,15 +5,15 @@
 
 #include "constants.h"
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
 #include <libnova/solar.h>
 #include <libnova/transform.h>
 #endif
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 #include <erfa.h>
 #include <erfam.h>
 #endif
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 #include <GeographicLib/Geocentric.hpp>
 #endif
 
@@ -27,7 +27,7 @@ using geonav::kRadiansPerDegree;
 
 }  // namespace
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
 void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth)
 {
     const double jd = kMjdZero + in.mjd_ut1;
@@ -43,7 +43,7 @@ void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth)
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 void erfa_aberrated_sun(double mjd_tt, double proper[3])
 {
     double pvh[2][3], pvb[2][3];
@@ -79,7 +79,7 @@ void erfa_solar(const PeerSolarInput &in, bool iau2006, double *zenith, double *
 }
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 namespace {
 // geonav's ellipsoid, in km.
 const GeographicLib::Geocentric kEarth(geonav::kEquatorialRadius, geonav::kFlattening);

@@ -18,12 +18,12 @@ struct PeerSolarInput {
 // TT - UT1 in 2025, seconds (32.184 + 37 leap seconds, UT1 taken as UTC).
 constexpr double kTtMinusUt1Seconds = 69.184;
 
-#ifdef GEONAV_BENCH_HAVE_NOVA
+#ifdef GEONAV_HAVE_NOVA
 // Apparent solar equatorial coordinates, then the local horizon.
 void libnova_solar(const PeerSolarInput &in, double *zenith, double *azimuth);
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_ERFA
+#ifdef GEONAV_HAVE_ERFA
 // ERFA's geocentric Sun direction with aberration, in the GCRS, for an
 // instant in TT (modified Julian date): eraEpv00 for the Earth's
 // heliocentric and barycentric state, then eraAb.
@@ -35,7 +35,7 @@ void erfa_aberrated_sun(double mjd_tt, double proper[3]);
 void erfa_solar(const PeerSolarInput &in, bool iau2006, double *zenith, double *azimuth);
 #endif
 
-#ifdef GEONAV_BENCH_HAVE_GEOGRAPHICLIB
+#ifdef GEONAV_HAVE_GEOGRAPHICLIB
 // Geodetic (degrees, km) to Earth-fixed (km) on geonav's ellipsoid.
 void geographiclib_forward(double lat, double lon, double h, double xyz[3]);
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "geonav.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -14,14 +15,7 @@ constexpr double kRadPerDeg = kPi / 180.0;
 constexpr double kEquatorialRadius = 6378.137;
 constexpr double kEccentricitySq = 0.00669438499958795;
 
-// Difference of two azimuths, degrees, folded into -180..180.
-double azimuth_difference(double a, double b)
-{
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180.0) d -= 360.0;
-    if (d < -180.0) d += 360.0;
-    return d;
-}
+using test_support::azimuth_difference;
 
 struct ZenazCase {
     const char *name;

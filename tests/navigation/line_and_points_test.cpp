@@ -4,14 +4,13 @@
 // the two Earth tests of a line of sight and a position.
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "geonav.h"
-#include "support/bit_compare.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -431,15 +430,16 @@ TEST(InsideEarth, KnownPositions)
 // slot 9 of the coefficients, to the last bit.
 TEST(InsideEarth, AgreesWithTheCoefficientsNearTheSurface)
 {
-    std::mt19937 gen(20240229);
-    std::uniform_real_distribution<float> lat(-90.0f, 90.0f), lon(-180.0f, 180.0f),
-        height(-0.005f, 0.005f);
+    test_support::Uniform uniform(20240229u);
     const float vel[3] = {0, 0, 7.5f}, angles[3] = {0, 0, 0};
     int inside = 0;
     for (int k = 0; k < 4000; ++k) {
         float pos[3], rows[3][3], coef[10];
         float *m[3] = {rows[0], rows[1], rows[2]};
-        nav_get_pos(pos, lat(gen), lon(gen), height(gen));
+        const float lat = static_cast<float>(uniform(-90.0, 90.0));
+        const float lon = static_cast<float>(uniform(-180.0, 180.0));
+        const float height = static_cast<float>(uniform(-0.005, 0.005));
+        nav_get_pos(pos, lat, lon, height);
         nav_gd_orient(pos, vel, angles, m, coef);
         ASSERT_EQ(nav_inside_earth(pos), coef[9] < 0.0f ? 1 : 0) << "position " << k;
         inside += nav_inside_earth(pos);

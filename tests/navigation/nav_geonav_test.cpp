@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "geonav.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -192,20 +193,7 @@ TEST(NavGetGeonav, SpacecraftInsideTheEllipsoidGetsTheCrossingBehindIt)
 // Invariants over many states.
 // ---------------------------------------------------------------------------
 
-// Uniform doubles from a fixed-seed generator, mapped here rather than by a
-// std distribution so that every standard library draws the same numbers.
-class Uniform {
-public:
-    explicit Uniform(std::uint32_t seed) : gen_(seed) {}
-    double operator()(double lo, double hi)
-    {
-        const double unit = static_cast<double>(gen_()) / 4294967296.0;  // [0, 1)
-        return lo + (hi - lo) * unit;
-    }
-
-private:
-    std::mt19937 gen_;
-};
+using test_support::Uniform;
 
 struct Vec {
     double x, y, z;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "geonav.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ double length(const Vec &v)
     return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
 }
 
-// Difference of two azimuths, degrees, folded into -180..180.
-double azimuth_difference(double a, double b)
-{
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180.0) d -= 360.0;
-    if (d < -180.0) d += 360.0;
-    return d;
-}
+using test_support::azimuth_difference;
 
 struct RowMatrix {
     float rows[3][3];

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "geonav.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -61,12 +62,7 @@ void expect_outcome(const T *values, const char *outcome, const std::string &wha
 }
 
 // The bits of a float, so that NaN compares with NaN and -0 with -0 only.
-std::uint32_t bits_of(float x)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using test_support::bits_of;
 
 // The nutation cache left at an ordinary finite state, so that every case
 // of the solar routines starts from the same history.

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "geonav.h"
-#include "support/bit_compare.h"
+#include "support/test_support.h"
 
 namespace {
 

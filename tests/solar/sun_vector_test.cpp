@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "geonav.h"
+#include "support/test_support.h"
 #include "solar/cache_control.h"
 
 namespace {
@@ -21,7 +22,7 @@ T length(const T v[3])
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using test_support::same_bits;
 
 struct Instant {
     int year, day;

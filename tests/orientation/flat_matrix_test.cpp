@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "geonav.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -16,20 +17,8 @@ using Mat = std::array<float, 9>;
 using Vec = std::array<float, 3>;
 
 // Bit patterns, so that -0 and +0 (and NaN payloads) are told apart.
-std::uint32_t bits(float x)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-void expect_same_bits(const float *actual, const float *expected, int n, const char *what)
-{
-    for (int k = 0; k < n; ++k) {
-        EXPECT_EQ(bits(actual[k]), bits(expected[k]))
-            << what << " element " << k << ": " << actual[k] << " vs " << expected[k];
-    }
-}
+using test_support::bits_of;
+using test_support::expect_same_bits;
 
 Mat random_matrix(std::mt19937 &rng)
 {
@@ -162,7 +151,7 @@ TEST(Matmpy, IdentityTurnsNegativeZeroIntoPositiveZero)
     matmpy(identity.data(), m.data(), out.data());
     for (int k = 0; k < 9; ++k) {
         const float expected = m[k] == 0.0f ? 0.0f : m[k];
-        EXPECT_EQ(bits(out[k]), bits(expected)) << "element " << k;
+        EXPECT_EQ(bits_of(out[k]), bits_of(expected)) << "element " << k;
     }
 }
 
@@ -181,7 +170,7 @@ TEST(Matmpy, SumsLeftToRightInFloatFromZero)
     // (2^-24 + 2^-24) + 1 keeps the small terms.
     EXPECT_EQ(out[3], kOnePlusUlp);
     // 0 + 0 + 0 starts from +0.
-    EXPECT_EQ(bits(out[6]), bits(0.0f));
+    EXPECT_EQ(bits_of(out[6]), bits_of(0.0f));
 }
 
 // ---------------------------------------------------------------------------
@@ -209,7 +198,7 @@ TEST(MatmpyColumnOrder, EqualsRowOrderProductWithInputsSwapped)
         matmpy_(m1.data(), m2.data(), column_order.data());
         matmpy(m2.data(), m1.data(), swapped.data());
         for (int k = 0; k < 9; ++k) {
-            ASSERT_EQ(bits(column_order[k]), bits(swapped[k]))
+            ASSERT_EQ(bits_of(column_order[k]), bits_of(swapped[k]))
                 << "trial " << trial << " element " << k;
         }
     }
