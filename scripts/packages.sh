@@ -49,10 +49,15 @@ geonav_jobs() {
 }
 
 # What the last configure of build/ left out and why: its messages that say
-# "skipped" (CMake's own "Check for working compiler - skipped" aside).
+# "skipped" or "not found" ("ERFA not found: the tests against it will be
+# skipped", "Could NOT find Python3"), less CMake's own probes ("Check for
+# working compiler - skipped", "Looking for pthread_create in pthreads - not
+# found"), which say nothing about a missing dependency.
 geonav_configure_skips() {
-    grep -i 'skipped' "$GEONAV_LOG_DIR/configure.log" 2>/dev/null \
-        | grep -v -- '- skipped$' | sed 's/^-- *//' || true
+    grep -i -e 'skipped' -e 'not found' -e 'could not find' "$GEONAV_LOG_DIR/configure.log" 2>/dev/null \
+        | grep -v -i -e '- skipped$' -e '- not found$' \
+                     -e '^-- \(Looking for\|Performing Test\|Check\|Detecting\)' \
+        | sed 's/^-- *//' || true
 }
 
 # ctest's verbose log (ctest -V) boiled down.  geonav_ctest_listed LOG
