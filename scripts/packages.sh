@@ -54,7 +54,8 @@ geonav_jobs() {
 # working compiler - skipped", "Looking for pthread_create in pthreads - not
 # found"), which say nothing about a missing dependency.
 geonav_configure_skips() {
-    grep -i -e 'skipped' -e 'not found' -e 'could not find' "$GEONAV_LOG_DIR/configure.log" 2>/dev/null \
+    grep -i -e 'skipped' -e 'not found' -e 'could not find' \
+            "$GEONAV_LOG_DIR/configure.log" 2>/dev/null \
         | grep -v -i -e '- skipped$' -e '- not found$' \
                      -e '^-- \(Looking for\|Performing Test\|Check\|Detecting\)' \
         | sed 's/^-- *//' || true
