@@ -336,7 +336,8 @@ SunLibmArgs trace_sun(const SunInstant &in)
         inertial[1] * std::cos(s.obliquity) + inertial[2] * std::sin(s.obliquity);
     const double lon_deg = std::atan2(sin_lon, inertial[0]) * kDegreesPerRadianShort;
     s.longitude = solar_radians(
-        L + (dmod(lon_deg - L + kFullTurnDegrees + kHalfTurnDegrees, kFullTurnDegrees) - kHalfTurnDegrees));
+        L + (dmod(lon_deg - L + kFullTurnDegrees + kHalfTurnDegrees, kFullTurnDegrees) -
+             kHalfTurnDegrees));
 
     double gha;
     gha2000(in.year, in.day + in.seconds / kSecondsPerDay, &gha);

@@ -338,7 +338,8 @@ Runner make_filenv()
     for (const SunInstant &s : cache_hit_instants()) {
         PeerSolarInput p;
         // jd() is the Julian date of the day's noon; MJD 0 is JD 2400000.5.
-        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) + s.seconds / geonav::kSecondsPerDay;
+        p.mjd_ut1 = (static_cast<double>(jd(s.year, 1, s.day)) - 2400001.0) +
+                    s.seconds / geonav::kSecondsPerDay;
         p.mjd_tt = p.mjd_ut1 + kTtMinusUt1Seconds / geonav::kSecondsPerDay;
         p.lon_deg = s.lon;
         p.lat_deg = s.lat;

@@ -73,7 +73,8 @@ void erfa_solar(const PeerSolarInput &in, bool iau2006, double *zenith, double *
     double ra, dec;
     eraC2s(of_date, &ra, &dec);
     double az, el;
-    eraHd2ae(gst + in.lon_deg * kRadiansPerDegree - ra, dec, in.lat_deg * kRadiansPerDegree, &az, &el);
+    eraHd2ae(gst + in.lon_deg * kRadiansPerDegree - ra, dec, in.lat_deg * kRadiansPerDegree, &az,
+             &el);
     *zenith = kQuarterTurnDegrees - el * kDegreesPerRadian;
     *azimuth = az * kDegreesPerRadian;
 }

@@ -12,8 +12,9 @@ using geonav::kSecondsPerDay;
 
 }  // namespace
 
-// Earth-fixed unit Sun vector and the Earth-Sun distance, with a
-// caller-owned nutation cache (the contract is in geonav.h).
+// Earth-fixed unit Sun vector and the Earth-Sun distance, with a nutation
+// cache: the body of getUnitRotatingSunVector in both its forms (their
+// contract is in geonav.h).
 //
 // Always from the double-precision inertial vector, for either T, turned
 // about z with the hour angle's cosine and sine in double and narrowed once
@@ -45,6 +46,7 @@ template void geonav::rotating_sun_vector<float>(geonav_nutation &, int, int, do
 template void geonav::rotating_sun_vector<double>(geonav_nutation &, int, int, double, double *,
                                                    double &);
 
+// getUnitRotatingSunVector with a caller-owned nutation cache.
 template <typename T>
 void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
                               T &distance)
@@ -58,8 +60,9 @@ template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int
                                                           double *, double &);
 
 // The same with the exported nutation cache (nutime, dpsi, eps): the
-// reentrant routine run on a copy of it, stored back afterwards, so that
-// both forms give the same bits for the same sequence of calls.
+// computation of the reentrant routine run on a copy of it, stored back
+// afterwards, so that both forms give the same bits for the same sequence of
+// calls.
 template <typename T>
 void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
 {

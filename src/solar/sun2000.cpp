@@ -85,8 +85,9 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 
 }  // namespace
 
-// Unit Sun vector of date and the Earth-Sun distance, with a caller-owned
-// nutation cache (the contract is in geonav.h).
+// Unit Sun vector of date and the Earth-Sun distance, with a nutation cache:
+// the body of getUnitInertialSunVector in both its forms (their contract is
+// in geonav.h).
 //
 // The mean elements are computed once and handed to the cache, so that a
 // refill does not compute them again.  The aberration is divided by the
@@ -128,6 +129,7 @@ template void geonav::inertial_sun_vector<float>(geonav_nutation &, int, int, do
 template void geonav::inertial_sun_vector<double>(geonav_nutation &, int, int, double, double *,
                                                    double &);
 
+// getUnitInertialSunVector with a caller-owned nutation cache.
 template <typename T>
 void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
                               T &distance)
@@ -141,8 +143,9 @@ template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int
                                                           double *, double &);
 
 // The same with the exported nutation cache (nutime, dpsi, eps): the
-// reentrant routine run on a copy of it, stored back afterwards, so that
-// both forms give the same bits for the same sequence of calls.
+// computation of the reentrant routine run on a copy of it, stored back
+// afterwards, so that both forms give the same bits for the same sequence of
+// calls.
 template <typename T>
 void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
 {

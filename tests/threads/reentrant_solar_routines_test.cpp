@@ -104,8 +104,9 @@ Results run_with_own_cache(int offset)
         nav_geolocate_line(sun, kLine.pos, kLine.vel, kLine.angles, kLine.view, 64, out[0],
                            out[1], out[2], out[3], out[4], out[5]);
         r.add("nav_geolocate_line", &out[0][0], 6 * 64);
-        get_zenaz_points(kLine.pos, out[0], out[1], 64, zenith, azimuth);
-        r.add("get_zenaz_points", zenith, kPoints);
+        float viewing[2][64];
+        get_zenaz_points(kLine.pos, out[0], out[1], 64, viewing[0], viewing[1]);
+        r.add("get_zenaz_points", &viewing[0][0], 2 * 64);
         float rows[3][3], coef[10];
         float *m[3] = {rows[0], rows[1], rows[2]};
         nav_gd_orient(kLine.pos, kLine.vel, kLine.angles, m, coef);
