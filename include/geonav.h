@@ -1,42 +1,51 @@
-/*
- * geonav: navigation and solar-geometry routines for the ground processing of
- * Earth-observing satellite data.
+/**
+ * \file geonav.h
+ * \brief geonav: navigation and solar-geometry routines for the ground
+ * processing of Earth-observing satellite data.
  *
- * One public header for C99, C++17 and (through the trailing-underscore twins)
- * Fortran callers.  Conventions used throughout:
+ * One public header for C99, C++17 and (through the trailing-underscore
+ * twins and the `geonav` module) Fortran callers.  Each routine's contract is
+ * written here once: what it computes, each argument with its unit, frame
+ * and range, what it returns, and what non-finite or degenerate input does.
+ * The conventions every routine shares are on the \ref conventions page; in
+ * short:
  *
- *   - Angles are in degrees (angular_distance alone returns radians), distances
- *     in km, velocities in km/s.  Zenith angles are measured from the local
- *     vertical; azimuths clockwise from north, east positive.
- *   - Earth-fixed frame: Cartesian, centred on the Earth and turning with it;
- *     x toward longitude 0 on the equator, y toward 90 deg east, z toward the
- *     north pole.  The solar routines take z toward the true pole of date and
- *     apply no polar motion.
- *   - Row-pointer matrix: float *m[3], three pointers to three-float rows;
- *     element (i, j) is m[i][j].
- *   - Flat matrix: nine consecutive floats; in row order (i, j) is at 3i + j,
- *     in column order (Fortran) at i + 3j.
- *   - Orientation matrix M: row i is sensor axis i in Earth-fixed components,
- *     so M takes Earth-fixed vectors into the sensor frame.
+ *   - Angles are in degrees (angular_distance alone returns radians),
+ *     distances in km, velocities in km/s, times in UT.  Zenith angles are
+ *     measured from the local vertical; azimuths clockwise from north, east
+ *     positive.
+ *   - Earth-fixed frame: Cartesian, centred on the Earth and turning with
+ *     it; x toward longitude 0 on the equator, y toward 90 degrees east, z
+ *     toward the north pole.  The solar routines take z toward the true pole
+ *     of date and apply no polar motion.
+ *   - The Earth model is the ellipsoid of equatorial radius 6378.137 km and
+ *     flattening 1/298.257.
+ *   - Row-pointer matrix: `float *m[3]`, three pointers to three-float rows;
+ *     element (i, j) is `m[i][j]`.
+ *   - Flat matrix: nine consecutive floats; in row order (i, j) is at
+ *     3i + j, in column order (Fortran) at i + 3j.
+ *   - Orientation matrix M: row i is sensor axis i in Earth-fixed
+ *     components, so M takes Earth-fixed vectors into the sensor frame.
  *   - A name ending in an underscore is a by-reference twin for Fortran:
  *     every argument by address, no hidden length arguments.
- *   - No routine checks its arguments or reports an error; degenerate geometry
- *     gives NaN or infinite outputs.  Outputs must not overlap inputs, except
- *     for matmpy_ and filenv_.
+ *   - No numeric routine checks its arguments or reports an error;
+ *     degenerate geometry gives NaN or infinite outputs.  Outputs must not
+ *     overlap inputs, except where a routine says otherwise (matmpy_,
+ *     filenv_).
  *
- * Threading: every routine is reentrant except the users of the nutation
- * cache (nutime, dpsi, eps): getUnitInertialSunVector, sun2000,
- * getUnitRotatingSunVector, l_sun_, gha2000, gha2000_ and sunangs_.  The cache
- * has no lock; a program that calls these from several threads must serialize
- * those calls itself (one mutex around each call is enough).  Their reentrant
- * variants (sun2000_r, gha2000_r, l_sun_r, sunangs_r, sunangs_points and the
- * template overloads taking a geonav_nutation) need no lock as long as no
- * cache object is used by two threads at once: give each thread its own
- * cache, or each call its own.  The whole-line and many-point calls
- * (nav_geolocate_line, nav_geolocate_granule, get_zenaz_points,
- * nav_view_meets_earth, nav_inside_earth) are reentrant.  cdata_ writes
- * the shared gconst_ block: call it before starting threads, or under the
- * same kind of lock, since concurrent calls race although they store the same
+ * Threading: every routine is reentrant except the users of the exported
+ * nutation cache (nutime, dpsi, eps): getUnitInertialSunVector, sun2000,
+ * getUnitRotatingSunVector, l_sun_, gha2000, gha2000_ and sunangs_.  That
+ * cache has no lock; a program that calls these from several threads must
+ * serialize those calls itself (one mutex around each call is enough for
+ * safety; see \ref solar for why that is not enough for reproducible
+ * results).  Their reentrant variants (sun2000_r, gha2000_r, l_sun_r,
+ * sunangs_r, sunangs_points and the template overloads taking a
+ * geonav_nutation) need no lock as long as no cache object is used by two
+ * threads at once: give each thread its own cache, or each call its own.
+ * The whole-line and many-point calls are reentrant.  cdata_ writes the
+ * shared gconst_ block: call it before starting threads, or under the same
+ * kind of lock, since concurrent calls race although they store the same
  * values.  filenv reads the environment without a lock: do not change the
  * environment while another thread expands a path.
  */
@@ -47,9 +56,12 @@
 #include <gsl/gsl_matrix_double.h>
 
 #ifdef __cplusplus
+#include <stdexcept>
 #include <string>
 #endif
 
+/** \brief Marks a declaration as exported from libgeonav (default visibility
+ * under GCC and Clang; empty elsewhere). */
 #if defined(__GNUC__)
 #define GEONAV_API __attribute__((visibility("default")))
 #else
@@ -64,116 +76,309 @@ extern "C" {
 /* Earth model and spacecraft state vectors                                  */
 /* ------------------------------------------------------------------------ */
 
-/* The constants block, laid out as the Fortran COMMON /gconst/ of seven
- * REAL*8.  All zero until cdata_ runs; nothing in the library reads it. */
+/**
+ * \defgroup earth Earth model and spacecraft state vectors
+ * \brief The Earth model's constants for Fortran callers, and geodetic
+ * positions and directions of motion in the Earth-fixed frame.
+ *
+ * The ellipsoid: equatorial radius re = 6378.137 km, flattening
+ * f = 1/298.257, (1 - f)^2 = 0.993305615000412, mean radius 6371.0 km,
+ * rotation rate 7.29211585494e-05 rad/s.  Every routine writes these values
+ * out itself; none reads gconst_.
+ * \{
+ */
+
+/**
+ * \brief The Earth model's constants, laid out as the Fortran
+ * `COMMON /gconst/` of seven `REAL*8`.
+ *
+ * All zero until cdata_ runs; nothing in the library reads the block.
+ */
 typedef struct geonav_gconst {
-    double pi;            /* 3.141592653589793 */
-    double deg_per_rad;   /* 57.29577951308232 */
-    double eq_radius;     /* equatorial radius, 6378.137 km */
-    double mean_radius;   /* mean radius, 6371.0 km */
-    double flattening;    /* 1/298.257 */
-    double axis_ratio_sq; /* (1 - f)^2 */
-    double rotation_rate; /* Earth rotation rate, 7.29211585494e-05 rad/s */
+    double pi;            /**< pi, 3.141592653589793 */
+    double deg_per_rad;   /**< degrees per radian, 57.29577951308232 */
+    double eq_radius;     /**< equatorial radius, 6378.137 km */
+    double mean_radius;   /**< mean radius, 6371.0 km */
+    double flattening;    /**< flattening f, 1/298.257 */
+    double axis_ratio_sq; /**< (1 - f)^2, 0.993305615000412 */
+    double rotation_rate; /**< Earth rotation rate, 7.29211585494e-05 rad/s */
 } geonav_gconst;
 
+/** \brief The constants block shared with Fortran's `COMMON /gconst/` and C
+ * callers; filled by cdata_. */
 extern GEONAV_API geonav_gconst gconst_;
 
-/* Fills gconst_ with the Earth model's constants; may be called any number
- * of times, each call writes the same values. */
+/**
+ * \brief Fills gconst_ with the Earth model's constants.
+ *
+ * May be called any number of times; each call stores the same values, in
+ * the order of the fields of geonav_gconst.  It writes shared data: call it
+ * before starting threads, or under a lock.
+ */
 GEONAV_API void cdata_(void);
 
-/* Geodetic to Earth-fixed position.
- *   pos  out: Earth-fixed x, y, z, km
- *   lat  geodetic latitude, degrees north (+-90 accepted)
- *   lon  longitude, degrees east
- *   alt  height above the ellipsoid along its normal, km */
+/**
+ * \brief Geodetic latitude, longitude and height to an Earth-fixed position
+ * on the ellipsoid.
+ *
+ * \param[out] pos  Earth-fixed x, y, z, km; each component rounded to float
+ *                  once
+ * \param[in]  lat  geodetic latitude, degrees north, -90 to 90 (exactly +-90
+ *                  accepted: x and y then come out of the order of 1e-13 km)
+ * \param[in]  lon  longitude, degrees east, any value (used through its sine
+ *                  and cosine)
+ * \param[in]  alt  height above the ellipsoid along its normal, km
+ *
+ * The foot point is placed on the ellipsoid at the geocentric latitude
+ * atan((1 - f)^2 tan(lat)), and the height is added along the ellipsoid
+ * normal.  Non-finite inputs give non-finite outputs.
+ */
 GEONAV_API void nav_get_pos(float pos[3], float lat, float lon, float alt);
 
-/* Unit direction of motion from a latitude, a longitude and their rates.
- *   vel   out: unit vector, Earth-fixed, dimensionless
- *   lat   geodetic latitude, degrees north
- *   dlat  rate of change of latitude, any unit (only dlon/dlat matters)
- *   lon   longitude, degrees east
- *   dlon  rate of change of longitude, same unit as dlat */
+/**
+ * \brief Unit direction of motion from a latitude, a longitude and their
+ * rates.
+ *
+ * \param[out] vel   unit vector along the motion, Earth-fixed,
+ *                   dimensionless (a direction, not a velocity in km/s)
+ * \param[in]  lat   geodetic latitude, degrees north
+ * \param[in]  dlat  rate of change of latitude, any angular unit per any
+ *                   time
+ * \param[in]  lon   longitude, degrees east
+ * \param[in]  dlon  rate of change of longitude, same unit as dlat
+ *
+ * Only the ratio dlon/dlat matters.  The heading, clockwise from north, is
+ * atan2(dlon cos(lat), dlat), rounded to float; the result is
+ * cos(heading) N + sin(heading) E with the local north N and east E, formed
+ * in single precision.  Both rates zero give due north.
+ */
 GEONAV_API void nav_get_vel(float vel[3], float lat, float dlat, float lon, float dlon);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Attitude matrix, ellipsoid coefficients, sample geolocation               */
 /* ------------------------------------------------------------------------ */
 
-/* Transpose of a row-pointer matrix: mat_t[j][i] = mat[i][j].  The two must
- * not share rows. */
+/**
+ * \defgroup geolocation Attitude matrix, ellipsoid coefficients, sample geolocation
+ * \brief Where a sample's line of sight meets the ellipsoid, and the solar
+ * and viewing angles there.
+ *
+ * The pattern: nav_gd_orient once per scan line, from the spacecraft
+ * position, velocity and attitude, gives the orientation matrix M and ten
+ * ellipsoid coefficients; nav_get_geonav once per sample, from those and the
+ * sample's view vector, gives the ground point and its angles.  ocorient_
+ * (\ref flat) gives M in flat column order, and the coefficients in the same
+ * layout, for Fortran.
+ * \{
+ */
+
+/**
+ * \brief Transpose of a row-pointer matrix.
+ *
+ * \param[in]  mat    3x3 matrix, row-pointer form
+ * \param[out] mat_t  3x3 matrix, row-pointer form: mat_t[j][i] = mat[i][j]
+ *
+ * The two must not share rows: with the same rows the result is not the
+ * transpose.
+ */
 GEONAV_API void transpose(float *const mat[3], float *const mat_t[3]);
 
-/* Attitude matrix A from three angles (degrees) about x, y and z; its rows
- * are the sensor axes in orbit-frame components.  mat: out, row-pointer. */
+/**
+ * \brief Attitude matrix A from three angles about x, y and z.
+ *
+ * \param[in]  angles  degrees: angles[0] about x, angles[1] about y,
+ *                     angles[2] about z
+ * \param[out] mat     A, row-pointer form; its rows are the sensor axes in
+ *                     orbit-frame components
+ *
+ * The sensor axes are reached from the orbit axes by turning by angles[0]
+ * about x, then by angles[1] about the new y, then by angles[2] about the
+ * new z: A = (Rz Ry) Rx in double, each element rounded to float.  Zeros
+ * that come from cos(90 degrees) are about 6e-17, not exactly 0.  This
+ * composition differs from oceuler's and computeEulerSequence's.
+ */
 GEONAV_API void euler(const float angles[3], float *const mat[3]);
 
-/* Orientation matrix M and the ten ellipsoid coefficients for one spacecraft
- * state and attitude; call once per scan line.
- *   pos         spacecraft position, km, Earth-fixed
- *   vel         spacecraft velocity, km/s, Earth-fixed
- *   angles      attitude angles, degrees, about x, y, z
- *   orient_mat  out: M, row-pointer matrix (rows: sensor axes, Earth-fixed)
- *   coef        out: ten ellipsoid coefficients for nav_get_geonav */
+/**
+ * \brief Orientation matrix M and the ten ellipsoid coefficients of one
+ * spacecraft state and attitude; call once per scan line.
+ *
+ * \param[in]  pos         spacecraft position p, km, Earth-fixed
+ * \param[in]  vel         spacecraft velocity v, km/s, Earth-fixed
+ * \param[in]  angles      attitude angles, degrees, about x, y, z (as for
+ *                         euler)
+ * \param[out] orient_mat  M = A O, row-pointer form; row i is sensor axis i
+ *                         in Earth-fixed components
+ * \param[out] coef        the ten ellipsoid coefficients, with
+ *                         g = 1/(1 - f)^2 and k = g - 1:
+ *                         0-2 `1 + k M(i,2)^2`;
+ *                         3-5 `2 k M(i,2) M(j,2)` for (i, j) = (0,1), (0,2),
+ *                         (1,2);
+ *                         6-8 `2 (M(i,0) px + M(i,1) py + g M(i,2) pz)`;
+ *                         9 `px^2 + py^2 + g pz^2 - re^2`
+ *
+ * The point p + t M^T u lies on the ellipsoid exactly when
+ * alpha t^2 + beta t + gamma = 0, alpha from coefficients 0-5 and the view
+ * vector u, beta from 6-8 and gamma = coefficient 9, so nav_get_geonav
+ * solves one quadratic per sample.  The orbit frame O has the rows x (along
+ * the flight), y and z (the approximate geodetic nadir), with y along
+ * z x v' for v' = v + we x p, the velocity over the turning Earth.
+ *
+ * A zero velocity is accepted away from the polar axis (v' is then along
+ * the local east).  A zero position, or v' parallel to the nadir (zero
+ * velocity over a pole), gives NaN or infinite M and coefficients 0-8;
+ * coefficient 9 depends on the position alone.  Nothing is allocated.
+ */
 GEONAV_API void nav_gd_orient(const float pos[3], const float vel[3], const float angles[3],
                               float *const orient_mat[3], float coef[10]);
 
-/* Geolocates one sample: the first crossing of its line of sight with the
- * ellipsoid, and the angles there.
- *   sun         direction toward the Sun, Earth-fixed (length ignored)
- *   pos         spacecraft position, km, Earth-fixed (as given to nav_gd_orient)
- *   view        view direction in the sensor frame (any non-zero length)
- *   coef        coefficients from nav_gd_orient or ocorient_
- *   orient_mat  M from nav_gd_orient, row-pointer; not modified
- *   lon, lat    out: geodetic longitude (-180..180) and latitude, degrees
- *   solar_zenith, solar_azimuth    out: degrees; azimuth -180..180
- *   sensor_zenith, sensor_azimuth  out: degrees; azimuth -180..180, and 0
- *                                  when the sensor zenith is 0.02 or less
- * A line of sight that misses the Earth gives NaN angles and a 0 azimuth. */
+/**
+ * \brief Geolocates one sample: the crossing of its line of sight with the
+ * ellipsoid at the smaller root of the quadratic, and the solar and sensor
+ * angles there.
+ *
+ * \param[in]  sun             direction toward the Sun, Earth-fixed; length
+ *                             ignored
+ * \param[in]  pos             spacecraft position, km, Earth-fixed: the one
+ *                             given to the nav_gd_orient call of coef
+ * \param[in]  view            view direction u in the sensor frame, any
+ *                             non-zero length
+ * \param[in]  coef            ellipsoid coefficients from nav_gd_orient or
+ *                             ocorient_
+ * \param[in]  orient_mat      M of the same state, row-pointer form; not
+ *                             modified
+ * \param[out] lon             geodetic longitude, degrees east, -180 to 180
+ * \param[out] lat             geodetic latitude, degrees north, -90 to 90
+ * \param[out] solar_zenith    degrees, 0 to 180, from the ellipsoid normal
+ * \param[out] solar_azimuth   degrees clockwise from north, -180 to 180
+ *                             (atan2(east, north), not brought into 0..360)
+ * \param[out] sensor_zenith   zenith of the spacecraft seen from the ground
+ *                             point, degrees, 0 to 180
+ * \param[out] sensor_azimuth  azimuth of the spacecraft seen from the
+ *                             ground point, degrees, -180 to 180; 0 when the
+ *                             sensor zenith is 0.02 or less, or NaN
+ *
+ * The line p + t M^T u meets the ellipsoid at the roots t1 <= t2 of a
+ * quadratic; t1 is taken without a check of its sign.  So:
+ *   - a line of sight toward the Earth (0 < t1 <= t2) gives the first
+ *     crossing, the visible ground point;
+ *   - a line of sight that looks away from the Earth while its line still
+ *     passes through it (t1 <= t2 < 0) gives the crossing farther from the
+ *     spacecraft, behind it, on the far side of the Earth: from 7000 km over
+ *     the equator, looking straight up gives longitude 180, latitude 0, and
+ *     a sensor zenith of 180;
+ *   - a spacecraft inside the ellipsoid (t1 < 0 < t2) gets the crossing
+ *     behind the sensor, seen from below (sensor zenith above 90);
+ *   - a line of sight that misses the ellipsoid (negative discriminant), and
+ *     a zero view vector, give NaN for lon, lat, both solar angles and the
+ *     sensor zenith, and 0 for the sensor azimuth;
+ *   - a ground point on the polar axis gives lat +-90 but NaN solar angles
+ *     and sensor zenith (east is undefined there) and a sensor azimuth of 0.
+ *
+ * A caller that wants NaN for space-view samples, or for a position inside
+ * the Earth, tests those cases itself.  Nothing is allocated.
+ */
 GEONAV_API void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
                                const float coef[10], float *const orient_mat[3], float *lon,
                                float *lat, float *solar_zenith, float *solar_azimuth,
                                float *sensor_zenith, float *sensor_azimuth);
 
-/* Viewing zenith and azimuth of the spacecraft seen from a ground point on
- * the ellipsoid.
- *   pos      spacecraft position, km, Earth-fixed
- *   lon      ground point longitude, degrees east
- *   lat      ground point geodetic latitude, degrees north
- *   zenith   out: degrees, 0..180
- *   azimuth  out: degrees clockwise from north, 0..360; 0 when zenith <= 0.05 */
+/**
+ * \brief Viewing zenith and azimuth of the spacecraft seen from a ground
+ * point on the ellipsoid.
+ *
+ * \param[in]  pos      spacecraft position, km, Earth-fixed
+ * \param[in]  lon      ground point longitude, degrees east
+ * \param[in]  lat      ground point geodetic latitude, degrees north,
+ *                      -90 to 90 (+-90 accepted)
+ * \param[out] zenith   angle of the spacecraft from the local vertical
+ *                      (the ellipsoid normal), degrees, 0 to 180
+ * \param[out] azimuth  degrees clockwise from north, 0 to 360 (an azimuth
+ *                      that rounds to a tiny negative float comes back as
+ *                      360); 0 when the zenith is 0.05 or less, or NaN
+ *
+ * Note the argument order: longitude before latitude.  The ground point is
+ * the point of zero height at the given geodetic latitude.  Three GSL
+ * matrices are allocated and freed in each call; an allocation failure goes
+ * to GSL's error handler.
+ */
 GEONAV_API void get_zenaz(const float pos[3], float lon, float lat, float *zenith, float *azimuth);
 
-/* For a row of n samples, the angle (degrees, -90..270) by which the plane
- * through the line of sight and a reference vector is turned about the line
- * of sight against the vertical plane.
- *   lon, lat          ground points, degrees east / north (n each)
- *   zenith, azimuth   viewing angles there, degrees (n each)
- *   reference         reference vector, Earth-fixed (direction only)
- *   n                 number of samples; nothing is read or written if n <= 0
- *   alpha             out: n angles, degrees */
+/**
+ * \brief For a row of samples, the angle by which the plane through the line
+ * of sight and a reference vector is turned about the line of sight against
+ * the vertical plane.
+ *
+ * \param[in]  lon        ground point longitudes, degrees east (n values)
+ * \param[in]  lat        ground point latitudes, degrees north (n values)
+ * \param[in]  zenith     viewing zenith angles there, from the local
+ *                        vertical, degrees (n values)
+ * \param[in]  azimuth    viewing azimuths there, clockwise from north,
+ *                        degrees (n values)
+ * \param[in]  reference  reference vector, Earth-fixed; only its direction
+ *                        matters
+ * \param[in]  n          number of samples; with n <= 0 nothing is read
+ *                        from the arrays and nothing is written
+ * \param[out] alpha      n angles, degrees, -90 to 270 (not wrapped)
+ *
+ * For each sample, beta is the angle, right-handed about the line of sight,
+ * that turns the projection of the local vertical into the projection of
+ * -reference; alpha is 90 - beta.  Reversing the reference changes alpha by
+ * 180 degrees.  A zenith of 0, or a reference along the line of sight,
+ * leaves no plane, and the result carries no meaning.  Angles are converted
+ * with 57.29577951 degrees per radian, so a result that is exactly 0 in
+ * exact arithmetic can come out as a tiny non-zero value.
+ */
 GEONAV_API void compute_alpha(const float lon[], const float lat[], const float zenith[],
                               const float azimuth[], const double reference[3], int n,
                               float alpha[]);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Whole-line and many-point calls                                           */
 /* ------------------------------------------------------------------------ */
 
 /**
- * Geolocates a whole scan line: nav_gd_orient once, then nav_get_geonav for
- * each sample, with bit-identical results.  Allocates nothing.
- * \param[in]  sun     direction toward the Sun, Earth-fixed (length ignored)
- * \param[in]  pos     spacecraft position, km, Earth-fixed
- * \param[in]  vel     spacecraft velocity, km/s, Earth-fixed
- * \param[in]  angles  attitude angles, degrees, about x, y, z
- * \param[in]  view    n view directions in the sensor frame, float[n][3]
- * \param[in]  n       number of samples; nothing is read or written if n <= 0
- * \param[out] lon, lat                        n geodetic longitudes and
- *                                             latitudes, degrees
- * \param[out] solar_zenith, solar_azimuth    n each, degrees (as nav_get_geonav)
- * \param[out] sensor_zenith, sensor_azimuth  n each, degrees (as nav_get_geonav)
+ * \defgroup lines Whole-line and many-point calls
+ * \brief A scan line, a granule or a set of ground points in one call, with
+ * the per-sample routines' results to the last bit; and the two tests a
+ * caller needs to tell a real ground point from the far-side answer of
+ * nav_get_geonav.
+ *
+ * None of these allocates (the granule call apart, for its threads) or
+ * keeps state: each is reentrant.
+ * \{
+ */
+
+/**
+ * \brief Geolocates a whole scan line: nav_gd_orient once, then
+ * nav_get_geonav for each sample, with bit-identical results.
+ *
+ * \param[in]  sun             direction toward the Sun, Earth-fixed; length
+ *                             ignored
+ * \param[in]  pos             spacecraft position, km, Earth-fixed
+ * \param[in]  vel             spacecraft velocity, km/s, Earth-fixed
+ * \param[in]  angles          attitude angles, degrees, about x, y, z (as for
+ *                             euler)
+ * \param[in]  view            n view directions in the sensor frame,
+ *                             `float[n][3]`, any non-zero length
+ * \param[in]  n               number of samples; nothing is read or written
+ *                             if n <= 0
+ * \param[out] lon             n geodetic longitudes, degrees east, -180 to 180
+ * \param[out] lat             n geodetic latitudes, degrees north
+ * \param[out] solar_zenith    n solar zeniths, degrees, 0 to 180
+ * \param[out] solar_azimuth   n solar azimuths, degrees, -180 to 180
+ * \param[out] sensor_zenith   n sensor zeniths, degrees, 0 to 180
+ * \param[out] sensor_azimuth  n sensor azimuths, degrees, -180 to 180; 0 where
+ *                             the sensor zenith is 0.02 or less
+ *
+ * Every output is bit for bit what the per-sample loop gives, misses and
+ * views away from the Earth included (see nav_get_geonav): a caller that
+ * wants NaN there tests each sample with nav_view_meets_earth and the
+ * position with nav_inside_earth.  Allocates nothing.
  */
 GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[3],
                                    const float angles[3], const float view[][3], int n,
@@ -182,21 +387,36 @@ GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const
                                    float sensor_azimuth[]);
 
 /**
- * Geolocates a granule of scan lines in one call: line i is
- * nav_geolocate_line of sun[i], pos[i], vel[i], angles[i] and the views from
- * view[i * samples], written from index i * samples of each output, so the
- * results are bit-identical to the line call.  No state is shared between
- * lines and the library starts no threads: to use several, give each of the
- * caller's threads its own block of lines (every pointer advanced to the
- * block's first line); the bits do not depend on the split.
- * \param[in]  sun     lines Sun directions, Earth-fixed, float[lines][3]
- * \param[in]  pos     lines spacecraft positions, km, Earth-fixed, float[lines][3]
- * \param[in]  vel     lines spacecraft velocities, km/s, Earth-fixed, float[lines][3]
- * \param[in]  angles  lines attitude angle triples, degrees, float[lines][3]
- * \param[in]  view    lines * samples view directions, sensor frame, line by line
- * \param[in]  lines, samples  granule size; nothing is done if either is <= 0
- * \param[out] lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth
- *                     lines * samples each, degrees, line by line
+ * \brief Geolocates a granule of scan lines in one call, with the line
+ * call's results for every line.
+ *
+ * \param[in]  sun             `lines` Sun directions, Earth-fixed,
+ *                             `float[lines][3]`
+ * \param[in]  pos             `lines` spacecraft positions, km, Earth-fixed,
+ *                             `float[lines][3]`
+ * \param[in]  vel             `lines` spacecraft velocities, km/s,
+ *                             Earth-fixed, `float[lines][3]`
+ * \param[in]  angles          `lines` attitude angle triples, degrees,
+ *                             `float[lines][3]`
+ * \param[in]  view            `lines * samples` view directions, sensor
+ *                             frame, line by line
+ * \param[in]  lines           number of scan lines
+ * \param[in]  samples         samples per line; nothing is read or written
+ *                             if lines or samples is <= 0
+ * \param[out] lon             `lines * samples` longitudes, degrees, line by
+ *                             line
+ * \param[out] lat             `lines * samples` latitudes, degrees
+ * \param[out] solar_zenith    `lines * samples` solar zeniths, degrees
+ * \param[out] solar_azimuth   `lines * samples` solar azimuths, degrees
+ * \param[out] sensor_zenith   `lines * samples` sensor zeniths, degrees
+ * \param[out] sensor_azimuth  `lines * samples` sensor azimuths, degrees
+ *
+ * Line i is nav_geolocate_line of sun[i], pos[i], vel[i], angles[i] and the
+ * views from view[i * samples], written from index i * samples of each
+ * output.  No state is shared between lines and the library starts no
+ * threads: a caller that wants several gives each of its threads its own
+ * block of lines (every pointer advanced to the block's first line), and the
+ * bits do not depend on the split.
  */
 GEONAV_API void nav_geolocate_granule(const float sun[][3], const float pos[][3],
                                       const float vel[][3], const float angles[][3],
@@ -206,146 +426,461 @@ GEONAV_API void nav_geolocate_granule(const float sun[][3], const float pos[][3]
                                       float sensor_azimuth[]);
 
 /**
- * Viewing zenith and azimuth of the spacecraft at n ground points; each
- * point's pair is bit-identical to get_zenaz there.  Allocates nothing.
+ * \brief Viewing zenith and azimuth of the spacecraft at n ground points;
+ * each point's pair is bit-identical to get_zenaz there.
+ *
  * \param[in]  pos      spacecraft position, km, Earth-fixed
  * \param[in]  lon      n ground point longitudes, degrees east
  * \param[in]  lat      n ground point geodetic latitudes, degrees north
  * \param[in]  n        number of points; nothing is read or written if n <= 0
- * \param[out] zenith   n zenith angles, degrees, 0..180
- * \param[out] azimuth  n azimuths, degrees, 0..360; 0 where zenith <= 0.05
+ * \param[out] zenith   n zenith angles, degrees, 0 to 180
+ * \param[out] azimuth  n azimuths, degrees clockwise from north, 0 to 360; 0
+ *                      where the zenith is 0.05 or less, or NaN
+ *
+ * Unlike get_zenaz it allocates nothing: the same GSL product runs on
+ * matrix views of arrays on the stack.
  */
 GEONAV_API void get_zenaz_points(const float pos[3], const float lon[], const float lat[], int n,
                                  float zenith[], float azimuth[]);
 
 /**
- * Whether a line of sight meets the ellipsoid in front of the sensor.
- * \param[in] coef  ten ellipsoid coefficients from nav_gd_orient or ocorient_
- * \param[in] view  view direction in the sensor frame
- * \return 1 when the line meets the Earth at a positive distance; 0 when it
- *         misses, when both crossings lie behind the spacecraft (a space-view
- *         sample), or for a zero or non-finite view
+ * \brief Whether a line of sight meets the ellipsoid in front of the sensor.
+ *
+ * \param[in] coef  the ten ellipsoid coefficients from nav_gd_orient or
+ *                  ocorient_
+ * \param[in] view  view direction in the sensor frame, any non-zero length
+ * \return 1 when the quadratic of nav_get_geonav has real roots (a tangent
+ *         line counts) and the farther crossing lies ahead of the
+ *         spacecraft; 0 when the line misses (nav_get_geonav then gives
+ *         NaN), when both crossings lie behind the spacecraft (a space-view
+ *         sample, for which nav_get_geonav gives the far crossing behind it),
+ *         and for a zero or non-finite view
+ *
+ * The quadratic is formed exactly as nav_get_geonav forms it.  From a
+ * position inside the ellipsoid one crossing is always ahead, so the result
+ * is 1 there: test the position with nav_inside_earth.
  */
 GEONAV_API int nav_view_meets_earth(const float coef[10], const float view[3]);
 
 /**
- * Whether an Earth-fixed position lies strictly inside the ellipsoid.
+ * \brief Whether an Earth-fixed position lies strictly inside the ellipsoid.
+ *
  * \param[in] pos  position, km, Earth-fixed
- * \return 1 inside, 0 on or outside (or NaN); the same as coef[9] < 0 for
- *         the coefficients of nav_gd_orient at this position
+ * \return 1 inside; 0 on or outside the ellipsoid, or when a coordinate is
+ *         NaN
+ *
+ * The same single-precision test as coefficient 9 of nav_gd_orient and
+ * ocorient_ at this position: the result is exactly coef[9] < 0.
  */
 GEONAV_API int nav_inside_earth(const float pos[3]);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Calendar and Julian day conversions                                       */
 /* ------------------------------------------------------------------------ */
 
-/* Julian day number of a date (2451545 for 2000-01-01).  jd(year, 1, doy)
- * gives the day number of day doy of the year.  Gregorian from 1900-03-01
- * through 2100-02-28. */
+/**
+ * \defgroup calendar Calendar and Julian day conversions
+ * \brief Day numbers, days of year and Julian dates, with the date ranges in
+ * which each formula is the Gregorian calendar.
+ *
+ * Each routine is a fixed formula over 32-bit ints and doubles: integer
+ * division truncates toward zero, and arithmetic outside the int range wraps
+ * in 32 bits.  No routine normalises or checks its arguments; outside the
+ * stated ranges a routine gives what its formula gives.
+ * \{
+ */
+
+/**
+ * \brief Julian day number of a calendar date.
+ *
+ * \param[in] year   year, four digits
+ * \param[in] month  month, 1 to 12
+ * \param[in] day    day of month
+ * \return the Julian day number, that of the day's noon (2451545 for
+ *         2000-01-01)
+ *
+ * Gregorian from 1900-03-01 through 2100-02-28 (jd(1900, 1, 1) is
+ * 2415020).  With month 1 the month terms are constant, so jd(year, 1, n) is
+ * the day number of day n of the year, Gregorian for every day of 1901
+ * through 2100: the solar routines rely on this.
+ */
 GEONAV_API int jd(int year, int month, int day);
 
-/* Julian date (day begins at .5) of a packed date and time:
- * date_time[0] = yyyymmdd, date_time[1] = hhmmss.fff.  1901 through 2100-02-28. */
+/**
+ * \brief Julian date of a packed date and time.
+ *
+ * \param[in] date_time  date_time[0]: the date as the digits yyyymmdd
+ *                       (20230415.0); date_time[1]: the time as hhmmss with
+ *                       the seconds' fraction after the point (123045.5 is
+ *                       12:30:45.5)
+ * \return the astronomical Julian date, the day beginning at .5
+ *         (2000-01-01 00:00 is 2451544.5)
+ *
+ * Counts every fourth year from 1900 as a leap year, so it is Gregorian from
+ * 1901-01-01 through 2100-02-28.  A month outside 1 to 12 adds no month
+ * offset (but still counts as after February for the leap day when it is
+ * above 2).
+ */
 GEONAV_API double julian(const double date_time[2]);
 
-/* Julian day number to year and day of year (1900 through 2100). */
+/**
+ * \brief Year and day of year of a Julian day number.
+ *
+ * \param[in]  jday  Julian day number
+ * \param[out] year  year, four digits
+ * \param[out] doy   day of year, 1 for 1 January
+ *
+ * Counts every fourth year from 1900 as a leap year, so it is Gregorian for
+ * day numbers 2415021 (1900-01-01) through 2488434 (2100-12-31); the day
+ * before that range gives year 1900, day 0.
+ */
 GEONAV_API void jdate(int jday, int *year, int *doy);
 
-/* Julian day number to year, month and day of month (years 1 through 9999). */
+/**
+ * \brief Year, month and day of month of a Julian day number.
+ *
+ * \param[in]  jday   Julian day number
+ * \param[out] year   year
+ * \param[out] month  month, 1 to 12
+ * \param[out] day    day of month
+ *
+ * The proleptic Gregorian date for every day number from 1721426 (1 January
+ * of year 1) through 5373484 (31 December 9999).
+ *
+ * Reference: H. F. Fliegel and T. C. Van Flandern, "A machine algorithm for
+ * processing calendar dates", Communications of the ACM 11, 657 (1968).
+ */
 GEONAV_API void jddate(int jday, int *year, int *month, int *day);
 
-/* Civil date and time to a day-number date: jd(year, month, day) plus the
- * fraction of the day since midnight (2000-01-01 00:00 is 2451545.0).
- *   sec  seconds of the minute;  dn  out: the day-number date */
+/**
+ * \brief Civil date and time to a day-number date.
+ *
+ * \param[in]  year    year, as for jd
+ * \param[in]  month   month, as for jd
+ * \param[in]  day     day of month, as for jd
+ * \param[in]  hour    hour of the day
+ * \param[in]  minute  minute of the hour
+ * \param[in]  sec     seconds of the minute, with fraction
+ * \param[out] dn      jd(year, month, day) plus the fraction of the day
+ *                     since midnight (2000-01-01 00:00 is 2451545.0: 0.5
+ *                     more than julian gives)
+ *
+ * Nothing is normalised: an hour of 25 or negative seconds move the result
+ * by the matching fraction of a day.
+ */
 GEONAV_API void ymdhms2jul(int year, int month, int day, int hour, int minute, double sec,
                            double *dn);
 
-/* By-reference twins of the five above, for Fortran. */
+/**
+ * \brief jd for Fortran, every argument by address.
+ * \param[in] year   year, four digits
+ * \param[in] month  month, 1 to 12
+ * \param[in] day    day of month
+ * \return jd(*year, *month, *day), the Julian day number
+ */
 GEONAV_API int jd_(const int *year, const int *month, const int *day);
+/**
+ * \brief julian for Fortran: the Julian date through an output argument.
+ * \param[in]  date_time    packed date yyyymmdd and time hhmmss.fff, as for
+ *                          julian
+ * \param[out] julian_date  julian(date_time), the astronomical Julian date
+ */
 GEONAV_API void julian_(const double date_time[2], double *julian_date);
+/**
+ * \brief jdate for Fortran, every argument by address.
+ * \param[in]  jday  Julian day number
+ * \param[out] year  year, four digits
+ * \param[out] doy   day of year, 1 for 1 January
+ */
 GEONAV_API void jdate_(const int *jday, int *year, int *doy);
+/**
+ * \brief jddate for Fortran, every argument by address.
+ * \param[in]  jday   Julian day number
+ * \param[out] year   year
+ * \param[out] month  month, 1 to 12
+ * \param[out] day    day of month
+ */
 GEONAV_API void jddate_(const int *jday, int *year, int *month, int *day);
+/**
+ * \brief ymdhms2jul for Fortran, every argument by address (the seconds
+ * before the output, as there).
+ * \param[in]  year    year, as for jd
+ * \param[in]  month   month, as for jd
+ * \param[in]  day     day of month, as for jd
+ * \param[in]  hour    hour of the day
+ * \param[in]  minute  minute of the hour
+ * \param[in]  sec     seconds of the minute, with fraction
+ * \param[out] dn      day number plus the fraction of the day since midnight
+ */
 GEONAV_API void ymdhms2jul_(const int *year, const int *month, const int *day, const int *hour,
                             const int *minute, const double *sec, double *dn);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Solar ephemeris                                                           */
 /* ------------------------------------------------------------------------ */
 
-/* The nutation cache, shared by every Sun and hour-angle routine: the day
- * key last computed (-9999 until the first refill) and the nutation in
- * longitude and the true obliquity of that refill, degrees.  Not locked. */
+/**
+ * \defgroup solar Solar ephemeris
+ * \brief A low-precision analytic solar theory with nutation: the Sun vector
+ * in the true-of-date and Earth-fixed frames, the Earth-Sun distance, the
+ * Greenwich hour angle and solar angles at a ground point.
+ *
+ * Times: the Sun-vector routines take a year, a day of year (1 for
+ * 1 January) and UT seconds of the day; gha2000 a fractional day of year;
+ * sunangs_ UT hours in single precision; esdist_ UT milliseconds; ephparms
+ * and nutate a J2000 day count t, days from JD 2451545.0 (2000-01-01 12:00),
+ * fraction included.  No time-scale correction is applied.  The calendar
+ * part is jd(year, 1, day), Gregorian for 1901 through 2100.
+ *
+ * The nutation cache.  The Sun-vector and hour-angle routines share one
+ * nutation, kept with the day key t truncated toward zero (nutime): a
+ * request whose key differs from the cached one, or the first request of the
+ * process, refills the cache at its own t; every other request uses the
+ * nutation of the request that filled it.  So a cached routine's result
+ * depends on which instant filled the cache: the same time gives results
+ * that differ in the last bits (nutation moves by a few hundredths of an arc
+ * second within a day key) depending on the calls before it.  The cache has
+ * no lock.  One lock around each call makes concurrent use safe but not
+ * reproducible, since the order in which threads take the lock decides which
+ * instant fills the cache.  A program that wants reproducible results keeps
+ * one caller-owned cache per thread (\ref nutation_cache) and makes its
+ * calls in a fixed order.
+ *
+ * Reference: the nutation series are the leading terms of the 1980 IAU
+ * theory of nutation (P. K. Seidelmann, Celestial Mechanics 27, 79, 1982);
+ * the distance series 1.00014 - 0.01671 cos g - 0.00014 cos 2g and the
+ * constant of aberration, 20.496 arc seconds, are those of the Astronomical
+ * Almanac's low-precision formulae for the Sun.
+ * \{
+ */
+
+/** \brief Nutation cache: the day key of the last refill, J2000 day count
+ * truncated toward zero; -9999 until the first refill.  Not locked. */
 extern GEONAV_API int nutime;
+/** \brief Nutation cache: the nutation in longitude of the last refill,
+ * degrees.  Not locked. */
 extern GEONAV_API double dpsi;
+/** \brief Nutation cache: the true obliquity of the ecliptic of the last
+ * refill, degrees.  Not locked. */
 extern GEONAV_API double eps;
 
-/* Mean elements at t days from JD 2451545.0, each degrees in (-360, 360)
- * with the sign of the unreduced value: Sun's mean longitude and anomaly,
- * Moon's mean longitude, longitude of the Moon's ascending node. */
+/**
+ * \brief Mean elements of the Sun and the Moon, linear in time.
+ *
+ * \param[in]  t               J2000 day count: days from JD 2451545.0
+ *                             (2000-01-01 12:00), fraction included
+ * \param[out] sun_longitude   mean longitude of the Sun, degrees
+ * \param[out] sun_anomaly     mean anomaly of the Sun, degrees
+ * \param[out] moon_longitude  mean longitude of the Moon, degrees
+ * \param[out] node_longitude  longitude of the ascending node of the Moon's
+ *                             orbit, degrees
+ *
+ * Each value is reduced with dmod against 360, so for |t| below 5.8e10 days
+ * (about 160 million years; the Moon's longitude, the fastest, then stays
+ * below 360 times 2^31 degrees) it lies strictly between -360 and 360, with
+ * the sign of the unreduced value: it is not folded into 0..360, and the
+ * node longitude is negative from t of about 2361 on.  Beyond that range the
+ * reduction overflows and the values are meaningless; a NaN t gives NaN.
+ * Pure and reentrant.
+ *
+ * Reference: the Sun's mean anomaly, the Moon's mean longitude and the node
+ * are the fundamental arguments of the 1980 IAU theory of nutation.
+ */
 GEONAV_API void ephparms(double t, double *sun_longitude, double *sun_anomaly,
                          double *moon_longitude, double *node_longitude);
 
-/* Nutation in longitude and true obliquity of the ecliptic, degrees, at t
- * days from JD 2451545.0, from the mean elements of ephparms (degrees). */
+/**
+ * \brief Nutation in longitude and the true obliquity of the ecliptic.
+ *
+ * \param[in]  t                   J2000 day count: days from JD 2451545.0
+ * \param[in]  sun_longitude       mean longitude of the Sun, degrees
+ * \param[in]  sun_anomaly         mean anomaly of the Sun, degrees
+ * \param[in]  moon_longitude      mean longitude of the Moon, degrees
+ * \param[in]  node_longitude      longitude of the Moon's node, degrees
+ * \param[out] nutation_longitude  nutation in longitude, degrees
+ * \param[out] obliquity           mean obliquity of date plus the nutation
+ *                                 in obliquity, degrees
+ *
+ * The elements are those of ephparms for the same t.  Five terms in
+ * longitude, two in obliquity, and a mean obliquity linear in time
+ * (23.439291 - 3.56e-7 t).  Pure: the cache is written only by the routines
+ * that use it.  Reentrant.
+ *
+ * Reference: the leading terms of the 1980 IAU theory of nutation
+ * (P. K. Seidelmann, Celestial Mechanics 27, 79, 1982).
+ */
 GEONAV_API void nutate(double t, double sun_longitude, double sun_anomaly,
                        double moon_longitude, double node_longitude,
                        double *nutation_longitude, double *obliquity);
 
-/* Unit Sun vector in the true equator and equinox of date, and the Earth-Sun
- * distance (AU), for a year, day of year and UT seconds of day.  Identical to
- * getUnitInertialSunVector<float>.  Uses the nutation cache. */
+/**
+ * \brief Unit Sun vector in the true equator and equinox of date, and the
+ * Earth-Sun distance; identical to getUnitInertialSunVector<float>.
+ *
+ * \param[in]  year      four-digit year, 1901 to 2100
+ * \param[in]  day       day of year, 1 for 1 January
+ * \param[in]  sec       UT seconds of the day (not normalised: 86400 on day
+ *                       n is 0 on day n + 1)
+ * \param[out] sun       unit vector from the Earth's centre toward the Sun:
+ *                       x to the true equinox, z to the true celestial pole
+ *                       of date
+ * \param[out] distance  Earth-Sun distance, AU
+ *
+ * Reads and may refill the nutation cache (see \ref solar): not thread safe,
+ * and the last bits depend on the calls before it.
+ */
 GEONAV_API void sun2000(int year, int day, double sec, float sun[3], float *distance);
 
-/* Earth-Sun distance, AU, for a year, day of year and UT milliseconds of day. */
+/**
+ * \brief Earth-Sun distance for a year, day of year and milliseconds of the
+ * day.
+ *
+ * \param[in] year  four-digit year, 1901 to 2100
+ * \param[in] day   day of year, 1 for 1 January
+ * \param[in] msec  UT milliseconds of the day
+ * \return the Earth-Sun distance, AU
+ *
+ * The distance series of getUnitInertialSunVector, but with the mean anomaly
+ * left unreduced and a single-precision degrees-per-radian factor
+ * (57.295780181884766): the two distances agree to about 1e-7 AU, not to the
+ * last bit.  Keeps no state; reentrant.
+ */
 GEONAV_API double esdist_(const int *year, const int *day, const int *msec);
 
-/* Greenwich hour angle of the true equinox of date, degrees 0..360, for a
- * year and a fractional day of year (1.5 is noon on 1 January, UT).  Uses the
- * nutation cache. */
+/**
+ * \brief Greenwich hour angle of the true equinox of date (apparent sidereal
+ * time).
+ *
+ * \param[in]  year  four-digit year, 1901 to 2100
+ * \param[in]  day   fractional day of year: the day of year (1 for
+ *                   1 January) plus the fraction of the day since 00:00 UT;
+ *                   1.5 is noon on 1 January
+ * \param[out] gha   hour angle, degrees, 0 to 360
+ *
+ * A polynomial mean sidereal angle at the J2000 day count, the rotation
+ * through the fraction of the day, and the equation of the equinoxes
+ * cos(eps) dpsi from the nutation cache.  The result lies in 0..360 (360
+ * itself only when the reduced angle is a negative number too small to
+ * survive the addition of 360) for every year and every finite day with
+ * |day| < 2^31; a NaN day gives NaN.  Reads and may refill the nutation
+ * cache (see \ref solar): not thread safe.
+ *
+ * Reference: the mean sidereal angle, 100.4606184 + 0.9856473663 t
+ * + 2.908e-13 t^2 degrees, is the 1982 definition of Greenwich mean
+ * sidereal time (S. Aoki et al., Astronomy and Astrophysics 105, 359, 1982)
+ * written per day.
+ */
 GEONAV_API void gha2000(int year, double day, double *gha);
+
+/**
+ * \brief gha2000 for Fortran, every argument by address.
+ * \param[in]  year  four-digit year, 1901 to 2100
+ * \param[in]  day   fractional day of year, as for gha2000
+ * \param[out] gha   hour angle, degrees, 0 to 360
+ *
+ * Reads and may refill the nutation cache, as gha2000 does.
+ */
 GEONAV_API void gha2000_(const int *year, const double *day, double *gha);
 
-/* Earth-fixed unit Sun vector and Earth-Sun distance (AU), for a year, day of
- * year and UT seconds of day; the float instantiation of
- * getUnitRotatingSunVector.  Uses the nutation cache. */
+/**
+ * \brief Earth-fixed unit Sun vector and Earth-Sun distance, for Fortran;
+ * getUnitRotatingSunVector<float>.
+ *
+ * \param[in]  year      four-digit year, 1901 to 2100
+ * \param[in]  day       day of year, 1 for 1 January
+ * \param[in]  sec       UT seconds of the day
+ * \param[out] sun       unit vector toward the Sun, Earth-fixed (z to the
+ *                       true pole of date, no polar motion)
+ * \param[out] distance  Earth-Sun distance, AU
+ *
+ * The inputs are copied before the template is called: they are never
+ * written.  Reads and may refill the nutation cache (see \ref solar): not
+ * thread safe.
+ */
 GEONAV_API void l_sun_(const int *year, const int *day, const double *sec, float sun[3],
                        float *distance);
 
-/* Solar zenith (0..180) and azimuth (0..360, 0 when zenith <= 0.05), degrees,
- * at a ground point (longitude east, latitude north, degrees) for a year, day
- * of year and UT hours of day.  Uses the nutation cache. */
+/**
+ * \brief Solar zenith and azimuth at a ground point.
+ *
+ * \param[in]  year     four-digit year, 1901 to 2100
+ * \param[in]  day      day of year, 1 for 1 January
+ * \param[in]  hours    UT hours of the day, fraction included (13.5 is
+ *                      13:30); single precision, so a time reaches the
+ *                      routine to about 1e-6 hours (a few milliseconds)
+ * \param[in]  lon      longitude, degrees east
+ * \param[in]  lat      latitude, degrees north, taken as the angle of the
+ *                      local vertical to the equator (no ellipsoid)
+ * \param[out] zenith   solar zenith angle, degrees, 0 to 180 (above 90: below
+ *                      the horizon; not clamped)
+ * \param[out] azimuth  solar azimuth, degrees clockwise from north, 0 to 360
+ *                      (a tiny negative value comes back as 360); 0 when the
+ *                      zenith is 0.05 or less, or NaN
+ *
+ * Note the argument order: longitude before latitude.  The single-precision
+ * Sun vector of sun2000 is turned into the Earth-fixed frame with the hour
+ * angle of gha2000 and resolved along the local up, north and east.  The
+ * poles need no special case.  Reads and may refill the nutation cache (see
+ * \ref solar): not thread safe.
+ */
 GEONAV_API void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
                          const float *lat, float *zenith, float *azimuth);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Caller-owned nutation cache                                               */
 /* ------------------------------------------------------------------------ */
 
 /**
- * A nutation cache owned by the caller, for the reentrant solar routines
- * (the *_r names and the template overloads taking a cache).  With the same
- * sequence of calls, a cache object and the exported nutime, dpsi and eps
- * give bit-identical outputs and hold the same values afterwards.
+ * \defgroup nutation_cache Caller-owned nutation cache
+ * \brief Reentrant forms of the solar routines: the caller owns the nutation
+ * cache and passes it in.
+ *
+ * A geonav_nutation plays the part of the exported nutime, dpsi and eps for
+ * the routines it is given to: with the same sequence of calls, a cache
+ * object and the exported cache give bit-identical outputs and hold the same
+ * values afterwards.  A cache object may be used by one thread at a time;
+ * with one cache per thread no lock is needed.  The rules of \ref solar hold
+ * per cache: a result depends on which instant filled that cache, so for
+ * results that depend on the call's own inputs alone, start each call (or
+ * each instant) from an empty cache (GEONAV_NUTATION_INIT); for results that
+ * match a long run of the day-cached routines, keep one cache and make the
+ * calls in the same order.
+ * \{
+ */
+
+/**
+ * \brief A nutation cache owned by the caller.
+ *
+ * Initialise it with GEONAV_NUTATION_INIT or geonav_nutation_init; read it
+ * with geonav_nutation_get or the fields.
  */
 typedef struct geonav_nutation {
-    int day_key;  /**< day key of the cached nutation (as nutime); -9999 while empty */
+    int day_key;  /**< day key (J2000 day count truncated, as nutime); -9999 while empty */
     double dpsi;  /**< nutation in longitude, degrees (as dpsi) */
     double eps;   /**< true obliquity of the ecliptic, degrees (as eps) */
     int empty;    /**< non-zero until the first refill */
 } geonav_nutation;
 
-/** Static initialiser of an empty cache, the state geonav_nutation_init gives. */
+/** \brief Static initialiser of an empty cache, the state
+ * geonav_nutation_init gives. */
 #define GEONAV_NUTATION_INIT { -9999, 0.0, 0.0, 1 }
 
 /**
- * Puts a cache into the empty state.
+ * \brief Puts a cache into the empty state: day key -9999, both values 0,
+ * empty flag set.
  * \param[out] cache  the cache
  */
 GEONAV_API void geonav_nutation_init(geonav_nutation *cache);
 
 /**
- * Reads a cache's state; any output pointer may be NULL.
+ * \brief Reads a cache's state; any output pointer may be NULL, which skips
+ * that item.
  * \param[in]  cache    the cache
  * \param[out] day_key  day key of the cached values, -9999 while empty
  * \param[out] dpsi     nutation in longitude, degrees
@@ -356,9 +891,12 @@ GEONAV_API void geonav_nutation_get(const geonav_nutation *cache, int *day_key, 
                                     double *eps, int *empty);
 
 /**
- * sun2000 with a caller-owned cache.
+ * \brief sun2000 with a caller-owned cache: the unit Sun vector of date and
+ * the Earth-Sun distance.
  * \param[in,out] cache     nutation cache, read and perhaps refilled
- * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
  * \param[out]    sun       unit Sun vector, true equator and equinox of date
  * \param[out]    distance  Earth-Sun distance, AU
  */
@@ -366,18 +904,23 @@ GEONAV_API void sun2000_r(geonav_nutation *cache, int year, int day, double sec,
                           float *distance);
 
 /**
- * gha2000 with a caller-owned cache.
+ * \brief gha2000 with a caller-owned cache: the Greenwich hour angle of the
+ * true equinox of date.
  * \param[in,out] cache  nutation cache, read and perhaps refilled
- * \param[in]     year   four-digit year
+ * \param[in]     year   four-digit year, 1901 to 2100
  * \param[in]     day    fractional day of year (1.5 is noon on 1 January, UT)
- * \param[out]    gha    Greenwich hour angle of the true equinox, degrees 0..360
+ * \param[out]    gha    hour angle, degrees, 0 to 360 (the range of gha2000)
  */
 GEONAV_API void gha2000_r(geonav_nutation *cache, int year, double day, double *gha);
 
 /**
- * l_sun_ with a caller-owned cache and its time by value.
- * \param[in,out] cache     nutation cache, read and perhaps refilled
- * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
+ * \brief l_sun_ with a caller-owned cache and its time by value: the
+ * Earth-fixed unit Sun vector and the Earth-Sun distance.
+ * \param[in,out] cache     nutation cache, read and perhaps refilled (twice:
+ *                          the Sun vector, then the hour angle)
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
  * \param[out]    sun       unit Sun vector, Earth-fixed
  * \param[out]    distance  Earth-Sun distance, AU
  */
@@ -385,102 +928,296 @@ GEONAV_API void l_sun_r(geonav_nutation *cache, int year, int day, double sec, f
                         float *distance);
 
 /**
- * sunangs_ with a caller-owned cache and its arguments by value.
+ * \brief sunangs_ with a caller-owned cache and its arguments by value: the
+ * solar zenith and azimuth at a ground point.
  * \param[in,out] cache    nutation cache, read and perhaps refilled
- * \param[in]     year, day, hours  four-digit year, day of year, UT hours of day
- * \param[in]     lon, lat  ground point, degrees east and north
- * \param[out]    zenith   solar zenith, degrees, 0..180
- * \param[out]    azimuth  solar azimuth, degrees, 0..360; 0 when zenith <= 0.05
+ * \param[in]     year     four-digit year, 1901 to 2100
+ * \param[in]     day      day of year, 1 for 1 January
+ * \param[in]     hours    UT hours of the day, single precision (as sunangs_)
+ * \param[in]     lon      longitude, degrees east
+ * \param[in]     lat      latitude, degrees north (as sunangs_: on a sphere)
+ * \param[out]    zenith   solar zenith, degrees, 0 to 180
+ * \param[out]    azimuth  solar azimuth, degrees clockwise from north, 0 to 360;
+ *                         0 when the zenith is 0.05 or less, or NaN
  */
 GEONAV_API void sunangs_r(geonav_nutation *cache, int year, int day, float hours, float lon,
                           float lat, float *zenith, float *azimuth);
 
 /**
- * Solar zenith and azimuth at n ground points for one instant: the Sun is
- * computed once, and each point's pair is bit-identical to sunangs_r there
- * from the cache as it was on entry.
- * \param[in,out] cache    nutation cache, read and perhaps refilled (untouched if n <= 0)
- * \param[in]     year, day, hours  four-digit year, day of year, UT hours of day
- * \param[in]     lon, lat  n longitudes east and n latitudes north, degrees
- * \param[in]     n        number of points; nothing is read or written if n <= 0
- * \param[out]    zenith   n solar zeniths, degrees
- * \param[out]    azimuth  n solar azimuths, degrees
+ * \brief Solar zenith and azimuth at n ground points for one instant.
+ * \param[in,out] cache    nutation cache, read and perhaps refilled; untouched
+ *                         if n <= 0
+ * \param[in]     year     four-digit year, 1901 to 2100
+ * \param[in]     day      day of year, 1 for 1 January
+ * \param[in]     hours    UT hours of the day, single precision
+ * \param[in]     lon      n longitudes, degrees east
+ * \param[in]     lat      n latitudes, degrees north (as sunangs_: on a sphere)
+ * \param[in]     n        number of points; nothing is read or written if
+ *                         n <= 0
+ * \param[out]    zenith   n solar zeniths, degrees, 0 to 180
+ * \param[out]    azimuth  n solar azimuths, degrees, 0 to 360; 0 where the
+ *                         zenith is 0.05 or less, or NaN
+ *
+ * The Earth-fixed Sun is computed once, so each point's pair is bit for bit
+ * what sunangs_r gives there from the cache as it was on entry, and the
+ * cache is left as one such call leaves it.
  */
 GEONAV_API void sunangs_points(geonav_nutation *cache, int year, int day, float hours,
                                const float lon[], const float lat[], int n, float zenith[],
                                float azimuth[]);
 
+/** \} */
+
 /* ------------------------------------------------------------------------ */
 /* Flat-matrix orientation                                                   */
 /* ------------------------------------------------------------------------ */
 
-/* mat_t = transpose of the flat matrix mat (must not overlap). */
+/**
+ * \defgroup flat Flat-matrix orientation
+ * \brief Single-precision 3x3 helpers on flat matrices, and the orientation
+ * matrix with the ellipsoid coefficients for column-order (Fortran) callers.
+ *
+ * Every product is rounded to float before it is added and every sum is
+ * rounded to float, in the order each routine states.
+ * \{
+ */
+
+/**
+ * \brief Transpose of a flat matrix.
+ *
+ * \param[in]  mat    flat 3x3 matrix (either order)
+ * \param[out] mat_t  its transpose; must not overlap mat
+ */
 GEONAV_API void transpose3d(const float mat[9], float mat_t[9]);
 
-/* vc = va x vb in single precision; returns 0.  vc must not overlap. */
+/**
+ * \brief Cross product in single precision.
+ *
+ * \param[in]  va  three-float vector
+ * \param[in]  vb  three-float vector
+ * \param[out] vc  va x vb; must not overlap va or vb
+ * \return 0, always
+ *
+ * Each component is the difference of two float products.  A vector crossed
+ * with itself gives exactly (0, 0, 0).
+ */
 GEONAV_API int crossp_(const float va[3], const float vb[3], float vc[3]);
 
-/* m3 = m1 * m2, flat matrices in row order, single precision (m3 must not
- * overlap an input). */
+/**
+ * \brief Product of two flat matrices in row order, single precision.
+ *
+ * \param[in]  m1  flat 3x3 matrix, row order
+ * \param[in]  m2  flat 3x3 matrix, row order
+ * \param[out] m3  m1 m2, row order; must not overlap an input
+ *
+ * Each element is summed from +0 in the order k = 0, 1, 2, so a -0 that the
+ * products would give comes out as +0: the identity times m2 is m2 with its
+ * negative zeros made positive.
+ */
 GEONAV_API void matmpy(const float m1[9], const float m2[9], float m3[9]);
 
-/* m3 = m1 * m2, flat matrices in column order (Fortran: C = MATMUL(A, B));
- * m3 may be the same array as m1 or m2. */
+/**
+ * \brief Product of two flat matrices in column order (Fortran:
+ * C = MATMUL(A, B)), single precision.
+ *
+ * \param[in]  m1  flat 3x3 matrix, column order
+ * \param[in]  m2  flat 3x3 matrix, column order
+ * \param[out] m3  m1 m2, column order; may be the same array as m1 or m2
+ *
+ * Read in row order the result is m2 m1, bit for bit what matmpy gives for
+ * the inputs swapped.
+ */
 GEONAV_API void matmpy_(const float m1[9], const float m2[9], float m3[9]);
 
-/* Attitude matrix from three angles (degrees, about x, y, z), flat, row
- * order, single precision. */
+/**
+ * \brief Attitude matrix from three angles, flat, row order, single
+ * precision.
+ *
+ * \param[in]  angles  attitude angles, degrees: about x, about y, about z
+ * \param[out] mat     A = R1 (R2 R3), flat, row order
+ *
+ * R1 turns about x, R2 about y, R3 about z; the sines and cosines are taken
+ * in double (angles divided by 57.29577951) and rounded to float, and the
+ * products are matmpy's, R2 R3 first.  A takes reference-frame components
+ * into the frame reached by turning about z, then the new y, then the new x.
+ * Angles of 0 give the identity exactly, with +0 off the diagonal.
+ */
 GEONAV_API void oceuler(const float angles[3], float mat[9]);
 
-/* Orientation matrix and ellipsoid coefficients for column-order callers.
- *   pos, vel    spacecraft position (km) and velocity (km/s), Earth-fixed
- *   angles      attitude angles, degrees
- *   orient_mat  out: M, flat, column order (Fortran orient_mat(i, j) = M(i, j))
- *   coef        out: ten ellipsoid coefficients, as nav_gd_orient writes them */
+/**
+ * \brief Orientation matrix and ellipsoid coefficients for column-order
+ * callers.
+ *
+ * \param[in]  pos         spacecraft position, km, Earth-fixed
+ * \param[in]  vel         spacecraft velocity, km/s, Earth-fixed
+ * \param[in]  angles      attitude angles, degrees (as for oceuler)
+ * \param[out] orient_mat  M = A O, flat, column order: a Fortran
+ *                         orient_mat(i, j) is M(i, j)
+ * \param[out] coef        the ten ellipsoid coefficients, in the layout that
+ *                         nav_gd_orient writes and nav_get_geonav reads
+ *
+ * The formulas of nav_gd_orient, with more steps in single precision and
+ * oceuler's attitude matrix instead of euler's: the results agree with
+ * nav_gd_orient's closely, not bit for bit.  A zero position, or a velocity
+ * over the turning Earth of zero or parallel to the nadir, gives NaN or
+ * infinities in M and in coefficients 0 to 8; coefficient 9 depends on the
+ * position alone.
+ */
 GEONAV_API void ocorient_(const float pos[3], const float vel[3], const float angles[3],
                           float orient_mat[9], float coef[10]);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Scalar and vector utilities                                               */
 /* ------------------------------------------------------------------------ */
 
+/**
+ * \defgroup utilities Scalar and vector utilities
+ * \brief Degree and radian conversion, sums in index order, the
+ * great-circle angle and the truncating remainder, in double precision.
+ * \{
+ */
+
+/** \brief Degrees to radians: one multiplication by pi/180.
+ * \param[in] degrees  an angle, degrees
+ * \return the angle, radians */
 GEONAV_API double deg2rad(double degrees);
+
+/** \brief Radians to degrees: one multiplication by 180/pi.
+ * \param[in] radians  an angle, radians
+ * \return the angle, degrees */
 GEONAV_API double rad2deg(double radians);
 
-/* Great-circle angle, radians 0..pi, between two points given by latitude
- * and longitude in degrees (spherical law of cosines). */
+/**
+ * \brief Great-circle angle between two points, by the spherical law of
+ * cosines.
+ *
+ * \param[in] lat1  first point's latitude, degrees north
+ * \param[in] lon1  first point's longitude, degrees east
+ * \param[in] lat2  second point's latitude, degrees north
+ * \param[in] lon2  second point's longitude, degrees east
+ * \return the angle between the points seen from the centre of the sphere,
+ *         radians, 0 to pi (not degrees)
+ *
+ * Note the argument order: latitude before longitude.  A cosine that rounds
+ * above 1 gives 0 and one below -1 gives pi; identical points give exactly 0
+ * only when their cosine rounds to 1 or above (10, 20 against itself gives
+ * about 1.49e-8).  NaN in any argument gives NaN.
+ */
 GEONAV_API double angular_distance(double lat1, double lon1, double lat2, double lon2);
 
-/* Sum of v[i]^2, its square root, and the sum of a[i]*b[i], for i < n,
- * summed in index order. */
+/** \brief Sum of squares: v[0]^2 + ... + v[n-1]^2, from 0.0 in index order.
+ * \param[in] v  n doubles
+ * \param[in] n  number of elements; 0 reads nothing and gives 0.0
+ * \return the sum */
 GEONAV_API double square(const double *v, size_t n);
+
+/** \brief Euclidean norm: the square root of square(v, n).
+ * \param[in] v  n doubles
+ * \param[in] n  number of elements
+ * \return the norm */
 GEONAV_API double norm(const double *v, size_t n);
+
+/** \brief Dot product: a[0] b[0] + ... + a[n-1] b[n-1], from 0.0 in index
+ * order.
+ * \param[in] a  n doubles
+ * \param[in] b  n doubles
+ * \param[in] n  number of elements; 0 reads nothing and gives 0.0
+ * \return the sum */
 GEONAV_API double dot(const double *a, const double *b, size_t n);
 
-/* Truncating remainder a - k*b, k = a/b truncated to a 32-bit int; has the
- * sign of a.  Requires b != 0 and |a/b| < 2^31. */
+/**
+ * \brief Truncating remainder, with the sign of the dividend.
+ *
+ * \param[in] a  dividend
+ * \param[in] b  divisor, non-zero
+ * \return a - k b, with k = a/b truncated toward zero to a 32-bit int:
+ *         dmod(-30, 360) is -30, not 330
+ *
+ * Requires |a/b| < 2^31; beyond that, for b = 0 and for NaN, k is INT_MIN
+ * and the result is meaningless.
+ */
 GEONAV_API double dmod(double a, double b);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Direction-cosine matrices                                                 */
 /* ------------------------------------------------------------------------ */
 
-/* Rotation matrix of a quaternion (q0, q1, q2 vector part, q3 scalar), not
- * normalised, into elements (0..2, 0..2) of the caller's matrix. */
+/**
+ * \defgroup dcm Direction-cosine matrices
+ * \brief Rotation matrices in the caller's GSL matrices, in double
+ * precision.
+ * \{
+ */
+
+/**
+ * \brief Rotation matrix of a quaternion.
+ *
+ * \param[in]  quat  (q0, q1, q2, q3): q0, q1, q2 the vector part (x, y, z),
+ *                   q3 the scalar part; not normalised
+ * \param[out] dcm   elements (0..2, 0..2) of a caller-owned matrix of at
+ *                   least 3 rows and 3 columns; nothing else is written
+ *
+ * For a unit quaternion (sin(t/2) e, cos(t/2)) the matrix turns a vector by
+ * the angle t about the unit axis e, right-handed; equivalently it takes
+ * components in the turned frame into the reference frame.  The diagonal is
+ * built from the four squares, so a quaternion of norm r gives r^2 times the
+ * rotation matrix.
+ */
 GEONAV_API void convertQuatToCosineMatrix(const double quat[4], gsl_matrix *dcm);
 
-/* dcm = Rx * Ry * Rz for three angles (degrees) about x, y and z; dcm is a
- * caller-owned 3x3 matrix, overwritten. */
+/**
+ * \brief Rotation matrix Rx Ry Rz of three attitude angles.
+ *
+ * \param[in]  angles  degrees: the first about x, the second about y, the
+ *                     third about z
+ * \param[out] dcm     a caller-owned 3x3 matrix, overwritten: rows
+ *                     (c2c3, -c2s3, s2), (s1s2c3 + c1s3, c1c3 - s1s2s3,
+ *                     -s1c2), (s1s3 - c1s2c3, c1s2s3 + s1c3, c1c2) up to
+ *                     rounding
+ *
+ * Each elementary matrix turns vectors by its angle about its axis,
+ * right-handed; the sines and cosines are rounded to float before they enter
+ * the matrices.  Four GSL temporaries are allocated and freed in each call;
+ * the allocation is not checked.
+ */
 GEONAV_API void computeEulerSequence(const float angles[3], gsl_matrix *dcm);
+
+/** \} */
 
 /* ------------------------------------------------------------------------ */
 /* Path expansion                                                            */
 /* ------------------------------------------------------------------------ */
 
-/* filenv for NUL-terminated character arrays.  output may be the same buffer
- * as input; the caller must size it for the whole expanded path and its NUL
- * (no length is passed or checked).  A null input throws std::logic_error
- * from the string constructor and leaves output untouched. */
+/**
+ * \defgroup path Path expansion
+ * \brief `$NAME` references in file paths replaced by the values of
+ * environment variables.
+ * \{
+ */
+
+/**
+ * \brief filenv for NUL-terminated character arrays, by reference for
+ * Fortran.
+ *
+ * \param[in]  input   NUL-terminated path
+ * \param[out] output  the expanded path and its terminating NUL; may be the
+ *                     same buffer as input
+ *
+ * \warning No length is passed or checked: the expansion and its NUL are
+ * written whole into output, however long they are.  A value of a variable
+ * longer than the caller planned for writes past the end of the buffer (a
+ * legacy `CHARACTER*16` output and a 40-character value overflow the
+ * caller's stack), and an input without its terminating NUL is read past its
+ * end.  Size output for the longest expansion the environment can give, or
+ * call filenv_bounded (or filenv from C++).
+ *
+ * A null input throws std::logic_error and leaves output untouched; other
+ * errors of the standard library (memory, length) pass through.
+ */
 GEONAV_API void filenv_(const char *input, char *output);
 
 /**
@@ -520,27 +1257,79 @@ GEONAV_API int filenv_bounded(const char *input, char *output, int capacity);
  */
 GEONAV_API void filenv_fortran(const void *input, void *output, int *length);
 
+/** \} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 
-/* Unit Sun vector in the true equator and equinox of date, and the Earth-Sun
- * distance (AU), for a year, day of year and UT seconds of day; exported for
- * T = float and T = double.  Uses the nutation cache. */
+/**
+ * \addtogroup solar
+ * \{
+ */
+
+/**
+ * \brief Unit Sun vector in the true equator and equinox of date, and the
+ * Earth-Sun distance; exported for T = float and T = double.
+ *
+ * \tparam T  float or double: the type of the stored results; every
+ *            intermediate is double, and only the four stored values are
+ *            narrowed
+ * \param[in]  year      four-digit year, 1901 to 2100
+ * \param[in]  day       day of year, 1 for 1 January
+ * \param[in]  sec       UT seconds of the day (not normalised: 86400 on day
+ *                       n is 0 on day n + 1)
+ * \param[out] sun       three values: the unit vector from the Earth's centre
+ *                       toward the Sun, x to the true equinox, z to the true
+ *                       celestial pole of date
+ * \param[out] distance  Earth-Sun distance, AU
+ *
+ * The J2000 day count t = (jd(year, 1, day) - 2451545) + (sec - 43200) / 86400
+ * serves both the theory and the nutation cache key.  Reads and may refill
+ * the nutation cache (see \ref solar): not thread safe, and the last bits
+ * depend on the calls before it.
+ */
 template <typename T>
 GEONAV_API void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance);
 
-/* Earth-fixed unit Sun vector and Earth-Sun distance (AU), for a year, day of
- * year and UT seconds of day; exported for T = float and T = double.  Uses the
- * nutation cache. */
+/**
+ * \brief Earth-fixed unit Sun vector and the Earth-Sun distance; exported
+ * for T = float and T = double.
+ *
+ * \tparam T  float or double: the type of the stored results
+ * \param[in]  year      four-digit year, 1901 to 2100; not written
+ * \param[in]  day       day of year, 1 for 1 January; not written
+ * \param[in]  sec       UT seconds of the day; not written
+ * \param[out] sun       three values: the unit vector toward the Sun,
+ *                       Earth-fixed, x to the Greenwich meridian on the
+ *                       equator, z to the true pole of date (no polar motion)
+ * \param[out] distance  Earth-Sun distance, AU
+ *
+ * The double-precision inertial vector is turned about z through the hour
+ * angle of gha2000 and narrowed once, for either T: the float result is not
+ * a rotation of the float inertial vector.  The time arguments are
+ * references for by-reference callers only.  Reads and may refill the
+ * nutation cache (see \ref solar): not thread safe.
+ */
 template <typename T>
 GEONAV_API void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance);
 
+/** \} */
+
 /**
- * getUnitInertialSunVector with a caller-owned nutation cache; exported for
- * T = float and T = double.
+ * \addtogroup nutation_cache
+ * \{
+ */
+
+/**
+ * \brief getUnitInertialSunVector with a caller-owned nutation cache;
+ * exported for T = float and T = double.
+ * \tparam T  float or double: the type of the stored results
  * \param[in,out] cache     nutation cache, read and perhaps refilled
- * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
- * \param[out]    sun       unit Sun vector, true equator and equinox of date
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
+ * \param[out]    sun       three values: the unit Sun vector, true equator
+ *                          and equinox of date
  * \param[out]    distance  Earth-Sun distance, AU
  */
 template <typename T>
@@ -548,17 +1337,23 @@ GEONAV_API void getUnitInertialSunVector(geonav_nutation &cache, int year, int d
                                          T *sun, T &distance);
 
 /**
- * getUnitRotatingSunVector with a caller-owned nutation cache and its time by
- * value; exported for T = float and T = double.
+ * \brief getUnitRotatingSunVector with a caller-owned nutation cache and its
+ * time by value; exported for T = float and T = double.
+ * \tparam T  float or double: the type of the stored results
  * \param[in,out] cache     nutation cache, read and perhaps refilled
- * \param[in]     year, day, sec  four-digit year, day of year, UT seconds of day
- * \param[out]    sun       unit Sun vector, Earth-fixed
+ * \param[in]     year      four-digit year, 1901 to 2100
+ * \param[in]     day       day of year, 1 for 1 January
+ * \param[in]     sec       UT seconds of the day
+ * \param[out]    sun       three values: the unit Sun vector, Earth-fixed
  * \param[out]    distance  Earth-Sun distance, AU
  */
 template <typename T>
 GEONAV_API void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec,
                                          T *sun, T &distance);
 
+/** \} */
+
+/// \cond
 extern template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int,
                                                                 double, float *, float &);
 extern template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int,
@@ -567,7 +1362,6 @@ extern template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation 
                                                                 double, float *, float &);
 extern template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int, int,
                                                                  double, double *, double &);
-
 extern template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
 extern template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *,
                                                                  double &);
@@ -575,17 +1369,46 @@ extern template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, do
                                                                 float &);
 extern template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                                  double &);
+/// \endcond
 
-/* Expands environment-variable references in a path.  The path is split at
- * every "/"; a component holding "$NAME" (NAME one or more word characters)
- * is replaced whole by the value of NAME, with no separator in front; every
- * other component is appended as "/" + component.  So "$ROOT/a" gives
- * "<value of ROOT>/a", "/usr/x" gives "//usr/x" and "a/b" gives "/a/b".
- * With two references in a component the last one counts.  A reference to a
- * variable that is not set keeps the component as written ("$NOPE/x" stays
- * "$NOPE/x"), so an open of the result fails on a name that shows what was
- * missing.  Errors of the standard library (memory, length) pass through. */
+/**
+ * \addtogroup path
+ * \{
+ */
+
+/**
+ * \brief Expands environment-variable references in a path.
+ *
+ * \param[in] path  a path of bytes; components are separated by "/"
+ * \return the expanded path
+ *
+ * The path is split at every "/", so adjacent, leading and trailing
+ * separators give empty components.  Each component, in order, contributes:
+ *   - a component holding a reference (`$NAME`, NAME one or more word
+ *     characters: letters and digits of the global locale, and the
+ *     underscore) is replaced whole by the value of NAME, with nothing in
+ *     front of it; text around the reference is dropped;
+ *   - a reference to a variable that is not set keeps the component as
+ *     written, again with nothing in front ("$NOPE/x" stays "$NOPE/x"), so
+ *     an open of the result fails on a name that shows what was missing;
+ *   - any other component is appended as "/" followed by the component.
+ *
+ * So "$ROOT/a" gives "<value of ROOT>/a", "/usr/x" gives "//usr/x", "a/b"
+ * gives "/a/b" and the empty path gives "/".
+ *
+ * Which reference counts, when a component holds several: the component is
+ * read as lines, split at line feeds and carriage returns; the first line
+ * that holds a reference decides, and in that line the last reference
+ * counts.  So "$A$B" uses B, but "$A\r$B" and "$A\n$B" use A, and "x\n$B"
+ * uses B.
+ *
+ * Any length is safe: the expansion makes one pass over the path.  The
+ * environment is read with getenv, without a lock.  No exception is caught:
+ * errors of the standard library (memory, length) pass to the caller.
+ */
 GEONAV_API std::string filenv(const std::string &path);
+
+/** \} */
 #endif
 
 #endif /* GEONAV_H */

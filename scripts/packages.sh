@@ -1,9 +1,104 @@
-# The Debian packages the project needs, sourced by the scripts.
+# The Debian packages the project needs, and the helpers the scripts share;
+# sourced by the scripts.
 # To build the library, its examples and the command-line tool:
 GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev libgtest-dev)
-# To run every test: a Fortran compiler for the Fortran callers, and the
-# independent references the tests compare against.
-GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev)
+# To run every test: a Fortran compiler for the Fortran callers, the
+# independent references the tests compare against, the Python package's
+# build and test stack, and the reference-page generator whose warnings the
+# documentation test turns into failures.
+GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev
+    python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-dask
+    python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
+    python3-pip python3-setuptools python3-wheel
+    doxygen)
+# To measure speed (scripts/bench): the benchmark library, callgrind and the
+# peer libraries.
+GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)
 # To prove the tests under faults (scripts/ci-robustness): GCC's sanitizer
 # runtimes come with gcc; memcheck and the fuzzing compiler are extra.
 GEONAV_ROBUSTNESS_PACKAGES=(valgrind clang libclang-rt-14-dev)
+
+# Every package whose presence changes what a configure of build/ finds: when
+# the installed set (or a version) changes, scripts/build configures afresh,
+# so that an optional part found missing before is picked up.
+GEONAV_OPTIONAL_PACKAGES=("${GEONAV_TEST_PACKAGES[@]}" "${GEONAV_BENCH_PACKAGES[@]}")
+
+# The directory for the scripts' logs; created on first use.
+GEONAV_LOG_DIR=build/logs
+
+# Runs a command with its output going to a log file; on failure, prints the
+# end of the log and its path, and returns the command's status.
+#   geonav_logged LOG "what is being done" COMMAND...
+geonav_logged() {
+    local log=$1 what=$2
+    shift 2
+    mkdir -p "$(dirname "$log")"
+    local status=0
+    "$@" > "$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "geonav: $what failed (status $status); the end of its log:" >&2
+        tail -n 40 "$log" >&2
+        echo "geonav: full log: $log" >&2
+    fi
+    return "$status"
+}
+
+# Number of build jobs: GEONAV_JOBS, or every core.
+geonav_jobs() {
+    echo "${GEONAV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
+
+# What the last configure of build/ left out and why: its messages that say
+# "skipped" or "not found" ("ERFA not found: the tests against it will be
+# skipped", "Could NOT find Python3"), less CMake's own probes ("Check for
+# working compiler - skipped", "Looking for pthread_create in pthreads - not
+# found"), which say nothing about a missing dependency.
+geonav_configure_skips() {
+    grep -i -e 'skipped' -e 'not found' -e 'could not find' \
+            "$GEONAV_LOG_DIR/configure.log" 2>/dev/null \
+        | grep -v -i -e '- skipped$' -e '- not found$' \
+                     -e '^-- \(Looking for\|Performing Test\|Check\|Detecting\)' \
+        | sed 's/^-- *//' || true
+}
+
+# ctest's verbose log (ctest -V) boiled down.  geonav_ctest_listed LOG
+# HEADING prints the "NUMBER - NAME (WHY)" lines that ctest's summary lists
+# under HEADING ("The following tests FAILED:", "The following tests did not
+# run:").
+geonav_ctest_listed() {
+    awk -v heading="$2" '
+        index($0, heading) == 1 { on = 1; next }
+        on && /^[ \t]+[0-9]+ - / { sub(/^[ \t]+/, ""); print; next }
+        on { on = 0 }
+    ' "$1"
+}
+
+# geonav_ctest_report LOG: the output of each failing test, then ctest's
+# summary (or the end of the log when ctest stopped before one).
+geonav_ctest_report() {
+    local log=$1 failed number name rest
+    failed=$(geonav_ctest_listed "$log" "The following tests FAILED:")
+    if [ -n "$failed" ]; then
+        while read -r number _ name rest; do
+            echo "---- output of test $number, $name $rest"
+            grep "^$number: " "$log" | sed "s/^$number: //" | tail -n 200
+        done <<< "$failed"
+        echo "----"
+    fi
+    sed -n '/% tests passed, /,$p' "$log" \
+        | grep -v -e '^Errors while running CTest' -e '^Output from these tests' \
+                  -e '^Use "--rerun-failed' || tail -n 40 "$log"
+}
+
+# geonav_ctest_skip_reasons LOG < listed-lines: "  NAME: why" for each
+# skipped test, the reason being what a GoogleTest skip printed after
+# "Skipped", or a "SKIPPED: why" line of a script test.
+geonav_ctest_skip_reasons() {
+    local log=$1 number name rest why
+    while read -r number _ name rest; do
+        why=$(grep "^$number: " "$log" | sed "s/^$number: //" | awk '
+            /: Skipped$/ { getline; print; exit }
+            /^SKIPPED: / { sub(/^SKIPPED: /, ""); print; exit }')
+        echo "  $name: ${why:-no reason given}"
+    done
+}

@@ -6,16 +6,10 @@
 // and a C program reading gconst_ both see what cdata_ writes here.
 geonav_gconst gconst_;
 
-// Fills the constants block gconst_.
+// Fills the constants block gconst_ (the contract is in geonav.h).
 //
-// Given:    nothing
-// Returned: nothing; gconst_ holds, in order, pi, degrees per radian, the
-//           equatorial radius (km), the mean radius (km), the flattening,
-//           (1 - f)^2 and the Earth rotation rate (rad/s)
-//
-// Every call stores the same values, so concurrent calls are harmless.
-// Nothing in the library reads the block: each routine writes out its own
-// constants.
+// The fields are stored in their order in the block.  Nothing in the library
+// reads them: each routine writes out its own constants.
 void cdata_(void)
 {
     gconst_.pi = geonav::kPi;

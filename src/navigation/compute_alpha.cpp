@@ -65,23 +65,12 @@ double alpha_of_sample(float lon, float lat, float zenith, float azimuth, const 
 
 }  // namespace
 
-// Line-of-sight rotation angle for a row of samples.
+// Line-of-sight rotation angle for a row of samples (the contract is in
+// geonav.h).
 //
-// Given:    lon, lat          ground points, degrees east and north (n each)
-//           zenith, azimuth   viewing zenith from the local vertical and
-//                             azimuth clockwise from north, degrees (n each)
-//           reference         reference vector, Earth-fixed; only its
-//                             direction matters
-//           n                 number of samples
-// Returned: alpha             n angles, degrees, -90 to 270 (not wrapped)
-//
-// For each sample, beta is the angle, right-handed about the line of sight,
-// that turns the projection of the local vertical into the projection of
-// m = -reference; alpha is 90 - beta.  Reversing the reference changes alpha
-// by 180 degrees.  With n <= 0 nothing is read from the arrays and nothing
-// is written; the reference is read in any case.  A zenith of 0, or a
-// reference along the line of sight, leaves no plane and the result carries
-// no meaning.
+// The reference is negated once, before the loop (so it is read even for
+// n <= 0); each sample's beta - 90 is rounded to float and then negated
+// (exact, after the rounding).
 void compute_alpha(const float lon[], const float lat[], const float zenith[],
                    const float azimuth[], const double reference[3], int n, float alpha[])
 {

@@ -54,24 +54,15 @@ void local_components(const float east[3], const float north[3], const float up[
 
 }  // namespace
 
-// Viewing zenith and azimuth of the spacecraft seen from a ground point on
-// the ellipsoid.
+// Viewing zenith and azimuth of the spacecraft from a ground point (the
+// contract is in geonav.h).
 //
-// Given:    pos      spacecraft position, km, Earth-fixed
-//           lon      ground point longitude, degrees east
-//           lat      ground point geodetic latitude, degrees north
-// Returned: zenith   angle of the spacecraft from the local vertical,
-//                    degrees, 0 to 180
-//           azimuth  degrees clockwise from north, 0 to 360; 0 when the
-//                    zenith is 0.05 degrees or less (or NaN)
-//
-// The ground point is the point of zero height at the given geodetic
-// latitude: placed on the ellipsoid at the matching geocentric latitude,
-// with the local vertical along the ellipsoid normal.  Latitudes of +-90 are
-// accepted; the east vector then follows from the longitude alone.  An
-// azimuth that rounds to a tiny negative float comes back as 360.  Three GSL
-// matrices are allocated and freed in each call; an allocation failure goes
-// to GSL's error handler.
+// The ground point is placed on the ellipsoid at the geocentric latitude
+// matching the geodetic one, with the local vertical along the ellipsoid
+// normal.  At latitudes of +-90 the horizontal part of the float up vector
+// is tiny but not zero, so east still follows from the longitude.  The
+// azimuth is brought into 0..360 after its rounding to float, which is why
+// a tiny negative value becomes 360.
 void get_zenaz(const float pos[3], float lon, float lat, float *zenith, float *azimuth)
 {
     float east[3], north[3], up[3];

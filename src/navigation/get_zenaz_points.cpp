@@ -12,16 +12,9 @@
 #include "geonav.h"
 #include "navigation/viewing_angles.h"
 
-// Viewing zenith and azimuth of the spacecraft at n ground points; each
-// point's pair is bit for bit what get_zenaz gives there.
-//
-// Given:    pos      spacecraft position, km, Earth-fixed
-//           lon      n ground point longitudes, degrees east
-//           lat      n ground point geodetic latitudes, degrees north
-//           n        number of points; nothing is read or written if n <= 0
-// Returned: zenith   n zenith angles, degrees, 0 to 180
-//           azimuth  n azimuths, degrees clockwise from north, 0 to 360; 0
-//                    where the zenith is 0.05 degrees or less (or NaN)
+// Viewing zenith and azimuth at n ground points (the contract is in
+// geonav.h).  The result column is zeroed before each product, as
+// get_zenaz's freshly set matrix is.
 void get_zenaz_points(const float pos[3], const float lon[], const float lat[], int n,
                       float zenith[], float azimuth[])
 {

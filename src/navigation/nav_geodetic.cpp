@@ -21,20 +21,13 @@ using geonav::kRadiansPerDegree;
 
 }  // namespace
 
-// Geodetic latitude, longitude and height to an Earth-fixed position on the
-// library's ellipsoid (re = 6378.137 km, f = 1/298.257).
-//
-// Given:    lat   geodetic latitude, degrees north
-//           lon   longitude, degrees east
-//           alt   height above the ellipsoid along its normal, km
-// Returned: pos   Earth-fixed x, y, z, km
+// Geodetic latitude, longitude and height to an Earth-fixed position (the
+// contract is in geonav.h).
 //
 // All work is in double; each component is rounded to float once, when it
-// is stored.  The foot point is placed on the ellipsoid at the geocentric
-// latitude atan((1 - f)^2 tan(lat)), and the height is added along the
-// ellipsoid normal.  Latitudes of exactly +-90 are accepted: tan is then
-// large but finite, and x and y come out of the order of 1e-13 km.
-// Non-finite inputs give non-finite outputs.
+// is stored.  At a latitude of exactly +-90 the tangent is large but finite
+// (pi/2 is not exact in double), which is why x and y come out tiny rather
+// than zero, with no special case.
 void nav_get_pos(float pos[3], float lat, float lon, float alt)
 {
     const double phi = static_cast<double>(lat) * kRadiansPerDegree;
@@ -52,19 +45,13 @@ void nav_get_pos(float pos[3], float lat, float lon, float alt)
     pos[2] = static_cast<float>(r * std::sin(psi) + height * std::sin(phi));
 }
 
-// Unit direction of motion from a latitude, a longitude and their rates.
+// Unit direction of motion from a latitude, a longitude and their rates (the
+// contract is in geonav.h).
 //
-// Given:    lat   geodetic latitude, degrees north
-//           dlat  rate of change of latitude, any angular unit per any time
-//           lon   longitude, degrees east
-//           dlon  rate of change of longitude, same unit as dlat
-// Returned: vel   unit vector along the motion, Earth-fixed, dimensionless
-//
-// Only the ratio dlon/dlat matters.  The heading, clockwise from north,
-// is atan2(dlon cos(lat), dlat), rounded to float; the result is
-// cos(heading) N + sin(heading) E with the local north N and east E, formed
-// in single precision from float sines and cosines.  Both rates zero give
-// due north (atan2(0, 0) = 0).  It is a direction, not a velocity in km/s.
+// The heading is computed in double and rounded to float; its sine and
+// cosine and those of the latitude and longitude are rounded to float, and
+// the north and east parts are single-precision products and sums, x and y
+// as (north part) -/+ (east part).
 void nav_get_vel(float vel[3], float lat, float dlat, float lon, float dlon)
 {
     const double phi = static_cast<double>(lat) * kRadiansPerDegree;

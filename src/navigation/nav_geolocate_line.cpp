@@ -1,11 +1,11 @@
 // Geolocation of a whole scan line in one call.
 #include "geonav.h"
 
-// Geolocates the n samples of one scan line: nav_gd_orient once for the
-// spacecraft state, then nav_get_geonav for each sample, so every output is
-// bit for bit what that per-sample loop gives (NaN for a view that misses
-// the Earth, and so on).  The orientation matrix and the coefficients live
-// on the stack; nothing is allocated.  Nothing is read or written if n <= 0.
+// Geolocates the samples of one scan line (the contract is in geonav.h).
+//
+// Literally the per-sample loop, nav_gd_orient once and nav_get_geonav per
+// sample, which is what makes the bits the same; the orientation matrix and
+// the coefficients live on the stack.
 void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[3],
                         const float angles[3], const float view[][3], int n, float lon[],
                         float lat[], float solar_zenith[], float solar_azimuth[],

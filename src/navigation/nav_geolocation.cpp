@@ -200,14 +200,10 @@ double toward_spacecraft(const float a[3], const double d[3])
 
 }  // namespace
 
-// Transpose of a row-pointer matrix.
+// Transpose of a row-pointer matrix (the contract is in geonav.h).
 //
-// Given:    mat    3x3 matrix, row-pointer form
-// Returned: mat_t  3x3 matrix, row-pointer form: mat_t[j][i] = mat[i][j]
-//
-// Input row i is copied into output column i, rows in order.  The output
-// must not share rows with the input: with the same rows the result is not
-// the transpose.
+// Input row i is copied into output column i, rows in order; with shared
+// rows a later copy reads an element already overwritten.
 void transpose(float *const mat[3], float *const mat_t[3])
 {
     for (int i = 0; i < 3; ++i) {
@@ -217,19 +213,11 @@ void transpose(float *const mat[3], float *const mat_t[3])
     }
 }
 
-// Attitude matrix from three angles.
+// Attitude matrix from three angles (the contract is in geonav.h).
 //
-// Given:    angles  degrees: angles[0] about x, angles[1] about y,
-//                   angles[2] about z
-// Returned: mat     attitude matrix A, row-pointer form; its rows are the
-//                   sensor axes in orbit-frame components
-//
-// The sensor axes are reached from the orbit axes by turning by angles[0]
-// about x, then by angles[1] about the new y, then by angles[2] about the
-// new z: A = (Rz Ry) Rx, formed in double with Rz Ry first, each element
-// rounded to float when stored.  Zeros that come from cos(90 deg) are about
-// 6e-17, not exactly 0.  This composition differs from oceuler's and
-// computeEulerSequence's.
+// The same inlined attitude_matrix that nav_gd_orient uses, so that the two
+// give the same bits: (Rz Ry) Rx in double, Rz Ry first, each element
+// rounded to float once.
 void euler(const float angles[3], float *const mat[3])
 {
     float a[3][3];
@@ -241,34 +229,13 @@ void euler(const float angles[3], float *const mat[3])
     }
 }
 
-// Orientation matrix and ellipsoid coefficients for one spacecraft state
-// and attitude; called once per scan line.
+// Orientation matrix and ellipsoid coefficients of one spacecraft state (the
+// contract, with the coefficients' layout, is in geonav.h).
 //
-// Given:    pos         spacecraft position p, km, Earth-fixed
-//           vel         spacecraft velocity v, km/s, Earth-fixed
-//           angles      attitude angles, degrees, about x, y, z (see euler)
-// Returned: orient_mat  M = A O, row-pointer form; row i is sensor axis i
-//                       in Earth-fixed components
-//           coef        the ten ellipsoid coefficients:
-//                       0-2  1 + k M(i,2)^2             (u0^2, u1^2, u2^2)
-//                       3-5  2 k M(i,2) M(j,2)          (u0u1, u0u2, u1u2)
-//                       6-8  2 (M(i,0) px + M(i,1) py + g M(i,2) pz)   (u_i)
-//                       9    px^2 + py^2 + g pz^2 - re^2
-//                       with g = 1/(1 - f)^2 and k = g - 1
-//
-// The point p + t M^T u lies on the ellipsoid exactly when
-// alpha t^2 + beta t + gamma = 0, alpha from slots 0-5, beta from 6-8 and
-// gamma = slot 9, so nav_get_geonav solves one quadratic per sample.
-//
-// The orbit frame (rows x, y, z) is built in double: z the approximate
-// geodetic nadir, y along z x v', where v' = v + we x p is the velocity
-// over the turning Earth, and x = y x z.  It is rounded to float for the
-// single-precision product with euler's attitude matrix A.  The squares of
-// the position are single precision.  A zero velocity is accepted away from
-// the polar axis (v' is then along the local east).  A zero position, or v'
-// parallel to the nadir (for instance zero over a pole), gives NaN or
-// infinite M and coefficients 0-8; slot 9 depends on the position alone.
-// Nothing is allocated.
+// The orbit frame (rows x, y, z) is built in double and rounded to float for
+// the single-precision product with euler's attitude matrix A, each element
+// summed (k = 0 + k = 1) + k = 2.  The squares of the position are single
+// precision, and the same float sums serve the nadir and the coefficients.
 void nav_gd_orient(const float pos[3], const float vel[3], const float angles[3],
                    float *const orient_mat[3], float coef[10])
 {
@@ -313,34 +280,16 @@ void nav_gd_orient(const float pos[3], const float vel[3], const float angles[3]
     geonav::ellipsoid_coefficients(m, pos, equatorial_sq, pz_sq, coef);
 }
 
-// Geolocation of one sample: the first crossing of its line of sight with
-// the ellipsoid, and the solar and sensor angles there.
+// Geolocation of one sample (the contract, with what a miss, a view away
+// from the Earth and a position inside it give, is in geonav.h).
 //
-// Given:    sun         direction toward the Sun, Earth-fixed; length ignored
-//           pos         spacecraft position p, km, Earth-fixed: the one
-//                       given to the nav_gd_orient call of coef
-//           view        view direction u in the sensor frame, any non-zero
-//                       length
-//           coef        ellipsoid coefficients (nav_gd_orient or ocorient_)
-//           orient_mat  M of the same state, row-pointer form; not modified
-// Returned: lon, lat    geodetic longitude (-180..180) and latitude, degrees
-//           solar_zenith, solar_azimuth    degrees
-//           sensor_zenith, sensor_azimuth  degrees, of the spacecraft seen
-//                       from the ground point
-//
-// Zeniths are from the ellipsoid normal, 0 to 180; azimuths clockwise from
-// north, atan2(east, north), -180 to 180 (not brought into 0..360).  The
-// sensor azimuth is 0 when the stored sensor zenith is 0.02 degrees or less
-// (or NaN).  The smaller root t of the quadratic is taken, unchecked: a view
-// pointing away from the Earth gives the far crossing behind the spacecraft.
-// Outputs are stored in the order lat, lon, solar_zenith, solar_azimuth,
-// sensor_zenith, sensor_azimuth.
-//
-// A line of sight that misses the ellipsoid gives NaN for all outputs but
-// the sensor azimuth, which is 0; so does a zero view vector, apart from
-// infinities.  A ground point on the polar axis gives lat +-90 but NaN
-// solar angles and sensor zenith (east is undefined there) and a sensor
-// azimuth of 0.  Nothing is allocated.
+// The quadratic is solved in double from the widened coefficients, and the
+// root (-beta - sqrt(delta)) / (2 alpha) is taken as it is: a negative
+// discriminant makes it NaN, which then reaches every output but the sensor
+// azimuth (its threshold test is false for NaN).  The sensor azimuth test
+// reads the zenith after its rounding to float.  Outputs are stored in the
+// order lat, lon, solar_zenith, solar_azimuth, sensor_zenith,
+// sensor_azimuth.
 void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
                     const float coef[10], float *const orient_mat[3], float *lon, float *lat,
                     float *solar_zenith, float *solar_azimuth, float *sensor_zenith,

@@ -2,12 +2,12 @@
 #include "geonav.h"
 #include "navigation/ellipsoid_coefficients.h"
 
-// 1 when the Earth-fixed position (km) lies strictly inside the library's
-// ellipsoid, else 0 (on or outside it, or not a number).
+// Whether a position lies inside the ellipsoid (the contract is in
+// geonav.h).
 //
 // The test is the sign of slot 9 of the ellipsoid coefficients,
-// px^2 + py^2 + g pz^2 - re^2 with the same single-precision squares, so it
-// agrees exactly with coef[9] < 0 of nav_gd_orient and ocorient_.
+// px^2 + py^2 + g pz^2 - re^2, from the same single-precision squares and the
+// same routine, so it agrees exactly with coef[9] < 0.
 int nav_inside_earth(const float pos[3])
 {
     const float px_sq = pos[0] * pos[0];

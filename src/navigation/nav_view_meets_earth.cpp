@@ -4,20 +4,13 @@
 #include "geonav.h"
 #include "navigation/line_of_sight.h"
 
-// 1 when the view direction (sensor frame) meets the ellipsoid at a positive
-// distance along the line of sight, else 0.
+// Whether a line of sight meets the ellipsoid ahead of the sensor (the
+// contract is in geonav.h).
 //
-// Given:    coef  the ten ellipsoid coefficients of nav_gd_orient or ocorient_
-//           view  view direction in the sensor frame, any non-zero length
-// Returned: 1 when the quadratic of nav_get_geonav has real roots (a tangent
-//           line counts) and the farther crossing lies ahead of the
-//           spacecraft; 0 when the line misses (nav_get_geonav then gives
-//           NaN), when both crossings lie behind it (a space-view sample,
-//           for which nav_get_geonav reports the far crossing behind the
-//           spacecraft), and for a zero or non-finite view
-//
-// The quadratic is formed exactly as nav_get_geonav forms it.  From a
-// position inside the ellipsoid one crossing is ahead, so the result is 1.
+// The quadratic is sight_quadratic, the one nav_get_geonav solves, so the
+// two agree on every crossing.  The test !(delta >= 0) also refuses a NaN
+// discriminant (a zero or non-finite view); then the farther root
+// (-beta + sqrt(delta)) / (2 alpha) must be positive.
 int nav_view_meets_earth(const float coef[10], const float view[3])
 {
     const geonav::SightQuadratic q = geonav::sight_quadratic(coef, view);

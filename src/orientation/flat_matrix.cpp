@@ -10,13 +10,10 @@
 // the results do not depend on the compiler's choice of accumulator.
 #include "geonav.h"
 
-// Transpose of a flat matrix.
-//
-// Given:    mat    flat 3x3 matrix
-// Returned: mat_t  its transpose (the same nine values, copied)
+// Transpose of a flat matrix (the contract is in geonav.h).
 //
 // mat_t receives mat[0], mat[3], mat[6], mat[1], mat[4], mat[7], mat[2],
-// mat[5], mat[8] in that order; the two arrays must not overlap.
+// mat[5], mat[8] in that order.
 void transpose3d(const float mat[9], float mat_t[9])
 {
     mat_t[0] = mat[0];
@@ -30,15 +27,11 @@ void transpose3d(const float mat[9], float mat_t[9])
     mat_t[8] = mat[8];
 }
 
-// Cross product of two three-float vectors, in single precision.
-//
-// Given:    va, vb  three-float vectors
-// Returned: vc      va x vb
-//           (function value) always 0
+// Cross product in single precision (the contract is in geonav.h).
 //
 // Each component is the difference of two float products, written as soon
-// as it is formed (x, then y, then z); vc must not overlap va or vb.  A
-// vector crossed with itself gives exactly (0, 0, 0).
+// as it is formed (x, then y, then z), which is why vc must not overlap an
+// input.
 int crossp_(const float va[3], const float vb[3], float vc[3])
 {
     const float x_plus = va[1] * vb[2];
@@ -56,17 +49,12 @@ int crossp_(const float va[3], const float vb[3], float vc[3])
     return 0;
 }
 
-// Product of two flat matrices in row order, in single precision.
-//
-// Given:    m1, m2  flat 3x3 matrices, row order
-// Returned: m3      m1 * m2, row order
+// Product of two flat matrices in row order (the contract is in geonav.h).
 //
 // The elements are formed in index order 0 to 8.  Each starts from +0 in m3
 // and receives m1(i,0)*m2(0,j), m1(i,1)*m2(1,j) and m1(i,2)*m2(2,j) in that
-// order, each product rounded to float and each partial sum stored in m3.
-// Starting from +0 turns a -0 that the products would give into +0, so the
-// identity times m2 is m2 with its negative zeros made positive.  m3 must
-// not overlap an input.
+// order, each product rounded to float and each partial sum stored in m3
+// (hence no overlap).  Starting from +0 is what turns a -0 into +0.
 void matmpy(const float m1[9], const float m2[9], float m3[9])
 {
     for (int i = 0; i < 3; ++i) {
@@ -81,15 +69,11 @@ void matmpy(const float m1[9], const float m2[9], float m3[9])
     }
 }
 
-// Product of two flat matrices in column order (Fortran: C = MATMUL(A, B)).
-//
-// Given:    m1, m2  flat 3x3 matrices, column order
-// Returned: m3      m1 * m2, column order
+// Product of two flat matrices in column order (the contract is in
+// geonav.h).
 //
 // Both inputs are transposed into private copies, multiplied by matmpy and
-// the result transposed into m3, so m3 may be the same array as m1 or m2.
-// Read in row order the result is m2 * m1, bit for bit what matmpy gives
-// for the inputs swapped.
+// the result transposed into m3: the copies are what let m3 be an input.
 void matmpy_(const float m1[9], const float m2[9], float m3[9])
 {
     float t1[9];

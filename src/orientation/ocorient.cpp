@@ -23,18 +23,14 @@ using geonav::kMeanRadius;
 using geonav::kMeanRadiusTimesAxisRatioSq;
 }  // namespace
 
-// Attitude matrix from three angles, flat, row order, single precision.
-//
-// Given:    angles  attitude angles, degrees: about x, about y, about z
-// Returned: mat     A = R1 * (R2 * R3), flat, row order
+// Attitude matrix from three angles, flat, row order (the contract is in
+// geonav.h).
 //
 // Each angle is divided by 57.29577951; its sine and cosine are taken in
-// double and rounded to float.  R1 turns about x, R2 about y, R3 about z
-// (rows (1,0,0), (0,c1,s1), (0,-s1,c1); (c2,0,-s2), (0,1,0), (s2,0,c2);
-// (c3,s3,0), (-s3,c3,0), (0,0,1)), and the products are single precision by
-// matmpy, R2 * R3 first.  A takes reference-frame components into the frame
-// reached by turning about z, then the new y, then the new x.  Angles of 0
-// give the identity exactly, with +0 off the diagonal.
+// double and rounded to float.  The elementary matrices have the rows
+// (1,0,0), (0,c1,s1), (0,-s1,c1); (c2,0,-s2), (0,1,0), (s2,0,c2);
+// (c3,s3,0), (-s3,c3,0), (0,0,1), and the products are matmpy's, R2 * R3
+// first.
 void oceuler(const float angles[3], float mat[9])
 {
     float s[3];
@@ -60,26 +56,14 @@ void oceuler(const float angles[3], float mat[9])
     matmpy(r1, r2r3, mat);
 }
 
-// Orientation matrix and ellipsoid coefficients for column-order callers.
+// Orientation matrix and ellipsoid coefficients for column-order callers
+// (the contract is in geonav.h).
 //
-// Given:    pos         spacecraft position p, km, Earth-fixed
-//           vel         spacecraft velocity v, km/s, Earth-fixed
-//           angles      attitude angles, degrees (see oceuler)
-// Returned: orient_mat  M = A * O, flat, column order: a Fortran
-//                       orient_mat(i, j) is M(i, j)
-//           coef        the ten ellipsoid coefficients, the layout that
-//                       nav_gd_orient writes and nav_get_geonav reads
-//
-// The orbit frame O has the rows x, y, z: z points to the approximate
-// geodetic nadir, y along z x v' with v' = v + we x p the velocity relative
-// to the rotating Earth, and x = y x z.  The formulas are those of
-// nav_gd_orient, but v' and z are rounded to float, both cross products and
-// |w|^2 are single precision and y is rounded to float before x is formed;
-// the attitude matrix comes from oceuler, not euler.
-//
-// A position of zero length, or a v' of zero or parallel to z (a position on
-// the polar axis with zero velocity), gives NaN or infinities in M and in
-// coefficients 0 to 8; coefficient 9 depends on the position alone.
+// The formulas are those of nav_gd_orient, but v' and z are rounded to
+// float, both cross products and |w|^2 are single precision and y is rounded
+// to float before x is formed; the attitude matrix comes from oceuler, not
+// euler.  M is formed in row order and transposed into the caller's array
+// last.
 void ocorient_(const float pos[3], const float vel[3], const float angles[3],
                float orient_mat[9], float coef[10])
 {

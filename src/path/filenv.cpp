@@ -67,28 +67,12 @@ private:
 
 }  // namespace
 
-// Expands environment-variable references in a path.
+// Expands environment-variable references in a path (the contract, with the
+// rule for several references in a component, is in geonav.h).
 //
-// Given:    path  a path of bytes; components are separated by "/"
-// Returned: the expanded path
-//
-// The path is split at every "/" with token compression off, so adjacent,
-// leading and trailing separators give empty components.  Each component,
-// in order, contributes to the result:
-//   - a component holding a reference ($NAME) is replaced whole by the value
-//     of NAME, with nothing in front of it; text around the reference is
-//     dropped, and with two references the last one counts;
-//   - a reference to a variable that is not set keeps the component as
-//     written, again with nothing in front, so "$NOPE/x" stays "$NOPE/x" and
-//     an open of the result fails on a name that shows what was missing;
-//   - any other component is appended as "/" followed by the component.
-// So "$ROOT/a" gives "<value>/a", "/usr/x" gives "//usr/x", "a/b" gives
-// "/a/b" and the empty path gives "/".
-//
-// Word characters follow the global locale in force at the time of the
-// call.  Any length is safe: the expansion makes one pass over the path.  The
-// environment is read with getenv, without a lock.  No exception is caught:
-// errors of the standard library (memory, length) pass to the caller.
+// The path is split at every "/" with token compression off, so that
+// adjacent, leading and trailing separators give empty components; the
+// finder is built once per call, with the global locale in force then.
 std::string filenv(const std::string &path)
 {
     std::vector<std::string> components;
@@ -115,17 +99,11 @@ std::string filenv(const std::string &path)
     return result;
 }
 
-// filenv for NUL-terminated character arrays, by reference for Fortran.
+// filenv for NUL-terminated character arrays (the contract, with the hazard
+// of its unchecked output, is in geonav.h).
 //
-// Given:    input   NUL-terminated path
-// Returned: output  the expanded path and its terminating NUL, in the
-//                   caller's buffer
-//
-// The input is copied into a string before anything is written, so output
-// may be the same buffer as input.  No length is passed or checked: the
-// caller sizes output for the whole expanded path and its NUL.  A null input
-// throws std::logic_error, as building a string from a null pointer does, and
-// leaves output untouched; other standard-library errors pass through.
+// The input is copied into a string before anything is written, which is
+// what lets output be the same buffer as input.
 void filenv_(const char *input, char *output)
 {
     // Checked here rather than left to the string constructor, whose handling

@@ -20,19 +20,11 @@ constexpr double kNodeLongitudeRate = 0.0529537648;
 
 }  // namespace
 
-// Mean elements of the Sun and the Moon, linear in time.
+// Mean elements of the Sun and the Moon (the contract is in geonav.h).
 //
-// Given:    t               J2000 day count: days from JD 2451545.0
-//                           (2000-01-01 12:00), fraction included
-// Returned: sun_longitude   mean longitude of the Sun, degrees
-//           sun_anomaly     mean anomaly of the Sun, degrees
-//           moon_longitude  mean longitude of the Moon, degrees
-//           node_longitude  longitude of the ascending node of the Moon's
-//                           orbit, degrees
-//
-// Each value is reduced with dmod against 360, so it lies strictly between
-// -360 and 360 with the sign of the unreduced value (not folded into 0..360:
-// the node longitude is negative from t of about 2361 on).  Pure; reentrant.
+// Each element is rate * t + value at the epoch (the node: epoch value minus
+// rate * t), in that order, reduced with dmod against 360 and not folded
+// into 0..360: the solar routines use the reduced values as they are.
 void ephparms(double t, double *sun_longitude, double *sun_anomaly, double *moon_longitude,
               double *node_longitude)
 {

@@ -19,17 +19,13 @@ using geonav::kSunAnomalyRate;
 
 }  // namespace
 
-// Earth-Sun distance for a year, day of year and milliseconds of the day.
+// Earth-Sun distance from milliseconds of the day (the contract is in
+// geonav.h).
 //
-// Given:    year  four-digit year
-//           day   day of year, 1 for 1 January
-//           msec  UT milliseconds of the day
-// Returned: the Earth-Sun distance, AU
-//
-// The same distance series as getUnitInertialSunVector, but with the mean
-// anomaly left unreduced and another degrees-per-radian factor: the two
-// distances agree to about 1e-7 AU, not to the last bit.  Keeps no state;
-// reentrant.
+// The day count is formed as (seconds - noon) / day + (jd - J2000), the
+// mean anomaly is left unreduced and the angles are divided by the
+// single-precision degrees per radian: each differs from the Sun-vector
+// routine's way, and each is kept, as the results are compared to the bit.
 double esdist_(const int *year, const int *day, const int *msec)
 {
     const double t = ((*msec / kMillisecondsPerSecond - kNoonSeconds) / kSecondsPerDay) +

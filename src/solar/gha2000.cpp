@@ -23,21 +23,16 @@ constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of d
 
 }  // namespace
 
-// Greenwich hour angle of the true equinox of date (apparent sidereal time),
-// with a caller-owned nutation cache.
+// Greenwich hour angle of the true equinox of date, with a nutation cache:
+// the body of gha2000_r and gha2000.
 //
-// Given:    cache the nutation cache to read and perhaps refill
-//           year  four-digit year
-//           day   fractional day of year: day of year (1 for 1 January) plus
-//                 the fraction of the day since 00:00 UT; 1.5 is noon on 1
-//                 January
-// Returned: gha   hour angle, degrees, 0 to 360
-//
-// A polynomial mean sidereal angle at the J2000 day count t, the rotation
-// through the fraction of the day (so 360.9856473663 degrees a day in all),
-// and the equation of the equinoxes cos(eps) * dpsi from the nutation cache.
-// Reads and may refill the cache, calling ephparms and nutate on a refill
-// only.  Reentrant with one cache per thread.
+// t is the J2000 day count, formed as (day number - 2451545.5) + fraction:
+// the day number less a half is the midnight that begins the day.  The mean
+// sidereal angle at t plus the rotation through the fraction of the day make
+// 360.9856473663 degrees a day in all.  The sum is (equation of the
+// equinoxes + mean sidereal angle) + fraction * 360, reduced with dmod and
+// then brought up by 360 when negative.  A refill of the cache happens at
+// this t (ephparms and nutate run on a refill only).
 void geonav::greenwich_hour_angle(geonav_nutation &cache, int year, double day, double *gha)
 {
     const int day_of_year = truncate_to_int(day);
@@ -57,13 +52,14 @@ void geonav::greenwich_hour_angle(geonav_nutation &cache, int year, double day, 
     *gha = r < 0.0 ? r + kFullTurnDegrees : r;
 }
 
+// gha2000 with a caller-owned nutation cache (the contract is in geonav.h).
 void gha2000_r(geonav_nutation *cache, int year, double day, double *gha)
 {
     geonav::greenwich_hour_angle(*cache, year, day, gha);
 }
 
 // The same with the exported nutation cache (nutime, dpsi, eps), stored
-// back afterwards.  Not thread safe.
+// back afterwards.
 void gha2000(int year, double day, double *gha)
 {
     geonav_nutation cache = geonav::load_shared_nutation_cache();
@@ -71,8 +67,7 @@ void gha2000(int year, double day, double *gha)
     geonav::store_shared_nutation_cache(cache);
 }
 
-// gha2000 of *year and the fractional day *day: the hour angle, degrees,
-// through gha.  Reads and may refill the nutation cache.
+// gha2000 of *year and the fractional day *day.
 void gha2000_(const int *year, const double *day, double *gha)
 {
     gha2000(*year, *day, gha);

@@ -12,23 +12,15 @@ using geonav::kSecondsPerDay;
 
 }  // namespace
 
-// Earth-fixed unit Sun vector and the Earth-Sun distance, with a
-// caller-owned nutation cache.
+// Earth-fixed unit Sun vector and the Earth-Sun distance, with a nutation
+// cache: the body of getUnitRotatingSunVector in both its forms (their
+// contract is in geonav.h).
 //
-// Given:    cache     the nutation cache to read and perhaps refill
-//           year      four-digit year
-//           day       day of year, 1 for 1 January
-//           sec       UT seconds of the day
-// Returned: sun       unit vector toward the Sun, Earth-fixed: x to the
-//                     Greenwich meridian on the equator, z to the true pole
-//                     of date (no polar motion)
-//           distance  Earth-Sun distance, AU
-//
-// The double-precision inertial vector of getUnitInertialSunVector<double>
-// is turned about z through the hour angle of gha2000 and narrowed once, for
-// either T: the float result is not a rotation of the float inertial vector.
-// Reads and may refill the cache (twice: the Sun vector, then the hour
-// angle).  Reentrant with one cache per thread.
+// Always from the double-precision inertial vector, for either T, turned
+// about z with the hour angle's cosine and sine in double and narrowed once
+// when stored.  The cache is consulted twice, the Sun vector first, then the
+// hour angle: whichever refills it decides the nutation both use, so the
+// order is part of the result.
 template <typename T>
 void geonav::rotating_sun_vector(geonav_nutation &cache, int year, int day, double sec, T *sun,
                                  T &distance)
@@ -54,6 +46,7 @@ template void geonav::rotating_sun_vector<float>(geonav_nutation &, int, int, do
 template void geonav::rotating_sun_vector<double>(geonav_nutation &, int, int, double, double *,
                                                    double &);
 
+// getUnitRotatingSunVector with a caller-owned nutation cache.
 template <typename T>
 void getUnitRotatingSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
                               T &distance)
@@ -68,8 +61,8 @@ template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int
 
 // The same with the exported nutation cache (nutime, dpsi, eps): the
 // computation of the reentrant routine run on a copy of it, stored back
-// afterwards.  The arguments are references for the by-reference callers;
-// none is written but sun and distance.  Not thread safe.
+// afterwards, so that both forms give the same bits for the same sequence of
+// calls.
 template <typename T>
 void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &distance)
 {
@@ -83,10 +76,8 @@ template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &,
 template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                           double &);
 
-// getUnitRotatingSunVector<float>: Earth-fixed unit Sun vector and Earth-Sun
-// distance (AU) for a year, day of year and UT seconds.  The template takes
-// its time arguments by non-const reference, so they are copied first: the
-// caller's values are never written.
+// getUnitRotatingSunVector<float>.  The template takes its time arguments by
+// non-const reference, so they are copied first.
 void l_sun_(const int *year, const int *day, const double *sec, float sun[3], float *distance)
 {
     int year_copy = *year;
@@ -95,9 +86,8 @@ void l_sun_(const int *year, const int *day, const double *sec, float sun[3], fl
     getUnitRotatingSunVector<float>(year_copy, day_copy, sec_copy, sun, *distance);
 }
 
-// l_sun_ with a caller-owned nutation cache and its time by value:
-// getUnitRotatingSunVector<float> on that cache.  Reentrant with one cache
-// per thread.
+// l_sun_ with a caller-owned nutation cache: getUnitRotatingSunVector<float>
+// on that cache.
 void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
              float *distance)
 {

@@ -34,19 +34,12 @@ constexpr double kMeanObliquityRate = 3.56e-7;
 
 }  // namespace
 
-// Nutation in longitude and the true obliquity of the ecliptic.
+// Nutation in longitude and the true obliquity (the contract is in
+// geonav.h).
 //
-// Given:    t                   J2000 day count: days from JD 2451545.0
-//           sun_longitude       mean longitude of the Sun L, degrees
-//           sun_anomaly         mean anomaly of the Sun g, degrees
-//           moon_longitude      mean longitude of the Moon L', degrees
-//           node_longitude      longitude of the Moon's node, degrees
-// Returned: nutation_longitude  nutation in longitude, degrees
-//           obliquity           mean obliquity of date plus the nutation in
-//                               obliquity, degrees
-//
-// The elements are those of ephparms for the same t.  Pure: the cache is
-// written only by the routines that use it.  Reentrant.
+// The five longitude terms are accumulated left to right in arc seconds and
+// divided by 3600 at the end; the two obliquity terms are summed, divided by
+// 3600, and only then added to the mean obliquity.
 void nutate(double t, double sun_longitude, double sun_anomaly, double moon_longitude,
             double node_longitude, double *nutation_longitude, double *obliquity)
 {

@@ -12,16 +12,15 @@ double eps = 0.0;
 
 bool geonav::shared_nutation_cache_filled = false;
 
-// Puts a caller-owned cache into the empty state, the one GEONAV_NUTATION_INIT
-// gives: day key -9999, both values 0, empty flag set.
+// Puts a caller-owned cache into the empty state (the contract is in
+// geonav.h): a copy of GEONAV_NUTATION_INIT, so the two cannot drift apart.
 void geonav_nutation_init(geonav_nutation *cache)
 {
     const geonav_nutation empty = GEONAV_NUTATION_INIT;
     *cache = empty;
 }
 
-// Reads a cache's day key, values and empty flag; a null output pointer
-// skips that item.
+// Reads a cache's state (the contract is in geonav.h).
 void geonav_nutation_get(const geonav_nutation *cache, int *day_key, double *dpsi_out,
                          double *eps_out, int *empty)
 {

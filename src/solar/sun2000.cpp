@@ -85,23 +85,13 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
 
 }  // namespace
 
-// Unit Sun vector in the true equator and equinox of date, and the
-// Earth-Sun distance, with a caller-owned nutation cache.
+// Unit Sun vector of date and the Earth-Sun distance, with a nutation cache:
+// the body of getUnitInertialSunVector in both its forms (their contract is
+// in geonav.h).
 //
-// Given:    cache     the nutation cache to read and perhaps refill
-//           year      four-digit year
-//           day       day of year, 1 for 1 January
-//           sec       UT seconds of the day (not normalised: 86400 on day n
-//                     is 0 on day n + 1)
-// Returned: sun       unit vector from the Earth's centre to the Sun: x to
-//                     the true equinox, z to the true celestial pole of date
-//           distance  Earth-Sun distance, AU
-//
-// The J2000 day count t = (jd(year, 1, day) - 2451545) + (sec - 43200) /
-// 86400 serves both the theory and the nutation cache key; no time-scale
-// correction is applied.  Reads and may refill the cache, so the result
-// depends very slightly on earlier calls of the same day interval on that
-// cache.  Reentrant: threads with a cache each need no lock.
+// The mean elements are computed once and handed to the cache, so that a
+// refill does not compute them again.  The aberration is divided by the
+// distance in double, before the distance is narrowed for storing.
 template <typename T>
 void geonav::inertial_sun_vector(geonav_nutation &cache, int year, int day, double sec, T *sun,
                                  T &distance)
@@ -139,6 +129,7 @@ template void geonav::inertial_sun_vector<float>(geonav_nutation &, int, int, do
 template void geonav::inertial_sun_vector<double>(geonav_nutation &, int, int, double, double *,
                                                    double &);
 
+// getUnitInertialSunVector with a caller-owned nutation cache.
 template <typename T>
 void getUnitInertialSunVector(geonav_nutation &cache, int year, int day, double sec, T *sun,
                               T &distance)
@@ -153,7 +144,8 @@ template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int
 
 // The same with the exported nutation cache (nutime, dpsi, eps): the
 // computation of the reentrant routine run on a copy of it, stored back
-// afterwards.  Not thread safe.
+// afterwards, so that both forms give the same bits for the same sequence of
+// calls.
 template <typename T>
 void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance)
 {
@@ -165,19 +157,15 @@ void getUnitInertialSunVector(int year, int day, double sec, T *sun, T &distance
 template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);
 template GEONAV_API void getUnitInertialSunVector<double>(int, int, double, double *, double &);
 
-// The single-precision Sun vector under a plain name: identical to
-// getUnitInertialSunVector<float> (see there).
-//
-// Given:    year, day, sec   as for getUnitInertialSunVector
-// Returned: sun              unit Sun vector, true equator and equinox of date
-//           distance         Earth-Sun distance, AU
+// The single-precision Sun vector under a plain name: a call of
+// getUnitInertialSunVector<float> (the contract is in geonav.h).
 void sun2000(int year, int day, double sec, float sun[3], float *distance)
 {
     getUnitInertialSunVector<float>(year, day, sec, sun, *distance);
 }
 
 // sun2000 with a caller-owned nutation cache: getUnitInertialSunVector<float>
-// on that cache.  Reentrant with one cache per thread.
+// on that cache.
 void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
                float *distance)
 {

@@ -40,7 +40,9 @@ namespace geonav {
 
 // The Earth-fixed Sun of sunangs_: the single-precision Sun vector of
 // sun2000 turned about z through the hour angle of gha2000, each component
-// rounded to float.  Reads and may refill the cache.
+// rounded to float.  The hours become seconds in double; the hour angle's day
+// fraction is formed back from those seconds ((s / 3600) / 24), not from the
+// hours.  Reads and may refill the cache, the Sun vector first.
 void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float hours,
                              float sun_fixed[3])
 {
@@ -66,8 +68,9 @@ void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float ho
 
 // The zenith and azimuth of sunangs_ at one ground point, from the
 // Earth-fixed Sun of sunangs_earth_fixed_sun.  The poles need no special
-// case: cos(90 deg) evaluates to about -8.45e-11, and the east direction
-// comes from that small horizontal part.
+// case: cos(90 deg) with the short degrees per radian is about -8.45e-11,
+// and east comes from that small horizontal part.  The azimuth is brought
+// into 0..360 after its rounding to float.
 void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith,
                       float *azimuth)
 {
@@ -124,24 +127,9 @@ void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zen
 
 }  // namespace geonav
 
-// Solar zenith angle and azimuth at a point given by longitude and latitude,
-// with a caller-owned nutation cache.
-//
-// Given:    cache    the nutation cache to read and perhaps refill
-//           year     four-digit year
-//           day      day of year, 1 for 1 January
-//           hours    UT hours of the day, fraction included (13.5 is 13:30)
-//           lon      longitude, degrees east
-//           lat      latitude, degrees north, taken as the angle of the local
-//                    vertical to the equator (no ellipsoid)
-// Returned: zenith   solar zenith angle, degrees, 0 to 180 (above 90: below
-//                    the horizon; not clamped)
-//           azimuth  solar azimuth, degrees clockwise from north, 0 to 360;
-//                    0 when the zenith angle is 0.05 or less, or not a number
-//
-// The single-precision Sun vector of sun2000 is turned into the Earth-fixed
-// frame with the hour angle of gha2000 and resolved along the local up,
-// north and east directions.  Reentrant with one cache per thread.
+// Solar zenith angle and azimuth at a ground point, with a caller-owned
+// nutation cache (the contract is in geonav.h): the Earth-fixed Sun, then
+// the angles at the point, the two steps sunangs_points shares.
 void sunangs_r(geonav_nutation *cache, int year, int day, float hours, float lon, float lat,
                float *zenith, float *azimuth)
 {
@@ -151,7 +139,7 @@ void sunangs_r(geonav_nutation *cache, int year, int day, float hours, float lon
 }
 
 // sunangs_r with the exported nutation cache (nutime, dpsi, eps), stored
-// back afterwards; every argument by address, for Fortran.  Not thread safe.
+// back afterwards; every argument by address, for Fortran.
 void sunangs_(const int *year, const int *day, const float *hours, const float *lon,
               const float *lat, float *zenith, float *azimuth)
 {

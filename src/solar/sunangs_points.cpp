@@ -2,27 +2,12 @@
 #include "geonav.h"
 #include "solar/solar_angles.h"
 
-// Solar zenith and azimuth at n ground points for one year, day and UT time,
-// with a caller-owned nutation cache.  The Earth-fixed Sun of sunangs_ is
-// computed once and each point then takes only the local-frame work, so
-// every point's pair is bit for bit what sunangs_r gives there from the
-// cache as it was on entry, and the cache is left as one such call leaves
-// it.
+// Solar zenith and azimuth at n ground points for one instant (the contract
+// is in geonav.h).
 //
-// Given:    cache    the nutation cache to read and perhaps refill
-//           year     four-digit year
-//           day      day of year, 1 for 1 January
-//           hours    UT hours of the day, fraction included
-//           lon      n longitudes, degrees east
-//           lat      n latitudes, degrees north (angle of the local vertical
-//                    to the equator, no ellipsoid)
-//           n        number of points; nothing is read, written or cached
-//                    if n <= 0
-// Returned: zenith   n solar zenith angles, degrees, 0 to 180
-//           azimuth  n solar azimuths, degrees clockwise from north, 0 to
-//                    360; 0 where the zenith is 0.05 or less, or NaN
-//
-// Reentrant with one cache per thread.
+// sunangs_r's two steps, split: the Earth-fixed Sun once (the only step that
+// touches the cache), then the local-frame work per point.  The early return
+// for n <= 0 keeps the cache untouched.
 void sunangs_points(geonav_nutation *cache, int year, int day, float hours, const float lon[],
                     const float lat[], int n, float zenith[], float azimuth[])
 {

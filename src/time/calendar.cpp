@@ -68,18 +68,11 @@ int month_offset(int month)
 
 }  // namespace
 
-// Julian day number of a calendar date.
+// Julian day number of a calendar date (the contract is in geonav.h).
 //
-// Given:    year    year, four digits
-//           month   month, 1 to 12
-//           day     day of month
-// Returned: the Julian day number (2451545 for 2000-01-01), the Julian date
-//           of that day's noon
-//
-// Gregorian from 1900-03-01 through 2100-02-28; elsewhere the formula's value
-// (jd(1900, 1, 1) is 2415020).  With month 1 the month terms are constant,
-// so jd(year, 1, n) is the day number of day n of the year, Gregorian for
-// every day of 1901 through 2100: the solar routines rely on this.
+// 367 y - 7 (y + (m + 9) / 12) / 4 + 275 m / 9 + d + 1721014, with each
+// division truncating: the leap rule is every fourth year, which is why the
+// Gregorian span stops short of 1900 and 2100's leap days.
 int jd(int year, int month, int day)
 {
     const int years_term = mul32(367, year);
@@ -94,18 +87,11 @@ int jd_(const int *year, const int *month, const int *day)
     return jd(*year, *month, *day);
 }
 
-// Julian date of a packed date and time.
+// Julian date of a packed date and time (the contract is in geonav.h).
 //
-// Given:    date_time[0]   date as the digits yyyymmdd (20230415.0)
-//           date_time[1]   time as hhmmss with the seconds' fraction after
-//                          the point (123045.5 is 12:30:45.5)
-// Returned: the astronomical Julian date, the day beginning at x.5
-//           (2000-01-01 00:00 is 2451544.5)
-//
-// Counts days from 1900 with every fourth year a leap year and no century
-// rule, so it is Gregorian from 1901-01-01 through 2100-02-28.  A month
-// outside 1 to 12 adds no month offset (but still counts as after February
-// for the leap day when it is above 2).
+// The fields are cut out of the packed values by scaling and truncation, the
+// whole days counted from 1900 as an int, and the hours, minutes and seconds
+// added as fractions of a day, in that order, before the 1900 epoch.
 double julian(const double date_time[2])
 {
     const double date = date_time[0];
@@ -139,15 +125,11 @@ void julian_(const double date_time[2], double *julian_date)
     *julian_date = julian(date_time);
 }
 
-// Year and day of year of a Julian day number.
+// Year and day of year of a Julian day number (the contract is in
+// geonav.h).
 //
-// Given:    jday   Julian day number
-// Returned: year   year, four digits
-//           doy    day of year, 1 for 1 January
-//
-// Counts every fourth year from 1900 as a leap year, so it is Gregorian for
-// day numbers 2415021 (1900-01-01) through 2488434 (2100-12-31); the day
-// before that range gives year 1900, day 0.
+// Four-year cycles of 1461 days counted from 1899-12-31, in 32-bit
+// arithmetic that wraps.
 void jdate(int jday, int *year, int *doy)
 {
     const int l = sub32(jday, kJdBefore1900);
@@ -162,17 +144,11 @@ void jdate_(const int *jday, int *year, int *doy)
     jdate(*jday, year, doy);
 }
 
-// Year, month and day of month of a Julian day number (Fliegel and Van
-// Flandern).
+// Year, month and day of month of a Julian day number (the contract, with
+// the algorithm's reference, is in geonav.h).
 //
-// Given:    jday    Julian day number
-// Returned: year    year
-//           month   month, 1 to 12
-//           day     day of month
-//
-// The proleptic Gregorian date for every day number from 1721426 (1 January
-// of year 1) through 5373484 (31 December 9999).  Other day numbers give
-// what the truncating formula gives.
+// The published integer algorithm step by step, in 32-bit arithmetic that
+// wraps.
 void jddate(int jday, int *year, int *month, int *day)
 {
     int l = add32(jday, 68569);
@@ -193,17 +169,10 @@ void jddate_(const int *jday, int *year, int *month, int *day)
     jddate(*jday, year, month, day);
 }
 
-// Day-number date of a civil date and time.
+// Day-number date of a civil date and time (the contract is in geonav.h).
 //
-// Given:    year, month, day   calendar date, as for jd
-//           hour, minute       time of day
-//           sec                seconds of the minute, with fraction
-// Returned: dn                 jd(year, month, day) plus the fraction of the
-//                              day since midnight (2000-01-01 00:00 is
-//                              2451545.0: 0.5 more than julian gives)
-//
-// Nothing is normalised: an hour of 25 or negative seconds move the result
-// by the matching fraction of a day.
+// The seconds since midnight are summed (hours, then minutes, then seconds)
+// and divided by 86400 before the day number is added.
 void ymdhms2jul(int year, int month, int day, int hour, int minute, double sec, double *dn)
 {
     const double fraction =

@@ -3,19 +3,11 @@
 
 #include "geonav.h"
 
-// Angle between two points seen from the centre of a sphere, by the
-// spherical law of cosines.
+// Great-circle angle by the spherical law of cosines (the contract is in
+// geonav.h).
 //
-// Given:    lat1, lon1   first point: latitude north and longitude east, degrees
-//           lat2, lon2   second point, likewise
-// Returned: the angle between them, radians, 0 to pi (not converted back to
-//           degrees)
-//
-// The longitude difference is formed in degrees, then converted.  A cosine
-// that rounds above 1 gives 0 and one below -1 gives pi; there is no other
-// special case, so identical points give exactly 0 only when their cosine
-// rounds to 1 or above (10, 20 against itself gives about 1.49e-8).  NaN in
-// any argument gives NaN.
+// The longitude difference is formed in degrees, then converted; the cosine
+// is cos(dlon) * (cos cos) + (sin sin), clamped to [-1, 1] before acos.
 double angular_distance(double lat1, double lon1, double lat2, double lon2)
 {
     const double sin_product = std::sin(deg2rad(lat1)) * std::sin(deg2rad(lat2));

@@ -13,19 +13,10 @@
 
 #include <cmath>
 
-// Rotation matrix of a quaternion.
+// Rotation matrix of a quaternion (the contract is in geonav.h).
 //
-// Given:    quat  four doubles (q0, q1, q2, q3): q0, q1, q2 the vector part
-//                 (x, y, z), q3 the scalar part; not normalised
-// Returned: dcm   elements (0..2, 0..2) of a caller-owned matrix with at
-//                 least 3 rows and 3 columns; nothing else is written
-//
-// For a unit quaternion (sin(t/2) e, cos(t/2)) the matrix turns a vector by
-// the angle t about the unit axis e, right-handed; equivalently it takes
-// components in the turned frame into the reference frame.  The diagonal is
-// built from the four squares rather than 1 - 2(...), so a quaternion of
-// norm r gives r^2 times the rotation matrix.  In the off-diagonal elements
-// the doubling comes last.
+// The diagonal is built from the four squares rather than 1 - 2(...), and in
+// the off-diagonal elements the doubling comes last.
 void convertQuatToCosineMatrix(const double quat[4], gsl_matrix *dcm)
 {
     const double q0 = quat[0];
@@ -73,19 +64,13 @@ SineCosine single_precision_sincos(float degrees)
 
 }  // namespace
 
-// Rotation matrix Rx * Ry * Rz of three attitude angles.
+// Rotation matrix Rx * Ry * Rz of three attitude angles (the contract is in
+// geonav.h).
 //
-// Given:    angles  three floats, degrees: the first about x, the second
-//                   about y, the third about z
-// Returned: dcm     a caller-owned 3x3 matrix, overwritten whatever it held:
-//                   rows (c2c3, -c2s3, s2), (s1s2c3 + c1s3, c1c3 - s1s2s3,
-//                   -s1c2), (s1s3 - c1s2c3, c1s2s3 + s1c3, c1c2) up to rounding
-//
-// Each elementary matrix turns vectors by its angle about its axis,
-// right-handed.  The sines and cosines are rounded to float before they
-// enter the matrices.  Four 3x3 temporaries are taken from gsl_matrix_calloc
-// (zero-filled) and freed before return; the allocation is not checked, and
-// neither is the status of gsl_blas_dgemm.
+// Four 3x3 temporaries are taken from gsl_matrix_calloc (zero-filled, so the
+// elementary matrices' zeros are exact +0) and freed before return; the
+// products are (Rx Ry) Rz through gsl_blas_dgemm, whose status is not
+// examined (the dimensions are fixed and agree).
 void computeEulerSequence(const float angles[3], gsl_matrix *dcm)
 {
     const SineCosine a1 = single_precision_sincos(angles[0]);

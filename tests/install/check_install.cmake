@@ -4,10 +4,12 @@
 #   pkg_config        build consumer_c.c with `pkg-config --cflags --libs geonav`
 #   strict_c99        compile consumer_c.c against the installed header with
 #                     -std=c99 -pedantic -Werror -Wall -Wextra
-#   no_rpath          no installed ELF file has an RPATH or RUNPATH, except
-#                     the Python module geonav/_core, whose one run path is
-#                     relative to itself ($ORIGIN/...); the library's soname
-#                     is libgeonav.so.0
+#   run_paths         the installed library has no RPATH or RUNPATH and its
+#                     soname is libgeonav.so.0; every other installed ELF file
+#                     has a run path relative to itself ($ORIGIN/...) that
+#                     leads to the installed library directory, and no other
+#   installed_tool    PREFIX/bin/geonav runs without LD_LIBRARY_PATH from the
+#                     prefix, and from a copy of the prefix moved elsewhere
 #   add_subdirectory  a parent project adds the source tree and links geonav
 # The paths and tools come in as -D definitions (tests/install/CMakeLists.txt).
 # A check that cannot run here prints "SKIPPED: <why>" and ends normally.
@@ -95,20 +97,50 @@ if(MODE STREQUAL "install")
         if(NOT modules)
             fail("the Fortran module is not installed under ${includedir}/geonav")
         endif()
+        # geonav.pc names the module's directory, and the option a Fortran
+        # compiler takes to search it.
+        list(GET modules 0 module)
+        get_filename_component(module_dir "${module}" DIRECTORY)
+        file(RELATIVE_PATH module_rel "${PREFIX}" "${module_dir}")
+        file(STRINGS "${libdir}/pkgconfig/geonav.pc" fortran_lines REGEX "^f(moddir|flags)=")
+        set(expected "fmoddir=\${prefix}/${module_rel};fflags=-I\${fmoddir}")
+        if(NOT fortran_lines STREQUAL expected)
+            fail("geonav.pc: '${fortran_lines}', expected '${expected}'")
+        endif()
     endif()
 
 elseif(MODE STREQUAL "cmake_package")
     set(build "${WORK_DIR}/consumer_cmake")
     file(REMOVE_RECURSE "${build}")
     configure_options(options)
+    # The consumer asks for the fortran component exactly when this build
+    # installed the module (a Fortran compiler installed since then must not
+    # turn the check into a request for a module that was never built).
+    if(Fortran_COMPILER)
+        set(expect_fortran ON)
+    else()
+        set(expect_fortran OFF)
+    endif()
     run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/consumer_cmake" -B "${build}" ${options}
-        "-DCMAKE_PREFIX_PATH=${PREFIX}")
+        "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DGEONAV_EXPECT_FORTRAN=${expect_fortran}")
     run("${CMAKE_COMMAND}" --build "${build}" --parallel ${jobs})
     run("${build}/consumer_cxx")
     message("${run_output}")
     if(Fortran_COMPILER)
         run("${build}/consumer_fortran")
         message("${run_output}")
+    endif()
+    # Asking a package installed without the module for the component fails
+    # with a reason.
+    if(NOT Fortran_COMPILER)
+        file(REMOVE_RECURSE "${build}-fortran")
+        execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/consumer_cmake"
+                -B "${build}-fortran" ${options} "-DCMAKE_PREFIX_PATH=${PREFIX}"
+                -DGEONAV_EXPECT_FORTRAN=ON
+            RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        if(status EQUAL 0 OR NOT "${out}${err}" MATCHES "without its Fortran module")
+            fail("the fortran component of a package without the module:\n${out}\n${err}")
+        endif()
     endif()
 
 elseif(MODE STREQUAL "pkg_config")
@@ -139,6 +171,17 @@ elseif(MODE STREQUAL "pkg_config")
     set(ENV{LD_LIBRARY_PATH} "${libdir}")
     run("${build}/consumer_c")
     message("${run_output}")
+    # A Fortran program built with the module directory from fflags.
+    if(Fortran_COMPILER)
+        run("${PKG_CONFIG}" --variable=fflags geonav)
+        string(STRIP "${run_output}" fflags_text)
+        separate_arguments(fflags UNIX_COMMAND "${fflags_text}")
+        separate_arguments(libs UNIX_COMMAND "${flags_text}")
+        run("${Fortran_COMPILER}" ${fflags} "${SOURCE_DIR}/consumer_cmake/consumer.f90"
+            -o "${build}/consumer_fortran" ${libs})
+        run("${build}/consumer_fortran")
+        message("${run_output}")
+    endif()
 
 elseif(MODE STREQUAL "strict_c99")
     set(build "${WORK_DIR}/strict_c99")
@@ -152,7 +195,7 @@ elseif(MODE STREQUAL "strict_c99")
         "-I${includedir}" ${gsl_flags}
         -c "${SOURCE_DIR}/consumer_c.c" -o "${build}/consumer_c.o")
 
-elseif(MODE STREQUAL "no_rpath")
+elseif(MODE STREQUAL "run_paths")
     if(NOT READELF)
         skip("readelf is not available")
         return()
@@ -168,21 +211,65 @@ elseif(MODE STREQUAL "no_rpath")
             continue()
         endif()
         run("${READELF}" -d "${path}")
-        if(path MATCHES "/geonav/_core[^/]*\\.so$")
-            if(NOT run_output MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*\\[\\$ORIGIN[^]:]*\\]")
-                fail("${path} lacks its one run path relative to $ORIGIN:\n${run_output}")
+        set(dynamic "${run_output}")
+        string(REGEX MATCHALL "\\((RPATH|RUNPATH)\\)[^\n]*" entries "${dynamic}")
+        get_filename_component(name "${path}" NAME)
+        if(name MATCHES "^libgeonav\\.so")
+            # The library finds its own dependencies where the system looks.
+            if(entries)
+                fail("${path} carries a search path:\n${dynamic}")
             endif()
-        elseif(run_output MATCHES "\\((RPATH|RUNPATH)\\)")
-            fail("${path} carries a search path:\n${run_output}")
+        else()
+            # Anything else that links the library finds it relative to
+            # itself, and is told of no other directory.
+            if(NOT entries MATCHES "^\\(RUNPATH\\)[^\n]*\\[([^]]*)\\]$")
+                fail("${path} has no single run path:\n${dynamic}")
+            endif()
+            string(REPLACE ":" ";" run_path "${CMAKE_MATCH_1}")
+            get_filename_component(origin "${path}" DIRECTORY)
+            foreach(dir IN LISTS run_path)
+                if(NOT dir MATCHES "^\\$ORIGIN(/.*)?$")
+                    fail("${path}: run path entry ${dir} is not relative to $ORIGIN")
+                endif()
+                string(REPLACE "$ORIGIN" "${origin}" resolved "${dir}")
+                get_filename_component(resolved "${resolved}" ABSOLUTE)
+                if(NOT resolved STREQUAL libdir)
+                    fail("${path}: run path entry ${dir} leads to ${resolved}, not ${libdir}")
+                endif()
+            endforeach()
         endif()
         list(APPEND checked "${path}")
     endforeach()
+    if(NOT "${libdir}/libgeonav.so.0.1.0" IN_LIST checked)
+        fail("the library was not among the checked files")
+    endif()
     run("${READELF}" -d "${libdir}/libgeonav.so.0.1.0")
     if(NOT run_output MATCHES "\\(SONAME\\)[^\n]*\\[libgeonav\\.so\\.0\\]")
         fail("the library's soname is not libgeonav.so.0:\n${run_output}")
     endif()
     list(JOIN checked "\n  " checked_text)
     message("checked:\n  ${checked_text}")
+
+elseif(MODE STREQUAL "installed_tool")
+    # The loader is told nothing: the tool must find the library itself.
+    unset(ENV{LD_LIBRARY_PATH})
+    file(RELATIVE_PATH tool_rel "${PREFIX}" "${PREFIX}/bin/geonav")
+    set(moved "${WORK_DIR}/moved/opt/geonav")
+    file(REMOVE_RECURSE "${WORK_DIR}/moved")
+    file(MAKE_DIRECTORY "${WORK_DIR}/moved/opt")
+    file(COPY "${PREFIX}/" DESTINATION "${moved}")
+    foreach(root "${PREFIX}" "${moved}")
+        set(tool "${root}/${tool_rel}")
+        if(NOT EXISTS "${tool}")
+            fail("the tool is not installed: ${tool}")
+        endif()
+        run("${tool}" pos --input-string "45 90 10")
+        if(NOT run_output STREQUAL "0.0000 4524.6621 4494.4194\n")
+            fail("${tool} pos gave:\n${run_output}")
+        endif()
+        run("${tool}" --version)
+        message("${tool}: ${run_output}")
+    endforeach()
 
 elseif(MODE STREQUAL "add_subdirectory")
     # Kept between runs so that a repeated run rebuilds only what changed.

@@ -167,6 +167,28 @@ TEST(NavGetGeonav, GroundPointOnThePolarAxis)
                   "nadir of the north pole");
 }
 
+TEST(NavGetGeonav, SpacecraftInsideTheEllipsoidGetsTheCrossingBehindIt)
+{
+    // One root of the quadratic is negative and one positive; the smaller,
+    // behind the sensor, is taken, and the spacecraft is seen from below.
+    const State inside(6000, 0, 0, 0, 7.5f, 0);
+    const float sun[3] = {1, 0, 0};
+    const struct {
+        float view[3];
+        Geonav expected;
+        float tolerance;
+        const char *what;
+    } cases[] = {
+        {{0, 0, 1}, {0, 0, 0, 0, 180, 0}, 0, "toward the nadir: the near side, behind"},
+        {{0, 0, -1}, {180, 0, 180, 0, 180, 0}, 0, "toward the zenith: the far side, behind"},
+        {{0.5f, 0, 0.8660254f}, {-1.9425415f, 0, 1.9425414f, 90, 151.94254f, 90}, 2e-6f,
+         "slanted east: the crossing behind, to the west"},
+    };
+    for (const auto &c : cases) {
+        expect_geonav(inside.locate(c.view, sun), c.expected, c.tolerance, c.what);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Invariants over many states.
 // ---------------------------------------------------------------------------
