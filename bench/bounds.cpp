@@ -41,8 +41,7 @@ void trace_orbit_frame(const SpacecraftState &st, OrientLibmArgs &a)
 {
     const float *p = st.pos;
     const float *v = st.vel;
-    const double vc[3] = {v[0] - p[1] * kEarthRotationRate, v[1] + p[0] * kEarthRotationRate,
-                          v[2]};
+    const double vc[3] = {v[0] - p[1] * kEarthRotationRate, v[1] + p[0] * kEarthRotationRate, v[2]};
     const float s = p[0] * p[0] + p[1] * p[1];
     const float pz_sq = p[2] * p[2];
     const float r_sq = s + pz_sq;
@@ -71,7 +70,6 @@ double orientation_calls(const OrientLibmArgs &a)
 // ---------------------------------------------------------------------------
 // The Sun.
 // ---------------------------------------------------------------------------
-
 
 // The argument that sin and cos get for an angle in degrees, as the solar
 // routines form it.
@@ -196,11 +194,11 @@ void trace_nav_get_geonav(const float sun[3], const float pos[3],
         GeonavOutputs out;
         out[0] = static_cast<float>(std::atan2(up[1], up[0]) * kDegreesPerRadian);
         out[1] = static_cast<float>(std::asin(up[2]) * kDegreesPerRadian);
-        out[2] = static_cast<float>(
-            std::atan2(std::sqrt(a.sun_horizontal_sq), a.sun_up) * kDegreesPerRadian);
+        out[2] = static_cast<float>(std::atan2(std::sqrt(a.sun_horizontal_sq), a.sun_up) *
+                                    kDegreesPerRadian);
         out[3] = static_cast<float>(std::atan2(a.sun_east, a.sun_north) * kDegreesPerRadian);
-        out[4] = static_cast<float>(
-            std::atan2(std::sqrt(a.view_horizontal_sq), a.view_up) * kDegreesPerRadian);
+        out[4] = static_cast<float>(std::atan2(std::sqrt(a.view_horizontal_sq), a.view_up) *
+                                    kDegreesPerRadian);
         out[5] = out[4] > kSensorAzimuthThreshold
                      ? static_cast<float>(std::atan2(a.view_east, a.view_north) * kDegreesPerRadian)
                      : 0.0f;

@@ -22,8 +22,7 @@ namespace {
 volatile double g_sink = 0.0;
 
 // Calls body(i) `calls` times, i cycling over 0 .. size - 1.
-template <typename Body>
-inline void cycle(long calls, int size, Body &&body)
+template <typename Body> inline void cycle(long calls, int size, Body &&body)
 {
     while (calls > 0) {
         const int m = calls < size ? static_cast<int>(calls) : size;
@@ -129,8 +128,8 @@ void check_geonav_trace(LineWork &w, const std::vector<GeonavOutputs> &expected)
         return;
     }
     reported = true;
-    static const char *const kNames[6] = {"lon", "lat", "solar_zenith", "solar_azimuth",
-                                          "sensor_zenith", "sensor_azimuth"};
+    static const char *const kNames[6] = {"lon",           "lat",           "solar_zenith",
+                                          "solar_azimuth", "sensor_zenith", "sensor_azimuth"};
     for (int k = 0; k < kSamplesPerLine; ++k) {
         w.geolocate(k);
     }
@@ -178,8 +177,7 @@ struct GroundWork {
     std::vector<float> zenith, azimuth;
     std::vector<std::array<float, 3>> xyz;
 
-    GroundWork()
-        : zenith(kSamplesPerLine), azimuth(kSamplesPerLine), xyz(kSamplesPerLine)
+    GroundWork() : zenith(kSamplesPerLine), azimuth(kSamplesPerLine), xyz(kSamplesPerLine)
     {
         const SpacecraftState &s = granule().lines[kBenchLine];
         for (int j = 0; j < 3; ++j) {
@@ -193,9 +191,8 @@ Runner make_get_zenaz()
     auto w = std::make_shared<GroundWork>();
     return [w](long calls) {
         const std::vector<GroundPoint> &p = ground_points();
-        cycle(calls, kSamplesPerLine, [&](int k) {
-            get_zenaz(w->pos, p[k].lon, p[k].lat, &w->zenith[k], &w->azimuth[k]);
-        });
+        cycle(calls, kSamplesPerLine,
+              [&](int k) { get_zenaz(w->pos, p[k].lon, p[k].lat, &w->zenith[k], &w->azimuth[k]); });
     };
 }
 
@@ -292,8 +289,7 @@ Runner make_gha2000(bool miss)
     };
 }
 
-template <double (*Bound)(const SunLibmArgs &, bool)>
-Runner make_sun_bound(bool miss)
+template <double (*Bound)(const SunLibmArgs &, bool)> Runner make_sun_bound(bool miss)
 {
     auto args = std::make_shared<std::vector<SunLibmArgs>>();
     for (const SunInstant &s : instants(miss)) {
@@ -354,9 +350,8 @@ Runner make_libnova_solar()
     auto in = peer_solar_inputs();
     auto out = std::make_shared<std::vector<double>>(2 * kInstantsPerSet);
     return [in, out](long calls) {
-        cycle(calls, kInstantsPerSet, [&](int i) {
-            libnova_solar((*in)[i], &(*out)[2 * i], &(*out)[2 * i + 1]);
-        });
+        cycle(calls, kInstantsPerSet,
+              [&](int i) { libnova_solar((*in)[i], &(*out)[2 * i], &(*out)[2 * i + 1]); });
     };
 }
 #endif
@@ -367,9 +362,8 @@ Runner make_erfa_solar(bool iau2006)
     auto in = peer_solar_inputs();
     auto out = std::make_shared<std::vector<double>>(2 * kInstantsPerSet);
     return [in, out, iau2006](long calls) {
-        cycle(calls, kInstantsPerSet, [&](int i) {
-            erfa_solar((*in)[i], iau2006, &(*out)[2 * i], &(*out)[2 * i + 1]);
-        });
+        cycle(calls, kInstantsPerSet,
+              [&](int i) { erfa_solar((*in)[i], iau2006, &(*out)[2 * i], &(*out)[2 * i + 1]); });
     };
 }
 #endif
@@ -447,8 +441,7 @@ Runner make_line_call()
         cycle(calls, kLinesPerGranule, [&](int i) {
             const SpacecraftState &s = g.lines[i];
             nav_geolocate_line(w->sun.data(), s.pos, s.vel, s.angles, views, kSamplesPerLine,
-                               w->out[0], w->out[1], w->out[2], w->out[3], w->out[4],
-                               w->out[5]);
+                               w->out[0], w->out[1], w->out[2], w->out[3], w->out[4], w->out[5]);
         });
     };
 }

@@ -17,9 +17,9 @@ using Runner = std::function<void(long calls)>;
 enum class CaseKind { kRoutine, kBound, kPeer, kWhole };
 
 struct Case {
-    std::string name;   // e.g. "nav_get_geonav", "nav_get_geonav.bound", "sunangs_.hit"
+    std::string name;  // e.g. "nav_get_geonav", "nav_get_geonav.bound", "sunangs_.hit"
     CaseKind kind;
-    int batch;          // calls per benchmark iteration: the size of the input set
+    int batch;                     // calls per benchmark iteration: the size of the input set
     std::function<Runner()> make;  // prepares the inputs (not measured)
 };
 

@@ -77,9 +77,9 @@ double geolocate_granule(const Granule &g, unsigned threads, GranuleOutputs &out
             const long base = static_cast<long>(i) * kSamplesPerLine;
             for (int k = 0; k < kSamplesPerLine; ++k) {
                 const long j = base + k;
-                nav_get_geonav(suns[i].data(), s.pos, g.views[k].data(), coef, m.ptr,
-                               &out.v[0][j], &out.v[1][j], &out.v[2][j], &out.v[3][j],
-                               &out.v[4][j], &out.v[5][j]);
+                nav_get_geonav(suns[i].data(), s.pos, g.views[k].data(), coef, m.ptr, &out.v[0][j],
+                               &out.v[1][j], &out.v[2][j], &out.v[3][j], &out.v[4][j],
+                               &out.v[5][j]);
             }
         }
     };

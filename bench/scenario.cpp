@@ -18,11 +18,11 @@ using geonav::kSecondsPerHour;
 
 // Orbit: 705 km above the equatorial radius, inclination 98.2 degrees (a
 // sun-synchronous morning orbit), circular.
-constexpr double kEarthGm = 398600.4418;           // km^3/s^2
+constexpr double kEarthGm = 398600.4418;                            // km^3/s^2
 constexpr double kOrbitRadius = geonav::kEquatorialRadius + 705.0;  // km
 constexpr double kInclinationDeg = 98.2;
-constexpr double kAscendingNode = 0.5;             // rad, at the first line
-constexpr double kArgumentOfLatitude = 0.7;        // rad, at the first line
+constexpr double kAscendingNode = 0.5;       // rad, at the first line
+constexpr double kArgumentOfLatitude = 0.7;  // rad, at the first line
 
 // The granule: 2030 lines in 300 s, starting 2025 day 172 at 10:30 UT.
 constexpr int kYear = 2025;
@@ -90,8 +90,8 @@ Granule build_granule()
         const double scan =
             (-kScanHalfWidthDeg + 2.0 * kScanHalfWidthDeg * k / (kSamplesPerLine - 1)) *
             kRadiansPerDegree;
-        g.views.push_back({0.0f, static_cast<float>(std::sin(scan)),
-                           static_cast<float>(std::cos(scan))});
+        g.views.push_back(
+            {0.0f, static_cast<float>(std::sin(scan)), static_cast<float>(std::cos(scan))});
     }
     return g;
 }

@@ -22,14 +22,14 @@ constexpr float kSubSatelliteLon = -30.0f;  // degrees east
 constexpr float kHeight = 705.0f;           // km above the ellipsoid
 constexpr float kSpeed = 7.5f;              // km/s
 constexpr int kSamples = 1354;
-constexpr double kHalfSwath = 55.0;         // degrees either side of nadir
+constexpr double kHalfSwath = 55.0;  // degrees either side of nadir
 constexpr int kPrintEvery = 50;
 
 // The Sun, as a direction in the Earth-fixed frame: 10 degrees north of
 // the equator and 40 degrees east of the spacecraft's meridian (about
 // 09:20 local solar time below the spacecraft).
-constexpr double kSunDeclination = 10.0;   // degrees
-constexpr double kSunLongitude = 10.0;     // degrees east (-30 + 40)
+constexpr double kSunDeclination = 10.0;  // degrees
+constexpr double kSunLongitude = 10.0;    // degrees east (-30 + 40)
 
 constexpr double kRadPerDeg = 0.017453292519943295;
 
@@ -70,22 +70,21 @@ int main()
                 "%d samples over +-%.0f deg cross-track; Sun at %.0f N %.0f E\n",
                 kHeight, kSubSatelliteLon, kSpeed, kSamples, kHalfSwath, kSunDeclination,
                 kSunLongitude);
-    std::printf("%6s %11s %10s %14s %14s\n", "sample", "lon (deg)", "lat (deg)",
-                "sensor zenith", "sensor azimuth");
+    std::printf("%6s %11s %10s %14s %14s\n", "sample", "lon (deg)", "lat (deg)", "sensor zenith",
+                "sensor azimuth");
 
     for (int i = 0; i < kSamples; ++i) {
         // The sensor frame has z toward the nadir, x along the flight and
         // y across the track (here toward the east): a cross-track scanner
         // at scan angle a looks along (0, sin a, cos a).
-        const double a =
-            (-kHalfSwath + 2.0 * kHalfSwath * i / (kSamples - 1)) * kRadPerDeg;
+        const double a = (-kHalfSwath + 2.0 * kHalfSwath * i / (kSamples - 1)) * kRadPerDeg;
         const float view[3] = {0.0f, static_cast<float>(std::sin(a)),
                                static_cast<float>(std::cos(a))};
 
         // Once per sample.  The solar angles are not printed here.
         float lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
-        nav_get_geonav(sun, pos, view, coef, orient_mat, &lon, &lat, &solar_zenith,
-                       &solar_azimuth, &sensor_zenith, &sensor_azimuth);
+        nav_get_geonav(sun, pos, view, coef, orient_mat, &lon, &lat, &solar_zenith, &solar_azimuth,
+                       &sensor_zenith, &sensor_azimuth);
 
         if (i % kPrintEvery == 0 || i == kSamples - 1) {
             std::printf("%6d %11.5f %10.5f %14.4f %14.4f\n", i, lon, lat, sensor_zenith,

@@ -47,8 +47,9 @@ constexpr std::size_t kValueLengthModulus = 64;
 [[noreturn]] void fail(const char *what, const std::string &path, const std::string &got,
                        const std::string &expected)
 {
-    std::fprintf(stderr, "filenv fuzz: %s\n  path (%zu bytes)\n  got      (%zu bytes): %s\n"
-                         "  expected (%zu bytes): %s\n",
+    std::fprintf(stderr,
+                 "filenv fuzz: %s\n  path (%zu bytes)\n  got      (%zu bytes): %s\n"
+                 "  expected (%zu bytes): %s\n",
                  what, path.size(), got.size(), got.c_str(), expected.size(), expected.c_str());
     std::abort();
 }
@@ -57,8 +58,7 @@ constexpr std::size_t kValueLengthModulus = 64;
 // locale: letters, digits and the underscore, ASCII only.
 bool is_word(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
@@ -161,8 +161,8 @@ void check_bounded(const std::string &path)
     for (int capacity : {0, 1, needed, needed + 1, needed + 7}) {
         // Exactly `capacity` bytes on the heap: a write past them is reported.
         std::vector<char> output(static_cast<std::size_t>(capacity));
-        const int got = filenv_bounded(c_path.c_str(), output.empty() ? nullptr : output.data(),
-                                       capacity);
+        const int got =
+            filenv_bounded(c_path.c_str(), output.empty() ? nullptr : output.data(), capacity);
         if (got != needed) fail("filenv_bounded returned another length", c_path, "", expected);
         if (capacity == 0) continue;
         const std::string written(output.data());
@@ -187,9 +187,10 @@ void check_bounded(const std::string &path)
         if (length != static_cast<int>(fortran_needed)) {
             fail("filenv_fortran returned another length", fortran_path, "", fortran_expected);
         }
-        const std::string want = fortran_needed <= capacity
-                                     ? fortran_expected + std::string(capacity - fortran_needed, ' ')
-                                     : std::string(capacity, ' ');
+        const std::string want =
+            fortran_needed <= capacity
+                ? fortran_expected + std::string(capacity - fortran_needed, ' ')
+                : std::string(capacity, ' ');
         if (std::string(output.begin(), output.end()) != want) {
             fail("filenv_fortran wrote a wrong or cut path", fortran_path,
                  std::string(output.begin(), output.end()), want);
@@ -217,8 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         try {
             filenv_(nullptr, untouched);
             fail("filenv_ accepted a null input", "", untouched, "std::logic_error");
-        } catch (const std::logic_error &) {
-        }
+        } catch (const std::logic_error &) {}
         if (untouched[0] != 'x') fail("filenv_ wrote after a null input", "", untouched, "x");
     }
     return 0;

@@ -70,8 +70,8 @@ void check_message(const LineError &e, int number, std::string_view text)
               (e.field() == 0 && message.rfind("line: ", 0) == 0),
           "an error that names no field", text);
     check(message.size() >= e.reason().size() &&
-              message.compare(message.size() - e.reason().size(), std::string::npos,
-                              e.reason()) == 0,
+              message.compare(message.size() - e.reason().size(), std::string::npos, e.reason()) ==
+                  0,
           "an error message that does not end with its reason", text);
     for (char c : message) {
         check(c != '\n', "an error message of more than one line", text);
@@ -262,16 +262,14 @@ void check_record(std::string_view record)
         std::size_t used = 0;
         try {
             const Instant at = parse_instant(fields, i, used);
-            check(used == time_field_count(fields, i), "parse_instant used another count",
-                  record);
+            check(used == time_field_count(fields, i), "parse_instant used another count", record);
             check_instant(at, record);
             if (i + used < fields.size()) {
                 try {
-                    const double shift = parse_real_in(
-                        Field{fields[i + used], 1, "shift"}, -1e8, 1e8);
+                    const double shift =
+                        parse_real_in(Field{fields[i + used], 1, "shift"}, -1e8, 1e8);
                     check_shift(at, shift, record);
-                } catch (const LineError &) {
-                }
+                } catch (const LineError &) {}
             }
         } catch (const LineError &e) {
             (void)e;
@@ -325,6 +323,7 @@ void check_commands(std::string_view text)
 {
     static const float kPos[3] = {7000, 0, 0}, kVel[3] = {0, 7.5, 0}, kAngles[3] = {0, 0, 0};
     static const LocateScene scene = make_locate_scene(kPos, kVel, kAngles, Instant{2000, 1, 0.0});
+    // clang-format off
     static const std::vector<RecordFunction> commands = {
         [](std::string_view r) { return sun_record(r, 4); },
         [](std::string_view r) { return sunvec_record(r, 4); },
@@ -334,6 +333,7 @@ void check_commands(std::string_view text)
         [](std::string_view r) { return date_record(r); },
         [](std::string_view r) { return path_record(r); },
     };
+    // clang-format on
     const std::size_t input_lines = lines_of(text).size();
     const std::size_t records = split_records(text).size();
     for (const RecordFunction &command : commands) {
@@ -341,9 +341,8 @@ void check_commands(std::string_view text)
         std::size_t written_size = 0;
         std::FILE *out = open_memstream(&written, &written_size);
         if (out == nullptr) return;
-        std::FILE *in = text.empty()
-                            ? nullptr
-                            : fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+        std::FILE *in =
+            text.empty() ? nullptr : fmemopen(const_cast<char *>(text.data()), text.size(), "r");
         {
             Output output(out);
             if (in != nullptr) {

@@ -381,10 +381,9 @@ GEONAV_API void compute_alpha(const float lon[], const float lat[], const float 
  * position with nav_inside_earth.  Allocates nothing.
  */
 GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[3],
-                                   const float angles[3], const float view[][3], int n,
-                                   float lon[], float lat[], float solar_zenith[],
-                                   float solar_azimuth[], float sensor_zenith[],
-                                   float sensor_azimuth[]);
+                                   const float angles[3], const float view[][3], int n, float lon[],
+                                   float lat[], float solar_zenith[], float solar_azimuth[],
+                                   float sensor_zenith[], float sensor_azimuth[]);
 
 /**
  * \brief Geolocates a granule of scan lines in one call, with the line
@@ -420,10 +419,9 @@ GEONAV_API void nav_geolocate_line(const float sun[3], const float pos[3], const
  */
 GEONAV_API void nav_geolocate_granule(const float sun[][3], const float pos[][3],
                                       const float vel[][3], const float angles[][3],
-                                      const float view[][3], int lines, int samples,
-                                      float lon[], float lat[], float solar_zenith[],
-                                      float solar_azimuth[], float sensor_zenith[],
-                                      float sensor_azimuth[]);
+                                      const float view[][3], int lines, int samples, float lon[],
+                                      float lat[], float solar_zenith[], float solar_azimuth[],
+                                      float sensor_zenith[], float sensor_azimuth[]);
 
 /**
  * \brief Viewing zenith and azimuth of the spacecraft at n ground points;
@@ -713,9 +711,8 @@ GEONAV_API void ephparms(double t, double *sun_longitude, double *sun_anomaly,
  * Reference: the leading terms of the 1980 IAU theory of nutation
  * (P. K. Seidelmann, Celestial Mechanics 27, 79, 1982).
  */
-GEONAV_API void nutate(double t, double sun_longitude, double sun_anomaly,
-                       double moon_longitude, double node_longitude,
-                       double *nutation_longitude, double *obliquity);
+GEONAV_API void nutate(double t, double sun_longitude, double sun_anomaly, double moon_longitude,
+                       double node_longitude, double *nutation_longitude, double *obliquity);
 
 /**
  * \brief Unit Sun vector in the true equator and equinox of date, and the
@@ -861,15 +858,18 @@ GEONAV_API void sunangs_(const int *year, const int *day, const float *hours, co
  * with geonav_nutation_get or the fields.
  */
 typedef struct geonav_nutation {
-    int day_key;  /**< day key (J2000 day count truncated, as nutime); -9999 while empty */
-    double dpsi;  /**< nutation in longitude, degrees (as dpsi) */
-    double eps;   /**< true obliquity of the ecliptic, degrees (as eps) */
-    int empty;    /**< non-zero until the first refill */
+    int day_key; /**< day key (J2000 day count truncated, as nutime); -9999 while empty */
+    double dpsi; /**< nutation in longitude, degrees (as dpsi) */
+    double eps;  /**< true obliquity of the ecliptic, degrees (as eps) */
+    int empty;   /**< non-zero until the first refill */
 } geonav_nutation;
 
 /** \brief Static initialiser of an empty cache, the state
  * geonav_nutation_init gives. */
-#define GEONAV_NUTATION_INIT { -9999, 0.0, 0.0, 1 }
+#define GEONAV_NUTATION_INIT                                                                       \
+    {                                                                                              \
+        -9999, 0.0, 0.0, 1                                                                         \
+    }
 
 /**
  * \brief Puts a cache into the empty state: day key -9999, both values 0,
@@ -1354,12 +1354,12 @@ GEONAV_API void getUnitRotatingSunVector(geonav_nutation &cache, int year, int d
 /** \} */
 
 /// \cond
-extern template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int,
-                                                                double, float *, float &);
+extern template GEONAV_API void getUnitInertialSunVector<float>(geonav_nutation &, int, int, double,
+                                                                float *, float &);
 extern template GEONAV_API void getUnitInertialSunVector<double>(geonav_nutation &, int, int,
                                                                  double, double *, double &);
-extern template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation &, int, int,
-                                                                double, float *, float &);
+extern template GEONAV_API void getUnitRotatingSunVector<float>(geonav_nutation &, int, int, double,
+                                                                float *, float &);
 extern template GEONAV_API void getUnitRotatingSunVector<double>(geonav_nutation &, int, int,
                                                                  double, double *, double &);
 extern template GEONAV_API void getUnitInertialSunVector<float>(int, int, double, float *, float &);

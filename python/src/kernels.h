@@ -65,15 +65,15 @@ void position(const float *lat, const float *lon, const float *alt, std::size_t 
 
 // Viewing zenith and azimuth (degrees) of get_zenaz, per point: the
 // spacecraft at pos (n x 3, km) seen from (lon, lat) (n each, degrees).
-void view_angles(const float *pos, const float *lon, const float *lat, std::size_t n,
-                 float *zenith, float *azimuth);
+void view_angles(const float *pos, const float *lon, const float *lat, std::size_t n, float *zenith,
+                 float *azimuth);
 
 // Unit Sun vectors (n x 3) and Earth-Sun distances (n, AU) of
 // getUnitInertialSunVector (inertial true) or getUnitRotatingSunVector, in
 // float or double, each time from an empty nutation cache.
 template <typename T>
-void sun_vector(const int *year, const int *day, const double *sec, std::size_t n,
-                bool inertial, T *unit, T *distance);
+void sun_vector(const int *year, const int *day, const double *sec, std::size_t n, bool inertial,
+                T *unit, T *distance);
 
 // Solar zenith and azimuth (degrees) of sunangs_r per point, each time from
 // an empty nutation cache: year, day of year and UT hours of day (float), and

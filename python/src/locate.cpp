@@ -34,14 +34,13 @@ void set_missing(const LocationOut &line, std::size_t k)
 LocationOut line_outputs(const LocationOut &out, std::size_t i, int samples)
 {
     const std::size_t offset = i * static_cast<std::size_t>(samples);
-    return {out.lon + offset,           out.lat + offset,
-            out.solar_zenith + offset,  out.solar_azimuth + offset,
-            out.sensor_zenith + offset, out.sensor_azimuth + offset};
+    return {out.lon + offset,           out.lat + offset,           out.solar_zenith + offset,
+            out.solar_azimuth + offset, out.sensor_zenith + offset, out.sensor_azimuth + offset};
 }
 
 // One line: sun, pos, vel and angles are three floats each, view samples x 3.
-void locate_line(const float sun[3], const float pos[3], const float vel[3],
-                 const float angles[3], const float *view, int samples, const LocationOut &line)
+void locate_line(const float sun[3], const float pos[3], const float vel[3], const float angles[3],
+                 const float *view, int samples, const LocationOut &line)
 {
     if (nav_inside_earth(pos)) {
         for (int k = 0; k < samples; ++k) {

@@ -21,8 +21,7 @@ namespace py = pybind11;
 
 namespace {
 
-template <typename T>
-using CArray = py::array_t<T, py::array::c_style>;
+template <typename T> using CArray = py::array_t<T, py::array::c_style>;
 
 // Number of elements, and the check that an array has the size the caller
 // promises (the Python layer guarantees it; a mistake there must not become
@@ -38,8 +37,7 @@ std::size_t size_of(const CArray<T> &a, std::size_t expected, const char *name)
     return size;
 }
 
-template <typename T>
-CArray<T> new_array(std::vector<py::ssize_t> shape)
+template <typename T> CArray<T> new_array(std::vector<py::ssize_t> shape)
 {
     return CArray<T>(shape);
 }
@@ -99,8 +97,8 @@ py::tuple locate_with_sun(const CArray<float> &sun, const CArray<float> &pos,
     size_of(sun, 3 * a.lines, "sun");
     {
         py::gil_scoped_release release;
-        geonav_python::locate_with_sun(sun.data(), pos.data(), vel.data(), angles.data(),
-                                       a.views, a.lines, a.samples, a.out);
+        geonav_python::locate_with_sun(sun.data(), pos.data(), vel.data(), angles.data(), a.views,
+                                       a.lines, a.samples, a.out);
     }
     return locate_outputs(a.outs);
 }
@@ -116,9 +114,8 @@ py::tuple locate_with_time(const CArray<int> &year, const CArray<int> &day,
     size_of(sec, a.lines, "sec");
     {
         py::gil_scoped_release release;
-        geonav_python::locate_with_time(year.data(), day.data(), sec.data(), pos.data(),
-                                        vel.data(), angles.data(), a.views, a.lines, a.samples,
-                                        a.out);
+        geonav_python::locate_with_time(year.data(), day.data(), sec.data(), pos.data(), vel.data(),
+                                        angles.data(), a.views, a.lines, a.samples, a.out);
     }
     return locate_outputs(a.outs);
 }
@@ -141,8 +138,7 @@ py::tuple orientation(const CArray<float> &pos, const CArray<float> &vel,
     return py::make_tuple(matrix, coef);
 }
 
-CArray<float> position(const CArray<float> &lat, const CArray<float> &lon,
-                       const CArray<float> &alt)
+CArray<float> position(const CArray<float> &lat, const CArray<float> &lon, const CArray<float> &alt)
 {
     const std::size_t n = static_cast<std::size_t>(lat.size());
     size_of(lon, n, "lon");
@@ -156,8 +152,7 @@ CArray<float> position(const CArray<float> &lat, const CArray<float> &lon,
     return pos;
 }
 
-py::tuple view_angles(const CArray<float> &pos, const CArray<float> &lon,
-                      const CArray<float> &lat)
+py::tuple view_angles(const CArray<float> &pos, const CArray<float> &lon, const CArray<float> &lat)
 {
     const std::size_t n = static_cast<std::size_t>(lon.size());
     size_of(pos, 3 * n, "pos");
@@ -205,8 +200,8 @@ py::tuple sun_angles(const CArray<int> &year, const CArray<int> &day, const CArr
     float *a = azimuth.mutable_data();
     {
         py::gil_scoped_release release;
-        geonav_python::sun_angles(year.data(), day.data(), hours.data(), lon.data(), lat.data(),
-                                  n, z, a);
+        geonav_python::sun_angles(year.data(), day.data(), hours.data(), lon.data(), lat.data(), n,
+                                  z, a);
     }
     return py::make_tuple(zenith, azimuth);
 }
@@ -263,16 +258,16 @@ PYBIND11_MODULE(_core, m)
               "and checks its arguments.";
     m.def("locate_with_sun", &locate_with_sun, py::arg("sun"), py::arg("pos"), py::arg("vel"),
           py::arg("attitude"), py::arg("view"), py::arg("view_per_line"));
-    m.def("locate_with_time", &locate_with_time, py::arg("year"), py::arg("day"),
-          py::arg("sec"), py::arg("pos"), py::arg("vel"), py::arg("attitude"), py::arg("view"),
+    m.def("locate_with_time", &locate_with_time, py::arg("year"), py::arg("day"), py::arg("sec"),
+          py::arg("pos"), py::arg("vel"), py::arg("attitude"), py::arg("view"),
           py::arg("view_per_line"));
     m.def("orientation", &orientation, py::arg("pos"), py::arg("vel"), py::arg("attitude"));
     m.def("position", &position, py::arg("lat"), py::arg("lon"), py::arg("alt"));
     m.def("view_angles", &view_angles, py::arg("pos"), py::arg("lon"), py::arg("lat"));
-    m.def("sun_vector_float", &sun_vector<float>, py::arg("year"), py::arg("day"),
-          py::arg("sec"), py::arg("inertial"));
-    m.def("sun_vector_double", &sun_vector<double>, py::arg("year"), py::arg("day"),
-          py::arg("sec"), py::arg("inertial"));
+    m.def("sun_vector_float", &sun_vector<float>, py::arg("year"), py::arg("day"), py::arg("sec"),
+          py::arg("inertial"));
+    m.def("sun_vector_double", &sun_vector<double>, py::arg("year"), py::arg("day"), py::arg("sec"),
+          py::arg("inertial"));
     m.def("sun_angles", &sun_angles, py::arg("year"), py::arg("day"), py::arg("hours"),
           py::arg("lon"), py::arg("lat"));
     m.def("jd", &julian_day, py::arg("year"), py::arg("month"), py::arg("day"));

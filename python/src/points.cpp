@@ -28,8 +28,8 @@ void position(const float *lat, const float *lon, const float *alt, std::size_t 
 // Consecutive points seen from the same position (the usual case: one
 // spacecraft, many ground points) go to get_zenaz_points together, which
 // gives get_zenaz's bits without its matrix allocations.
-void view_angles(const float *pos, const float *lon, const float *lat, std::size_t n,
-                 float *zenith, float *azimuth)
+void view_angles(const float *pos, const float *lon, const float *lat, std::size_t n, float *zenith,
+                 float *azimuth)
 {
     constexpr std::size_t kLongestRun = static_cast<std::size_t>(INT_MAX);
     for (std::size_t first = 0; first < n;) {

@@ -43,8 +43,8 @@ std::size_t run_end(const int *year, const int *day, const Seconds *sec, std::si
 }  // namespace
 
 template <typename T>
-void sun_vector(const int *year, const int *day, const double *sec, std::size_t n,
-                bool inertial, T *unit, T *distance)
+void sun_vector(const int *year, const int *day, const double *sec, std::size_t n, bool inertial,
+                T *unit, T *distance)
 {
     for (std::size_t first = 0; first < n;) {
         const std::size_t last = run_end(year, day, sec, first, n);

@@ -20,10 +20,7 @@ struct Vec3 {
     double x, y, z;
 };
 
-double dot(const Vec3 &a, const Vec3 &b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+double dot(const Vec3 &a, const Vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vec3 cross(const Vec3 &a, const Vec3 &b)
 {
@@ -51,8 +48,7 @@ double alpha_of_sample(float lon, float lat, float zenith, float azimuth, const 
     // cos(theta) U + sin(theta) (sin(az) E + cos(az) N), written out.
     const Vec3 up = {cp * cl, cp * sl, sp};
     const Vec3 los = {cl * cp * ct - sl * st * sa - sp * cl * st * ca,
-                      sl * cp * ct + cl * st * sa - sp * sl * st * ca,
-                      sp * ct + cp * st * ca};
+                      sl * cp * ct + cl * st * sa - sp * sl * st * ca, sp * ct + cp * st * ca};
 
     // Triple and dot products of the projections of U and m on the plane
     // normal to the line of sight.

@@ -26,9 +26,9 @@ void geonav::ellipsoid_coefficients(const float m[9], const float pos[3], float 
         const float along_y = m[3 * i + 1] * pos[1];
         const float horizontal = along_x + along_y;
         const float vertical = m[3 * i + 2] * pos[2];
-        coef[6 + i] = static_cast<float>(
-            2.0 * (static_cast<double>(horizontal) +
-                   kInverseAxisRatioSq * static_cast<double>(vertical)));
+        coef[6 + i] =
+            static_cast<float>(2.0 * (static_cast<double>(horizontal) +
+                                      kInverseAxisRatioSq * static_cast<double>(vertical)));
     }
 
     coef[9] = ellipsoid_constant_term(equatorial_sq, pz_sq);

@@ -20,8 +20,8 @@ namespace geonav {
 // The point p + t M^T u lies on the ellipsoid exactly when
 // alpha t^2 + beta t + gamma = 0, with alpha from slots 0-5, beta from 6-8
 // and gamma = slot 9.
-void ellipsoid_coefficients(const float m[9], const float pos[3], float equatorial_sq,
-                            float pz_sq, float coef[10]);
+void ellipsoid_coefficients(const float m[9], const float pos[3], float equatorial_sq, float pz_sq,
+                            float coef[10]);
 
 // Slot 9 of the coefficients alone, px^2 + py^2 + g pz^2 - re^2 (km^2),
 // from the same single-precision squares: negative exactly when p lies

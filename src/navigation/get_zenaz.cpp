@@ -107,8 +107,7 @@ void viewing_frame(const float pos[3], float lon, float lat, float east[3], floa
     const double cos_psi = std::cos(psi);
     const double sin_psi = std::sin(psi);
     const double radius = kPolarRadius / std::sqrt(1.0 - kEccentricitySq * (cos_psi * cos_psi));
-    const double ground[3] = {radius * (cos_psi * cos_lambda),
-                              radius * (cos_psi * sin_lambda),
+    const double ground[3] = {radius * (cos_psi * cos_lambda), radius * (cos_psi * sin_lambda),
                               radius * sin_psi};
 
     diff[0] = static_cast<double>(pos[0]) - ground[0];

@@ -34,8 +34,8 @@ struct SightQuadratic {
     const double u2 = static_cast<double>(view[2]);
 
     SightQuadratic q;
-    q.alpha = c0 * u0 * u0 + c1 * u1 * u1 + c2 * u2 * u2 + c3 * u0 * u1 + c4 * u0 * u2 +
-              c5 * u1 * u2;
+    q.alpha =
+        c0 * u0 * u0 + c1 * u1 * u1 + c2 * u2 * u2 + c3 * u0 * u1 + c4 * u0 * u2 + c5 * u1 * u2;
     q.beta = c6 * u0 + c7 * u1 + c8 * u2;
     q.delta = q.beta * q.beta - (c9 * kDiscriminantFactor) * q.alpha;
     return q;

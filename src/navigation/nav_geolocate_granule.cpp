@@ -11,9 +11,9 @@
 // line) and gets the same bits as one call over the whole granule.  The
 // library itself starts no threads.
 void nav_geolocate_granule(const float sun[][3], const float pos[][3], const float vel[][3],
-                           const float angles[][3], const float view[][3], int lines,
-                           int samples, float lon[], float lat[], float solar_zenith[],
-                           float solar_azimuth[], float sensor_zenith[], float sensor_azimuth[])
+                           const float angles[][3], const float view[][3], int lines, int samples,
+                           float lon[], float lat[], float solar_zenith[], float solar_azimuth[],
+                           float sensor_zenith[], float sensor_azimuth[])
 {
     if (lines <= 0 || samples <= 0) {
         return;

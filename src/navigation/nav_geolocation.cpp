@@ -310,13 +310,12 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
     const float *m0 = orient_mat[0];
     const float *m1 = orient_mat[1];
     const float *m2 = orient_mat[2];
-    const double d[3] = {
-        (static_cast<double>(m0[0]) * tu0 + static_cast<double>(m1[0]) * tu1) +
-            static_cast<double>(m2[0]) * tu2,
-        (static_cast<double>(m0[1]) * tu0 + static_cast<double>(m1[1]) * tu1) +
-            static_cast<double>(m2[1]) * tu2,
-        (static_cast<double>(m0[2]) * tu0 + static_cast<double>(m1[2]) * tu1) +
-            static_cast<double>(m2[2]) * tu2};
+    const double d[3] = {(static_cast<double>(m0[0]) * tu0 + static_cast<double>(m1[0]) * tu1) +
+                             static_cast<double>(m2[0]) * tu2,
+                         (static_cast<double>(m0[1]) * tu0 + static_cast<double>(m1[1]) * tu1) +
+                             static_cast<double>(m2[1]) * tu2,
+                         (static_cast<double>(m0[2]) * tu0 + static_cast<double>(m1[2]) * tu1) +
+                             static_cast<double>(m2[2]) * tu2};
     const double ground[3] = {static_cast<double>(pos[0]) + d[0],
                               static_cast<double>(pos[1]) + d[1],
                               static_cast<double>(pos[2]) + d[2]};

@@ -41,15 +41,9 @@ void oceuler(const float angles[3], float mat[9])
         c[n] = static_cast<float>(std::cos(theta));
     }
 
-    const float r1[9] = {1.0f, 0.0f, 0.0f,
-                         0.0f, c[0], s[0],
-                         0.0f, -s[0], c[0]};
-    const float r2[9] = {c[1], 0.0f, -s[1],
-                         0.0f, 1.0f, 0.0f,
-                         s[1], 0.0f, c[1]};
-    const float r3[9] = {c[2], s[2], 0.0f,
-                         -s[2], c[2], 0.0f,
-                         0.0f, 0.0f, 1.0f};
+    const float r1[9] = {1.0f, 0.0f, 0.0f, 0.0f, c[0], s[0], 0.0f, -s[0], c[0]};
+    const float r2[9] = {c[1], 0.0f, -s[1], 0.0f, 1.0f, 0.0f, s[1], 0.0f, c[1]};
+    const float r3[9] = {c[2], s[2], 0.0f, -s[2], c[2], 0.0f, 0.0f, 0.0f, 1.0f};
 
     float r2r3[9];
     matmpy(r2, r3, r2r3);
@@ -64,8 +58,8 @@ void oceuler(const float angles[3], float mat[9])
 // to float before x is formed; the attitude matrix comes from oceuler, not
 // euler.  M is formed in row order and transposed into the caller's array
 // last.
-void ocorient_(const float pos[3], const float vel[3], const float angles[3],
-               float orient_mat[9], float coef[10])
+void ocorient_(const float pos[3], const float vel[3], const float angles[3], float orient_mat[9],
+               float coef[10])
 {
     const double px = static_cast<double>(pos[0]);
     const double py = static_cast<double>(pos[1]);
@@ -74,8 +68,7 @@ void ocorient_(const float pos[3], const float vel[3], const float angles[3],
     // Velocity relative to the rotating Earth: v + we x p.
     const float rel_vel[3] = {
         static_cast<float>(static_cast<double>(vel[0]) - py * kEarthRotationRate),
-        static_cast<float>(static_cast<double>(vel[1]) + px * kEarthRotationRate),
-        vel[2]};
+        static_cast<float>(static_cast<double>(vel[1]) + px * kEarthRotationRate), vel[2]};
 
     // Squared distances in single precision, the radius in double.
     const float px_sq = pos[0] * pos[0];
@@ -92,8 +85,7 @@ void ocorient_(const float pos[3], const float vel[3], const float angles[3],
     const double rn = std::sqrt(static_cast<double>(pz_sq) + static_cast<double>(s) * lambda_sq);
 
     const float z[3] = {static_cast<float>((px * (-lambda)) / rn),
-                        static_cast<float>((py * (-lambda)) / rn),
-                        static_cast<float>((-pz) / rn)};
+                        static_cast<float>((py * (-lambda)) / rn), static_cast<float>((-pz) / rn)};
 
     float w[3];
     crossp_(rel_vel, z, w);
@@ -110,9 +102,7 @@ void ocorient_(const float pos[3], const float vel[3], const float angles[3],
     float x[3];
     crossp_(y, z, x);
 
-    const float orbit[9] = {x[0], x[1], x[2],
-                            y[0], y[1], y[2],
-                            z[0], z[1], z[2]};
+    const float orbit[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
 
     float attitude[9];
     oceuler(angles, attitude);

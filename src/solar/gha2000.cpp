@@ -12,7 +12,6 @@ using geonav::kDegreesPerRadianShort;
 using geonav::kFullTurnDegrees;
 using geonav::kJ2000Midnight;
 
-
 // Mean sidereal angle at the instant: rate (deg/day), value at J2000.0
 // (deg) and the quadratic coefficient (deg/day^2).
 constexpr double kSiderealRate = 0.9856473663;
@@ -37,8 +36,7 @@ void geonav::greenwich_hour_angle(geonav_nutation &cache, int year, double day, 
 {
     const int day_of_year = truncate_to_int(day);
     const double fraction = day - static_cast<double>(day_of_year);
-    const double t =
-        (static_cast<double>(jd(year, 1, day_of_year)) - kJ2000Midnight) + fraction;
+    const double t = (static_cast<double>(jd(year, 1, day_of_year)) - kJ2000Midnight) + fraction;
 
     const double mean_sidereal =
         (kSiderealRate * t + kSiderealAtEpoch) + (kSiderealQuadratic * t) * t;
@@ -46,8 +44,7 @@ void geonav::greenwich_hour_angle(geonav_nutation &cache, int year, double day, 
     update_nutation_cache(cache, t, nullptr);
     const double equation_of_equinoxes = std::cos(cache.eps / kDegreesPerRadianShort) * cache.dpsi;
 
-    const double h =
-        (equation_of_equinoxes + mean_sidereal) + fraction * kDegreesPerDayOfRotation;
+    const double h = (equation_of_equinoxes + mean_sidereal) + fraction * kDegreesPerDayOfRotation;
     const double r = dmod(h, kFullTurnDegrees);
     *gha = r < 0.0 ? r + kFullTurnDegrees : r;
 }
@@ -68,7 +65,4 @@ void gha2000(int year, double day, double *gha)
 }
 
 // gha2000 of *year and the fractional day *day.
-void gha2000_(const int *year, const double *day, double *gha)
-{
-    gha2000(*year, *day, gha);
-}
+void gha2000_(const int *year, const double *day, double *gha) { gha2000(*year, *day, gha); }

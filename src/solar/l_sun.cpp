@@ -31,8 +31,7 @@ void geonav::rotating_sun_vector(geonav_nutation &cache, int year, int day, doub
     distance = static_cast<T>(r);
 
     double hour_angle;
-    greenwich_hour_angle(cache, year, static_cast<double>(day) + sec / kSecondsPerDay,
-                         &hour_angle);
+    greenwich_hour_angle(cache, year, static_cast<double>(day) + sec / kSecondsPerDay, &hour_angle);
 
     const double c = std::cos(hour_angle / kDegreesPerRadianShort);
     const double s = std::sin(hour_angle / kDegreesPerRadianShort);
@@ -42,9 +41,9 @@ void geonav::rotating_sun_vector(geonav_nutation &cache, int year, int day, doub
 }
 
 template void geonav::rotating_sun_vector<float>(geonav_nutation &, int, int, double, float *,
-                                                  float &);
+                                                 float &);
 template void geonav::rotating_sun_vector<double>(geonav_nutation &, int, int, double, double *,
-                                                   double &);
+                                                  double &);
 
 // getUnitRotatingSunVector with a caller-owned nutation cache.
 template <typename T>
@@ -71,8 +70,7 @@ void getUnitRotatingSunVector(int &year, int &day, double &sec, T *sun, T &dista
     geonav::store_shared_nutation_cache(cache);
 }
 
-template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &, float *,
-                                                         float &);
+template GEONAV_API void getUnitRotatingSunVector<float>(int &, int &, double &, float *, float &);
 template GEONAV_API void getUnitRotatingSunVector<double>(int &, int &, double &, double *,
                                                           double &);
 
@@ -88,8 +86,7 @@ void l_sun_(const int *year, const int *day, const double *sec, float sun[3], fl
 
 // l_sun_ with a caller-owned nutation cache: getUnitRotatingSunVector<float>
 // on that cache.
-void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
-             float *distance)
+void l_sun_r(geonav_nutation *cache, int year, int day, double sec, float sun[3], float *distance)
 {
     geonav::rotating_sun_vector<float>(*cache, year, day, sec, sun, *distance);
 }

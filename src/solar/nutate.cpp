@@ -18,15 +18,15 @@ using geonav::kArcsecondsPerDegree;
 using geonav::kDegreesPerRadianShort;
 
 // Nutation in longitude, arcseconds.
-constexpr double kPsiNode = -17.1996;           // sin(node)
-constexpr double kPsiTwiceNode = 0.2062;        // sin(2 node)
+constexpr double kPsiNode = -17.1996;              // sin(node)
+constexpr double kPsiTwiceNode = 0.2062;           // sin(2 node)
 constexpr double kPsiTwiceSunLongitude = 1.3187;   // sin(2 L), subtracted
-constexpr double kPsiSunAnomaly = 0.1426;       // sin(g)
+constexpr double kPsiSunAnomaly = 0.1426;          // sin(g)
 constexpr double kPsiTwiceMoonLongitude = 0.2274;  // sin(2 L'), subtracted
 
 // Nutation in obliquity, arcseconds.
-constexpr double kEpsNode = 9.2025;             // cos(node)
-constexpr double kEpsTwiceSunLongitude = 0.5736;   // cos(2 L)
+constexpr double kEpsNode = 9.2025;               // cos(node)
+constexpr double kEpsTwiceSunLongitude = 0.5736;  // cos(2 L)
 
 // Mean obliquity at J2000.0 (degrees) and its rate (degrees per day).
 constexpr double kMeanObliquityAtEpoch = 23.439291;

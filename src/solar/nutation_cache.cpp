@@ -51,8 +51,7 @@ void update_nutation_cache(geonav_nutation &cache, double t, const MeanElements 
 
     MeanElements own;
     if (elements == nullptr) {
-        ephparms(t, &own.sun_longitude, &own.sun_anomaly, &own.moon_longitude,
-                 &own.node_longitude);
+        ephparms(t, &own.sun_longitude, &own.sun_anomaly, &own.moon_longitude, &own.node_longitude);
         elements = &own;
     }
     nutate(t, elements->sun_longitude, elements->sun_anomaly, elements->moon_longitude,

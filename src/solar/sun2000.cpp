@@ -40,18 +40,18 @@ using geonav::kResonanceAnomalyFactor;
 using geonav::kSecondsPerDay;
 
 // Longitude terms, arcseconds.
-constexpr double kTwiceAnomalyTerm = 72.0;           // sin(2g)
-constexpr double kCentreAtEpoch = 6893.0;            // sin(g), at J2000.0 ...
-constexpr double kCentreRate = 0.00046543463;        // ... decreasing per day
-constexpr double kAnomalyMinusA3Term = -7.0;         // cos(g - A3)
-constexpr double kElongationTerm = 6.0;              // sin(L' - L)
-constexpr double kResonanceSinTerm = 5.0;            // sin(4g - 8 A2 + 3 A3)
-constexpr double kTwiceAnomalyA1CosTerm = -5.0;      // cos(2g - 2 A1)
-constexpr double kAnomalyMinusA1Term = -4.0;         // sin(g - A1)
-constexpr double kResonanceCosTerm = 4.0;            // cos(4g - 8 A2 + 3 A3)
-constexpr double kTwiceAnomalyA1SinTerm = 3.0;       // sin(2g - 2 A1)
-constexpr double kA3Term = -3.0;                     // sin(A3)
-constexpr double kTwiceAnomalyA3Term = -3.0;         // sin(2g - 2 A3)
+constexpr double kTwiceAnomalyTerm = 72.0;       // sin(2g)
+constexpr double kCentreAtEpoch = 6893.0;        // sin(g), at J2000.0 ...
+constexpr double kCentreRate = 0.00046543463;    // ... decreasing per day
+constexpr double kAnomalyMinusA3Term = -7.0;     // cos(g - A3)
+constexpr double kElongationTerm = 6.0;          // sin(L' - L)
+constexpr double kResonanceSinTerm = 5.0;        // sin(4g - 8 A2 + 3 A3)
+constexpr double kTwiceAnomalyA1CosTerm = -5.0;  // cos(2g - 2 A1)
+constexpr double kAnomalyMinusA1Term = -4.0;     // sin(g - A1)
+constexpr double kResonanceCosTerm = 4.0;        // cos(4g - 8 A2 + 3 A3)
+constexpr double kTwiceAnomalyA1SinTerm = 3.0;   // sin(2g - 2 A1)
+constexpr double kA3Term = -3.0;                 // sin(A3)
+constexpr double kTwiceAnomalyA3Term = -3.0;     // sin(2g - 2 A3)
 
 // Constant of aberration, degrees at 1 AU (20.496 arcseconds).
 constexpr double kAberration = 0.0056932;
@@ -69,8 +69,8 @@ double longitude_correction(double t, const geonav::MeanElements &m, double a1, 
         (kResonanceAnomalyFactor * g - a2 * kResonanceA2Factor) + a3 * kResonanceA3Factor;
     const double twice_g_minus_twice_a1 = twice_g - (a1 + a1);
 
-    double s = kTwiceAnomalyTerm * sin_deg(twice_g) +
-               (kCentreAtEpoch - t * kCentreRate) * sin_deg(g);
+    double s =
+        kTwiceAnomalyTerm * sin_deg(twice_g) + (kCentreAtEpoch - t * kCentreRate) * sin_deg(g);
     s = s + kAnomalyMinusA3Term * cos_deg(g - a3);
     s = s + kElongationTerm * sin_deg(m.moon_longitude - m.sun_longitude);
     s = s + kResonanceSinTerm * sin_deg(resonance);
@@ -125,9 +125,9 @@ void geonav::inertial_sun_vector(geonav_nutation &cache, int year, int day, doub
 }
 
 template void geonav::inertial_sun_vector<float>(geonav_nutation &, int, int, double, float *,
-                                                  float &);
+                                                 float &);
 template void geonav::inertial_sun_vector<double>(geonav_nutation &, int, int, double, double *,
-                                                   double &);
+                                                  double &);
 
 // getUnitInertialSunVector with a caller-owned nutation cache.
 template <typename T>
@@ -166,8 +166,7 @@ void sun2000(int year, int day, double sec, float sun[3], float *distance)
 
 // sun2000 with a caller-owned nutation cache: getUnitInertialSunVector<float>
 // on that cache.
-void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3],
-               float *distance)
+void sun2000_r(geonav_nutation *cache, int year, int day, double sec, float sun[3], float *distance)
 {
     geonav::inertial_sun_vector<float>(*cache, year, day, sec, sun, *distance);
 }

@@ -71,8 +71,7 @@ void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float ho
 // case: cos(90 deg) with the short degrees per radian is about -8.45e-11,
 // and east comes from that small horizontal part.  The azimuth is brought
 // into 0..360 after its rounding to float.
-void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith,
-                      float *azimuth)
+void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith, float *azimuth)
 {
     const float px = sun_fixed[0];
     const float py = sun_fixed[1];

@@ -34,7 +34,6 @@ constexpr int kDaysPer4Years = 1461;
 // Days before the first of each month of a common year, January first.
 constexpr int kMonthOffset[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-
 // 32-bit two's-complement arithmetic that wraps on overflow, as the
 // processor's integer instructions do.  A plain int expression is undefined
 // behaviour there; the formulas meet it only for dates far outside any
@@ -61,10 +60,7 @@ int mul32(int a, int b)
     return product;
 }
 
-int month_offset(int month)
-{
-    return (month >= 1 && month <= 12) ? kMonthOffset[month - 1] : 0;
-}
+int month_offset(int month) { return (month >= 1 && month <= 12) ? kMonthOffset[month - 1] : 0; }
 
 }  // namespace
 
@@ -82,10 +78,7 @@ int jd(int year, int month, int day)
 }
 
 // jd of *year, *month, *day, returned as the function value.
-int jd_(const int *year, const int *month, const int *day)
-{
-    return jd(*year, *month, *day);
-}
+int jd_(const int *year, const int *month, const int *day) { return jd(*year, *month, *day); }
 
 // Julian date of a packed date and time (the contract is in geonav.h).
 //
@@ -98,15 +91,14 @@ double julian(const double date_time[2])
     const double time = date_time[1];
 
     const int year = geonav::truncate_to_int(date * 0.0001 - 1900.0);  // since 1900
-    const int month =
-        sub32(geonav::truncate_to_int(date * 0.01 - 190000.0), mul32(100, year));
+    const int month = sub32(geonav::truncate_to_int(date * 0.01 - 190000.0), mul32(100, year));
     const int day = sub32(sub32(geonav::truncate_to_int(date - 19000000.0), mul32(10000, year)),
                           mul32(100, month));
 
     const int hour = geonav::truncate_to_int(time * 0.0001);
     const int minute = sub32(geonav::truncate_to_int(time * 0.01), mul32(100, hour));
-    const double seconds = (time - static_cast<double>(mul32(10000, hour))) -
-                           static_cast<double>(mul32(100, minute));
+    const double seconds =
+        (time - static_cast<double>(mul32(10000, hour))) - static_cast<double>(mul32(100, minute));
 
     const int leap = (year % 4 == 0 && month > 2) ? 1 : 0;
     const int days = sub32(
@@ -120,10 +112,7 @@ double julian(const double date_time[2])
 }
 
 // Stores julian(date_time) through julian_date; the function returns nothing.
-void julian_(const double date_time[2], double *julian_date)
-{
-    *julian_date = julian(date_time);
-}
+void julian_(const double date_time[2], double *julian_date) { *julian_date = julian(date_time); }
 
 // Year and day of year of a Julian day number (the contract is in
 // geonav.h).
@@ -139,10 +128,7 @@ void jdate(int jday, int *year, int *doy)
 }
 
 // jdate of *jday: year and day of year through the two outputs.
-void jdate_(const int *jday, int *year, int *doy)
-{
-    jdate(*jday, year, doy);
-}
+void jdate_(const int *jday, int *year, int *doy) { jdate(*jday, year, doy); }
 
 // Year, month and day of month of a Julian day number (the contract, with
 // the algorithm's reference, is in geonav.h).
@@ -164,10 +150,7 @@ void jddate(int jday, int *year, int *month, int *day)
 }
 
 // jddate of *jday: year, month and day of month through the three outputs.
-void jddate_(const int *jday, int *year, int *month, int *day)
-{
-    jddate(*jday, year, month, day);
-}
+void jddate_(const int *jday, int *year, int *month, int *day) { jddate(*jday, year, month, day); }
 
 // Day-number date of a civil date and time (the contract is in geonav.h).
 //

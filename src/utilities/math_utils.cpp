@@ -14,16 +14,10 @@ using geonav::kDegreesPerRadian;
 using geonav::kRadiansPerDegree;
 
 // Degrees to radians: one multiplication (the contract is in geonav.h).
-double deg2rad(double degrees)
-{
-    return degrees * kRadiansPerDegree;
-}
+double deg2rad(double degrees) { return degrees * kRadiansPerDegree; }
 
 // Radians to degrees: one multiplication (the contract is in geonav.h).
-double rad2deg(double radians)
-{
-    return radians * kDegreesPerRadian;
-}
+double rad2deg(double radians) { return radians * kDegreesPerRadian; }
 
 // Sum of squares (the contract is in geonav.h): from 0.0 in index order,
 // each square rounded before it is added.
@@ -39,10 +33,7 @@ double square(const double *v, size_t n)
 
 // Euclidean norm (the contract is in geonav.h): the correctly rounded
 // square root of square(v, n).
-double norm(const double *v, size_t n)
-{
-    return std::sqrt(square(v, n));
-}
+double norm(const double *v, size_t n) { return std::sqrt(square(v, n)); }
 
 // Dot product (the contract is in geonav.h): summed as square is, from 0.0
 // in index order, each product rounded before it is added.

@@ -9,7 +9,9 @@ namespace {
 
 using geonav_cli::Instant;
 
-TEST(CliCivilTime, MovingAnInstantCarriesIntoDaysAndYears) {
+TEST(CliCivilTime, MovingAnInstantCarriesIntoDaysAndYears)
+{
+    // clang-format off
     const struct {
         Instant from;
         double seconds;
@@ -21,6 +23,7 @@ TEST(CliCivilTime, MovingAnInstantCarriesIntoDaysAndYears) {
         {{2024, 366, 0.0}, 86400.0, {2025, 1, 0.0}},
         {{2024, 80, 43200.0}, -43200.0, {2024, 80, 0.0}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         const Instant got = geonav_cli::add_seconds(c.from, c.seconds);
         EXPECT_EQ(got.year, c.to.year);
@@ -29,7 +32,9 @@ TEST(CliCivilTime, MovingAnInstantCarriesIntoDaysAndYears) {
     }
 }
 
-TEST(CliCivilTime, InstantsAreWrittenAsCalendarTimes) {
+TEST(CliCivilTime, InstantsAreWrittenAsCalendarTimes)
+{
+    // clang-format off
     const struct {
         Instant instant;
         const char *text;
@@ -40,6 +45,7 @@ TEST(CliCivilTime, InstantsAreWrittenAsCalendarTimes) {
         {{2024, 1, 3661.5}, "2024-01-01T01:01:01.500Z"},
         {{2023, 365, 86399.9996}, "2023-12-31T23:59:59.999Z"},  // never a 60th second
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_EQ(geonav_cli::format_instant(c.instant), c.text) << c.instant.day_of_year;
     }

@@ -17,7 +17,8 @@ struct ReadLine {
 };
 
 // Every line the reader gives for `text`, with at most `longest` bytes kept of each.
-std::vector<ReadLine> read_all(std::string text, std::size_t longest) {
+std::vector<ReadLine> read_all(std::string text, std::size_t longest)
+{
     std::vector<ReadLine> lines;
     std::FILE *in = fmemopen(text.data(), text.size(), "r");
     if (in == nullptr) return lines;
@@ -31,7 +32,9 @@ std::vector<ReadLine> read_all(std::string text, std::size_t longest) {
     return lines;
 }
 
-TEST(CliLineReader, LinesUpToTheLimitWholeLongerOnesCut) {
+TEST(CliLineReader, LinesUpToTheLimitWholeLongerOnesCut)
+{
+    // clang-format off
     const struct {
         std::string text;
         std::vector<ReadLine> lines;
@@ -42,6 +45,7 @@ TEST(CliLineReader, LinesUpToTheLimitWholeLongerOnesCut) {
         {std::string("a\0b\nc", 5), {{std::string("a\0b", 3), false}, {"c", false}}},
         {"\n", {{"", false}}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         const std::vector<ReadLine> got = read_all(c.text, 4);
         ASSERT_EQ(got.size(), c.lines.size()) << c.text;
@@ -54,7 +58,8 @@ TEST(CliLineReader, LinesUpToTheLimitWholeLongerOnesCut) {
 
 // Lines of many lengths, so that some cross the boundaries of the reader's 64 KiB chunks and
 // some are far longer than a chunk: each comes back as its first bytes, cut when it is longer.
-TEST(CliLineReader, LinesAcrossChunkBoundaries) {
+TEST(CliLineReader, LinesAcrossChunkBoundaries)
+{
     std::vector<std::string> lines;
     std::string text;
     for (int k = 0; k < 400; ++k) {

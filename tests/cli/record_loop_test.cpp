@@ -17,10 +17,12 @@ using geonav_cli::Instant;
 
 // Any text, fed to any command, gives one line and never throws or crashes: random records
 // built from the characters the formats are made of.
-TEST(CliRecordLoop, ArbitraryRecordsAlwaysGiveOneAnswerLine) {
+TEST(CliRecordLoop, ArbitraryRecordsAlwaysGiveOneAnswerLine)
+{
     float pos[3] = {7000, 0, 0}, vel[3] = {0, 7.5, 0}, angles[3] = {0, 0, 0};
     const geonav_cli::LocateScene scene =
         geonav_cli::make_locate_scene(pos, vel, angles, Instant{2000, 1, 43200.0});
+    // clang-format off
     const std::vector<geonav_cli::RecordFunction> commands = {
         [](std::string_view r) { return geonav_cli::sun_record(r, 4); },
         [](std::string_view r) { return geonav_cli::sunvec_record(r, 4); },
@@ -30,6 +32,7 @@ TEST(CliRecordLoop, ArbitraryRecordsAlwaysGiveOneAnswerLine) {
         [](std::string_view r) { return geonav_cli::date_record(r); },
         [](std::string_view r) { return geonav_cli::path_record(r); },
     };
+    // clang-format on
     const std::string alphabet = "0123456789012345678901234567890123456789 ,-+.eETZ:Jj$/#\t\x7f";
     std::mt19937 random(20240620);
     for (int trial = 0; trial < 20000; ++trial) {
@@ -53,7 +56,8 @@ struct FailingSource {
     std::size_t given = 0;
 };
 
-ssize_t read_then_fail(void *cookie, char *buffer, std::size_t size) {
+ssize_t read_then_fail(void *cookie, char *buffer, std::size_t size)
+{
     FailingSource *source = static_cast<FailingSource *>(cookie);
     if (source->given == source->text.size()) {
         errno = EIO;
@@ -67,7 +71,8 @@ ssize_t read_then_fail(void *cookie, char *buffer, std::size_t size) {
 
 // A read error in the middle of the input: the records read before it are answered and
 // written, the error is reported with its reason, and the status is 1.
-TEST(CliRecordLoop, AReadErrorMidwayKeepsTheAnswersBeforeIt) {
+TEST(CliRecordLoop, AReadErrorMidwayKeepsTheAnswersBeforeIt)
+{
     FailingSource source{"0 0 0\n# a comment\n0 0 0\n0 0"};  // the last line is cut by the error
     cookie_io_functions_t functions{read_then_fail, nullptr, nullptr, nullptr};
     std::FILE *in = fopencookie(&source, "r", functions);

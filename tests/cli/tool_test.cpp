@@ -33,14 +33,16 @@ struct ToolRun {
     std::vector<std::string> lines;  // standard output split at newlines
 };
 
-std::string read_file(const std::string &path) {
+std::string read_file(const std::string &path)
+{
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-std::vector<std::string> split_lines(const std::string &text) {
+std::vector<std::string> split_lines(const std::string &text)
+{
     std::vector<std::string> lines;
     std::string line;
     std::istringstream stream(text);
@@ -48,7 +50,8 @@ std::vector<std::string> split_lines(const std::string &text) {
     return lines;
 }
 
-std::string temp_path(const char *stem) {
+std::string temp_path(const char *stem)
+{
     std::string path = std::string("/tmp/geonav_cli_") + stem + "_XXXXXX";
     const int fd = mkstemp(path.data());
     if (fd >= 0) close(fd);
@@ -58,10 +61,10 @@ std::string temp_path(const char *stem) {
 // Where the tool's standard streams go, beyond the defaults of run_tool (input from a file
 // holding the given text, output and errors to files that are read back).
 struct ToolSetup {
-    std::string stdin_path;   // read standard input from this file instead
-    bool close_stdin = false; // start with standard input closed
-    std::string stdout_path;  // write standard output here instead (e.g. /dev/full)
-    int stdout_fd = -1;       // or to this descriptor (e.g. a pipe with no reader)
+    std::string stdin_path;    // read standard input from this file instead
+    bool close_stdin = false;  // start with standard input closed
+    std::string stdout_path;   // write standard output here instead (e.g. /dev/full)
+    int stdout_fd = -1;        // or to this descriptor (e.g. a pipe with no reader)
     bool ignore_sigpipe = false;
     long memory_limit_bytes = 0;  // address-space limit of the tool, 0 for none
 };
@@ -70,7 +73,8 @@ struct ToolSetup {
 // entries ("NAME=value").
 ToolRun run_tool(const std::vector<std::string> &args, const std::string &input = "",
                  const std::vector<std::string> &extra_env = {},
-                 const ToolSetup &setup = ToolSetup()) {
+                 const ToolSetup &setup = ToolSetup())
+{
     const std::string in_path = temp_path("in"), out_path = temp_path("out"),
                       err_path = temp_path("err");
     std::ofstream(in_path, std::ios::binary) << input;
@@ -90,7 +94,8 @@ ToolRun run_tool(const std::vector<std::string> &args, const std::string &input 
     const pid_t pid = fork();
     if (pid == 0) {
         // The child: only async-signal-safe calls until execve.
-        const char *stdin_file = setup.stdin_path.empty() ? in_path.c_str() : setup.stdin_path.c_str();
+        const char *stdin_file =
+            setup.stdin_path.empty() ? in_path.c_str() : setup.stdin_path.c_str();
         const char *stdout_file =
             setup.stdout_path.empty() ? out_path.c_str() : setup.stdout_path.c_str();
         int out_fd = setup.stdout_fd >= 0 ? setup.stdout_fd : open(stdout_file, O_WRONLY | O_TRUNC);
@@ -125,16 +130,19 @@ ToolRun run_tool(const std::vector<std::string> &args, const std::string &input 
     return run;
 }
 
-std::vector<double> numbers(const std::string &line) {
+std::vector<double> numbers(const std::string &line)
+{
     std::vector<double> values;
     std::istringstream stream(line);
     std::string token;
-    while (stream >> token) values.push_back(token == "nan" ? NAN : std::strtod(token.c_str(), nullptr));
+    while (stream >> token)
+        values.push_back(token == "nan" ? NAN : std::strtod(token.c_str(), nullptr));
     return values;
 }
 
 // Expects the numbers of `line` to match `expected` within `tolerance` (NaN matches NaN).
-void expect_numbers(const std::string &line, const std::vector<double> &expected, double tolerance) {
+void expect_numbers(const std::string &line, const std::vector<double> &expected, double tolerance)
+{
     const std::vector<double> got = numbers(line);
     ASSERT_EQ(got.size(), expected.size()) << line;
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -146,7 +154,8 @@ void expect_numbers(const std::string &line, const std::vector<double> &expected
     }
 }
 
-bool contains(const std::string &text, const std::string &part) {
+bool contains(const std::string &text, const std::string &part)
+{
     return text.find(part) != std::string::npos;
 }
 
@@ -159,7 +168,9 @@ struct AngleCase {
     double zenith, azimuth;
 };
 
-TEST(CliSun, KnownSolarAnglesInAFreshProcess) {
+TEST(CliSun, KnownSolarAnglesInAFreshProcess)
+{
+    // clang-format off
     const AngleCase cases[] = {
         {"2000 1 43200 0 0", 23.0465, 178.0717},
         {"2000-01-01T12:00:00Z 0 0", 23.0465, 178.0717},
@@ -169,6 +180,7 @@ TEST(CliSun, KnownSolarAnglesInAFreshProcess) {
         {"2000,80,21600,-75,40", 138.2699, 19.9642},
         {"2000-03-20T06:00:00.000Z, 285, 40", 138.2699, 19.9642},  // longitude counted 0..360
     };
+    // clang-format on
     for (const AngleCase &c : cases) {
         const ToolRun run = run_tool({"sun", "-p", "6", "--input-string", c.record});
         EXPECT_EQ(run.status, 0) << c.record << "\n" << run.out;
@@ -181,7 +193,8 @@ TEST(CliSun, KnownSolarAnglesInAFreshProcess) {
 // (which could leave the library's day-keyed nutation cache filled at another instant of the
 // same day).  At the widest precision every digit of the single- and double-precision results
 // shows, and a shuffled file must give, record by record, the answers of the ordered one.
-TEST(CliSolar, AnAnswerDependsOnItsRecordAlone) {
+TEST(CliSolar, AnAnswerDependsOnItsRecordAlone)
+{
     const ToolRun alone = run_tool({"sun", "--input-string", "2024 59 43200 104.8 0"});
     const ToolRun after =
         run_tool({"sun", "--input-string", "2024 59 86399 0 0;2024 59 43200 104.8 0"});
@@ -192,7 +205,8 @@ TEST(CliSolar, AnAnswerDependsOnItsRecordAlone) {
     std::vector<std::string> sun_records, sunvec_records;
     for (int day = 58; day <= 61; ++day) {
         for (int k = 0; k < 60; ++k) {
-            const std::string time = "2024 " + std::to_string(day) + " " + std::to_string(k * 1440 + 7);
+            const std::string time =
+                "2024 " + std::to_string(day) + " " + std::to_string(k * 1440 + 7);
             sunvec_records.push_back(time);
             sun_records.push_back(time + " " + std::to_string(-170 + 6 * k) + " " +
                                   std::to_string(-60 + 2 * k));
@@ -219,9 +233,9 @@ TEST(CliSolar, AnAnswerDependsOnItsRecordAlone) {
     }
 }
 
-TEST(CliSunvec, EarthFixedSunVectorAndDistance) {
-    const ToolRun run =
-        run_tool({"sunvec", "--input-string", "2000 1 43200;2023-06-21T12:00:00Z"});
+TEST(CliSunvec, EarthFixedSunVectorAndDistance)
+{
+    const ToolRun run = run_tool({"sunvec", "--input-string", "2000 1 43200;2023-06-21T12:00:00Z"});
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 2u);
     expect_numbers(run.lines[0], {0.9201871, 0.0131728, -0.3912571, 0.9833061}, 2e-7);
@@ -230,7 +244,9 @@ TEST(CliSunvec, EarthFixedSunVectorAndDistance) {
         << "unit vectors get 3 decimals more than degrees";
 }
 
-TEST(CliPos, GeodeticToEarthFixed) {
+TEST(CliPos, GeodeticToEarthFixed)
+{
+    // clang-format off
     const struct {
         const char *record, *expected;
     } cases[] = {
@@ -243,6 +259,7 @@ TEST(CliPos, GeodeticToEarthFixed) {
         // N = a / sqrt(1 - e2 sin^2(45)): (N/2, N/2, N (1 - e2) / sqrt 2), rounded to float
         {"45, 450e-1, 0", "3194.4192 3194.4192 4487.3486"},
     };
+    // clang-format on
     std::string input;
     for (const auto &c : cases) input += std::string(c.record) + "\n";
     const ToolRun run = run_tool({"pos"}, input);
@@ -253,13 +270,16 @@ TEST(CliPos, GeodeticToEarthFixed) {
     }
 }
 
-TEST(CliLook, ViewingAnglesAtAGroundPoint) {
+TEST(CliLook, ViewingAnglesAtAGroundPoint)
+{
+    // clang-format off
     const AngleCase cases[] = {
         {"7083.137 0 0 0 0", 0.0, 0.0},       {"7000 500 0 0 0", 38.80052, 90.0},
         {"7000 0 500 0 0", 38.80052, 0.0},    {"7000 -500 0 0 0", 38.80052, 270.0},
         {"7000 0 -500 0 0", 38.80052, 180.0}, {"7083.137 0.5 0 0 0", 0.0406, 0.0},
         {"7083.137 1.0 0 0 0", 0.0813, 90.0},
     };
+    // clang-format on
     std::string input;
     for (const AngleCase &c : cases) input += std::string(c.record) + "\n";
     const ToolRun run = run_tool({"look", "-p", "5"}, input);
@@ -272,10 +292,11 @@ TEST(CliLook, ViewingAnglesAtAGroundPoint) {
 
 // The state of a spacecraft 7000 km out over longitude 0, flying east, attitude 0: its sensor
 // axes are x east, y south, z down.
-const std::vector<std::string> kLocateState = {"--pos", "7000,0,0", "--vel", "0,7.5,0",
-                                               "--time", "2000-01-01T12:00:00Z"};
+const std::vector<std::string> kLocateState = {"--pos",   "7000,0,0", "--vel",
+                                               "0,7.5,0", "--time",   "2000-01-01T12:00:00Z"};
 
-TEST(CliLocate, GeolocatesViewVectors) {
+TEST(CliLocate, GeolocatesViewVectors)
+{
     std::vector<std::string> args = {"locate", "-p", "6"};
     args.insert(args.end(), kLocateState.begin(), kLocateState.end());
     const ToolRun run = run_tool(args, "0 0 1\n0.5 0 0.8660254\n0 0.5 0.8660254\n0 0 2\n0 1 0\n"
@@ -303,7 +324,9 @@ TEST(CliLocate, GeolocatesViewVectors) {
     expect_numbers(run.lines[5], nothing, 0);
 }
 
-TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
+TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord)
+{
+    // clang-format off
     const struct {
         std::vector<std::string> args;
         const char *fragment;
@@ -327,6 +350,7 @@ TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
         {{"--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2023,366,0"},
          "option --time: day of year: 366 is outside 1..365 for 2023"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         std::vector<std::string> args = {"locate", "--input-string", "0 0 1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -337,7 +361,9 @@ TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord) {
     }
 }
 
-TEST(CliDate, ConvertsBetweenAllForms) {
+TEST(CliDate, ConvertsBetweenAllForms)
+{
+    // clang-format off
     const struct {
         const char *record, *expected;
     } cases[] = {
@@ -350,6 +376,7 @@ TEST(CliDate, ConvertsBetweenAllForms) {
         {"1901-01-01", "1901-01-01 1901 1 2415386"},
         {"2100 59", "2100-02-28 2100 59 2488128"},
     };
+    // clang-format on
     std::string input;
     for (const auto &c : cases) input += std::string(c.record) + ";";
     const ToolRun run = run_tool({"date", "--input-string", input});
@@ -362,7 +389,8 @@ TEST(CliDate, ConvertsBetweenAllForms) {
 
 // Every day the command accepts, given in each of the three forms, against the C library's own
 // calendar: so the range the tool serves is one where the library's three formulas all hold.
-TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar) {
+TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar)
+{
     constexpr int kFirst = 2415386, kLast = 2488128;  // 1901-01-01 and 2100-02-28
     constexpr int kUnixEpochDayNumber = 2440588;      // 1970-01-01
     std::string by_number, expected;
@@ -377,7 +405,8 @@ TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar) {
         std::snprintf(line, sizeof line, "%s %d %d %d", date, tm.tm_year + 1900, tm.tm_yday + 1, n);
         by_number += "JD " + std::to_string(n) + "\n";
         dates.push_back(date);
-        year_days.push_back(std::to_string(tm.tm_year + 1900) + " " + std::to_string(tm.tm_yday + 1));
+        year_days.push_back(std::to_string(tm.tm_year + 1900) + " " +
+                            std::to_string(tm.tm_yday + 1));
         expected += std::string(line) + "\n";
     }
     std::string by_date, by_year_day;
@@ -395,7 +424,9 @@ TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar) {
     for (const std::string &line : outside.lines) EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << line;
 }
 
-TEST(CliPath, ExpandsEnvironmentReferences) {
+TEST(CliPath, ExpandsEnvironmentReferences)
+{
+    // clang-format off
     const struct {
         const char *record, *expected;
     } cases[] = {
@@ -408,6 +439,7 @@ TEST(CliPath, ExpandsEnvironmentReferences) {
         {"a;b/c", "/a;b/c"},                        // standard input does not split at ';'
         {"$GEONAV_CLI_NOT_SET/x", "$GEONAV_CLI_NOT_SET/x"},
     };
+    // clang-format on
     std::string input;
     for (const auto &c : cases) input += std::string(c.record) + "\n";
     const ToolRun run =
@@ -421,7 +453,9 @@ TEST(CliPath, ExpandsEnvironmentReferences) {
 
 // One line out per line in holds for path too: a value with a line break, or an answer that
 // would read as an error line, is refused for that record alone.
-TEST(CliPath, AnExpansionThatWouldForgeALineIsRefused) {
+TEST(CliPath, AnExpansionThatWouldForgeALineIsRefused)
+{
+    // clang-format off
     const struct {
         const char *record, *message;
     } cases[] = {
@@ -430,11 +464,12 @@ TEST(CliPath, AnExpansionThatWouldForgeALineIsRefused) {
         {"$GEONAV_CLI_FAKE/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
         {"ERROR:$GEONAV_CLI_NOT_SET/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
     };
+    // clang-format on
     std::string input = "a/b\n";
     for (const auto &c : cases) input += std::string(c.record) + "\na/b\n";
-    const ToolRun run = run_tool({"path"}, input,
-                                 {"GEONAV_CLI_LF=a\nERROR: fake", "GEONAV_CLI_CR=a\rb",
-                                  "GEONAV_CLI_FAKE=ERROR: fake"});
+    const ToolRun run = run_tool(
+        {"path"}, input,
+        {"GEONAV_CLI_LF=a\nERROR: fake", "GEONAV_CLI_CR=a\rb", "GEONAV_CLI_FAKE=ERROR: fake"});
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 1 + 2 * std::size(cases)) << run.out;
     EXPECT_EQ(run.lines[0], "/a/b");
@@ -456,6 +491,7 @@ struct BadLineCase {
     const char *message;  // expected within the ERROR line
 };
 
+// clang-format off
 const BadLineCase kBadLines[] = {
     {{"date"}, "2024 80", "2024-13-01", "field 1 (date): month 13 is outside 1..12"},
     {{"date"}, "2024 80", "2023-02-29", "field 1 (date): day 29 is outside 1..28 for 2023-02"},
@@ -488,8 +524,10 @@ const BadLineCase kBadLines[] = {
     {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},
      "0 0 1", "0 0 1 1", "expected 3 fields (U0 U1 U2), got 4"},
 };
+// clang-format on
 
-TEST(CliRecords, BadLineIsAnsweredInPlaceAndTheOthersStayIntact) {
+TEST(CliRecords, BadLineIsAnsweredInPlaceAndTheOthersStayIntact)
+{
     for (const BadLineCase &c : kBadLines) {
         const ToolRun alone = run_tool(c.command, std::string(c.good) + "\n");
         ASSERT_EQ(alone.status, 0) << c.good;
@@ -507,7 +545,8 @@ TEST(CliRecords, BadLineIsAnsweredInPlaceAndTheOthersStayIntact) {
     }
 }
 
-TEST(CliRecords, BlankLinesCommentsAndLineEndsKeepOneLineOutPerLineIn) {
+TEST(CliRecords, BlankLinesCommentsAndLineEndsKeepOneLineOutPerLineIn)
+{
     const std::string good = "6378.1372 0.0000 0.0000";
     const ToolRun run = run_tool({"pos"}, "0 0 0\n\n# a note, 91 0 0\n \t\n0 0 0\r\n0,0,0");
     EXPECT_EQ(run.status, 0);
@@ -524,7 +563,8 @@ TEST(CliRecords, BlankLinesCommentsAndLineEndsKeepOneLineOutPerLineIn) {
     EXPECT_TRUE(empty.out.empty());
 }
 
-TEST(CliRecords, OverlongLineIsRefusedAndTheNextOneAnswered) {
+TEST(CliRecords, OverlongLineIsRefusedAndTheNextOneAnswered)
+{
     const std::string overlong = "0 0 " + std::string(5000, '0');
     const ToolRun run = run_tool({"pos"}, overlong + "\n0 0 0\n");
     EXPECT_EQ(run.status, 1);
@@ -533,7 +573,8 @@ TEST(CliRecords, OverlongLineIsRefusedAndTheNextOneAnswered) {
     EXPECT_EQ(run.lines[1], "6378.1372 0.0000 0.0000");
 }
 
-TEST(CliOptions, PrecisionSetsTheDecimals) {
+TEST(CliOptions, PrecisionSetsTheDecimals)
+{
     EXPECT_EQ(run_tool({"pos", "-p", "2", "--input-string", "0 0 0"}).out, "6378.14 0.00 0.00\n");
     EXPECT_EQ(run_tool({"pos", "-p0", "--input-string", "0 0 0"}).out, "6378 0 0\n");
     EXPECT_EQ(run_tool({"pos", "--precision=6", "--input-string=0 0 0"}).out,
@@ -542,7 +583,9 @@ TEST(CliOptions, PrecisionSetsTheDecimals) {
               "0.9202 0.0132 -0.3913 0.9833\n");
 }
 
-TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage) {
+TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage)
+{
+    // clang-format off
     const struct {
         std::vector<std::string> args;
         const char *fragment;
@@ -576,6 +619,7 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage) {
          "the scene runs from 1900-12-31T23:55:00Z to 1901-01-01T00:15:00Z, outside the years "
          "1901..2100"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         const ToolRun run = run_tool(c.args, "0 0 0\n");
         EXPECT_EQ(run.status, 2) << c.fragment;
@@ -584,8 +628,10 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage) {
     }
 }
 
-TEST(CliHelp, EveryHelpFitsOneScreen) {
-    const char *const commands[] = {"sun", "sunvec", "pos", "look", "locate", "date", "path", "demo"};
+TEST(CliHelp, EveryHelpFitsOneScreen)
+{
+    const char *const commands[] = {"sun",    "sunvec", "pos",  "look",
+                                    "locate", "date",   "path", "demo"};
     const ToolRun overview = run_tool({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char *command : commands) {
@@ -612,13 +658,15 @@ TEST(CliHelp, EveryHelpFitsOneScreen) {
 // The lines of standard error.
 std::vector<std::string> error_lines(const ToolRun &run) { return split_lines(run.err); }
 
-TEST(CliStreams, EveryFailedWriteGivesOneMessageAndStatusOne) {
+TEST(CliStreams, EveryFailedWriteGivesOneMessageAndStatusOne)
+{
     // Lines of 4096 bytes and more bypass the output buffer, so only checking the final flush
     // missed them; the help texts and the demo's summary were not checked at all.
     const std::string long_comment = "#" + std::string(4094, '0') + "\n";
     const std::string long_value = "GEONAV_CLI_LONG=" + std::string(5000, 'v');
     char dir_template[] = "/tmp/geonav_cli_full_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
+    // clang-format off
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -632,13 +680,15 @@ TEST(CliStreams, EveryFailedWriteGivesOneMessageAndStatusOne) {
         {{"pos", "--help"}, "", {}},
         {{"demo", "--lines", "1", "--out", dir_template}, "", {}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         ToolSetup full;
         full.stdout_path = "/dev/full";
         const ToolRun run = run_tool(c.args, c.input, c.env, full);
         EXPECT_EQ(run.status, 1) << c.args[0] << " " << run.err;
-        EXPECT_EQ(error_lines(run),
-                  std::vector<std::string>{"geonav: cannot write the output: No space left on device"})
+        EXPECT_EQ(
+            error_lines(run),
+            std::vector<std::string>{"geonav: cannot write the output: No space left on device"})
             << c.args[0];
     }
     for (const char *name : {"swath.csv", "swath.svg"}) {
@@ -656,10 +706,13 @@ TEST(CliStreams, EveryFailedWriteGivesOneMessageAndStatusOne) {
     const ToolRun run = run_tool({"pos"}, long_comment + "0 0 0\n", {}, broken);
     close(ends[1]);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(error_lines(run), std::vector<std::string>{"geonav: cannot write the output: Broken pipe"});
+    EXPECT_EQ(error_lines(run),
+              std::vector<std::string>{"geonav: cannot write the output: Broken pipe"});
 }
 
-TEST(CliStreams, AReadErrorIsReportedWithItsReason) {
+TEST(CliStreams, AReadErrorIsReportedWithItsReason)
+{
+    // clang-format off
     const struct {
         ToolSetup setup;
         const char *message;
@@ -669,6 +722,7 @@ TEST(CliStreams, AReadErrorIsReportedWithItsReason) {
         {[] { ToolSetup s; s.close_stdin = true; return s; }(),
          "geonav: cannot read the input: Bad file descriptor"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         for (const char *command : {"pos", "path", "sun"}) {
             const ToolRun run = run_tool({command}, "", {}, c.setup);
@@ -695,7 +749,8 @@ constexpr bool kSanitizedBuild = false;
 constexpr bool kSanitizedBuild = false;
 #endif
 
-TEST(CliStreams, AnOverlongLineCostsNoMemoryAndLaterRecordsAreAnswered) {
+TEST(CliStreams, AnOverlongLineCostsNoMemoryAndLaterRecordsAreAnswered)
+{
     if (kSanitizedBuild) GTEST_SKIP() << "a sanitized tool cannot start under a memory limit";
     constexpr long kLimit = 48L << 20;
     ToolSetup limited;
@@ -726,7 +781,8 @@ TEST(CliStreams, AnOverlongLineCostsNoMemoryAndLaterRecordsAreAnswered) {
 // The demo scene
 // ---------------------------------------------------------------------------------------------
 
-std::vector<std::string> split_csv(const std::string &row) {
+std::vector<std::string> split_csv(const std::string &row)
+{
     std::vector<std::string> cells;
     std::string cell;
     std::istringstream stream(row);
@@ -734,7 +790,8 @@ std::vector<std::string> split_csv(const std::string &row) {
     return cells;
 }
 
-TEST(CliDemo, WritesTheSwathAsCsvAndSvg) {
+TEST(CliDemo, WritesTheSwathAsCsvAndSvg)
+{
     char dir_template[] = "/tmp/geonav_cli_demo_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = std::string(dir_template) + "/out";  // made by the tool
@@ -787,16 +844,19 @@ TEST(CliDemo, WritesTheSwathAsCsvAndSvg) {
     rmdir(dir_template);
 }
 
-TEST(CliDemo, UnwritableDirectoryGivesStatusOne) {
+TEST(CliDemo, UnwritableDirectoryGivesStatusOne)
+{
     const ToolRun run = run_tool({"demo", "--lines", "1", "--out", "/dev/null/geonav"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "cannot write")) << run.err;
 }
 
-TEST(CliDemo, AFileThatCannotBeWrittenGivesItsReasonAndStatusOne) {
+TEST(CliDemo, AFileThatCannotBeWrittenGivesItsReasonAndStatusOne)
+{
     char dir_template[] = "/tmp/geonav_cli_demo_full_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template;
+    // clang-format off
     const struct {
         const char *full_file;  // made a link to /dev/full, or nullptr
         std::string out, message;
@@ -806,6 +866,7 @@ TEST(CliDemo, AFileThatCannotBeWrittenGivesItsReasonAndStatusOne) {
         {"swath.csv", dir, "geonav: cannot write " + dir + "/swath.csv: No space left on device"},
         {"swath.svg", dir, "geonav: cannot write " + dir + "/swath.svg: No space left on device"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         std::remove((dir + "/swath.csv").c_str());
         std::remove((dir + "/swath.svg").c_str());

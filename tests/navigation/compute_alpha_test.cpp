@@ -44,7 +44,8 @@ double alpha_from_geometry(double lon, double lat, double zenith, double azimuth
     const V3 north = cross(up, east);
     V3 los;
     for (int k = 0; k < 3; ++k) {
-        los[k] = std::cos(z) * up[k] + std::sin(z) * (std::sin(a) * east[k] + std::cos(a) * north[k]);
+        los[k] =
+            std::cos(z) * up[k] + std::sin(z) * (std::sin(a) * east[k] + std::cos(a) * north[k]);
     }
     const V3 m = {-ref[0], -ref[1], -ref[2]};
     V3 up_proj, m_proj;
@@ -52,7 +53,8 @@ double alpha_from_geometry(double lon, double lat, double zenith, double azimuth
         up_proj[k] = up[k] - dot(up, los) * los[k];
         m_proj[k] = m[k] - dot(m, los) * los[k];
     }
-    const double beta = std::atan2(dot(cross(up_proj, m_proj), los), dot(up_proj, m_proj)) / kRadPerDeg;
+    const double beta =
+        std::atan2(dot(cross(up_proj, m_proj), los), dot(up_proj, m_proj)) / kRadPerDeg;
     return 90.0 - beta;
 }
 
@@ -67,6 +69,7 @@ TEST(ComputeAlpha, KnownAnglesAtTheEquator)
 {
     // Ground point at longitude 0, latitude 0, reference toward the north
     // pole, zenith 30.
+    // clang-format off
     const AlphaCase cases[] = {
         // Line of sight in the meridian plane: the planes coincide.
         {0, 0, 30, 0, 90, 90},
@@ -77,6 +80,7 @@ TEST(ComputeAlpha, KnownAnglesAtTheEquator)
         {0, 0, 30, 180, 270, 270},
         {0, 0, 30, 270, 180 - 1e-5, 180 + 1e-5},
     };
+    // clang-format on
     std::vector<float> lon, lat, zen, az;
     for (const auto &c : cases) {
         lon.push_back(c.lon);
@@ -150,7 +154,8 @@ TEST(ComputeAlpha, MatchesTheGeometricAngleEverywhere)
         compute_alpha(lon.data(), lat.data(), zen.data(), az.data(), ref.data(), n, alpha.data());
         compute_alpha(lon.data(), lat.data(), zen.data(), az.data(), reversed, n,
                       alpha_reversed.data());
-        compute_alpha(lon.data(), lat.data(), zen.data(), az.data(), scaled, n, alpha_scaled.data());
+        compute_alpha(lon.data(), lat.data(), zen.data(), az.data(), scaled, n,
+                      alpha_scaled.data());
 
         for (int i = 0; i < n; ++i) {
             const double expected = alpha_from_geometry(lon[i], lat[i], zen[i], az[i], ref);
@@ -162,7 +167,8 @@ TEST(ComputeAlpha, MatchesTheGeometricAngleEverywhere)
             EXPECT_NEAR(angle_difference(alpha[i], expected), 0.0, 1e-4) << where();
             EXPECT_GE(alpha[i], -90.0f) << where();
             EXPECT_LE(alpha[i], 270.0f) << where();
-            EXPECT_NEAR(angle_difference(alpha_reversed[i], alpha[i] + 180.0), 0.0, 1e-4) << where();
+            EXPECT_NEAR(angle_difference(alpha_reversed[i], alpha[i] + 180.0), 0.0, 1e-4)
+                << where();
             EXPECT_NEAR(angle_difference(alpha_scaled[i], alpha[i]), 0.0, 1e-4) << where();
         }
     }

@@ -33,6 +33,7 @@ TEST(GetZenaz, KnownGeometry)
     const float inf = std::numeric_limits<float>::infinity();
     // The ground point at longitude 0, latitude 0 is (6378.137, 0, 0): local
     // east is +y, north +z, up +x.
+    // clang-format off
     const ZenazCase cases[] = {
         {"overhead", 0, 0, {7083.137f, 0, 0}, 0, 0, 1e-12f},
         {"east", 0, 0, {7000, 500, 0}, 38.8005210f, 90, 1e-5f},
@@ -61,6 +62,7 @@ TEST(GetZenaz, KnownGeometry)
         // coordinate meets only the non-zero ones: due north at zenith 90.
         {"infinite height north", 0, 0, {7000, 0, inf}, 90, 0, 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         float zenith = -1, azimuth = -1;
         get_zenaz(c.pos, c.lon, c.lat, &zenith, &azimuth);
@@ -87,20 +89,22 @@ TEST(GetZenaz, RecoversTheDirectionOfASpacecraftPlacedFromTheGroundPoint)
 {
     const float lats[] = {-89.0f, -60.0f, -30.0f, 0.0f, 15.0f, 45.0f, 75.0f, 89.5f};
     const float lons[] = {-170.0f, -90.0f, 0.0f, 37.0f, 120.0f, 180.0f};
-    const double directions[][2] = {  // zenith, azimuth (degrees)
-        {40, 0}, {40, 90}, {40, 180}, {40, 270}, {25, 30}, {70, 300}, {120, 135}};
+    const double directions[][2] = {// zenith, azimuth (degrees)
+                                    {40, 0},  {40, 90},  {40, 180}, {40, 270},
+                                    {25, 30}, {70, 300}, {120, 135}};
     const double distance = 800.0;  // km
 
     for (float lat : lats) {
         for (float lon : lons) {
             const double phi = lat * kRadPerDeg, lambda = lon * kRadPerDeg;
             const double prime_vertical =
-                kEquatorialRadius / std::sqrt(1.0 - kEccentricitySq * std::sin(phi) * std::sin(phi));
+                kEquatorialRadius /
+                std::sqrt(1.0 - kEccentricitySq * std::sin(phi) * std::sin(phi));
             const double ground[3] = {prime_vertical * std::cos(phi) * std::cos(lambda),
                                       prime_vertical * std::cos(phi) * std::sin(lambda),
                                       prime_vertical * (1.0 - kEccentricitySq) * std::sin(phi)};
-            const double up[3] = {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
-                                  std::sin(phi)};
+            const double up[3] = {std::cos(phi) * std::cos(lambda),
+                                  std::cos(phi) * std::sin(lambda), std::sin(phi)};
             const double east[3] = {-std::sin(lambda), std::cos(lambda), 0.0};
             const double north[3] = {-std::sin(phi) * std::cos(lambda),
                                      -std::sin(phi) * std::sin(lambda), std::cos(phi)};
@@ -109,8 +113,9 @@ TEST(GetZenaz, RecoversTheDirectionOfASpacecraftPlacedFromTheGroundPoint)
                 const double zen = dir[0] * kRadPerDeg, az = dir[1] * kRadPerDeg;
                 float pos[3];
                 for (int k = 0; k < 3; ++k) {
-                    const double look = std::cos(zen) * up[k] +
-                                        std::sin(zen) * (std::sin(az) * east[k] + std::cos(az) * north[k]);
+                    const double look =
+                        std::cos(zen) * up[k] +
+                        std::sin(zen) * (std::sin(az) * east[k] + std::cos(az) * north[k]);
                     pos[k] = static_cast<float>(ground[k] + distance * look);
                 }
                 float zenith, azimuth;

@@ -54,8 +54,7 @@ std::vector<float> scan_views(int n, double max_degrees)
 
 struct LineOutputs {
     explicit LineOutputs(int n) : values(6, std::vector<float>(static_cast<std::size_t>(n), -7.0f))
-    {
-    }
+    {}
     std::vector<std::vector<float>> values;  // lon, lat, solar and sensor zenith and azimuth
 };
 
@@ -69,8 +68,8 @@ LineOutputs per_sample(const float sun[3], const State &s, const std::vector<flo
     nav_gd_orient(s.pos, s.vel, s.angles, m, coef);
     for (int k = 0; k < n; ++k) {
         auto &v = out.values;
-        nav_get_geonav(sun, s.pos, &views[3 * k], coef, m, &v[0][k], &v[1][k], &v[2][k],
-                       &v[3][k], &v[4][k], &v[5][k]);
+        nav_get_geonav(sun, s.pos, &views[3 * k], coef, m, &v[0][k], &v[1][k], &v[2][k], &v[3][k],
+                       &v[4][k], &v[5][k]);
     }
     return out;
 }
@@ -87,8 +86,8 @@ LineOutputs whole_line(const float sun[3], const State &s, const std::vector<flo
 
 void expect_same_line(const LineOutputs &actual, const LineOutputs &expected, int n)
 {
-    const char *const names[6] = {"lon", "lat", "solar zenith", "solar azimuth", "sensor zenith",
-                                  "sensor azimuth"};
+    const char *const names[6] = {"lon",           "lat",           "solar zenith",
+                                  "solar azimuth", "sensor zenith", "sensor azimuth"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_TRUE(same_bits(actual.values[i].data(), expected.values[i].data(), n)) << names[i];
     }
@@ -96,6 +95,7 @@ void expect_same_line(const LineOutputs &actual, const LineOutputs &expected, in
 
 // Realistic passes: 1354 samples to +-55 degrees, under several attitudes,
 // from the equator to over the pole, ascending and descending.
+// clang-format off
 const State kPasses[] = {
     orbiting(0.0f, 0.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.0f),
     orbiting(35.5f, -120.25f, -1.0f, 0.3f, 0.1f, -0.2f, 0.05f),
@@ -103,6 +103,7 @@ const State kPasses[] = {
     orbiting(81.3f, 170.0f, 0.2f, 1.0f, -0.5f, 0.0f, 0.0f),
     orbiting(89.99f, 10.0f, 0.0f, 1.0f, 0.0f, 0.3f, 0.0f),
 };
+// clang-format on
 
 const float kSun[3] = {0.4f, -0.75f, 0.52f};
 
@@ -134,6 +135,7 @@ TEST(GeolocateLine, ScanBeyondTheLimbMatchesThePerSampleLoop)
 // (NaN, infinite, signed zeros), reached the same way by the line call.
 TEST(GeolocateLine, DegenerateAndNonFiniteInputsMatchThePerSampleLoop)
 {
+    // clang-format off
     const State states[] = {
         {{0, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}},            // position of zero length
         {{0, 0, 7000}, {0, 0, 0}, {0, 0, 0}},            // above the pole, no velocity
@@ -145,11 +147,14 @@ TEST(GeolocateLine, DegenerateAndNonFiniteInputsMatchThePerSampleLoop)
         {{6000, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}},         // inside the Earth
         {{7000, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}},         // ordinary
     };
+    // clang-format on
+    // clang-format off
     const std::vector<float> views = {
         0, 0, 1,             0, 1, 0,              0, 0, 0,     kNaNf, 0, 1,
         0, 0, -1,            kInff, 0, 1,          0.5f, 0, 0.8660254f,
         0.00001f, 0, 1,      -0.0f, -0.0f, 1,      0x1p-100f, 0, 0x1p-100f,
     };
+    // clang-format on
     const int n = static_cast<int>(views.size() / 3);
     const float suns[][3] = {{1, 0, 0}, {kNaNf, 0, 0}, {0, 0, 0}, {kInff, 0, 0}};
     for (const State &s : states) {
@@ -273,9 +278,9 @@ TEST(GeolocateGranule, EmptyGranuleWritesNothing)
         auto rows = [](const std::vector<float> &v) {
             return reinterpret_cast<const float(*)[3]>(v.data());
         };
-        nav_geolocate_granule(rows(h.sun), rows(h.pos), rows(h.vel), rows(h.angles),
-                              rows(h.view), h.lines, h.samples, out[0].data(), out[1].data(),
-                              out[2].data(), out[3].data(), out[4].data(), out[5].data());
+        nav_geolocate_granule(rows(h.sun), rows(h.pos), rows(h.vel), rows(h.angles), rows(h.view),
+                              h.lines, h.samples, out[0].data(), out[1].data(), out[2].data(),
+                              out[3].data(), out[4].data(), out[5].data());
         for (const auto &array : out) {
             for (float x : array) EXPECT_EQ(x, -7.0f);
         }
@@ -330,8 +335,8 @@ TEST(GetZenazPoints, GridAndNonFiniteCoordinatesMatchGetZenaz)
         lon.push_back(10.0f);
         lat.push_back(x);
     }
-    const float positions[][3] = {{7000, 500, 0},   {0, 0, 7000},      {0, 0, 0},
-                                  {1e30f, 0, 0},    {kInff, 0, 0},     {kNaNf, 1, 1},
+    const float positions[][3] = {{7000, 500, 0},      {0, 0, 7000},     {0, 0, 0},
+                                  {1e30f, 0, 0},       {kInff, 0, 0},    {kNaNf, 1, 1},
                                   {-3000, 4000, 5000}, {6378.137f, 0, 0}};
     for (const auto &pos : positions) {
         SCOPED_TRACE("position " + std::to_string(&pos - positions));
@@ -362,6 +367,7 @@ struct SightCase {
 
 // Over the equator flying east, sensor y to the south, z to the nadir; the
 // limb lies asin(6378.137 / 7000) = 65.7 degrees off nadir.
+// clang-format off
 const SightCase kSightCases[] = {
     {{7000, 0, 0}, {0, 0, 1}, 1, "nadir"},
     {{7000, 0, 0}, {0, 0, 5}, 1, "nadir, longer view vector"},
@@ -377,6 +383,7 @@ const SightCase kSightCases[] = {
     {{0, 0, 6356.8f}, {0, 0, 1}, 1, "just above the pole, nadir"},
     {{kNaNf, 0, 0}, {0, 0, 1}, 0, "NaN position"},
 };
+// clang-format on
 
 TEST(ViewMeetsEarth, KnownGeometry)
 {
@@ -416,6 +423,7 @@ struct InsideCase {
     const char *what;
 };
 
+// clang-format off
 const InsideCase kInsideCases[] = {
     {{0, 0, 0}, 1, "the centre"},
     {{6378.0f, 0, 0}, 1, "just below the equator's surface"},
@@ -428,6 +436,7 @@ const InsideCase kInsideCases[] = {
     {{0, kInff, 0}, 0, "infinite"},
     {{1e30f, 0, 0}, 0, "squares overflow in float"},
 };
+// clang-format on
 
 TEST(InsideEarth, KnownPositions)
 {

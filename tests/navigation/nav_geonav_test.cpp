@@ -76,6 +76,7 @@ struct GeonavCase {
     const char *what;
 };
 
+// clang-format off
 const GeonavCase kEquatorialCases[] = {
     {{0, 0, 1}, {1, 0, 0}, {0, 0, 0, 0, 0, 0}, 0, "nadir, Sun overhead"},
     {{0, 0, 1}, {0, 1, 0}, {0, 0, 90, 90, 0, 0}, 0, "Sun on the eastern horizon"},
@@ -98,9 +99,9 @@ const GeonavCase kEquatorialCases[] = {
     {{0, 1, 0}, {1, 0, 0}, {kNaN, kNaN, kNaN, kNaN, kNaN, 0}, 0, "along the horizon: a miss"},
     {{0, 0, 0}, {1, 0, 0}, {kNaN, kNaN, kNaN, kNaN, kNaN, 0}, 0, "zero view vector"},
 };
+// clang-format on
 
-void expect_angle(float actual, float expected, float tolerance, const char *name,
-                  const char *what)
+void expect_angle(float actual, float expected, float tolerance, const char *name, const char *what)
 {
     if (std::isnan(expected)) {
         EXPECT_TRUE(std::isnan(actual)) << name << " = " << actual << ": " << what;
@@ -173,6 +174,7 @@ TEST(NavGetGeonav, SpacecraftInsideTheEllipsoidGetsTheCrossingBehindIt)
     // behind the sensor, is taken, and the spacecraft is seen from below.
     const State inside(6000, 0, 0, 0, 7.5f, 0);
     const float sun[3] = {1, 0, 0};
+    // clang-format off
     const struct {
         float view[3];
         Geonav expected;
@@ -184,6 +186,7 @@ TEST(NavGetGeonav, SpacecraftInsideTheEllipsoidGetsTheCrossingBehindIt)
         {{0.5f, 0, 0.8660254f}, {-1.9425415f, 0, 1.9425414f, 90, 151.94254f, 90}, 2e-6f,
          "slanted east: the crossing behind, to the west"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         expect_geonav(inside.locate(c.view, sun), c.expected, c.tolerance, c.what);
     }
@@ -210,10 +213,7 @@ Vec cross(Vec a, Vec b)
 double length(Vec a) { return std::sqrt(dot(a, a)); }
 Vec unit(Vec a) { return (1.0 / length(a)) * a; }
 
-double angle_deg(Vec a, Vec b)
-{
-    return std::atan2(length(cross(a, b)), dot(a, b)) * kDegPerRad;
-}
+double angle_deg(Vec a, Vec b) { return std::atan2(length(cross(a, b)), dot(a, b)) * kDegPerRad; }
 
 // Difference of two azimuths, degrees, brought into -180..180.
 double azimuth_difference(double a, double b)

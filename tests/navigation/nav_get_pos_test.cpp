@@ -15,6 +15,7 @@ namespace {
 // ---------------------------------------------------------------------------
 
 // The seven doubles of the block, in storage order.
+// clang-format off
 const double kGconstValues[7] = {
     3.141592653589793,      // pi
     57.29577951308232,      // degrees per radian
@@ -24,6 +25,7 @@ const double kGconstValues[7] = {
     0.993305615000412,      // (1 - f)^2
     7.29211585494e-05,      // Earth rotation rate, rad/s
 };
+// clang-format on
 
 TEST(Cdata, FillsTheBlockInFortranOrder)
 {
@@ -56,6 +58,7 @@ struct PosCase {
     const char *what;
 };
 
+// clang-format off
 const PosCase kPosCases[] = {
     {0, 0, 0, 6378.1372f, 0, 0, "equator, prime meridian: the equatorial radius"},
     {90, 0, 0, 0, 0, 6356.7524f, "north pole: the polar radius"},
@@ -63,6 +66,7 @@ const PosCase kPosCases[] = {
     {0, 180, 700, -7078.1372f, 0, 0, "equator, antimeridian, 700 km up"},
     {45, 90, 10, 0, 4524.6621f, 4494.4194f, "45 N on the 90 E meridian, 10 km up"},
 };
+// clang-format on
 
 void expect_component(float actual, float expected, const char *axis, const PosCase &c)
 {
@@ -103,11 +107,13 @@ struct GeodeticPoint {
     float lat, lon, alt;
 };
 
+// clang-format off
 const GeodeticPoint kGeodeticPoints[] = {
     {0, 0, 0},          {37.5f, -122.25f, 0.03f}, {-33.9f, 151.2f, 0.1f},
     {64.1f, -21.9f, 0}, {-77.85f, 166.67f, 2.8f}, {89.9f, 45, 0},
     {10, -75, 705},     {-52, 100, 1200},         {71.3f, 179.9f, -0.4f},
 };
+// clang-format on
 
 TEST(NavGetPos, AgreesWithThePrimeVerticalForm)
 {
@@ -156,6 +162,7 @@ struct VelCase {
 constexpr float kSinFloatPi = -8.742278e-08f;
 constexpr float kCosFloatHalfPi = -4.371139e-08f;
 
+// clang-format off
 const VelCase kVelCases[] = {
     {0, 1, 0, 0, -0.0f, 0, 1, 0, "due north"},
     {0, -1, 0, 0, 0, kSinFloatPi, -1, 0, "due south"},
@@ -166,6 +173,7 @@ const VelCase kVelCases[] = {
     {30, 5, 45, 5, -0.7301713f, 0.1956488f, 0.6546537f, 1e-7f, "only the ratio of rates counts"},
     {30, -1, 45, -1, 0.7301713f, -0.1956488f, -0.6546537f, 1e-7f, "south-west: both signs count"},
 };
+// clang-format on
 
 TEST(NavGetVel, KnownDirections)
 {
@@ -222,8 +230,8 @@ TEST(NavGetVel, IsAUnitVectorAlongTheSurface)
             // Horizontal: perpendicular to the ellipsoid normal, whose
             // direction is (x, y, z / (1 - f)^2).
             const double normal[3] = {pos[0], pos[1], pos[2] / 0.993305615000412};
-            const double nlen = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] +
-                                          normal[2] * normal[2]);
+            const double nlen =
+                std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
             const double along =
                 (vel[0] * normal[0] + vel[1] * normal[1] + vel[2] * normal[2]) / nlen;
             EXPECT_NEAR(along, 0.0, 1e-6) << lat << " " << r[0] << " " << r[1];

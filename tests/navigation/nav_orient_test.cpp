@@ -28,6 +28,7 @@ struct EulerCase {
     const char *what;
 };
 
+// clang-format off
 const EulerCase kEulerCases[] = {
     {{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0, "no rotation"},
     {{0, 0, 90}, {{kCos90, 1, 0}, {-1, kCos90, 0}, {0, 0, 1}}, 0, "quarter turn about z"},
@@ -41,6 +42,7 @@ const EulerCase kEulerCases[] = {
      1e-7f,
      "three angles"},
 };
+// clang-format on
 
 TEST(Euler, KnownMatrices)
 {
@@ -108,11 +110,12 @@ struct OrientCase {
     float pos[3], vel[3], angles[3];
     float m[3][3];
     float coef[10];
-    float tolerance;      // relative, for M and the coefficients; 0: exact
-    double nearer_root;   // km, of the quadratic for the view (0, 0, 1); 0: not checked
+    float tolerance;     // relative, for M and the coefficients; 0: exact
+    double nearer_root;  // km, of the quadratic for the view (0, 0, 1); 0: not checked
     const char *what;
 };
 
+// clang-format off
 const OrientCase kOrientCases[] = {
     {{7000, 0, 0}, {0, 7.5f, 0}, {0, 0, 0},
      {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}},
@@ -140,6 +143,7 @@ const OrientCase kOrientCases[] = {
       2868.2374f, -4463.1412f, -12955.832f, 8319368.5f},
      2e-6f, 0, "attitude applied on the sensor side"},
 };
+// clang-format on
 
 void expect_close(float actual, float expected, float tolerance, const char *what, const char *name,
                   int index)
@@ -209,9 +213,8 @@ TEST(NavGdOrient, RootsReachTheEllipsoid)
 
     const double views[][3] = {{0, 0, 1}, {0.3, -0.2, 0.9}, {-0.4, 0.1, 0.8}};
     for (const auto &u : views) {
-        const double alpha = coef[0] * u[0] * u[0] + coef[1] * u[1] * u[1] +
-                             coef[2] * u[2] * u[2] + coef[3] * u[0] * u[1] +
-                             coef[4] * u[0] * u[2] + coef[5] * u[1] * u[2];
+        const double alpha = coef[0] * u[0] * u[0] + coef[1] * u[1] * u[1] + coef[2] * u[2] * u[2] +
+                             coef[3] * u[0] * u[1] + coef[4] * u[0] * u[2] + coef[5] * u[1] * u[2];
         const double beta = coef[6] * u[0] + coef[7] * u[1] + coef[8] * u[2];
         const double t = (-beta - std::sqrt(beta * beta - 4.0 * alpha * coef[9])) / (2.0 * alpha);
         ASSERT_GT(t, 0.0);
@@ -260,8 +263,8 @@ TEST(NavGdOrient, FrameWithoutAttitudeIsNadirAndFlight)
     EXPECT_NEAR(along_y, 0.0, 1e-5);
     // z points down, along the ellipsoid normal rather than to the centre:
     // in the north it dips further south than the geocentric direction.
-    const double r = std::sqrt(double(pos[0]) * pos[0] + double(pos[1]) * pos[1] +
-                               double(pos[2]) * pos[2]);
+    const double r =
+        std::sqrt(double(pos[0]) * pos[0] + double(pos[1]) * pos[1] + double(pos[2]) * pos[2]);
     double down = 0.0;
     for (int k = 0; k < 3; ++k) {
         down -= m.rows[2][k] * pos[k] / r;
@@ -278,11 +281,13 @@ TEST(NavGdOrient, DegenerateStatesGiveNonFiniteFrames)
         float slot9;
         const char *what;
     };
+    // clang-format off
     const Degenerate cases[] = {
         {{0, 0, 7000}, {0, 0, 0}, 8649604.0f, "at rest over the pole: no flight direction"},
         {{0, 0, 7000}, {0, 0, -7.5f}, 8649604.0f, "falling straight down onto the pole"},
         {{0, 0, 0}, {0, 7.5f, 0}, -40680632.0f, "position at the centre"},
     };
+    // clang-format on
     const float angles[3] = {1, 2, 3};
     for (const auto &c : cases) {
         RowMatrix m;

@@ -20,6 +20,7 @@ struct State {
     Vec pos, vel;
 };
 
+// clang-format off
 const State kStates[] = {
     {"equator, flying east", {7000, 0, 0}, {0, 7.5, 0}},
     {"equator, flying north", {7000, 0, 0}, {0, 0, 7.5}},
@@ -28,6 +29,7 @@ const State kStates[] = {
     {"southern descending", {3300.0f, -1500.0f, -6000.0f}, {-6.1f, 1.0f, -3.2f}},
     {"geostationary", {42164.0f, 100.0f, -50.0f}, {0.0f, 3.07f, 0.01f}},
 };
+// clang-format on
 
 // Attitude angles with at most one non-zero: there the two attitude
 // matrices are the same rotation.
@@ -74,7 +76,8 @@ TEST(OcorientAgainstNavGdOrient, SameFrameAndCoefficientsForOneAngle)
                 EXPECT_NEAR(coef_flat[k], coef_rows[k], 1e-6) << where() << ", coefficient " << k;
             }
             for (int k = 6; k < 9; ++k) {
-                EXPECT_NEAR(coef_flat[k], coef_rows[k], 2e-6 * r) << where() << ", coefficient " << k;
+                EXPECT_NEAR(coef_flat[k], coef_rows[k], 2e-6 * r)
+                    << where() << ", coefficient " << k;
             }
             // The constant term uses the same single-precision squares in both.
             EXPECT_EQ(coef_flat[9], coef_rows[9]) << where();
@@ -84,7 +87,7 @@ TEST(OcorientAgainstNavGdOrient, SameFrameAndCoefficientsForOneAngle)
 
 TEST(GetZenazAgainstNavGetGeonav, SameSensorAnglesAtTheGroundPoint)
 {
-    const Vec views[] = {{0, 0, 1},      {0.3f, 0, 1},   {0, -0.4f, 1},
+    const Vec views[] = {{0, 0, 1},         {0.3f, 0, 1},     {0, -0.4f, 1},
                          {0.25f, 0.25f, 1}, {-0.5f, 0.1f, 1}, {0.05f, -0.6f, 1}};
     const float sun[3] = {0.6f, -0.3f, 0.74f};
     for (const auto &s : kStates) {
@@ -103,9 +106,9 @@ TEST(GetZenazAgainstNavGetGeonav, SameSensorAnglesAtTheGroundPoint)
             float zenith, azimuth;
             get_zenaz(s.pos.data(), lon, lat, &zenith, &azimuth);
             const auto where = [&] {
-                return ::testing::Message() << s.name << ", view (" << view[0] << ", " << view[1]
-                                            << ", " << view[2] << "), ground " << lat << " N "
-                                            << lon << " E";
+                return ::testing::Message()
+                       << s.name << ", view (" << view[0] << ", " << view[1] << ", " << view[2]
+                       << "), ground " << lat << " N " << lon << " E";
             };
             EXPECT_NEAR(zenith, sensor_zenith, 3e-3) << where();
             if (sensor_zenith > 1.0f) {
@@ -117,8 +120,8 @@ TEST(GetZenazAgainstNavGetGeonav, SameSensorAnglesAtTheGroundPoint)
 
 TEST(ComputeEulerSequenceAgainstEuler, IsTheTransposeOfTheAttitudeMatrix)
 {
-    const Vec angle_sets[] = {{0, 0, 0},     {10, 20, 30},  {-45, 30, 170},
-                              {89, -60, 5},  {0, 0, 90},    {-120, 75, -33}};
+    const Vec angle_sets[] = {{0, 0, 0},    {10, 20, 30}, {-45, 30, 170},
+                              {89, -60, 5}, {0, 0, 90},   {-120, 75, -33}};
     gsl_matrix *dcm = gsl_matrix_alloc(3, 3);
     for (const auto &angles : angle_sets) {
         RowMatrix a;

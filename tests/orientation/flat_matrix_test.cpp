@@ -56,8 +56,8 @@ TEST(Transpose3d, TwiceGivesTheInputBitForBit)
     float nan_payload;
     const std::uint32_t nan_bits = 0x7fc12345u;
     std::memcpy(&nan_payload, &nan_bits, sizeof nan_payload);
-    const Mat m = {-0.0f, nan_payload, 1e-40f, -3.5f, std::numeric_limits<float>::infinity(),
-                   0.1f, 7.0f, -0.0f, 2.5e30f};
+    const Mat m = {-0.0f, nan_payload, 1e-40f, -3.5f,  std::numeric_limits<float>::infinity(),
+                   0.1f,  7.0f,        -0.0f,  2.5e30f};
     Mat t, back;
     transpose3d(m.data(), t.data());
     transpose3d(t.data(), back.data());
@@ -75,6 +75,7 @@ struct CrossCase {
 
 TEST(Crossp, KnownProducts)
 {
+    // clang-format off
     const CrossCase cases[] = {
         {"x cross y", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {"y cross z", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
@@ -87,6 +88,7 @@ TEST(Crossp, KnownProducts)
         {"product rounded before the difference",
          {0, kOnePlusUlp, 1}, {0, 1, kOnePlusTwoUlp}, {3 * std::ldexp(1.0f, -23), 0, 0}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         Vec out = {99, 99, 99};
         const int status = crossp_(c.a.data(), c.b.data(), out.data());
@@ -99,7 +101,8 @@ TEST(Crossp, KnownProducts)
 
 TEST(Crossp, VectorWithItselfIsExactlyZero)
 {
-    const Vec vectors[] = {{0.1f, 1e20f, -3.7f}, {kOnePlusUlp, kOnePlusTwoUlp, 1.0f / 3.0f},
+    const Vec vectors[] = {{0.1f, 1e20f, -3.7f},
+                           {kOnePlusUlp, kOnePlusTwoUlp, 1.0f / 3.0f},
                            {-6378.137f, 1e-30f, 42.0f}};
     for (const auto &v : vectors) {
         Vec out = {99, 99, 99};

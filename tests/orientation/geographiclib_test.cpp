@@ -76,6 +76,7 @@ TEST(GeographicLibReference, NavGetGeonavGroundPointsMatchGeocentricReverse)
     struct State {
         std::array<float, 3> pos, vel, angles;
     };
+    // clang-format off
     const State states[] = {
         {{7000, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}},
         {{-2500.5f, 4100.25f, 5200.75f}, {1.2f, -5.1f, 5.3f}, {0, 0, 0}},
@@ -83,7 +84,8 @@ TEST(GeographicLibReference, NavGetGeonavGroundPointsMatchGeocentricReverse)
         {{-6900.0f, 300.0f, 1200.0f}, {0.4f, -7.4f, 0.9f}, {-10, 4, 0}},
         {{0, 0, 7000}, {7.5f, 0, 0}, {2, 2, 2}},
     };
-    const std::array<float, 3> views[] = {{0, 0, 1},    {0.3f, 0, 1},     {0, -0.4f, 1},
+    // clang-format on
+    const std::array<float, 3> views[] = {{0, 0, 1},       {0.3f, 0, 1},     {0, -0.4f, 1},
                                           {0.6f, 0.5f, 1}, {-0.7f, 0.2f, 1}, {0.1f, 0.9f, 1}};
     const float sun[3] = {1, 0, 0};
 
@@ -108,16 +110,17 @@ TEST(GeographicLibReference, NavGetGeonavGroundPointsMatchGeocentricReverse)
             const double t = (-b - std::sqrt(disc)) / (2.0 * a);
             double ground[3];
             for (int j = 0; j < 3; ++j) {
-                ground[j] = s.pos[j] + t * (rows[0][j] * u[0] + rows[1][j] * u[1] + rows[2][j] * u[2]);
+                ground[j] =
+                    s.pos[j] + t * (rows[0][j] * u[0] + rows[1][j] * u[1] + rows[2][j] * u[2]);
             }
 
             double ref_lat, ref_lon, ref_h;
             reference_earth().Reverse(ground[0] * kMetresPerKm, ground[1] * kMetresPerKm,
                                       ground[2] * kMetresPerKm, ref_lat, ref_lon, ref_h);
             const auto where = [&] {
-                return ::testing::Message() << "position (" << s.pos[0] << ", " << s.pos[1] << ", "
-                                            << s.pos[2] << "), view (" << view[0] << ", "
-                                            << view[1] << ", " << view[2] << ")";
+                return ::testing::Message()
+                       << "position (" << s.pos[0] << ", " << s.pos[1] << ", " << s.pos[2]
+                       << "), view (" << view[0] << ", " << view[1] << ", " << view[2] << ")";
             };
             // The ground point is on the ellipsoid ...
             EXPECT_NEAR(ref_h, 0.0, 5.0) << where();

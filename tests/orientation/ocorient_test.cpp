@@ -67,6 +67,7 @@ struct EulerCase {
 
 TEST(Oceuler, KnownMatrices)
 {
+    // clang-format off
     const EulerCase cases[] = {
         // All three angles: composition order x * (y * z).
         {{10, 20, 30},
@@ -80,6 +81,7 @@ TEST(Oceuler, KnownMatrices)
         {{0, 0, -30}, {0.8660254f, -0.5f, 0, 0.5f, 0.8660254f, 0, 0, 0, 1}, 1e-7f},
         {{180, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}, 1e-7f},
     };
+    // clang-format on
     for (const auto &c : cases) {
         Mat m;
         oceuler(c.angles.data(), m.data());
@@ -125,6 +127,7 @@ struct OrientCase {
     double nadir_root;  // nearer root for u = (0, 0, 1); 0 when not checked
 };
 
+// clang-format off
 const OrientCase kOrientCases[] = {
     {"equator, flying east",
      {7000, 0, 0}, {0, 7.5, 0}, {0, 0, 0},
@@ -156,6 +159,7 @@ const OrientCase kOrientCases[] = {
      {1.0067395f, 1, 1, 0, 0, 0, 0, 0, -14000, 8319368.5f},
      0},
 };
+// clang-format on
 
 TEST(Ocorient, KnownStates)
 {
@@ -167,7 +171,8 @@ TEST(Ocorient, KnownStates)
             EXPECT_NEAR(m[k], c.orient_column_order[k], 3e-7) << c.name << " matrix index " << k;
         }
         for (int k = 0; k < 10; ++k) {
-            const double tolerance = 2e-7 * std::fmax(coefficient_scale(k, c.pos), std::fabs(c.coef[k]));
+            const double tolerance =
+                2e-7 * std::fmax(coefficient_scale(k, c.pos), std::fabs(c.coef[k]));
             EXPECT_NEAR(coef[k], c.coef[k], tolerance) << c.name << " coefficient " << k;
         }
         if (c.nadir_root != 0) {
@@ -212,7 +217,8 @@ TEST(Ocorient, GeneralStatesSatisfyTheFrameAndEllipsoidRelations)
         double side[3] = {unit(rng), unit(rng), unit(rng)};
         const double along = (side[0] * dir[0] + side[1] * dir[1] + side[2] * dir[2]) / len;
         for (int k = 0; k < 3; ++k) side[k] -= along * dir[k] / len;
-        const double side_len = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+        const double side_len =
+            std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
         for (int k = 0; k < 3; ++k) vel[k] = static_cast<float>(7.5 * side[k] / side_len);
 
         const bool level = trial % 2 == 0;
@@ -225,7 +231,8 @@ TEST(Ocorient, GeneralStatesSatisfyTheFrameAndEllipsoidRelations)
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 double d = 0;
-                for (int k = 0; k < 3; ++k) d += double(column_order(m, i, k)) * column_order(m, j, k);
+                for (int k = 0; k < 3; ++k)
+                    d += double(column_order(m, i, k)) * column_order(m, j, k);
                 ASSERT_NEAR(d, i == j ? 1.0 : 0.0, 2e-6) << "trial " << trial;
             }
         }

@@ -26,6 +26,7 @@ constexpr char kGuard = '#';  // fills the bytes at and after the capacity
 TEST_F(BoundedPathExpansion, WritesWhatFitsAndNothingPastTheCapacity)
 {
     const std::string expansion = std::string(kLong) + "/x";  // 42 characters
+    // clang-format off
     const struct {
         const char *input;
         int capacity;
@@ -41,6 +42,7 @@ TEST_F(BoundedPathExpansion, WritesWhatFitsAndNothingPastTheCapacity)
         {"", 2, 1, "/"},
         {"", 1, 1, ""},
     };
+    // clang-format on
     for (const auto &c : cases) {
         std::vector<char> buffer(static_cast<std::size_t>(c.capacity) + 16, kGuard);
         EXPECT_EQ(filenv_bounded(c.input, buffer.data(), c.capacity), c.returned)

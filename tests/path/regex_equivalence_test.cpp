@@ -32,8 +32,8 @@ std::string expand_by_regex(const std::string &component)
 // a byte outside ASCII.
 std::string random_component(std::mt19937 &generator)
 {
-    static const char kAlphabet[] = {'$', '$', 'A', 'B', 'x', '_', '1', '\n', '\r',
-                                     '.', '{', '}', '-', ' ', '\0', '\xe9'};
+    static const char kAlphabet[] = {'$',  '$', 'A', 'B', 'x', '_', '1',  '\n',
+                                     '\r', '.', '{', '}', '-', ' ', '\0', '\xe9'};
     const unsigned length = generator() % 13;
     std::string component;
     for (unsigned i = 0; i < length; ++i) {
@@ -73,8 +73,8 @@ TEST_F(RegexEquivalence, RandomComponentsExpandAsTheSearchDoes)
 // The cases where the line terminators decide which reference counts.
 TEST_F(RegexEquivalence, TheFirstLineWithAReferenceCounts)
 {
-    const char *const kCases[] = {"$x\n$A", "$A\n$x", "a\r$A", "$\n$A_1", "$A$x\r$B",
-                                  "\n", "$A\n", "\r\n$A$A_1"};
+    const char *const kCases[] = {"$x\n$A",   "$A\n$x", "a\r$A", "$\n$A_1",
+                                  "$A$x\r$B", "\n",     "$A\n",  "\r\n$A$A_1"};
     for (const char *text : kCases) {
         const std::string component(text);
         EXPECT_EQ(filenv(component), expand_by_regex(component)) << component;

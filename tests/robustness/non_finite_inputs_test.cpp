@@ -38,13 +38,21 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 bool matches(char letter, double value)
 {
     switch (letter) {
-    case 'N': return std::isnan(value);
-    case 'I': return std::isinf(value);
-    case 'X': return !std::isfinite(value);
-    case 'F': return std::isfinite(value);
-    case '0': return value == 0.0;
-    case '?': return true;
-    default: ADD_FAILURE() << "unknown outcome letter '" << letter << "'"; return false;
+    case 'N':
+        return std::isnan(value);
+    case 'I':
+        return std::isinf(value);
+    case 'X':
+        return !std::isfinite(value);
+    case 'F':
+        return std::isfinite(value);
+    case '0':
+        return value == 0.0;
+    case '?':
+        return true;
+    default:
+        ADD_FAILURE() << "unknown outcome letter '" << letter << "'";
+        return false;
     }
 }
 
@@ -82,6 +90,7 @@ struct PosCase {
     const char *what;
 };
 
+// clang-format off
 const PosCase kPosCases[] = {
     {kNaNf, 0, 0, "NNN", "NaN latitude"},
     {0, kNaNf, 0, "NNF", "NaN longitude: z does not depend on it"},
@@ -94,6 +103,7 @@ const PosCase kPosCases[] = {
     {0, 0, 1e30f, "F00", "huge height"},
     {1e-45f, 1e-45f, 1e-45f, "FFF", "denormal inputs"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, NavGetPos)
 {
@@ -110,6 +120,7 @@ struct VelCase {
     const char *what;
 };
 
+// clang-format off
 const VelCase kVelCases[] = {
     {kNaNf, 1, 0, 1, "NNN", "NaN latitude"},
     {0, 1, kNaNf, 1, "NNF", "NaN longitude: the z component does not depend on it"},
@@ -118,6 +129,7 @@ const VelCase kVelCases[] = {
     {30, kInff, 45, kInff, "FFF", "infinite rates: atan2(inf, inf) is a finite heading"},
     {0, 0, 0, 0, "00F", "no motion: atan2(0, 0) = 0, due north"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, NavGetVel)
 {
@@ -158,6 +170,7 @@ struct AngleCase {
 
 // euler forms (Rz Ry) Rx: a NaN about x spoils the columns that Rx mixes,
 // a NaN about z the rows that Rz mixes, a NaN about y everything.
+// clang-format off
 const AngleCase kEulerCases[] = {
     {{kNaNf, 20, 30}, "FNN FNN FNN", "NaN about x"},
     {{10, kNaNf, 30}, "NNN NNN NNN", "NaN about y"},
@@ -165,6 +178,7 @@ const AngleCase kEulerCases[] = {
     {{kInff, 0, 0}, "FNN FNN FNN", "infinite angle about x"},
     {{1e30f, -1e30f, 3e38f}, "FFF FFF FFF", "huge angles"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, Euler)
 {
@@ -177,6 +191,7 @@ TEST(NonFiniteInputs, Euler)
 }
 
 // oceuler forms R1 (R2 R3), every product in float.
+// clang-format off
 const AngleCase kOceulerCases[] = {
     {{kNaNf, 20, 30}, "FFF NNN NNN", "NaN about x"},
     {{10, kNaNf, 30}, "NNN NNN NNN", "NaN about y"},
@@ -184,6 +199,7 @@ const AngleCase kOceulerCases[] = {
     {{0, 0, kInff}, "NNF NNF NNF", "infinite angle about z"},
     {{1e30f, -1e30f, 3e38f}, "FFF FFF FFF", "huge angles"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, Oceuler)
 {
@@ -196,12 +212,14 @@ TEST(NonFiniteInputs, Oceuler)
 
 // computeEulerSequence forms (Rx Ry) Rz in GSL matrices; the other angles
 // are non-zero so that no product term is zero.
+// clang-format off
 const AngleCase kEulerSequenceCases[] = {
     {{kNaNf, 20, 30}, "FFF NNN NNN", "NaN about x"},
     {{10, kNaNf, 30}, "NNN NNN NNN", "NaN about y"},
     {{10, 20, kNaNf}, "NNF NNF NNF", "NaN about z"},
     {{1e30f, -1e30f, 3e38f}, "FFF FFF FFF", "huge angles"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, ComputeEulerSequence)
 {
@@ -222,6 +240,7 @@ struct QuatCase {
 };
 
 // Every element holds a product or square of each component.
+// clang-format off
 const QuatCase kQuatCases[] = {
     {{kNaN, 0, 0, 1}, "NNN NNN NNN", "NaN vector part"},
     {{0, 0, 0, kNaN}, "NNN NNN NNN", "NaN scalar part"},
@@ -229,6 +248,7 @@ const QuatCase kQuatCases[] = {
     {{1e200, 0, 0, 0}, "I00 0I0 00I", "huge quaternion: the squares overflow"},
     {{1e-200, 0, 0, 0}, "000 000 000", "tiny quaternion: the squares underflow"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, ConvertQuatToCosineMatrix)
 {
@@ -246,8 +266,9 @@ TEST(NonFiniteInputs, ConvertQuatToCosineMatrix)
 // come through bit for bit.
 TEST(NonFiniteInputs, TransposesCopyBits)
 {
-    const float odd[9] = {kNaNf, -0.0f, kInff, -kInff, 1e-45f, -3e38f,
-                          std::numeric_limits<float>::signaling_NaN(), 0.0f, -kNaNf};
+    const float odd[9] = {
+        kNaNf, -0.0f, kInff, -kInff, 1e-45f, -3e38f, std::numeric_limits<float>::signaling_NaN(),
+        0.0f,  -kNaNf};
     float flat[9];
     transpose3d(odd, flat);
 
@@ -276,6 +297,7 @@ struct OrientCase {
 
 // Equator at 7000 km flying east unless stated.  Slot 9 depends on the
 // position alone and stays as the position makes it.
+// clang-format off
 const OrientCase kGdOrientCases[] = {
     {{0, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}, "XXX XXX XXX", "XXXXXXXXX F",
      static_cast<float>(-40680631.59076899), "position of zero length"},
@@ -289,6 +311,7 @@ const OrientCase kGdOrientCases[] = {
     {{1e30f, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}, "NNN NNN NNN", "NNNNNNNNN I", kInff,
      "huge position: its square overflows in single precision"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, NavGdOrient)
 {
@@ -306,6 +329,7 @@ TEST(NonFiniteInputs, NavGdOrient)
 
 // ocorient_ writes M in column order; with oceuler's attitude a NaN about x
 // spoils rows 1 and 2 of M, that is column-order indices other than 0, 3, 6.
+// clang-format off
 const OrientCase kOcorientCases[] = {
     {{0, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}, "XXX XXX XXX", "XXXXXXXXX F",
      static_cast<float>(-40680631.59076899), "position of zero length"},
@@ -319,6 +343,7 @@ const OrientCase kOcorientCases[] = {
     {{1e30f, 0, 0}, {0, 7.5f, 0}, {0, 0, 0}, "NNN NNN NNN", "NNNNNNNNN I", kInff,
      "huge position: its square overflows in single precision"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, Ocorient)
 {
@@ -371,6 +396,7 @@ struct GeonavCase {
 };
 
 // Over the equator at 7000 km flying east, sensor z to the nadir.
+// clang-format off
 const GeonavCase kGeonavCases[] = {
     {{0, 1, 0}, {1, 0, 0}, "NN NN N0", "line of sight misses the Earth"},
     {{0, 0, 0}, {1, 0, 0}, "XX XX X0", "view of zero length"},
@@ -379,6 +405,7 @@ const GeonavCase kGeonavCases[] = {
     {{0, 0, 1}, {0, 0, 0}, "FF FF F0", "Sun of zero length"},
     {{0.5f, 0, 0.8660254f}, {kInff, 0, 0}, "FF ?? FF", "infinite Sun"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, NavGetGeonav)
 {
@@ -454,6 +481,7 @@ struct ZenazCase {
     const char *what;
 };
 
+// clang-format off
 const ZenazCase kZenazCases[] = {
     {{7000, 500, 0}, 0, kNaNf, "N0", "NaN latitude"},
     {{7000, 500, 0}, kNaNf, 0, "N0", "NaN longitude"},
@@ -463,6 +491,7 @@ const ZenazCase kZenazCases[] = {
     {{0, 0, 0}, 0, 0, "FF", "spacecraft at the Earth's centre: zenith 180"},
     {{1e30f, 0, 0}, 0, 0, "00", "huge height straight overhead"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, GetZenaz)
 {
@@ -552,6 +581,7 @@ struct JulianCase {
 // A date that is not a number or too large for an int makes every
 // truncation give INT_MIN; what the integer formulas then give is not
 // specified, but they must not overflow.  A NaN time reaches the seconds.
+// clang-format off
 const JulianCase kJulianCases[] = {
     {kNaN, 0.0, "?", "NaN date"},
     {kInf, 0.0, "?", "infinite date"},
@@ -561,6 +591,7 @@ const JulianCase kJulianCases[] = {
     {20000101.0, kInf, "?", "infinite time"},
     {20000101.0, -1e300, "?", "huge negative time"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, Julian)
 {
@@ -595,8 +626,8 @@ TEST(NonFiniteInputs, Ephparms)
     struct {
         double t;
         const char *outcome;
-    } const cases[] = {{kNaN, "NNNN"}, {kInf, "????"}, {-kInf, "????"}, {1e300, "????"},
-                       {-1e300, "????"}};
+    } const cases[] = {
+        {kNaN, "NNNN"}, {kInf, "????"}, {-kInf, "????"}, {1e300, "????"}, {-1e300, "????"}};
     for (const auto &c : cases) {
         double elements[4];
         ephparms(c.t, &elements[0], &elements[1], &elements[2], &elements[3]);
@@ -612,6 +643,7 @@ struct NutateCase {
 
 // Which series each input enters: t only the mean obliquity, the anomaly
 // and the Moon's longitude only the nutation in longitude.
+// clang-format off
 const NutateCase kNutateCases[] = {
     {kNaN, 280.46592, 357.52772, 218.31643, 125.04452, "FN", "NaN day count"},
     {0.0, kNaN, 357.52772, 218.31643, 125.04452, "NN", "NaN Sun longitude"},
@@ -620,6 +652,7 @@ const NutateCase kNutateCases[] = {
     {0.0, 280.46592, 357.52772, 218.31643, kNaN, "NN", "NaN node"},
     {0.0, kInf, 357.52772, 218.31643, 125.04452, "NN", "infinite Sun longitude"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, Nutate)
 {
@@ -713,6 +746,7 @@ struct SunangsCase {
     const char *what;
 };
 
+// clang-format off
 const SunangsCase kSunangsCases[] = {
     {kNaNf, 0, 0, "N0", "NaN hours"},
     {12, kNaNf, 0, "N0", "NaN longitude"},
@@ -720,6 +754,7 @@ const SunangsCase kSunangsCases[] = {
     {12, kInff, 0, "N0", "infinite longitude"},
     {12, 0, 90, "FF", "the pole: east comes from cos(90 / 57.29577951), not 0"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, Sunangs)
 {
@@ -742,6 +777,7 @@ struct CrossCase {
     const char *what;
 };
 
+// clang-format off
 const CrossCase kCrossCases[] = {
     {{kNaNf, 1, 2}, {3, 4, 5}, "FNN", "NaN x of the first: the x of the product skips it"},
     {{0, kNaNf, 2}, {3, 4, 5}, "NFN", "NaN y of the first"},
@@ -749,6 +785,7 @@ const CrossCase kCrossCases[] = {
     {{kInff, 0, 0}, {0, 1, 0}, "0NI", "infinite x: infinity times 0 in y"},
     {{3e38f, 0, 0}, {0, 3e38f, 0}, "00I", "huge: the float product overflows"},
 };
+// clang-format on
 
 TEST(NonFiniteInputs, Crossp)
 {
@@ -813,9 +850,14 @@ TEST(NonFiniteInputs, AngularDistance)
         double lat1, lon1, lat2, lon2;
         const char *outcome;
     } const cases[] = {
-        {kNaN, 0, 0, 0, "N"},      {0, kNaN, 0, 0, "N"},    {0, 0, kNaN, 0, "N"},
-        {0, 0, 0, kNaN, "N"},      {kInf, 0, 0, 0, "N"},    {0, kInf, 0, 0, "N"},
-        {1e300, -1e300, 1e300, 1e300, "F"}, {5e-324, 0, -5e-324, 0, "F"},
+        {kNaN, 0, 0, 0, "N"},
+        {0, kNaN, 0, 0, "N"},
+        {0, 0, kNaN, 0, "N"},
+        {0, 0, 0, kNaN, "N"},
+        {kInf, 0, 0, 0, "N"},
+        {0, kInf, 0, 0, "N"},
+        {1e300, -1e300, 1e300, 1e300, "F"},
+        {5e-324, 0, -5e-324, 0, "F"},
     };
     for (const auto &c : cases) {
         const double angle = angular_distance(c.lat1, c.lon1, c.lat2, c.lon2);
@@ -831,6 +873,7 @@ TEST(NonFiniteInputs, SquareNormDot)
 {
     const double with_nan[3] = {1, kNaN, 2}, with_inf[2] = {kInf, 1};
     const double huge[2] = {1e200, 1e200}, tiny[2] = {1e-200, 1e-200};
+    // clang-format off
     const double out[] = {
         square(with_nan, 3), norm(with_nan, 3), dot(with_nan, huge, 2),
         square(with_inf, 2), norm(with_inf, 2), dot(with_inf, tiny, 2),
@@ -838,6 +881,7 @@ TEST(NonFiniteInputs, SquareNormDot)
         square(tiny, 2),     norm(tiny, 2),     dot(tiny, tiny, 2),
         square(nullptr, 0),  norm(nullptr, 0),  dot(nullptr, nullptr, 0),
     };
+    // clang-format on
     // The norm is the root of the plain sum of squares, with no rescaling:
     // it overflows and underflows with that sum.
     expect_outcome(out, "NNN III III 000 000", "square, norm, dot");
@@ -849,8 +893,8 @@ TEST(NonFiniteInputs, Dmod)
         double a, b;
         const char *outcome;
     } const cases[] = {
-        {kNaN, 360.0, "N"},  {10.0, kNaN, "N"},    {kInf, 360.0, "?"}, {-kInf, 360.0, "?"},
-        {1e300, 360.0, "?"}, {-1e300, 360.0, "?"}, {10.0, 0.0, "?"},   {0.0, 0.0, "?"},
+        {kNaN, 360.0, "N"},  {10.0, kNaN, "N"},    {kInf, 360.0, "?"},   {-kInf, 360.0, "?"},
+        {1e300, 360.0, "?"}, {-1e300, 360.0, "?"}, {10.0, 0.0, "?"},     {0.0, 0.0, "?"},
         {10.0, kInf, "?"},   {7.7e11, 360.0, "F"}, {5e-324, 360.0, "F"},
     };
     for (const auto &c : cases) {

@@ -31,11 +31,13 @@ struct KeyCase {
 
 // Truncation toward zero: key 0 spans two days, keys below it cover
 // (k - 1, k].  0.9990234375 is 1 - 1/1024.
+// clang-format off
 const KeyCase kKeyCases[] = {
     {0.0, 0},     {-0.5, 0},   {0.5, 0},    {0.9990234375, 0},
     {1.0, 1},     {10.25, 10}, {-0.9990234375, 0},
     {-1.0, -1},   {-1.5, -1},  {-2.0, -2},  {-123.75, -123},
 };
+// clang-format on
 
 TEST(NutationCache, RefillStoresTheKeyAndTheNutationOfTheRequest)
 {
@@ -58,6 +60,7 @@ struct SequenceCase {
 // Two requests in turn: within one day key the second is a hit and keeps
 // the values of the first instant; across keys it refills at its own.  Every
 // pairing of the two callers, since they share one cache.
+// clang-format off
 const SequenceCase kSequenceCases[] = {
     {Caller::kSunVector, Caller::kSunVector, 10.25, 10.75, true},
     {Caller::kSunVector, Caller::kSunVector, 10.75, 11.0, false},
@@ -70,6 +73,7 @@ const SequenceCase kSequenceCases[] = {
     {Caller::kSunVector, Caller::kHourAngle, -1.0, -0.9990234375, false},
     {Caller::kHourAngle, Caller::kSunVector, -1.5, -1.0, true},
 };
+// clang-format on
 
 TEST(NutationCache, HitKeepsTheRefillingInstantAndNewKeyRefills)
 {
@@ -98,7 +102,7 @@ TEST(NutationCache, ResultsDependOnTheRefillingInstant)
     move_cache_away();
     gha2000(2000, 11.75, &gha_fresh);  // t = 10.25, refills here
     move_cache_away();
-    gha2000(2000, 11.5, &gha_after_earlier);  // t = 10.0, refills
+    gha2000(2000, 11.5, &gha_after_earlier);   // t = 10.0, refills
     gha2000(2000, 11.75, &gha_after_earlier);  // same key: keeps t = 10.0
     EXPECT_NE(gha_fresh, gha_after_earlier);
     // The nutation changes by less than 0.2 arcsecond in a day.

@@ -30,6 +30,7 @@ struct Step {
 // Day keys count from noon (J2000 day count truncated toward zero), so the
 // sequence starts empty at key -9999, the key that also marks "nothing
 // yet", and crosses keys both ways, around the key 0 that spans two days.
+// clang-format off
 const Step kSequence[] = {
     {1972, 229, 0.0, 10.0f, 45.0f, "empty cache, key -9999"},
     {1972, 229, 21600.0, -75.5f, 30.0f, "same key: hit"},
@@ -45,6 +46,7 @@ const Step kSequence[] = {
     {2100, 365, 86399.0, 0.0f, 90.0f, "far future, at the pole"},
     {1972, 229, 0.0, 10.0f, 45.0f, "back to key -9999, now a miss"},
 };
+// clang-format on
 
 // A routine of the exported cache and its reentrant twin, each storing its
 // outputs widened to double (the widening keeps every bit of a float).
@@ -57,12 +59,12 @@ struct Variant {
 double fractional_day(const Step &s) { return static_cast<double>(s.day) + s.sec / 86400.0; }
 float hours(const Step &s) { return static_cast<float>(s.sec / 3600.0); }
 
-template <typename T>
-void widen(const T *in, double out[4])
+template <typename T> void widen(const T *in, double out[4])
 {
     for (int k = 0; k < 4; ++k) out[k] = static_cast<double>(in[k]);
 }
 
+// clang-format off
 const Variant kVariants[] = {
     {"sun2000",
      [](const Step &s, double out[4]) {
@@ -158,6 +160,7 @@ const Variant kVariants[] = {
          widen(f, out);
      }},
 };
+// clang-format on
 
 constexpr int kVariantCount = sizeof kVariants / sizeof kVariants[0];
 
@@ -174,8 +177,7 @@ geonav_nutation copy_of_shared_cache()
 }
 
 // Runs the sequence, step k through the variant pick(k), on both caches.
-template <typename Pick>
-void run_sequence(Pick pick)
+template <typename Pick> void run_sequence(Pick pick)
 {
     geonav_nutation own = copy_of_shared_cache();
     for (const Step &s : kSequence) {

@@ -16,8 +16,7 @@ namespace {
 
 using solar_test::move_cache_away;
 
-template <typename T>
-T length(const T v[3])
+template <typename T> T length(const T v[3])
 {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
@@ -31,11 +30,13 @@ struct Instant {
 
 // A spread of instants: the epoch, both solstices and an equinox, before
 // 2000 and far from it, and unnormalised seconds.
+// clang-format off
 const Instant kInstants[] = {
     {2000, 1, 43200.0}, {2023, 172, 43200.0}, {2024, 355, 73800.0},
     {2000, 80, 21600.0}, {1972, 229, 0.0},    {1995, 300, 12345.678},
     {2035, 200, 86399.999}, {2010, 5, -3600.0}, {2010, 5, 90000.0},
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Inertial vector
@@ -107,11 +108,13 @@ TEST(InertialSunVector, FloatIsNarrowedDoubleEveryTenMinutes)
 // same day count to the bit), and likewise across a year end.
 TEST(InertialSunVector, SecondsBeyondTheDayMoveTheInstant)
 {
+    // clang-format off
     const Instant pairs[][2] = {
         {{2000, 1, 86400.0}, {2000, 2, 0.0}},
         {{2010, 5, -21600.0}, {2010, 4, 64800.0}},
         {{1999, 365, 86400.0 + 43200.0}, {2000, 1, 43200.0}},
     };
+    // clang-format on
     for (const auto &p : pairs) {
         SCOPED_TRACE(testing::Message() << p[0].year << "-" << p[0].day << " " << p[0].sec);
         double a[3], b[3], ra, rb;
@@ -134,10 +137,12 @@ struct HourAngleCase {
     double gha;
 };
 
+// clang-format off
 const HourAngleCase kHourAngleCases[] = {
     {2000, 1.5, 280.4570423},    // t = 0, equation of the equinoxes -0.0035761
     {1999, 365.0, 98.9785789},   // t = -1.5, day key -1
 };
+// clang-format on
 
 TEST(Gha2000, KnownValues)
 {
@@ -199,10 +204,12 @@ struct RotatingCase {
     double x, y, z, distance;
 };
 
+// clang-format off
 const RotatingCase kRotatingCases[] = {
     {2000, 1, 43200.0, 0.9201871, 0.0131728, -0.3912571, 0.9833061},
     {2023, 172, 43200.0, 0.9174623, 0.0070646, 0.3977599, 1.0162364},
 };
+// clang-format on
 
 TEST(RotatingSunVector, KnownValues)
 {

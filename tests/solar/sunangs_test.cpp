@@ -33,12 +33,14 @@ struct SunangsCase {
 
 // Values with the cache refilled at the instant.  The third row's azimuth
 // comes from a negative arc tangent brought into 0..360.
+// clang-format off
 const SunangsCase kSunangsCases[] = {
     {2000, 1, 12.0f, 0.0f, 0.0f, 23.0465, 178.0717},
     {2023, 172, 12.0f, 0.0f, 23.44f, 0.4048, 90.1651},
     {2024, 355, 20.5f, -122.3f, 37.8f, 61.4719, 185.9609},
     {2000, 80, 6.0f, -75.0f, 40.0f, 138.2699, 19.9642},
 };
+// clang-format on
 
 TEST(Sunangs, KnownAngles)
 {
@@ -75,12 +77,14 @@ TEST(Sunangs, AzimuthThresholdNearTheSubsolarPoint)
         bool suppressed;
         double azimuth;  // where the Sun is seen, when not suppressed
     };
+    // clang-format off
     const Case cases[] = {
         {0.0f, 0.0f, true, 0.0},      {0.03f, 0.0f, true, 0.0},
         {0.0f, -0.04f, true, 0.0},    {0.06f, 0.0f, false, 270.0},
         {-0.06f, 0.0f, false, 90.0},  {0.0f, 0.06f, false, 180.0},
         {0.0f, -0.5f, false, 0.0},  // Sun to the north: near 0 or 360
     };
+    // clang-format on
     const int year = 2019, day = 250;
     const float hours = 9.25f;
     const SubsolarPoint p = subsolar_point(year, day, hours * 3600.0);
@@ -104,12 +108,13 @@ TEST(Sunangs, AzimuthThresholdNearTheSubsolarPoint)
 // azimuth lies in [0, 360).
 TEST(Sunangs, AgreesWithTheEarthFixedVector)
 {
-    const float places[][2] = {{0.0f, 51.5f}, {-122.3f, 37.8f}, {151.2f, -33.9f},
-                               {18.0f, 78.2f}, {-70.0f, -0.1f}};
+    const float places[][2] = {
+        {0.0f, 51.5f}, {-122.3f, 37.8f}, {151.2f, -33.9f}, {18.0f, 78.2f}, {-70.0f, -0.1f}};
     const int year = 2005, day = 123;
     for (const auto &place : places) {
         for (float hours = 0.0f; hours < 24.0f; hours += 1.5f) {
-            SCOPED_TRACE(testing::Message() << place[0] << ", " << place[1] << " " << hours << " h");
+            SCOPED_TRACE(testing::Message()
+                         << place[0] << ", " << place[1] << " " << hours << " h");
             int y = year, d = day;
             double sec = hours * 3600.0, sun[3], distance;
             getUnitRotatingSunVector<double>(y, d, sec, sun, distance);
@@ -117,8 +122,9 @@ TEST(Sunangs, AgreesWithTheEarthFixedVector)
             const double up = std::cos(lat) * (std::cos(lon) * sun[0] + std::sin(lon) * sun[1]) +
                               std::sin(lat) * sun[2];
             const double east = -std::sin(lon) * sun[0] + std::cos(lon) * sun[1];
-            const double north = -std::sin(lat) * (std::cos(lon) * sun[0] + std::sin(lon) * sun[1]) +
-                                 std::cos(lat) * sun[2];
+            const double north =
+                -std::sin(lat) * (std::cos(lon) * sun[0] + std::sin(lon) * sun[1]) +
+                std::cos(lat) * sun[2];
             const double zenith = std::acos(up) * kDegreesPerRadian;
             const double azimuth = std::atan2(east, north) * kDegreesPerRadian;
 

@@ -34,16 +34,11 @@ inline std::uint64_t bits_of(double x)
 }
 
 // Whether two values have the same bits.
-template <typename T>
-bool same_bits(T a, T b)
-{
-    return bits_of(a) == bits_of(b);
-}
+template <typename T> bool same_bits(T a, T b) { return bits_of(a) == bits_of(b); }
 
 // Success when actual[k] and expected[k] have the same bits for every
 // k < n; otherwise a message naming the first element that differs.
-template <typename T>
-::testing::AssertionResult same_bits(const T *actual, const T *expected, int n)
+template <typename T>::testing::AssertionResult same_bits(const T *actual, const T *expected, int n)
 {
     for (int k = 0; k < n; ++k) {
         if (bits_of(actual[k]) != bits_of(expected[k])) {

@@ -39,11 +39,13 @@ struct StateInput {
 // Over the equator flying east; an oblique pass with attitude; above the
 // pole with no velocity, where the orbit frame is undefined and the
 // orientation comes out NaN.
+// clang-format off
 const StateInput kStates[] = {
     {{7000.0f, 0.0f, 0.0f}, {0.0f, 7.5f, 0.0f}, {0.0f, 0.0f, 0.0f}},
     {{-3000.0f, 4000.0f, 5000.0f}, {1.2f, -6.0f, 4.1f}, {1.5f, -2.0f, 30.0f}},
     {{0.0f, 0.0f, 7000.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
+// clang-format on
 
 // Nadir, oblique, and parallel to the horizon (misses the Earth: NaN).
 const float kViews[][3] = {{0.0f, 0.0f, 1.0f}, {0.3f, -0.2f, 0.93f}, {0.0f, 1.0f, 0.0f}};
@@ -53,6 +55,7 @@ const float kSun[3] = {0.6f, 0.7f, 0.39f};
 const char *const kRootVariable = "GEONAV_THREADS_ROOT";
 const char *const kSubVariable = "GEONAV_THREADS_SUB";
 
+// clang-format off
 const char *const kPaths[] = {
     "$GEONAV_THREADS_ROOT/common/file.dat",
     "$GEONAV_THREADS_ROOT/$GEONAV_THREADS_SUB/x",
@@ -61,6 +64,7 @@ const char *const kPaths[] = {
     "$GEONAV_THREADS_UNSET_VARIABLE/x",
     "",
 };
+// clang-format on
 
 void navigation(Results &r)
 {
@@ -74,8 +78,8 @@ void navigation(Results &r)
 
         for (const auto &view : kViews) {
             float out[6];
-            nav_get_geonav(kSun, s.pos, view, coef, m, &out[0], &out[1], &out[2], &out[3],
-                           &out[4], &out[5]);
+            nav_get_geonav(kSun, s.pos, view, coef, m, &out[0], &out[1], &out[2], &out[3], &out[4],
+                           &out[5]);
             r.add("nav_get_geonav", out, 6);
         }
 
@@ -151,8 +155,7 @@ void solar_pure(Results &r)
     for (double t : {0.0, -1.0, 3000.0, 8766.25, -36525.5}) {
         double elements[4], nutation[2];
         ephparms(t, &elements[0], &elements[1], &elements[2], &elements[3]);
-        nutate(t, elements[0], elements[1], elements[2], elements[3], &nutation[0],
-               &nutation[1]);
+        nutate(t, elements[0], elements[1], elements[2], elements[3], &nutation[0], &nutation[1]);
         r.add("ephparms", elements, 4);
         r.add("nutate", nutation, 2);
     }

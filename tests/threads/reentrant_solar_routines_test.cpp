@@ -28,11 +28,13 @@ struct Instant {
 
 // Instants that cross day keys both ways, so that the threads refill their
 // caches at different moments from one another.
+// clang-format off
 const Instant kInstants[] = {
     {1972, 229, 0.0},    {1972, 229, 21600.0}, {2000, 1, 0.0},     {2000, 2, 39600.0},
     {2000, 2, 43200.0},  {2023, 172, 22500.0}, {2024, 60, 45000.0}, {2100, 365, 86399.0},
     {1999, 365, 43200.0}, {2000, 1, 90000.0},
 };
+// clang-format on
 constexpr int kInstantCount = sizeof kInstants / sizeof kInstants[0];
 
 const float kLon[] = {0.0f, 10.0f, -120.5f, 179.0f, 33.3f, -0.0f, 90.0f, 151.2f};
@@ -101,8 +103,8 @@ Results run_with_own_cache(int offset)
         r.add("sunangs_points azimuth", azimuth, kPoints);
 
         float out[6][64];
-        nav_geolocate_line(sun, kLine.pos, kLine.vel, kLine.angles, kLine.view, 64, out[0],
-                           out[1], out[2], out[3], out[4], out[5]);
+        nav_geolocate_line(sun, kLine.pos, kLine.vel, kLine.angles, kLine.view, 64, out[0], out[1],
+                           out[2], out[3], out[4], out[5]);
         r.add("nav_geolocate_line", &out[0][0], 6 * 64);
         float viewing[2][64];
         get_zenaz_points(kLine.pos, out[0], out[1], 64, viewing[0], viewing[1]);
@@ -167,8 +169,7 @@ TEST(ReentrantRoutinesGranule, ConcurrentCallersMatchTheLineCalls)
     for (int i = 0; i < kLines; ++i) {
         float *o = &expected[6 * 64 * i];
         nav_geolocate_line(&sun[3 * i], &pos[3 * i], &vel[3 * i], &angles[3 * i],
-                           rows(views) + 64 * i, 64, o, o + 64, o + 128, o + 192, o + 256,
-                           o + 320);
+                           rows(views) + 64 * i, 64, o, o + 64, o + 128, o + 192, o + 256, o + 320);
     }
 
     constexpr int kCallers = 4;

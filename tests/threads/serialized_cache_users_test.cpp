@@ -51,10 +51,12 @@ struct Instant {
 
 // Days apart, before and after 2000, noon and J2000 itself (key 0) among
 // them; every one a day key of its own (checked below).
+// clang-format off
 const Instant kInstants[] = {
     {1995, 100, 100}, {1999, 360, 900}, {2000, 1, 512},   {2000, 200, 300},
     {2012, 60, 1000}, {2023, 172, 512}, {2024, 355, 875}, {2037, 2, 1},
 };
+// clang-format on
 
 double seconds_of(const Instant &at) { return at.step * kSecondsPerStep; }
 float hours_of(const Instant &at) { return static_cast<float>(at.step * kHoursPerStep); }

@@ -18,19 +18,14 @@ namespace threads_test {
 // the bytes of everything it wrote, in call order.
 class Results {
 public:
-    template <typename T>
-    void add(const char *routine, const T *values, std::size_t count)
+    template <typename T> void add(const char *routine, const T *values, std::size_t count)
     {
         std::vector<unsigned char> bytes(sizeof(T) * count);
         std::memcpy(bytes.data(), values, bytes.size());
         entries_.emplace_back(routine, std::move(bytes));
     }
 
-    template <typename T>
-    void add(const char *routine, T value)
-    {
-        add(routine, &value, 1);
-    }
+    template <typename T> void add(const char *routine, T value) { add(routine, &value, 1); }
 
     void add(const char *routine, const std::string &text)
     {
@@ -68,8 +63,7 @@ private:
 // Runs body(thread_index) on `count` threads that are released together, so
 // that their calls overlap as much as the machine allows; returns when all
 // have finished.
-template <typename Body>
-void run_together(int count, Body body)
+template <typename Body> void run_together(int count, Body body)
 {
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};

@@ -98,8 +98,8 @@ TEST(CalendarAgainstErfa, JulianAtMidnightEveryDay1901ToFebruary2100)
         // Midnight is half a day before the noon that the day number marks.
         const double expected = static_cast<double>(jday) - 0.5;
         if (julian(date_time) != expected) {
-            ADD_FAILURE() << year << "-" << month << "-" << day << ": julian gives "
-                          << std::fixed << julian(date_time) << ", ERFA " << expected;
+            ADD_FAILURE() << year << "-" << month << "-" << day << ": julian gives " << std::fixed
+                          << julian(date_time) << ", ERFA " << expected;
             return false;
         }
         return true;
@@ -145,8 +145,8 @@ TEST(CalendarAgainstErfa, JddateEveryDayOfYears1To9999)
         jddate(jday, &got_year, &got_month, &got_day);
         if (got_year != year || got_month != month || got_day != day) {
             ADD_FAILURE() << "day number " << jday << ": jddate gives " << got_year << "-"
-                          << got_month << "-" << got_day << ", ERFA " << year << "-" << month
-                          << "-" << day;
+                          << got_month << "-" << got_day << ", ERFA " << year << "-" << month << "-"
+                          << day;
             return;
         }
     }

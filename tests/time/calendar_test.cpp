@@ -14,6 +14,7 @@ struct JdCase {
     const char *what;
 };
 
+// clang-format off
 const JdCase kJdCases[] = {
     {2000, 1, 1, 2451545, "J2000 day"},
     {2000, 12, 31, 2451910, "last day of a leap year"},
@@ -30,6 +31,7 @@ const JdCase kJdCases[] = {
     // Integer division truncates toward zero: floor division gives 1720680.
     {-1, 1, 1, 1720679, "negative year"},
 };
+// clang-format on
 
 TEST(Jd, KnownDates)
 {
@@ -46,6 +48,7 @@ struct JulianCase {
 };
 
 // Exact values: every one is the double nearest the true sum.
+// clang-format off
 const JulianCase kJulianCases[] = {
     {20000101.0, 0.0, 2451544.5, "midnight opening 2000"},
     {20000101.0, 120000.0, 2451545.0, "noon of the J2000 day"},
@@ -63,6 +66,7 @@ const JulianCase kJulianCases[] = {
     // on 2 January.
     {20001301.0, 0.0, 2451545.5, "month 13"},
 };
+// clang-format on
 
 TEST(Julian, KnownDates)
 {
@@ -80,6 +84,7 @@ struct TimeOfDayCase {
 
 // The packed time split into hours, minutes and seconds.  Sums near 2.4e6
 // carry about 5e-10 day of rounding.
+// clang-format off
 const TimeOfDayCase kTimeOfDayCases[] = {
     {1.0, 1.0 / 86400.0},
     {100.0, 1.0 / 1440.0},
@@ -87,6 +92,7 @@ const TimeOfDayCase kTimeOfDayCases[] = {
     {10203.25, (3600.0 + 120.0 + 3.25) / 86400.0},
     {235959.5, 86399.5 / 86400.0},
 };
+// clang-format on
 
 TEST(Julian, PackedTimeOfDay)
 {
@@ -103,6 +109,7 @@ struct JdateCase {
     int year, doy;
 };
 
+// clang-format off
 const JdateCase kJdateCases[] = {
     {2451545, 2000, 1},
     {2451910, 2000, 366},
@@ -113,6 +120,7 @@ const JdateCase kJdateCases[] = {
     {2488434, 2100, 365},  // last day of the Gregorian range
     {2415020, 1900, 0},    // the day before the range
 };
+// clang-format on
 
 TEST(Jdate, KnownDayNumbers)
 {
@@ -135,8 +143,8 @@ TEST(Jdate, UndoesJdByDayOfYear)
             int got_doy = 0;
             jdate(jd(year, 1, doy), &got_year, &got_doy);
             if (got_year != year || got_doy != doy) {
-                ADD_FAILURE() << year << " day " << doy << " came back as " << got_year
-                              << " day " << got_doy;
+                ADD_FAILURE() << year << " day " << doy << " came back as " << got_year << " day "
+                              << got_doy;
                 return;
             }
         }
@@ -149,6 +157,7 @@ struct JddateCase {
     const char *what;
 };
 
+// clang-format off
 const JddateCase kJddateCases[] = {
     {2451545, 2000, 1, 1, "J2000 day"},
     {2299161, 1582, 10, 15, "first day of the Gregorian reform"},
@@ -160,6 +169,7 @@ const JddateCase kJddateCases[] = {
     // Far negative, the truncating divisions give what they give.
     {-100000, -4986, 2, 11, "negative day number"},
 };
+// clang-format on
 
 TEST(Jddate, KnownDayNumbers)
 {
@@ -181,6 +191,7 @@ struct Ymdhms2julCase {
     const char *what;
 };
 
+// clang-format off
 const Ymdhms2julCase kYmdhms2julCases[] = {
     {2000, 1, 1, 0, 0, 0.0, 2451545.0, "midnight: a day begins at x.0"},
     {2000, 1, 1, 12, 0, 0.0, 2451545.5, "noon"},
@@ -188,6 +199,7 @@ const Ymdhms2julCase kYmdhms2julCases[] = {
     {2000, 1, 1, 25, 0, 0.0, 2451546.0416666665, "hour 25 is not normalised"},
     {2000, 1, 1, 0, 0, -60.0, 2451544.9993055556, "negative seconds move back"},
 };
+// clang-format on
 
 TEST(Ymdhms2jul, KnownInstants)
 {

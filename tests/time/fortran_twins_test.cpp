@@ -13,9 +13,11 @@ struct Date {
 };
 
 // Ordinary days, leap days, the ends of the Gregorian range and beyond it.
+// clang-format off
 const Date kDates[] = {
     {2000, 1, 1}, {2000, 1, 366}, {2024, 2, 29}, {1900, 1, 1}, {2100, 3, 1}, {-1, 1, 1},
 };
+// clang-format on
 
 TEST(FortranTwins, JdReturnsJd)
 {
@@ -27,6 +29,7 @@ TEST(FortranTwins, JdReturnsJd)
 
 TEST(FortranTwins, JulianStoresJulianThroughSecondArgument)
 {
+    // clang-format off
     const double packed[][2] = {
         {20000101.0, 0.0}, {20230415.0, 123045.5}, {19000301.0, 235959.5}, {20001301.0, 10000.0}};
     for (const auto &p : packed) {
@@ -71,6 +74,8 @@ TEST(FortranTwins, Ymdhms2julTakesSecondsBeforeOutput)
         int year, month, day, hour, minute;
         double sec;
     };
+    // clang-format on
+    // clang-format off
     const Instant instants[] = {
         {2000, 1, 1, 0, 0, 0.0}, {2023, 4, 15, 12, 30, 45.5}, {2000, 1, 1, 25, 0, -60.0}};
     for (const auto &i : instants) {
@@ -90,6 +95,7 @@ TEST(FortranTwins, Gha2000MatchesPlainRoutine)
         int year;
         double day;
     };
+    // clang-format on
     const Instant instants[] = {{2000, 1.5}, {1999, 365.0}, {2023, 172.25}};
     for (const auto &i : instants) {
         double plain = -1.0;

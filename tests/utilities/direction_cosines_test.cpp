@@ -29,7 +29,8 @@ void expect_rows_exact(const gsl_matrix *m, const Rows &expected)
 {
     for (size_t i = 0; i < 3; ++i) {
         for (size_t j = 0; j < 3; ++j) {
-            EXPECT_EQ(gsl_matrix_get(m, i, j), expected[i][j]) << "element (" << i << ", " << j << ")";
+            EXPECT_EQ(gsl_matrix_get(m, i, j), expected[i][j])
+                << "element (" << i << ", " << j << ")";
         }
     }
 }
@@ -50,6 +51,7 @@ struct QuatCase {
     Rows rows;
 };
 
+// clang-format off
 const QuatCase kQuatCases[] = {
     {"identity", {0, 0, 0, 1}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
     {"half turn about x", {1, 0, 0, 0}, {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
@@ -61,6 +63,7 @@ const QuatCase kQuatCases[] = {
     // Opposite sign of the scalar part: the inverse turn, the transpose.
     {"inverse third of a turn", {0.5, 0.5, 0.5, -0.5}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}},
 };
+// clang-format on
 
 TEST(ConvertQuatToCosineMatrix, KnownQuaternionsExactly)
 {
@@ -96,7 +99,8 @@ TEST(ConvertQuatToCosineMatrix, LargerMatrixOutsideBlockUntouched)
             if (i < 3 && j < 3) {
                 continue;
             }
-            EXPECT_EQ(gsl_matrix_get(dcm.get(), i, j), sentinel) << "element (" << i << ", " << j << ")";
+            EXPECT_EQ(gsl_matrix_get(dcm.get(), i, j), sentinel)
+                << "element (" << i << ", " << j << ")";
         }
     }
 }
@@ -139,6 +143,7 @@ struct SingleAngleCase {
     Rows constant;
 };
 
+// clang-format off
 const SingleAngleCase kSingleAngleCases[] = {
     {"x", {25, 0, 0}, 25,
      {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
@@ -147,6 +152,7 @@ const SingleAngleCase kSingleAngleCases[] = {
     {"z", {0, 0, 25}, 25,
      {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}}},
 };
+// clang-format on
 
 TEST(ComputeEulerSequence, SingleAngleCarriesFloatTrigonometry)
 {
@@ -159,7 +165,8 @@ TEST(ComputeEulerSequence, SingleAngleCarriesFloatTrigonometry)
         for (size_t i = 0; i < 3; ++i) {
             for (size_t j = 0; j < 3; ++j) {
                 const double expected = c.c_part[i][j] * co + c.s_part[i][j] * s + c.constant[i][j];
-                EXPECT_EQ(gsl_matrix_get(dcm.get(), i, j), expected) << "element (" << i << ", " << j << ")";
+                EXPECT_EQ(gsl_matrix_get(dcm.get(), i, j), expected)
+                    << "element (" << i << ", " << j << ")";
             }
         }
     }
@@ -181,7 +188,8 @@ TEST(ComputeEulerSequence, OverwritesPreviousContents)
     Matrix clean = filled_matrix(3, 3, 0.0);
     computeEulerSequence(angles, clean.get());
 
-    for (double fill : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 3.5}) {
+    for (double fill :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 3.5}) {
         Matrix dirty = filled_matrix(3, 3, fill);
         computeEulerSequence(angles, dirty.get());
         EXPECT_TRUE(gsl_matrix_equal(clean.get(), dirty.get())) << "previous fill " << fill;

@@ -18,19 +18,23 @@ struct ConversionCase {
 
 // 3 degrees and 9 radians tell one multiplication from a division by the
 // reciprocal constant (0.052359877559829883 and 515.66201561774085).
+// clang-format off
 const ConversionCase kDeg2radCases[] = {
     {180.0, kPi},
     {1.0, 0.017453292519943295},
     {3.0, 0.05235987755982989},
     {-90.0, -1.5707963267948966},
 };
+// clang-format on
 
+// clang-format off
 const ConversionCase kRad2degCases[] = {
     {kPi, 180.0},
     {1.0, 57.29577951308232},
     {9.0, 515.66201561774096},
     {-kPi / 2.0, -90.0},
 };
+// clang-format on
 
 TEST(AngleConversion, Deg2rad)
 {
@@ -52,6 +56,7 @@ struct DistanceCase {
     const char *what;
 };
 
+// clang-format off
 const DistanceCase kDistanceCases[] = {
     {0, 0, 0, 90, 1.5707963267948966, "quarter turn along the equator"},
     {0, 0, 0, 180, kPi, "antipodes on the equator"},
@@ -65,6 +70,7 @@ const DistanceCase kDistanceCases[] = {
     {-82, -180, -82, -180, 0.0, "cosine above 1 is clamped"},
     {-82, -180, 82, 0, kPi, "cosine below -1 is clamped"},
 };
+// clang-format on
 
 TEST(AngularDistance, KnownPairs)
 {
@@ -157,6 +163,7 @@ struct DmodCase {
     double expected;
 };
 
+// clang-format off
 const DmodCase kDmodCases[] = {
     {370.0, 360.0, 10.0},
     {725.5, 360.0, 5.5},
@@ -169,6 +176,7 @@ const DmodCase kDmodCases[] = {
     {1e10, 360.0, 280.0},
     {2147483647.5, 1.0, 0.5},  // largest quotient an int holds
 };
+// clang-format on
 
 TEST(Dmod, KnownRemainders)
 {

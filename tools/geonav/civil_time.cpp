@@ -14,24 +14,28 @@ bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year 
 
 int days_in_year(int year) { return is_leap_year(year) ? 366 : 365; }
 
-int days_in_month(int year, int month) {
+int days_in_month(int year, int month)
+{
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
-int day_of_year(int year, int month, int day) {
+int day_of_year(int year, int month, int day)
+{
     int doy = day;
     for (int m = 1; m < month; ++m) doy += days_in_month(year, m);
     return doy;
 }
 
-Instant to_instant(const CivilTime &time) {
+Instant to_instant(const CivilTime &time)
+{
     const double seconds = (time.hour * 3600.0 + time.minute * 60.0) + time.second;
     return Instant{time.date.year, day_of_year(time.date.year, time.date.month, time.date.day),
                    seconds};
 }
 
-std::string format_iso_time(const CivilTime &time) {
+std::string format_iso_time(const CivilTime &time)
+{
     char buffer[64];
     long total_millis = std::lround(time.second * 1000.0);
     if (total_millis > 59999) total_millis = 59999;  // never print a 60th second
@@ -47,7 +51,8 @@ std::string format_iso_time(const CivilTime &time) {
     return buffer;
 }
 
-std::string format_instant(const Instant &instant) {
+std::string format_instant(const Instant &instant)
+{
     CivilTime time{{instant.year, 1, instant.day_of_year}, 0, 0, 0.0};
     while (time.date.month < 12 && time.date.day > days_in_month(time.date.year, time.date.month)) {
         time.date.day -= days_in_month(time.date.year, time.date.month);
@@ -62,7 +67,8 @@ std::string format_instant(const Instant &instant) {
     return format_iso_time(time);
 }
 
-Instant add_seconds(const Instant &instant, double seconds) {
+Instant add_seconds(const Instant &instant, double seconds)
+{
     Instant out = instant;
     out.seconds += seconds;
     const double whole_days = std::floor(out.seconds / kSecondsPerDay);

@@ -28,7 +28,8 @@ constexpr int kStatusUsage = 2;
 constexpr int kMaxDemoLines = 10000;
 
 // Runs the records of --input-string, or of standard input, through `fn`.
-int run_records(const ParsedOptions &options, const RecordFunction &fn) {
+int run_records(const ParsedOptions &options, const RecordFunction &fn)
+{
     Output out(stdout);
     const int status = options.has("--input-string")
                            ? run_record_text(options.value("--input-string"), fn, out)
@@ -37,7 +38,8 @@ int run_records(const ParsedOptions &options, const RecordFunction &fn) {
 }
 
 // Prints a text such as a help to standard output, checked.
-int print_text(const std::string &text) {
+int print_text(const std::string &text)
+{
     Output out(stdout);
     out.write(text);
     return out.finish() ? 0 : 1;
@@ -45,7 +47,8 @@ int print_text(const std::string &text) {
 
 // "option NAME: why" for a bad option value: the reason of the error, after the name of the
 // part that was wrong when the value has several ("option --pos: y: 'x' is not a number").
-UsageError option_error(const char *name, const LineError &error, bool several_parts) {
+UsageError option_error(const char *name, const LineError &error, bool several_parts)
+{
     std::string message = std::string("option ") + name + ": ";
     if (several_parts && error.field() > 0) message += error.name() + ": ";
     return UsageError(message + error.reason());
@@ -54,7 +57,8 @@ UsageError option_error(const char *name, const LineError &error, bool several_p
 // Three numbers given as one option value "a,b,c" (blanks separate too); `layout` names them
 // all ("X,Y,Z") and `parts` each.
 void vector_option(const ParsedOptions &options, const char *name, const char *layout,
-                   const char *const parts[3], double low, double high, float out[3]) {
+                   const char *const parts[3], double low, double high, float out[3])
+{
     const std::vector<std::string_view> fields = split_fields(options.value(name));
     if (fields.size() != 3) {
         throw UsageError(std::string("option ") + name + ": expected three numbers " + layout +
@@ -62,14 +66,16 @@ void vector_option(const ParsedOptions &options, const char *name, const char *l
     }
     try {
         for (int i = 0; i < 3; ++i) {
-            out[i] = static_cast<float>(parse_real_in(Field{fields[i], i + 1, parts[i]}, low, high));
+            out[i] =
+                static_cast<float>(parse_real_in(Field{fields[i], i + 1, parts[i]}, low, high));
         }
     } catch (const LineError &error) {
         throw option_error(name, error, true);
     }
 }
 
-Instant time_option(const ParsedOptions &options, const char *name) {
+Instant time_option(const ParsedOptions &options, const char *name)
+{
     const std::vector<std::string_view> fields = split_fields(options.value(name));
     const std::size_t count = time_field_count(fields, 0);
     if (fields.size() != count) {
@@ -86,7 +92,8 @@ Instant time_option(const ParsedOptions &options, const char *name) {
     }
 }
 
-CivilTime civil_time_option(const ParsedOptions &options, const char *name) {
+CivilTime civil_time_option(const ParsedOptions &options, const char *name)
+{
     const Field field{options.value(name), 1, "time"};
     try {
         const CivilTime time = parse_iso_time(field);
@@ -101,7 +108,8 @@ CivilTime civil_time_option(const ParsedOptions &options, const char *name) {
 }
 
 template <typename Parse>
-auto number_option(const ParsedOptions &options, const char *name, Parse parse) {
+auto number_option(const ParsedOptions &options, const char *name, Parse parse)
+{
     try {
         return parse(Field{options.value(name), 1, "value"});
     } catch (const LineError &error) {
@@ -111,37 +119,46 @@ auto number_option(const ParsedOptions &options, const char *name, Parse parse) 
 
 using Runner = int (*)(const ParsedOptions &);
 
-int run_sun(const ParsedOptions &options) {
+int run_sun(const ParsedOptions &options)
+{
     const int precision = precision_option(options);
-    return run_records(options, [precision](std::string_view r) { return sun_record(r, precision); });
+    return run_records(options,
+                       [precision](std::string_view r) { return sun_record(r, precision); });
 }
 
-int run_sunvec(const ParsedOptions &options) {
+int run_sunvec(const ParsedOptions &options)
+{
     const int precision = precision_option(options);
     return run_records(options,
                        [precision](std::string_view r) { return sunvec_record(r, precision); });
 }
 
-int run_pos(const ParsedOptions &options) {
+int run_pos(const ParsedOptions &options)
+{
     const int precision = precision_option(options);
-    return run_records(options, [precision](std::string_view r) { return pos_record(r, precision); });
+    return run_records(options,
+                       [precision](std::string_view r) { return pos_record(r, precision); });
 }
 
-int run_look(const ParsedOptions &options) {
+int run_look(const ParsedOptions &options)
+{
     const int precision = precision_option(options);
     return run_records(options,
                        [precision](std::string_view r) { return look_record(r, precision); });
 }
 
-int run_date(const ParsedOptions &options) {
+int run_date(const ParsedOptions &options)
+{
     return run_records(options, [](std::string_view r) { return date_record(r); });
 }
 
-int run_path(const ParsedOptions &options) {
+int run_path(const ParsedOptions &options)
+{
     return run_records(options, [](std::string_view r) { return path_record(r); });
 }
 
-int run_locate(const ParsedOptions &options) {
+int run_locate(const ParsedOptions &options)
+{
     const int precision = precision_option(options);
     for (const char *required : {"--pos", "--vel", "--time"}) {
         if (!options.has(required)) {
@@ -175,12 +192,14 @@ int run_locate(const ParsedOptions &options) {
     });
 }
 
-int run_demo_command(const ParsedOptions &options) {
+int run_demo_command(const ParsedOptions &options)
+{
     DemoSettings settings;
     settings.precision = precision_option(options);
     if (options.has("--lines")) {
-        settings.lines = number_option(options, "--lines",
-                                       [](const Field &f) { return parse_integer_in(f, 1, kMaxDemoLines); });
+        settings.lines = number_option(options, "--lines", [](const Field &f) {
+            return parse_integer_in(f, 1, kMaxDemoLines);
+        });
     }
     if (options.has("--interval")) {
         settings.line_interval = number_option(
@@ -209,9 +228,11 @@ struct Command {
     std::vector<OptionDef> options;
 };
 
-const std::vector<Command> &commands() {
+const std::vector<Command> &commands()
+{
     const OptionDef precision = precision_option_def();
     const OptionDef input = input_string_option_def();
+    // clang-format off
     static const std::vector<Command> kCommands = {
         {"sun", run_sun, {precision, input}},
         {"sunvec", run_sunvec, {precision, input}},
@@ -233,12 +254,14 @@ const std::vector<Command> &commands() {
           {"--out", nullptr, "a directory", false},
           precision}},
     };
+    // clang-format on
     return kCommands;
 }
 
 }  // namespace
 
-int run_command_line(int argc, const char *const argv[]) {
+int run_command_line(int argc, const char *const argv[])
+{
     if (argc < 2) {
         std::fputs("usage: geonav COMMAND [options]; geonav --help lists the commands\n", stderr);
         return kStatusUsage;

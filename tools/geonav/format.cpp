@@ -6,7 +6,8 @@
 
 namespace geonav_cli {
 
-void append_fixed(std::string &out, double value, int decimals) {
+void append_fixed(std::string &out, double value, int decimals)
+{
     if (std::isnan(value)) {
         out += "nan";
         return;
@@ -30,12 +31,14 @@ void append_fixed(std::string &out, double value, int decimals) {
     out.append(begin, static_cast<std::size_t>(result.ptr - begin));
 }
 
-double compass_azimuth(float azimuth) {
+double compass_azimuth(float azimuth)
+{
     const double value = static_cast<double>(azimuth);
     return value < 0.0 ? value + 360.0 : value;
 }
 
-std::string join_fixed(std::initializer_list<double> values, int decimals) {
+std::string join_fixed(std::initializer_list<double> values, int decimals)
+{
     std::string out;
     for (double value : values) {
         if (!out.empty()) out += ' ';

@@ -159,14 +159,16 @@ const char *const kDemoHelp =
     "A percentage runs on standard error when it is a terminal.  Exit status 1\n"
     "when a file cannot be written, 2 on a bad option.\n";
 
-void replace(std::string &text, const std::string &key, const std::string &value) {
+void replace(std::string &text, const std::string &key, const std::string &value)
+{
     const std::size_t at = text.find(key);
     if (at != std::string::npos) text.replace(at, key.size(), value);
 }
 
 // A line command's help with the time forms and the options block put in; `precision` says
 // whether the command takes -p.
-std::string expanded(const char *text, bool precision) {
+std::string expanded(const char *text, bool precision)
+{
     std::string out = text;
     replace(out, "%TIME%", kTimeForms);
     replace(out, "%OPTIONS%", kLineOptions);
@@ -176,7 +178,8 @@ std::string expanded(const char *text, bool precision) {
 
 }  // namespace
 
-std::string overview_help() {
+std::string overview_help()
+{
     return "usage: geonav COMMAND [OPTION...] < RECORDS   (geonav COMMAND --help for each)\n"
            "Navigation and solar geometry from the shell, one record per input line.\n"
            "Commands:\n"
@@ -199,7 +202,8 @@ std::string overview_help() {
            "  geonav --version    prints the version\n";
 }
 
-std::string command_help(std::string_view command) {
+std::string command_help(std::string_view command)
+{
     if (command == "sun") return expanded(kSunHelp, true);
     if (command == "sunvec") return expanded(kSunvecHelp, true);
     if (command == "pos") return expanded(kPosHelp, true);

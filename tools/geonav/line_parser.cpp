@@ -17,14 +17,16 @@ bool is_separator(char c) { return is_blank(c) || c == ','; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the run of digits at text[pos].
-std::size_t digit_run(std::string_view text, std::size_t pos) {
+std::size_t digit_run(std::string_view text, std::size_t pos)
+{
     std::size_t n = 0;
     while (pos + n < text.size() && is_digit(text[pos + n])) ++n;
     return n;
 }
 
 // True when the whole text is a decimal number of the accepted form.
-bool is_decimal_number(std::string_view text) {
+bool is_decimal_number(std::string_view text)
+{
     std::size_t pos = 0;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     const std::size_t integer_digits = digit_run(text, pos);
@@ -47,7 +49,8 @@ bool is_decimal_number(std::string_view text) {
 }
 
 // True when the whole text is [+-] digits.
-bool is_decimal_integer(std::string_view text) {
+bool is_decimal_integer(std::string_view text)
+{
     std::size_t pos = 0;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     const std::size_t n = digit_run(text, pos);
@@ -56,7 +59,8 @@ bool is_decimal_integer(std::string_view text) {
 
 // Value of a text that is_decimal_integer accepted, saturated at +-10^12 (enough to tell any
 // out-of-range value from every range an int can hold).
-std::int64_t integer_value(std::string_view text) {
+std::int64_t integer_value(std::string_view text)
+{
     constexpr std::int64_t kSaturation = 1000000000000;
     std::size_t pos = 0;
     bool negative = false;
@@ -76,7 +80,8 @@ std::int64_t integer_value(std::string_view text) {
 }
 
 // Value of a run of exactly `count` digits at text[pos], or -1 when they are not all digits.
-int fixed_digits(std::string_view text, std::size_t pos, std::size_t count) {
+int fixed_digits(std::string_view text, std::size_t pos, std::size_t count)
+{
     if (pos + count > text.size()) return -1;
     int value = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -87,11 +92,13 @@ int fixed_digits(std::string_view text, std::size_t pos, std::size_t count) {
     return value;
 }
 
-std::string range_text(int low, int high) {
+std::string range_text(int low, int high)
+{
     return std::to_string(low) + ".." + std::to_string(high);
 }
 
-std::string real_text(double value) {
+std::string real_text(double value)
+{
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.15g", value);
     return buffer;
@@ -102,7 +109,8 @@ constexpr const char *kIsoDateForm = "YYYY-MM-DD";
 
 // Reads and checks "YYYY-MM-DD" at the start of the text; throws with `form` named on a bad
 // layout.
-CivilDate read_date_part(const Field &field, const char *form) {
+CivilDate read_date_part(const Field &field, const char *form)
+{
     const std::string_view text = field.text;
     const int year = fixed_digits(text, 0, 4);
     const int month = fixed_digits(text, 5, 2);
@@ -130,18 +138,22 @@ CivilDate read_date_part(const Field &field, const char *form) {
 // ---------------------------------------------------------------------------------------------
 
 LineError::LineError(const std::string &reason)
-    : std::runtime_error("line: " + reason), first_(0), last_(0), reason_(reason) {}
+    : std::runtime_error("line: " + reason), first_(0), last_(0), reason_(reason)
+{}
 
 LineError::LineError(int field, const std::string &name, const std::string &reason)
     : std::runtime_error("field " + std::to_string(field) + " (" + name + "): " + reason),
-      first_(field), last_(field), name_(name), reason_(reason) {}
+      first_(field), last_(field), name_(name), reason_(reason)
+{}
 
 LineError::LineError(int first, int last, const std::string &name, const std::string &reason)
     : std::runtime_error("fields " + std::to_string(first) + ".." + std::to_string(last) + " (" +
                          name + "): " + reason),
-      first_(first), last_(last), name_(name), reason_(reason) {}
+      first_(first), last_(last), name_(name), reason_(reason)
+{}
 
-std::vector<std::string> split_records(std::string_view text) {
+std::vector<std::string> split_records(std::string_view text)
+{
     std::vector<std::string> records;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -157,7 +169,8 @@ std::vector<std::string> split_records(std::string_view text) {
     return records;
 }
 
-RecordKind classify_record(std::string_view record) {
+RecordKind classify_record(std::string_view record)
+{
     for (char c : record) {
         if (is_blank(c)) continue;
         return c == '#' ? RecordKind::comment : RecordKind::data;
@@ -165,7 +178,8 @@ RecordKind classify_record(std::string_view record) {
     return RecordKind::blank;
 }
 
-std::vector<std::string_view> split_fields(std::string_view record) {
+std::vector<std::string_view> split_fields(std::string_view record)
+{
     std::vector<std::string_view> fields;
     std::size_t pos = 0;
     while (pos < record.size()) {
@@ -177,25 +191,30 @@ std::vector<std::string_view> split_fields(std::string_view record) {
     return fields;
 }
 
-std::string_view trim_blanks(std::string_view record) {
+std::string_view trim_blanks(std::string_view record)
+{
     while (!record.empty() && is_blank(record.front())) record.remove_prefix(1);
     while (!record.empty() && is_blank(record.back())) record.remove_suffix(1);
     return record;
 }
 
 void expect_field_count(const std::vector<std::string_view> &fields, std::size_t count,
-                        const char *layout) {
+                        const char *layout)
+{
     if (fields.size() != count) {
-        throw LineError("expected " + std::to_string(count) + (count == 1 ? " field (" : " fields (") +
-                        layout + "), got " + std::to_string(fields.size()));
+        throw LineError("expected " + std::to_string(count) +
+                        (count == 1 ? " field (" : " fields (") + layout + "), got " +
+                        std::to_string(fields.size()));
     }
 }
 
-void fail_field(const Field &field, const std::string &reason) {
+void fail_field(const Field &field, const std::string &reason)
+{
     throw LineError(field.number, field.name, reason);
 }
 
-std::string shown(std::string_view text) {
+std::string shown(std::string_view text)
+{
     constexpr std::size_t kLongest = 40;
     std::string out;
     const std::size_t n = text.size() < kLongest ? text.size() : kLongest;
@@ -211,7 +230,8 @@ std::string shown(std::string_view text) {
 // Numbers
 // ---------------------------------------------------------------------------------------------
 
-double parse_real(const Field &field) {
+double parse_real(const Field &field)
+{
     if (!is_decimal_number(field.text)) {
         fail_field(field, "'" + shown(field.text) + "' is not a number");
     }
@@ -221,16 +241,18 @@ double parse_real(const Field &field) {
     return value;
 }
 
-double parse_real_in(const Field &field, double low, double high) {
+double parse_real_in(const Field &field, double low, double high)
+{
     const double value = parse_real(field);
     if (!(value >= low && value <= high)) {
-        fail_field(field, shown(field.text) + " is outside " + real_text(low) + ".." +
-                              real_text(high));
+        fail_field(field,
+                   shown(field.text) + " is outside " + real_text(low) + ".." + real_text(high));
     }
     return value;
 }
 
-std::int64_t parse_integer(const Field &field) {
+std::int64_t parse_integer(const Field &field)
+{
     if (!is_decimal_integer(field.text)) {
         if (is_decimal_number(field.text)) {
             fail_field(field, "'" + shown(field.text) + "' is not an integer");
@@ -240,7 +262,8 @@ std::int64_t parse_integer(const Field &field) {
     return integer_value(field.text);
 }
 
-int parse_integer_in(const Field &field, int low, int high) {
+int parse_integer_in(const Field &field, int low, int high)
+{
     const std::int64_t value = parse_integer(field);
     if (value < low || value > high) {
         fail_field(field, shown(field.text) + " is outside " + range_text(low, high));
@@ -252,7 +275,8 @@ int parse_integer_in(const Field &field, int low, int high) {
 // Dates and times
 // ---------------------------------------------------------------------------------------------
 
-int parse_day_of_year(const Field &field, int year) {
+int parse_day_of_year(const Field &field, int year)
+{
     const std::int64_t doy = parse_integer(field);
     const int last_day = days_in_year(year);
     if (doy < 1 || doy > last_day) {
@@ -262,14 +286,16 @@ int parse_day_of_year(const Field &field, int year) {
     return static_cast<int>(doy);
 }
 
-CivilDate parse_iso_date(const Field &field) {
+CivilDate parse_iso_date(const Field &field)
+{
     if (field.text.size() != 10) {
         fail_field(field, "'" + shown(field.text) + "' is not of the form " + kIsoDateForm);
     }
     return read_date_part(field, kIsoDateForm);
 }
 
-CivilTime parse_iso_time(const Field &field) {
+CivilTime parse_iso_time(const Field &field)
+{
     const std::string_view text = field.text;
     // The fixed part "YYYY-MM-DDThh:mm" is 16 characters.
     const bool layout_ok = text.size() >= 16 && (text[10] == 'T' || text[10] == 't') &&
@@ -290,15 +316,17 @@ CivilTime parse_iso_time(const Field &field) {
         if (whole != 2 || end == 0) {
             fail_field(field, "'" + shown(text) + "' is not of the form " + kIsoTimeForm);
         }
-        time.second = std::strtod(std::string(text.substr(pos + 1, end - pos - 1)).c_str(), nullptr);
+        time.second =
+            std::strtod(std::string(text.substr(pos + 1, end - pos - 1)).c_str(), nullptr);
         pos = end;
     }
     if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) ++pos;
     if (pos != text.size()) {
-        fail_field(field, "'" + shown(text) + "' is not of the form " + kIsoTimeForm +
-                              " (UTC only)");
+        fail_field(field,
+                   "'" + shown(text) + "' is not of the form " + kIsoTimeForm + " (UTC only)");
     }
-    if (time.hour > 23) fail_field(field, "hour " + std::to_string(time.hour) + " is outside 0..23");
+    if (time.hour > 23)
+        fail_field(field, "hour " + std::to_string(time.hour) + " is outside 0..23");
     if (time.minute > 59) {
         fail_field(field, "minute " + std::to_string(time.minute) + " is outside 0..59");
     }
@@ -308,16 +336,19 @@ CivilTime parse_iso_time(const Field &field) {
     return time;
 }
 
-bool looks_like_iso(std::string_view text) {
+bool looks_like_iso(std::string_view text)
+{
     return fixed_digits(text, 0, 4) >= 0 && text.size() > 4 && text[4] == '-';
 }
 
-std::size_t time_field_count(const std::vector<std::string_view> &fields, std::size_t first) {
+std::size_t time_field_count(const std::vector<std::string_view> &fields, std::size_t first)
+{
     return first < fields.size() && looks_like_iso(fields[first]) ? 1 : 3;
 }
 
 Instant parse_instant(const std::vector<std::string_view> &fields, std::size_t first,
-                      std::size_t &used) {
+                      std::size_t &used)
+{
     const int number = static_cast<int>(first) + 1;
     if (time_field_count(fields, first) == 1) {
         const Field field{fields[first], number, "time"};

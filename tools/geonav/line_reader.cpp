@@ -13,11 +13,13 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 }  // namespace
 
 LineReader::LineReader(std::FILE *in, std::size_t longest)
-    : in_(in), longest_(longest), chunk_(kChunkBytes) {
+    : in_(in), longest_(longest), chunk_(kChunkBytes)
+{
     line_.reserve(longest);
 }
 
-bool LineReader::refill() {
+bool LineReader::refill()
+{
     errno = 0;
     const std::size_t n = std::fread(chunk_.data(), 1, chunk_.size(), in_);
     pos_ = 0;
@@ -27,7 +29,8 @@ bool LineReader::refill() {
     return false;
 }
 
-LineReader::Result LineReader::next() {
+LineReader::Result LineReader::next()
+{
     line_.clear();
     cut_ = false;
     bool started = false;  // any byte of this line read, its '\n' included
@@ -40,8 +43,9 @@ LineReader::Result LineReader::next() {
         const char *begin = chunk_.data() + pos_;
         const void *newline = std::memchr(begin, '\n', end_ - pos_);
         const std::size_t length =
-            newline != nullptr ? static_cast<std::size_t>(static_cast<const char *>(newline) - begin)
-                               : end_ - pos_;
+            newline != nullptr
+                ? static_cast<std::size_t>(static_cast<const char *>(newline) - begin)
+                : end_ - pos_;
         const std::size_t room = longest_ - line_.size();
         if (length > room) cut_ = true;
         line_.append(begin, length < room ? length : room);

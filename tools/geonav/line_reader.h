@@ -25,7 +25,7 @@ public:
 
     Result next();
     const std::string &line() const { return line_; }  // the first `longest` bytes at most
-    bool cut() const { return cut_; }                   // the line was longer than `longest`
+    bool cut() const { return cut_; }                  // the line was longer than `longest`
     int error_number() const { return error_; }
 
 private:

@@ -12,14 +12,16 @@ namespace geonav_cli {
 namespace {
 
 float read_float(const std::vector<std::string_view> &fields, std::size_t index, const char *name,
-                 double low, double high) {
+                 double low, double high)
+{
     return static_cast<float>(
         parse_real_in(Field{fields[index], static_cast<int>(index) + 1, name}, low, high));
 }
 
 }  // namespace
 
-std::string pos_record(std::string_view record, int precision) {
+std::string pos_record(std::string_view record, int precision)
+{
     const std::vector<std::string_view> fields = split_fields(record);
     expect_field_count(fields, 3, "LAT LON HEIGHT");
     const float lat = read_float(fields, 0, "latitude", -90, 90);
@@ -31,14 +33,17 @@ std::string pos_record(std::string_view record, int precision) {
     return join_fixed({pos[0], pos[1], pos[2]}, precision);
 }
 
-std::string look_record(std::string_view record, int precision) {
+std::string look_record(std::string_view record, int precision)
+{
     const std::vector<std::string_view> fields = split_fields(record);
     expect_field_count(fields, 5, "X Y Z LON LAT");
+    // clang-format off
     const float pos[3] = {
         read_float(fields, 0, "x", -kLargestDistanceKm, kLargestDistanceKm),
         read_float(fields, 1, "y", -kLargestDistanceKm, kLargestDistanceKm),
         read_float(fields, 2, "z", -kLargestDistanceKm, kLargestDistanceKm),
     };
+    // clang-format on
     const float lon = read_float(fields, 3, "longitude", kLowestLongitude, kHighestLongitude);
     const float lat = read_float(fields, 4, "latitude", -90, 90);
 
@@ -49,7 +54,8 @@ std::string look_record(std::string_view record, int precision) {
 }
 
 LocateScene make_locate_scene(const float pos[3], const float vel[3], const float angles[3],
-                              const Instant &instant) {
+                              const Instant &instant)
+{
     LocateScene scene{};
     for (int i = 0; i < 3; ++i) {
         scene.pos[i] = pos[i];
@@ -76,14 +82,17 @@ LocateScene make_locate_scene(const float pos[3], const float vel[3], const floa
     return scene;
 }
 
-std::string locate_record(const LocateScene &scene, std::string_view record, int precision) {
+std::string locate_record(const LocateScene &scene, std::string_view record, int precision)
+{
     const std::vector<std::string_view> fields = split_fields(record);
     expect_field_count(fields, 3, "U0 U1 U2");
+    // clang-format off
     const float view[3] = {
         read_float(fields, 0, "u0", -kLargestDistanceKm, kLargestDistanceKm),
         read_float(fields, 1, "u1", -kLargestDistanceKm, kLargestDistanceKm),
         read_float(fields, 2, "u2", -kLargestDistanceKm, kLargestDistanceKm),
     };
+    // clang-format on
     if (view[0] == 0.0f && view[1] == 0.0f && view[2] == 0.0f) {
         throw LineError(1, 3, "view vector", "the vector has zero length");
     }

@@ -1,7 +1,6 @@
 // Command-line options of the geonav tool.  See options.h.
 #include "options.h"
 
-
 #include "format.h"
 #include "line_parser.h"
 
@@ -9,7 +8,8 @@ namespace geonav_cli {
 
 namespace {
 
-const OptionDef *find_option_def(const std::vector<OptionDef> &defs, const std::string &name) {
+const OptionDef *find_option_def(const std::vector<OptionDef> &defs, const std::string &name)
+{
     for (const OptionDef &def : defs) {
         if (name == def.name || (def.alias != nullptr && name == def.alias)) return &def;
     }
@@ -18,7 +18,8 @@ const OptionDef *find_option_def(const std::vector<OptionDef> &defs, const std::
 
 // True when an argument cannot be the value of a numeric option: it begins with '-' and no
 // digit or point follows ("-5" and "-.5" are values, "--input-string" and "-x" are not).
-bool looks_like_option(const std::string &argument) {
+bool looks_like_option(const std::string &argument)
+{
     if (argument.size() < 2 || argument[0] != '-') return false;
     const char next = argument[1];
     return !((next >= '0' && next <= '9') || next == '.');
@@ -27,7 +28,8 @@ bool looks_like_option(const std::string &argument) {
 }  // namespace
 
 ParsedOptions parse_options(int argc, const char *const argv[], int first,
-                            const std::vector<OptionDef> &defs) {
+                            const std::vector<OptionDef> &defs)
+{
     ParsedOptions parsed;
     for (int i = first; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -78,17 +80,20 @@ ParsedOptions parse_options(int argc, const char *const argv[], int first,
     return parsed;
 }
 
-const OptionDef &precision_option_def() {
+const OptionDef &precision_option_def()
+{
     static const OptionDef kPrecision = {"-p", "--precision", "a number", true};
     return kPrecision;
 }
 
-const OptionDef &input_string_option_def() {
+const OptionDef &input_string_option_def()
+{
     static const OptionDef kInputString = {"--input-string", nullptr, "a text", false};
     return kInputString;
 }
 
-int precision_option(const ParsedOptions &options) {
+int precision_option(const ParsedOptions &options)
+{
     if (!options.has("-p")) return kDefaultPrecision;
     const std::string &text = options.value("-p");
     try {

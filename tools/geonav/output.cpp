@@ -6,12 +6,14 @@
 
 namespace geonav_cli {
 
-void Output::fail(int error) {
+void Output::fail(int error)
+{
     // A stream can fail without setting errno (it is then still 0); EIO stands in for it.
     if (error_ == 0) error_ = error != 0 ? error : EIO;
 }
 
-bool Output::write(std::string_view text) {
+bool Output::write(std::string_view text)
+{
     if (failed()) return false;
     if (text.empty()) return true;
     errno = 0;
@@ -24,7 +26,8 @@ bool Output::write(std::string_view text) {
 
 bool Output::write_line(std::string_view line) { return write(line) && write("\n"); }
 
-bool Output::finish() {
+bool Output::finish()
+{
     if (!failed()) {
         errno = 0;
         if (std::fflush(file_) != 0 || std::ferror(file_)) fail(errno);

@@ -16,7 +16,8 @@ class Output {
 public:
     // `name` is what the message calls the stream: "the output", or a file's path.
     explicit Output(std::FILE *file, std::string name = "the output")
-        : file_(file), name_(std::move(name)) {}
+        : file_(file), name_(std::move(name))
+    {}
 
     // False once any write has failed (later writes are not attempted).
     bool write(std::string_view text);

@@ -11,14 +11,16 @@ namespace geonav_cli {
 namespace {
 
 // The answer to a record over kMaxRecordLength: "ERROR: line: longer than 4096 bytes".
-std::string overlong_answer() {
+std::string overlong_answer()
+{
     return std::string("ERROR: ") +
            LineError("longer than " + std::to_string(kMaxRecordLength) + " bytes").what();
 }
 
 }  // namespace
 
-std::string answer_record(std::string_view record, const RecordFunction &fn, bool &ok) {
+std::string answer_record(std::string_view record, const RecordFunction &fn, bool &ok)
+{
     if (record.size() > kMaxRecordLength) {
         ok = false;
         return overlong_answer();
@@ -39,7 +41,8 @@ std::string answer_record(std::string_view record, const RecordFunction &fn, boo
     }
 }
 
-int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out) {
+int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out)
+{
     bool ok = true;
     // Room for the longest record and a '\r' before its '\n', and one byte more to tell a
     // longer line.
@@ -61,7 +64,8 @@ int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out) {
     return ok ? 0 : 1;
 }
 
-int run_record_text(std::string_view text, const RecordFunction &fn, Output &out) {
+int run_record_text(std::string_view text, const RecordFunction &fn, Output &out)
+{
     bool ok = true;
     for (const std::string &record : split_records(text)) {
         if (!out.write_line(answer_record(record, fn, ok))) return 1;

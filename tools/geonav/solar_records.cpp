@@ -21,7 +21,8 @@ using geonav::kSecondsPerHour;
 // Reads the time at the start of a record whose time is followed by `rest` more fields;
 // `layout_iso` and `layout_numeric` name the two forms of the whole record for the count error.
 Instant read_time(const std::vector<std::string_view> &fields, std::size_t rest,
-                  const char *layout_iso, const char *layout_numeric, std::size_t &used) {
+                  const char *layout_iso, const char *layout_numeric, std::size_t &used)
+{
     const std::size_t time_fields = time_field_count(fields, 0);
     if (fields.size() != time_fields + rest) {
         const std::string got = ", got " + std::to_string(fields.size());
@@ -42,14 +43,14 @@ Instant read_time(const std::vector<std::string_view> &fields, std::size_t rest,
 
 }  // namespace
 
-std::string sun_record(std::string_view record, int precision) {
+std::string sun_record(std::string_view record, int precision)
+{
     const std::vector<std::string_view> fields = split_fields(record);
     std::size_t used = 0;
-    const Instant instant =
-        read_time(fields, 2, "TIME LON LAT", "YEAR DOY SECONDS LON LAT", used);
+    const Instant instant = read_time(fields, 2, "TIME LON LAT", "YEAR DOY SECONDS LON LAT", used);
     const int number = static_cast<int>(used);
-    const float lon = static_cast<float>(parse_real_in(
-        Field{fields[used], number + 1, "longitude"}, kLowestLongitude, kHighestLongitude));
+    const float lon = static_cast<float>(parse_real_in(Field{fields[used], number + 1, "longitude"},
+                                                       kLowestLongitude, kHighestLongitude));
     const float lat =
         static_cast<float>(parse_real_in(Field{fields[used + 1], number + 2, "latitude"}, -90, 90));
 
@@ -61,7 +62,8 @@ std::string sun_record(std::string_view record, int precision) {
     return join_fixed({zenith, azimuth}, precision);
 }
 
-std::string sunvec_record(std::string_view record, int precision) {
+std::string sunvec_record(std::string_view record, int precision)
+{
     const std::vector<std::string_view> fields = split_fields(record);
     std::size_t used = 0;
     const Instant instant = read_time(fields, 0, "TIME", "YEAR DOY SECONDS", used);
@@ -69,8 +71,8 @@ std::string sunvec_record(std::string_view record, int precision) {
     double sun[3] = {0.0, 0.0, 0.0};
     double distance = 0.0;
     geonav_nutation cache = GEONAV_NUTATION_INIT;
-    getUnitRotatingSunVector<double>(cache, instant.year, instant.day_of_year, instant.seconds,
-                                     sun, distance);
+    getUnitRotatingSunVector<double>(cache, instant.year, instant.day_of_year, instant.seconds, sun,
+                                     distance);
     return join_fixed({sun[0], sun[1], sun[2], distance}, precision + kUnitVectorExtraDecimals);
 }
 

@@ -17,24 +17,28 @@ constexpr CivilDate kLastDate = {2100, 2, 28};
 constexpr int kFirstDayNumber = 2415386;  // 1901-01-01
 constexpr int kLastDayNumber = 2488128;   // 2100-02-28
 
-std::string date_text(const CivilDate &date) {
+std::string date_text(const CivilDate &date)
+{
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
     return buffer;
 }
 
-bool before(const CivilDate &a, const CivilDate &b) {
+bool before(const CivilDate &a, const CivilDate &b)
+{
     if (a.year != b.year) return a.year < b.year;
     if (a.month != b.month) return a.month < b.month;
     return a.day < b.day;
 }
 
-bool is_julian_day_tag(std::string_view text) {
+bool is_julian_day_tag(std::string_view text)
+{
     return text.size() == 2 && (text[0] == 'J' || text[0] == 'j') &&
            (text[1] == 'D' || text[1] == 'd');
 }
 
-int day_number_of_date(const Field &field) {
+int day_number_of_date(const Field &field)
+{
     const CivilDate date = parse_iso_date(field);
     if (before(date, kFirstDate) || before(kLastDate, date)) {
         fail_field(field, date_text(date) + " is outside " + date_text(kFirstDate) + ".." +
@@ -43,7 +47,8 @@ int day_number_of_date(const Field &field) {
     return jd(date.year, date.month, date.day);
 }
 
-int day_number_of_year_and_day(const Field &year_field, const Field &doy_field) {
+int day_number_of_year_and_day(const Field &year_field, const Field &doy_field)
+{
     const int year = parse_integer_in(year_field, kFirstDate.year, kLastDate.year);
     if (year == kLastDate.year) {
         const int last = day_of_year(kLastDate.year, kLastDate.month, kLastDate.day);
@@ -60,7 +65,8 @@ int day_number_of_year_and_day(const Field &year_field, const Field &doy_field) 
 
 }  // namespace
 
-std::string date_record(std::string_view record) {
+std::string date_record(std::string_view record)
+{
     const std::vector<std::string_view> fields = split_fields(record);
     int day_number = 0;
     if (fields.size() == 1) {
@@ -84,7 +90,8 @@ std::string date_record(std::string_view record) {
            std::to_string(day_number);
 }
 
-std::string path_record(std::string_view record) {
+std::string path_record(std::string_view record)
+{
     const std::string path(trim_blanks(record));
     std::string expanded;
     try {
@@ -98,8 +105,9 @@ std::string path_record(std::string_view record) {
         throw LineError(1, "path", "the expansion holds a line break (from a variable's value)");
     }
     if (expanded.compare(0, 6, "ERROR:") == 0) {
-        throw LineError(1, "path", "the expansion begins with 'ERROR:' and would read as an "
-                                   "error line");
+        throw LineError(1, "path",
+                        "the expansion begins with 'ERROR:' and would read as an "
+                        "error line");
     }
     return expanded;
 }

@@ -11,7 +11,8 @@
 namespace {
 
 // A 2 x 3 grid: the first cell lies east of the antimeridian, the second straddles it.
-TEST(CliPicture, CellsAcrossTheAntimeridianOrWithNanAreLeftOut) {
+TEST(CliPicture, CellsAcrossTheAntimeridianOrWithNanAreLeftOut)
+{
     geonav_cli::SwathPicture picture;
     picture.rows = 2;
     picture.columns = 3;
@@ -34,7 +35,8 @@ TEST(CliPicture, CellsAcrossTheAntimeridianOrWithNanAreLeftOut) {
     EXPECT_EQ(polygons(geonav_cli::swath_svg(picture)), 0u) << "both cells share the NaN corner";
 }
 
-TEST(CliPicture, RampClampsOutOfRangeAndNanPositions) {
+TEST(CliPicture, RampClampsOutOfRangeAndNanPositions)
+{
     const std::string low = geonav_cli::ramp_colour(0.0), high = geonav_cli::ramp_colour(1.0);
     EXPECT_NE(low, high);
     EXPECT_EQ(geonav_cli::ramp_colour(-3.0), low);
@@ -43,14 +45,17 @@ TEST(CliPicture, RampClampsOutOfRangeAndNanPositions) {
     EXPECT_EQ(geonav_cli::ramp_colour(0.999999).size(), 7u);
 }
 
-std::size_t count_of(const std::string &text, const std::string &part) {
+std::size_t count_of(const std::string &text, const std::string &part)
+{
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
 // A swath of 3 x 3 grid points around (lon, lat), flown southward, with its nadir track.
-geonav_cli::SwathPicture small_swath(float lon, float lat) {
+geonav_cli::SwathPicture small_swath(float lon, float lat)
+{
     geonav_cli::SwathPicture picture;
     picture.rows = 3;
     picture.columns = 3;
@@ -75,7 +80,9 @@ geonav_cli::SwathPicture small_swath(float lon, float lat) {
 
 // The map is cropped to the swath and a margin, across the antimeridian too: the labels are
 // those of the swath's surroundings, and every cell is drawn.
-TEST(CliPicture, TheMapIsCroppedToTheSwath) {
+TEST(CliPicture, TheMapIsCroppedToTheSwath)
+{
+    // clang-format off
     const struct {
         float lon, lat;
         std::vector<const char *> labels, absent;
@@ -84,13 +91,16 @@ TEST(CliPicture, TheMapIsCroppedToTheSwath) {
         {-60.0f, -30.0f, {"60\u00b0W", "30\u00b0S"}, {"0\u00b0<", "60\u00b0E", "30\u00b0N"}},
         {179.0f, 0.0f, {"175\u00b0E", "180\u00b0", "175\u00b0W"}, {"90\u00b0E", "30\u00b0N"}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         const std::string svg = geonav_cli::swath_svg(small_swath(c.lon, c.lat));
         for (const char *label : c.labels) {
-            EXPECT_NE(svg.find(std::string(">") + label), std::string::npos) << c.lon << " " << label;
+            EXPECT_NE(svg.find(std::string(">") + label), std::string::npos)
+                << c.lon << " " << label;
         }
         for (const char *label : c.absent) {
-            EXPECT_EQ(svg.find(std::string(">") + label), std::string::npos) << c.lon << " " << label;
+            EXPECT_EQ(svg.find(std::string(">") + label), std::string::npos)
+                << c.lon << " " << label;
         }
         EXPECT_EQ(count_of(svg, "<polygon points="), 4u) << "all four cells at " << c.lon;
     }
@@ -98,7 +108,8 @@ TEST(CliPicture, TheMapIsCroppedToTheSwath) {
 
 // The marks a reader needs: the edge of sample 0, the flight direction, the night side with
 // its terminator at the mean time, and the subsampling.
-TEST(CliPicture, MarksFlightSampleZeroTerminatorAndSubsampling) {
+TEST(CliPicture, MarksFlightSampleZeroTerminatorAndSubsampling)
+{
     const std::string svg = geonav_cli::swath_svg(small_swath(105.0f, 45.0f));
     for (const char *part : {"id=\"sample-0-edge\"", ">sample 0</text>", "id=\"flight-direction\"",
                              "id=\"night\"", "id=\"terminator\"", "night at 2024-06-21T10:30:00Z",
@@ -121,12 +132,13 @@ TEST(CliPicture, MarksFlightSampleZeroTerminatorAndSubsampling) {
 
 // Along the terminator the Sun stands on the horizon; the side the night polygon covers is
 // the side where it is below.
-TEST(CliPicture, TerminatorLiesWhereTheSunIsOnTheHorizon) {
+TEST(CliPicture, TerminatorLiesWhereTheSunIsOnTheHorizon)
+{
     constexpr double kRad = 0.017453292519943295;
     auto zenith = [&](double lon, double lat, double sun_lon, double sun_lat) {
-        const double c = std::sin(lat * kRad) * std::sin(sun_lat * kRad) +
-                         std::cos(lat * kRad) * std::cos(sun_lat * kRad) *
-                             std::cos((lon - sun_lon) * kRad);
+        const double c =
+            std::sin(lat * kRad) * std::sin(sun_lat * kRad) +
+            std::cos(lat * kRad) * std::cos(sun_lat * kRad) * std::cos((lon - sun_lon) * kRad);
         return std::acos(c) / kRad;
     };
     const double suns[][2] = {{22.5, 23.44}, {-100.0, -23.44}, {170.0, 5.0}, {0.0, -0.5}};

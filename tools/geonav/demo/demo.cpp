@@ -32,11 +32,13 @@ constexpr double kDegreesPerHour = 15.0;  // of Earth rotation relative to the S
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
+double seconds_since(Clock::time_point start)
+{
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double wrapped_longitude(double lon) {
+double wrapped_longitude(double lon)
+{
     lon = std::fmod(lon + 180.0, 360.0);
     if (lon < 0.0) lon += 360.0;
     return lon - 180.0;
@@ -48,7 +50,8 @@ struct Subsolar {
     double lat;
 };
 
-Subsolar subsolar_point(const Instant &when) {
+Subsolar subsolar_point(const Instant &when)
+{
     float sun[3], distance;
     geonav_nutation cache = GEONAV_NUTATION_INIT;
     l_sun_r(&cache, when.year, when.day_of_year, when.seconds, sun, &distance);
@@ -60,13 +63,15 @@ Subsolar subsolar_point(const Instant &when) {
 
 // Longitude of the descending node: 10:30 local apparent solar time at the crossing, that is
 // 1.5 hours (22.5 degrees) west of the subsolar meridian.
-double node_longitude(const Instant &node) {
+double node_longitude(const Instant &node)
+{
     return wrapped_longitude(subsolar_point(node).lon +
                              (kDemoNodeLocalTimeHours - 12.0) * kDegreesPerHour);
 }
 
 // Indices kept for the picture: every `step`-th of 0..count-1, and the last.
-std::vector<int> grid_indices(int count, int step) {
+std::vector<int> grid_indices(int count, int step)
+{
     std::vector<int> indices;
     for (int i = 0; i < count; i += step) indices.push_back(i);
     if (indices.back() != count - 1) indices.push_back(count - 1);
@@ -78,17 +83,20 @@ struct LineResult {
     std::vector<float> lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
     explicit LineResult(int samples)
         : lon(samples), lat(samples), solar_zenith(samples), solar_azimuth(samples),
-          sensor_zenith(samples), sensor_azimuth(samples) {}
+          sensor_zenith(samples), sensor_azimuth(samples)
+    {}
 };
 
 // Seconds from the descending-node crossing to scan line `line`.
-double line_offset(const DemoSettings &settings, int line) {
+double line_offset(const DemoSettings &settings, int line)
+{
     const double middle = 0.5 * (settings.lines - 1);
     return (line - middle) * settings.line_interval;
 }
 
 void geolocate_line(const CircularOrbit &orbit, const Instant &node, double offset,
-                    const std::vector<std::array<float, 3>> &views, LineResult &result) {
+                    const std::vector<std::array<float, 3>> &views, LineResult &result)
+{
     // An empty cache per line, so that each line's Sun depends on its own time alone.
     const Instant when = add_seconds(node, offset);
     float sun[3], distance;
@@ -112,18 +120,17 @@ void geolocate_line(const CircularOrbit &orbit, const Instant &node, double offs
     }
 }
 
-void append_csv_rows(std::string &out, int line, const LineResult &result, int precision) {
+void append_csv_rows(std::string &out, int line, const LineResult &result, int precision)
+{
     for (std::size_t j = 0; j < result.lon.size(); ++j) {
         out += std::to_string(line);
         out += ',';
         out += std::to_string(j);
         // Azimuths 0..360, as every command of the tool prints them.
-        const double values[6] = {result.lon[j],
-                                  result.lat[j],
-                                  result.solar_zenith[j],
-                                  compass_azimuth(result.solar_azimuth[j]),
-                                  result.sensor_zenith[j],
-                                  compass_azimuth(result.sensor_azimuth[j])};
+        const double values[6] = {
+            result.lon[j],           result.lat[j],
+            result.solar_zenith[j],  compass_azimuth(result.solar_azimuth[j]),
+            result.sensor_zenith[j], compass_azimuth(result.sensor_azimuth[j])};
         for (double value : values) {
             out += ',';
             append_fixed(out, value, precision);
@@ -133,7 +140,8 @@ void append_csv_rows(std::string &out, int line, const LineResult &result, int p
 }
 
 // Opens a file for writing; on failure prints "geonav: cannot write PATH: REASON".
-std::FILE *open_for_writing(const std::filesystem::path &path) {
+std::FILE *open_for_writing(const std::filesystem::path &path)
+{
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::fprintf(stderr, "geonav: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
@@ -142,14 +150,16 @@ std::FILE *open_for_writing(const std::filesystem::path &path) {
 }
 
 // Closes a written file; false after the message when the close fails.
-bool close_written(std::FILE *file, const std::filesystem::path &path) {
+bool close_written(std::FILE *file, const std::filesystem::path &path)
+{
     if (std::fclose(file) == 0) return true;
     std::fprintf(stderr, "geonav: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
 }
 
 // Writes a whole file; false after the message "geonav: cannot write PATH: REASON".
-bool write_file(const std::filesystem::path &path, const std::string &text) {
+bool write_file(const std::filesystem::path &path, const std::string &text)
+{
     std::FILE *file = open_for_writing(path);
     if (file == nullptr) return false;
     Output out(file, path.string());
@@ -160,11 +170,13 @@ bool write_file(const std::filesystem::path &path, const std::string &text) {
 
 }  // namespace
 
-Instant demo_line_time(const DemoSettings &settings, int line) {
+Instant demo_line_time(const DemoSettings &settings, int line)
+{
     return add_seconds(to_instant(settings.node_time), line_offset(settings, line));
 }
 
-void demo_view_vector(int index, float view[3]) {
+void demo_view_vector(int index, float view[3])
+{
     const double scan_deg = -kDemoHalfScanDeg + 2.0 * kDemoHalfScanDeg * index / (kDemoSamples - 1);
     const double scan = scan_deg * kRadiansPerDegree;
     view[0] = 0.0f;
@@ -172,7 +184,8 @@ void demo_view_vector(int index, float view[3]) {
     view[2] = static_cast<float>(std::cos(scan));
 }
 
-int run_demo(const DemoSettings &settings, Output &summary) {
+int run_demo(const DemoSettings &settings, Output &summary)
+{
     const Clock::time_point run_start = Clock::now();
     const std::filesystem::path dir(settings.out_dir);
     std::error_code error;
@@ -193,8 +206,8 @@ int run_demo(const DemoSettings &settings, Output &summary) {
     for (int j = 0; j < kDemoSamples; ++j) demo_view_vector(j, views[j].data());
 
     // The picture keeps a grid of every 8th sample and line (more lines apart on long runs).
-    const int line_step =
-        std::max(kDemoGridStep, (settings.lines - 1 + kDemoMaxPictureRows - 1) / kDemoMaxPictureRows);
+    const int line_step = std::max(kDemoGridStep, (settings.lines - 1 + kDemoMaxPictureRows - 1) /
+                                                      kDemoMaxPictureRows);
     const std::vector<int> grid_lines = grid_indices(settings.lines, line_step);
     const std::vector<int> grid_samples = grid_indices(kDemoSamples, kDemoGridStep);
     SwathPicture picture;
@@ -248,10 +261,11 @@ int run_demo(const DemoSettings &settings, Output &summary) {
                   "orbit",
                   kDemoSamples, kDemoHalfScanDeg, kDemoAltitudeKm);
     picture.title = text;
-    std::snprintf(text, sizeof text,
-                  "descending node %s at %.2f\u00b0E (10:30 local solar time), inclination %.1f\u00b0, "
-                  "%d lines %.3g s apart",
-                  when.c_str(), node_lon, kDemoInclinationDeg, settings.lines, settings.line_interval);
+    std::snprintf(
+        text, sizeof text,
+        "descending node %s at %.2f\u00b0E (10:30 local solar time), inclination %.1f\u00b0, "
+        "%d lines %.3g s apart",
+        when.c_str(), node_lon, kDemoInclinationDeg, settings.lines, settings.line_interval);
     picture.subtitle = text;
     const std::string svg = swath_svg(picture);
     if (!write_file(svg_path, svg)) return 1;

@@ -14,10 +14,10 @@ namespace geonav_cli {
 constexpr double kDemoAltitudeKm = 705.0;
 constexpr double kDemoInclinationDeg = 98.2;
 constexpr double kDemoNodeLocalTimeHours = 10.5;  // descending node at 10:30 local solar time
-constexpr int kDemoSamples = 1354;                 // samples per scan line
-constexpr double kDemoHalfScanDeg = 55.0;          // scan from -55 to +55 degrees
-constexpr int kDemoGridStep = 8;                   // every 8th sample and line in the picture
-constexpr int kDemoMaxPictureRows = 100;           // keeps the SVG near a megabyte
+constexpr int kDemoSamples = 1354;                // samples per scan line
+constexpr double kDemoHalfScanDeg = 55.0;         // scan from -55 to +55 degrees
+constexpr int kDemoGridStep = 8;                  // every 8th sample and line in the picture
+constexpr int kDemoMaxPictureRows = 100;          // keeps the SVG near a megabyte
 
 struct DemoSettings {
     int lines = 400;

@@ -36,11 +36,13 @@ CircularOrbit::CircularOrbit(double altitude_km, double inclination_deg,
     : radius_km_(kEquatorialRadius + altitude_km),
       mean_motion_(std::sqrt(kGravitationalParameter / (radius_km_ * radius_km_ * radius_km_))),
       inclination_(inclination_deg * kRadiansPerDegree),
-      node_0_((descending_node_lon_deg + 180.0) * kRadiansPerDegree) {}
+      node_0_((descending_node_lon_deg + 180.0) * kRadiansPerDegree)
+{}
 
 double CircularOrbit::period_seconds() const { return 2.0 * kPi / mean_motion_; }
 
-OrbitState CircularOrbit::at(double seconds) const {
+OrbitState CircularOrbit::at(double seconds) const
+{
     const double u = kPi + mean_motion_ * seconds;
     const double node = node_0_ + kSunSynchronousNodeRate * seconds;
     const double cos_u = std::cos(u), sin_u = std::sin(u);

@@ -27,9 +27,9 @@ public:
 
 private:
     double radius_km_;
-    double mean_motion_;   // rad/s
-    double inclination_;   // rad
-    double node_0_;        // Earth-fixed longitude of the ascending node at time 0, rad
+    double mean_motion_;  // rad/s
+    double inclination_;  // rad
+    double node_0_;       // Earth-fixed longitude of the ascending node at time 0, rad
 };
 
 }  // namespace geonav_cli

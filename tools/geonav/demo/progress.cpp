@@ -8,13 +8,16 @@
 namespace geonav_cli {
 
 Progress::Progress()
-    : enabled_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+    : enabled_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now())
+{}
 
-Progress::~Progress() {
+Progress::~Progress()
+{
     if (shown_ >= 0) std::fputs("\r                  \r", stderr);
 }
 
-void Progress::update(int done, int total) {
+void Progress::update(int done, int total)
+{
     if (!enabled_) return;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
     if (elapsed.count() < 1.0) return;

@@ -36,14 +36,17 @@ constexpr double kLegendHeight = 220.0;   // the legend and the note under the m
 
 // Anchor colours of the ramp, evenly spaced from t = 0 to t = 1 (a perceptually even
 // purple-blue-green-yellow ramp).
+// clang-format off
 constexpr unsigned char kRamp[][3] = {
     {68, 1, 84},    {71, 45, 123},  {59, 82, 139},   {44, 114, 142}, {33, 145, 140},
     {40, 174, 128}, {94, 201, 98},  {173, 220, 48},  {253, 231, 37},
 };
+// clang-format on
 constexpr int kRampStops = sizeof kRamp / sizeof kRamp[0];
 
 void append(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string &out, const char *format, ...) {
+void append(std::string &out, const char *format, ...)
+{
     char buffer[256];
     va_list args, again;
     va_start(args, format);
@@ -61,36 +64,51 @@ void append(std::string &out, const char *format, ...) {
 }
 
 // Text with the five XML special characters escaped.
-std::string escaped(const std::string &text) {
+std::string escaped(const std::string &text)
+{
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
 // A longitude within 180 degrees of `centre`.
-double unwrapped(double lon, double centre) {
+double unwrapped(double lon, double centre)
+{
     double d = std::fmod(lon - centre, 360.0);
     if (d > 180.0) d -= 360.0;
     if (d < -180.0) d += 360.0;
     return centre + d;
 }
 
-std::string longitude_label(int lon) {
+std::string longitude_label(int lon)
+{
     lon = ((lon + 180) % 360 + 360) % 360 - 180;  // into -180..179
     if (lon == 0 || lon == -180) return std::to_string(std::abs(lon)) + "\u00b0";
     return std::to_string(std::abs(lon)) + (lon < 0 ? "\u00b0W" : "\u00b0E");
 }
 
-std::string latitude_label(int lat) {
+std::string latitude_label(int lat)
+{
     if (lat == 0) return "0\u00b0";
     return std::to_string(std::abs(lat)) + (lat < 0 ? "\u00b0S" : "\u00b0N");
 }
@@ -106,7 +124,8 @@ struct Frame {
 };
 
 // The swath's extent plus the margin, or the whole globe when nothing is finite.
-Frame frame_of(const SwathPicture &picture) {
+Frame frame_of(const SwathPicture &picture)
+{
     double west = INFINITY, east = -INFINITY, south = INFINITY, north = -INFINITY;
     auto take = [&](double lon, double lat) {
         if (std::isnan(lon) || std::isnan(lat)) return;
@@ -132,13 +151,14 @@ Frame frame_of(const SwathPicture &picture) {
         frame.south = std::max(-90.0, south - kMarginDegrees);
         frame.north = std::min(90.0, north + kMarginDegrees);
     }
-    frame.scale = std::min(kPlotWidth / (frame.east - frame.west),
-                           kPlotHeight / (frame.north - frame.south));
+    frame.scale =
+        std::min(kPlotWidth / (frame.east - frame.west), kPlotHeight / (frame.north - frame.south));
     return frame;
 }
 
 // Graticule spacing: at most about eleven lines across the larger span.
-int graticule_step(const Frame &frame) {
+int graticule_step(const Frame &frame)
+{
     const double span = std::max(frame.east - frame.west, frame.north - frame.south);
     for (int step : {5, 10, 15, 30}) {
         if (span / step <= 11.0) return step;
@@ -146,7 +166,8 @@ int graticule_step(const Frame &frame) {
     return 45;
 }
 
-void append_graticule(std::string &out, const Frame &frame) {
+void append_graticule(std::string &out, const Frame &frame)
+{
     const int step = graticule_step(frame);
     const int first_lon = static_cast<int>(std::ceil(frame.west / step)) * step;
     const int first_lat = static_cast<int>(std::ceil(frame.south / step)) * step;
@@ -175,7 +196,8 @@ void append_graticule(std::string &out, const Frame &frame) {
 
 // The terminator sampled every half degree of longitude across the frame.
 void terminator_points(const SwathPicture &picture, const Frame &frame, std::vector<double> &lons,
-                       std::vector<double> &lats) {
+                       std::vector<double> &lats)
+{
     const double step = 0.5;
     const int count = static_cast<int>(std::ceil((frame.east - frame.west) / step));
     for (int k = 0; k <= count; ++k) {
@@ -186,7 +208,8 @@ void terminator_points(const SwathPicture &picture, const Frame &frame, std::vec
 }
 
 // The night side, shaded; drawn under the swath.
-void append_night(std::string &out, const SwathPicture &picture, const Frame &frame) {
+void append_night(std::string &out, const SwathPicture &picture, const Frame &frame)
+{
     std::vector<double> lons, lats;
     terminator_points(picture, frame, lons, lats);
     // The night lies south of the curve while the Sun is north of the equator or on it.
@@ -210,7 +233,8 @@ struct ZenithScale {
 
 // The colour scale: the data's range widened to whole tens, ticks every 10, 20 or 30 degrees,
 // and the top widened further to a whole tick.
-ZenithScale zenith_scale(const std::vector<float> &zenith) {
+ZenithScale zenith_scale(const std::vector<float> &zenith)
+{
     double low = INFINITY, high = -INFINITY;
     for (float z : zenith) {
         if (std::isnan(z)) continue;
@@ -227,12 +251,14 @@ ZenithScale zenith_scale(const std::vector<float> &zenith) {
 }
 
 // Position on the ramp of a zenith angle: the high Sun (small zenith) is bright.
-double ramp_position(const ZenithScale &scale, double zenith) {
+double ramp_position(const ZenithScale &scale, double zenith)
+{
     return (scale.high - zenith) / (scale.high - scale.low);
 }
 
 void append_swath(std::string &out, const SwathPicture &picture, const Frame &frame,
-                  const ZenithScale &scale) {
+                  const ZenithScale &scale)
+{
     out += "<g clip-path=\"url(#map)\" stroke-width=\"0.6\" stroke-linejoin=\"round\">\n";
     const std::size_t columns = picture.columns;
     for (std::size_t r = 0; r + 1 < picture.rows; ++r) {
@@ -263,7 +289,8 @@ void append_swath(std::string &out, const SwathPicture &picture, const Frame &fr
 }
 
 // The terminator, dashed; drawn over the swath, where it follows the solar zenith of 90.
-void append_terminator(std::string &out, const SwathPicture &picture, const Frame &frame) {
+void append_terminator(std::string &out, const SwathPicture &picture, const Frame &frame)
+{
     std::vector<double> lons, lats;
     terminator_points(picture, frame, lons, lats);
     out += "<g clip-path=\"url(#map)\">\n";
@@ -279,7 +306,8 @@ void append_terminator(std::string &out, const SwathPicture &picture, const Fram
 // than 180 degrees of longitude.
 void append_polyline(std::string &out, const SwathPicture &picture, const Frame &frame,
                      const std::vector<double> &lons, const std::vector<double> &lats,
-                     const char *attributes) {
+                     const char *attributes)
+{
     bool open = false;
     double previous = NAN;
     for (std::size_t i = 0; i < lons.size(); ++i) {
@@ -303,7 +331,8 @@ void append_polyline(std::string &out, const SwathPicture &picture, const Frame 
 }
 
 // The edge of sample 0 (grid column 0), drawn along the whole swath.
-void append_sample_zero_edge(std::string &out, const SwathPicture &picture, const Frame &frame) {
+void append_sample_zero_edge(std::string &out, const SwathPicture &picture, const Frame &frame)
+{
     std::vector<double> lons, lats;
     for (std::size_t r = 0; r < picture.rows; ++r) {
         lons.push_back(picture.lon[r * picture.columns]);
@@ -319,8 +348,9 @@ void append_sample_zero_edge(std::string &out, const SwathPicture &picture, cons
         const double lon = unwrapped(picture.lon[middle], picture.node_lon);
         const double other = unwrapped(picture.lon[across], picture.node_lon);
         const bool west_side = lon < other;
-        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"13\" "
-                    "font-weight=\"bold\" fill=\"#d4380d\" text-anchor=\"%s\">sample 0</text>\n",
+        append(out,
+               "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"13\" "
+               "font-weight=\"bold\" fill=\"#d4380d\" text-anchor=\"%s\">sample 0</text>\n",
                frame.x(lon) + (west_side ? -8.0 : 8.0), frame.y(picture.lat[middle]) + 4.0,
                west_side ? "end" : "start");
     }
@@ -329,12 +359,14 @@ void append_sample_zero_edge(std::string &out, const SwathPicture &picture, cons
 
 // The nadir track, dashed, with an arrow at its last quarter pointing in the flight
 // direction, and the descending node.
-void append_track(std::string &out, const SwathPicture &picture, const Frame &frame) {
+void append_track(std::string &out, const SwathPicture &picture, const Frame &frame)
+{
     const std::vector<double> lons(picture.track_lon.begin(), picture.track_lon.end());
     const std::vector<double> lats(picture.track_lat.begin(), picture.track_lat.end());
     out += "<g clip-path=\"url(#map)\">\n";
-    append_polyline(out, picture, frame, lons, lats,
-                    "fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.2\" stroke-dasharray=\"5,4\"");
+    append_polyline(
+        out, picture, frame, lons, lats,
+        "fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.2\" stroke-dasharray=\"5,4\"");
     out += "</g>\n";
     // The arrow ends at the track point seven eighths along and starts at the nearest point
     // before it that lies 60 pixels away, so that it follows the track even on a scene of
@@ -362,24 +394,28 @@ void append_track(std::string &out, const SwathPicture &picture, const Frame &fr
         if (length > 0.0 && std::isfinite(length)) {
             const double ux = (x1 - x0) / length, uy = (y1 - y0) / length;
             const double head = 14.0, half = 7.0;
-            append(out, "<g id=\"flight-direction\" stroke=\"#1b1b1b\" fill=\"#1b1b1b\">\n"
-                        "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
-                        "stroke-width=\"2.5\"/>\n",
+            append(out,
+                   "<g id=\"flight-direction\" stroke=\"#1b1b1b\" fill=\"#1b1b1b\">\n"
+                   "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+                   "stroke-width=\"2.5\"/>\n",
                    x0, y0, x1 - ux * head, y1 - uy * head);
             append(out, "<path d=\"M%.1f,%.1f L%.1f,%.1f L%.1f,%.1f Z\"/>\n", x1, y1,
                    x1 - ux * head - uy * half, y1 - uy * head + ux * half,
                    x1 - ux * head + uy * half, y1 - uy * head - ux * half);
-            append(out, "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"12\" "
-                        "stroke=\"none\" fill=\"#1b1b1b\">flight</text>\n</g>\n",
+            append(out,
+                   "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"12\" "
+                   "stroke=\"none\" fill=\"#1b1b1b\">flight</text>\n</g>\n",
                    x0 + 10.0, y0);
         }
     }
-    append(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\" stroke=\"#1b1b1b\" "
-                "stroke-width=\"1.5\"/>\n",
+    append(out,
+           "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\" stroke=\"#1b1b1b\" "
+           "stroke-width=\"1.5\"/>\n",
            frame.x(picture.node_lon), frame.y(0.0));
 }
 
-void append_colour_bar(std::string &out, const ZenithScale &scale, double left, double top) {
+void append_colour_bar(std::string &out, const ZenithScale &scale, double left, double top)
+{
     out += "<defs><linearGradient id=\"ramp\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n";
     for (int k = 0; k < kRampStops; ++k) {
         const double offset = static_cast<double>(k) / (kRampStops - 1);
@@ -387,12 +423,12 @@ void append_colour_bar(std::string &out, const ZenithScale &scale, double left, 
                ramp_colour(1.0 - offset).c_str());
     }
     out += "</linearGradient></defs>\n";
-    append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"url(#ramp)\" "
-                "stroke=\"#333\" stroke-width=\"0.8\"/>\n",
+    append(out,
+           "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"url(#ramp)\" "
+           "stroke=\"#333\" stroke-width=\"0.8\"/>\n",
            left, top, kBarWidth, kBarHeight);
     out += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">\n";
-    append(out, "<text x=\"%.1f\" y=\"%.1f\">solar zenith (degrees)</text>\n", left,
-           top - 10.0);
+    append(out, "<text x=\"%.1f\" y=\"%.1f\">solar zenith (degrees)</text>\n", left, top - 10.0);
     const double per_degree = kBarHeight / (scale.high - scale.low);
     for (double z = scale.low; z <= scale.high + 1e-9; z += scale.tick) {
         const double y = top + (z - scale.low) * per_degree;
@@ -403,8 +439,9 @@ void append_colour_bar(std::string &out, const ZenithScale &scale, double left, 
     }
     if (scale.low < 90.0 && scale.high > 90.0) {
         const double y = top + (90.0 - scale.low) * per_degree;
-        append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#fff\" "
-                    "stroke-width=\"2\" stroke-dasharray=\"3,2\"/>\n",
+        append(out,
+               "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#fff\" "
+               "stroke-width=\"2\" stroke-dasharray=\"3,2\"/>\n",
                left, y, left + kBarWidth, y);
         append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\">horizon</text>\n",
                left + kBarWidth + 34.0, y + 4.0);
@@ -413,24 +450,29 @@ void append_colour_bar(std::string &out, const ZenithScale &scale, double left, 
 }
 
 // The legend: what each mark means and how the swath was subsampled.
-void append_legend(std::string &out, const SwathPicture &picture, double left, double top) {
+void append_legend(std::string &out, const SwathPicture &picture, double left, double top)
+{
     char text[256];
     out += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">\n";
-    append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#d4380d\" "
-                "stroke-width=\"3\"/>\n",
+    append(out,
+           "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#d4380d\" "
+           "stroke-width=\"3\"/>\n",
            left, top, left + 24.0, top);
     append(out, "<text x=\"%.1f\" y=\"%.1f\">edge of sample 0</text>\n", left + 32.0, top + 4.0);
-    append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#1b1b1b\" "
-                "stroke-width=\"1.2\" stroke-dasharray=\"5,4\"/>\n",
+    append(out,
+           "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#1b1b1b\" "
+           "stroke-width=\"1.2\" stroke-dasharray=\"5,4\"/>\n",
            left, top + 20.0, left + 24.0, top + 20.0);
     append(out, "<text x=\"%.1f\" y=\"%.1f\">nadir track, arrow: flight</text>\n", left + 32.0,
            top + 24.0);
-    append(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\" stroke=\"#1b1b1b\" "
-                "stroke-width=\"1.5\"/>\n",
+    append(out,
+           "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\" stroke=\"#1b1b1b\" "
+           "stroke-width=\"1.5\"/>\n",
            left + 12.0, top + 40.0);
     append(out, "<text x=\"%.1f\" y=\"%.1f\">descending node</text>\n", left + 32.0, top + 44.0);
-    append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"#1f2a44\" "
-                "fill-opacity=\"0.16\" stroke=\"#1f2a44\" stroke-dasharray=\"8,4\"/>\n",
+    append(out,
+           "<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"#1f2a44\" "
+           "fill-opacity=\"0.16\" stroke=\"#1f2a44\" stroke-dasharray=\"8,4\"/>\n",
            left, top + 54.0);
     std::snprintf(text, sizeof text, "night at %s", picture.mean_time.c_str());
     append(out, "<text x=\"%.1f\" y=\"%.1f\">%s</text>\n", left + 32.0, top + 64.0,
@@ -454,7 +496,8 @@ void append_legend(std::string &out, const SwathPicture &picture, double left, d
 
 }  // namespace
 
-std::string ramp_colour(double t) {
+std::string ramp_colour(double t)
+{
     if (!(t > 0.0)) t = 0.0;  // also NaN
     if (t > 1.0) t = 1.0;
     const double position = t * (kRampStops - 1);
@@ -469,7 +512,8 @@ std::string ramp_colour(double t) {
     return buffer;
 }
 
-double terminator_latitude(double lon, double subsolar_lon, double subsolar_lat) {
+double terminator_latitude(double lon, double subsolar_lon, double subsolar_lat)
+{
     // Solar zenith 90: sin(lat) sin(d) + cos(lat) cos(d) cos(lon - lon_s) = 0, so
     // tan(lat) = -cos(d) cos(lon - lon_s) / sin(d), taken within -90..90.
     const double d = subsolar_lat * kRadiansPerDegree;
@@ -479,7 +523,8 @@ double terminator_latitude(double lon, double subsolar_lon, double subsolar_lat)
     return std::atan2(x < 0.0 ? -y : y, std::fabs(x)) * kDegreesPerRadian;
 }
 
-std::string swath_svg(const SwathPicture &picture) {
+std::string swath_svg(const SwathPicture &picture)
+{
     const Frame frame = frame_of(picture);
     const ZenithScale scale = zenith_scale(picture.solar_zenith);
     const double side_left = kMapLeft + frame.width() + 40.0;
@@ -490,12 +535,14 @@ std::string swath_svg(const SwathPicture &picture) {
     std::string out;
     out.reserve(picture.rows * picture.columns * 96 + 32768);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    append(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                "viewBox=\"0 0 %.0f %.0f\">\n",
+    append(out,
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+           "viewBox=\"0 0 %.0f %.0f\">\n",
            width, height, width, height);
     append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", width, height);
-    append(out, "<clipPath id=\"map\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
-                "height=\"%.1f\"/></clipPath>\n",
+    append(out,
+           "<clipPath id=\"map\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
+           "height=\"%.1f\"/></clipPath>\n",
            kMapLeft, kMapTop, frame.width(), frame.height());
     append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#eef2f6\"/>\n",
            kMapLeft, kMapTop, frame.width(), frame.height());
@@ -505,8 +552,9 @@ std::string swath_svg(const SwathPicture &picture) {
     append_terminator(out, picture, frame);
     append_sample_zero_edge(out, picture, frame);
     append_track(out, picture, frame);
-    append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
-                "stroke=\"#333\" stroke-width=\"1\"/>\n",
+    append(out,
+           "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
+           "stroke=\"#333\" stroke-width=\"1\"/>\n",
            kMapLeft, kMapTop, frame.width(), frame.height());
     append_colour_bar(out, scale, side_left, kMapTop + 20.0);
     append_legend(out, picture, side_left, legend_top);
@@ -515,9 +563,10 @@ std::string swath_svg(const SwathPicture &picture) {
            kMapLeft, escaped(picture.title).c_str());
     append(out, "<text x=\"%.1f\" y=\"58\" font-size=\"13\">%s</text>\n", kMapLeft,
            escaped(picture.subtitle).c_str());
-    append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#555\">Equirectangular "
-                "map cropped to the swath; colour: mean solar zenith angle of each cell of the "
-                "subsampled swath.</text>\n",
+    append(out,
+           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#555\">Equirectangular "
+           "map cropped to the swath; colour: mean solar zenith angle of each cell of the "
+           "subsampled swath.</text>\n",
            kMapLeft, height - 24.0);
     out += "</g>\n</svg>\n";
     return out;
