@@ -278,7 +278,8 @@ GEONAV_API void nav_gd_orient(const float pos[3], const float vel[3], const floa
  *     and sensor zenith (east is undefined there) and a sensor azimuth of 0.
  *
  * A caller that wants NaN for space-view samples, or for a position inside
- * the Earth, tests those cases itself.  Nothing is allocated.
+ * the Earth, tests those cases itself with nav_view_meets_earth and
+ * nav_inside_earth.  Nothing is allocated.
  */
 GEONAV_API void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
                                const float coef[10], float *const orient_mat[3], float *lon,
