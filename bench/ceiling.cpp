@@ -12,8 +12,12 @@
 // are not whole cores, other work on the machine).  The library's scaling
 // over this ceiling tells its own losses from the machine's.
 //
+// The thread counts are run in turn, round after round, so that a change of
+// load on a shared machine falls on all of them alike, and each count keeps
+// its fastest run: the best this machine gives at that count.
+//
 // Prints key=value lines: ceiling_threads, the counts measured, and for each
-// count N ceiling_N (the median of kRuns runs) and ceiling_N_seconds.
+// count N ceiling_N and ceiling_N_seconds (its fastest run).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,7 +31,7 @@
 namespace {
 
 constexpr long kSinesPerThread = 10000000;
-constexpr int kRuns = 5;
+constexpr int kRounds = 7;
 // Step between the arguments of the sines, radians: they sweep 0 to 1 rad.
 constexpr double kArgumentStep = 1e-7;
 
@@ -77,16 +81,6 @@ double run_seconds(unsigned threads)
     return seconds;
 }
 
-double median_seconds(unsigned threads)
-{
-    std::vector<double> s;
-    for (int r = 0; r < kRuns; ++r) {
-        s.push_back(run_seconds(threads));
-    }
-    std::sort(s.begin(), s.end());
-    return s[s.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -110,9 +104,11 @@ int main(int argc, char **argv)
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
 
     run_seconds(1);  // warm-up: lazy binding, clock ramp
-    std::vector<double> seconds;
-    for (unsigned n : counts) {
-        seconds.push_back(median_seconds(n));
+    std::vector<double> seconds(counts.size(), HUGE_VAL);
+    for (int r = 0; r < kRounds; ++r) {
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            seconds[k] = std::min(seconds[k], run_seconds(counts[k]));
+        }
     }
     std::string list;
     for (unsigned n : counts) {

@@ -186,6 +186,7 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
         if error:
             w(f"| {label}, largest error against ERFA: zenith, azimuth arc, arcsec | "
               f"{fmt(error[0] * ARCSEC, 1)}, {fmt(error[1] * ARCSEC, 1)} | — | — |")
+    w("")
     dask = py["dask"]
     seconds = {int(n): t for n, t in dask["seconds"].items()}
     cores = int(dask["cores"])
@@ -355,8 +356,8 @@ def main():
     w("")
     w("A loop that can scale perfectly, measured here the same way (`bench/ceiling.cpp`): each of "
       f"N threads sums `std::sin` over {fmt(float(ceiling.get('ceiling_sines_per_thread', 0)))} "
-      "arguments, sharing nothing; the ceiling at N is one thread's time over the time of N, median "
-      "of 5 runs.  Below 1 it is what the machine (a virtual machine's vCPUs, shared caches, "
+      "arguments, sharing nothing; the ceiling at N is one thread's time over the time of N, the "
+      "fastest of 7 runs taken in turn with the other counts.  Below 1 it is what the machine (a virtual machine's vCPUs, shared caches, "
       "clock limits, other work) takes from any program's scaling.  Each scaling figure below is "
       "judged against its target as a fraction of linear, as the target is written, and shown "
       "over this ceiling at its thread count as well, to tell the library's losses from the "
