@@ -162,7 +162,7 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
     w("|---|---:|---:|---|")
     w(f"| `locate`, ns/sample | {fmt(py['locate'] * ns, 1)} | — | — |")
     w(f"| line call from ctypes, ns/sample | {fmt(py['line'] * ns, 1)} | — | — |")
-    judged("`locate` / line call", ratio(py["locate"], py["line"]), 1.1, True)
+    judged("`locate` / line call", ratio(py["locate"], py["line"]), 1.1, True, 3)
     w(f"| `locate` bit-identical to the line call | {'yes' if py['same_bits'] else '**no**'} | "
       "— | — |")
     w(f"| pyorbital.geoloc (lon, lat only), ns/sample | {fmt(py['pyorbital'] * ns, 1)} | — | — |")
@@ -178,7 +178,7 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
     w(f"| `get_alt_az` / `sun_angles` | {fmt(sun_ratio, 2)} | > 1 | "
       f"{'—' if sun_ratio is None else 'yes' if sun_ratio > 1 else '**no**'} |")
     if sun_ratio is not None and sun_ratio <= 1:
-        misses.append(("`get_alt_az` / `sun_angles`", sun_ratio, 1.0, ""))
+        misses.append(("`get_alt_az` / `sun_angles`", fmt(sun_ratio, 2), "> 1", ""))
     w(f"| `sun_angles` on dask threads, {py['dask']['cores']} workers, ns/point | "
       f"{fmt(sun['threads'] * ns, 1)} | — | — |")
     for who, label in (("geonav", "`sun_angles`"), ("pyorbital", "`get_alt_az`")):
@@ -208,7 +208,7 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
           f"{fmt(ratio(fraction, limit), 2)} | {('≥ 0.70') if target else '—'} | {holds} |")
         if target is not None and fraction is not None and fraction < target:
             misses.append((f"`locate` on dask threads, {n} workers, fraction of linear",
-                           fraction, target, ceiling_note(n, fraction)))
+                           fmt(fraction, 2), "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
     w("")
 
 
@@ -237,8 +237,8 @@ def campaign_section(w, c, ceiling, ceiling_note, misses):
         if target is not None:
             holds = "yes" if fraction >= target else "**no**"
             if fraction < target:
-                misses.append((f"campaign, {n} workers, fraction of linear", fraction, target,
-                               ceiling_note(n, fraction)))
+                misses.append((f"campaign, {n} workers, fraction of linear", fmt(fraction, 2),
+                               "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
         w(f"| {n} | {fmt(row['seconds'], 2)} | {fmt(row['granules_per_second'], 2)} | "
           f"{fmt(fraction, 2)} | {fmt(limit, 2)} | {fmt(ratio(fraction, limit), 2)} | "
           f"{row['read_share']:.0%} | {row['write_share']:.0%} | "
@@ -426,9 +426,9 @@ def main():
         if value is not None and target is not None:
             ok = value <= target if at_most else value >= target
             holds = "yes" if ok else "**no**"
-            if not ok:
-                line_failures.append((label, value, target, note))
         bound = ("≤ " if at_most else "≥ ") + fmt(target, digits) if target is not None else "—"
+        if holds == "**no**":
+            line_failures.append((label, fmt(value, digits), bound, note))
         w(f"| {label} | {fmt(value, digits)}{(' (' + note + ')') if note else ''} | {bound} | "
           f"{holds} |")
 
@@ -481,8 +481,7 @@ def main():
         for label, r, target in failures:
             w(f"- {label}: {r:.2f} times its bound, target {target:.1f}.")
         for label, value, target, note in line_failures:
-            w(f"- {label}: {value:.2f}, target {target:.2f}" + (f" ({note})" if note else "") +
-              ".")
+            w(f"- {label}: {value}, target {target}" + (f" ({note})" if note else "") + ".")
         w("")
     sys.stdout.write("\n".join(out) + "\n")
 
