@@ -10,11 +10,14 @@ spent reading the inputs and writing the outputs. Last, the end-to-end samples p
 worker against geonav.locate on the same granule held in memory, on one core: the cost of the
 files.
 
-Not a test: the figures depend on the machine and its load.  Usage:
+Not a test: the figures depend on the machine and its load.  With --json PATH the figures are
+also written there, for bench/report.py.  Usage:
     python3 bench/campaign_bench.py [--granules 8] [--workers 1,2,4,all] [--dir DIR] [--markdown]
+                                    [--json PATH]
 """
 
 import argparse
+import json
 import os
 import shutil
 import sys
@@ -87,6 +90,7 @@ def main():
     parser.add_argument("--chunk-lines", type=int, default=256)
     parser.add_argument("--dir", help="working directory (default: a temporary one, removed)")
     parser.add_argument("--markdown", action="store_true", help="print the tables as Markdown")
+    parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
 
     cores = default_workers()
@@ -138,6 +142,12 @@ def main():
         for line in lines:
             print("  ".join(v.rjust(w) for v, w in zip(line, widths)))
     one = next((row for row in rows if row["workers"] == 1), rows[0])
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"granules": len(inputs), "lines": args.lines, "samples": args.samples,
+                       "cores": cores, "output_mb": float(out_size), "rows": rows,
+                       "in_memory_samples_per_second": memory_rate,
+                       "in_memory_seconds": memory_seconds}, f, indent=1)
     print(f"\nlocate in memory, one core: {memory_rate:,.0f} samples/s ({memory_seconds:.3f} s per "
           f"granule); files in to files out on {one['workers']} worker: "
           f"{one['samples_per_second']:,.0f} samples/s, "

@@ -18,7 +18,8 @@ Measures, on one scan geometry (a 705 km circular sun-synchronous orbit and a
   largest error against ERFA (the IAU 2006 apparent Sun, through ctypes);
 - ``geonav.locate`` through dask's threaded scheduler on 1 and on all cores.
 
-Prints a Markdown table.  Times are the best of a few runs.
+Prints a Markdown table; with ``--json PATH`` also writes the figures there, for
+bench/report.py.  Times are the best of a few runs.
 """
 
 from __future__ import annotations
@@ -26,6 +27,7 @@ from __future__ import annotations
 import argparse
 import ctypes
 import ctypes.util
+import json
 import os
 import pathlib
 import subprocess
@@ -340,6 +342,7 @@ def bench_dask(geonav, scene, cores):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the CMake build directory")
+    parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
     build = pathlib.Path(args.build).resolve()
     jobs = str(min(6, os.cpu_count() or 1))
@@ -390,6 +393,15 @@ def main():
                      f"{scaling['samples']:,} samples, s",
                      f"{seconds:.3f} (scaling {one / seconds / workers:.2f} of linear)"))
     load = os.getloadavg()[0]
+    if args.json:
+        figures = {key: locate[key] for key in ("locate", "line", "pyorbital", "pyorbital_sgp4",
+                                                 "same_bits", "pyorbital_km")}
+        figures["sun"] = sun
+        figures["dask"] = {"cores": cores, "samples": scaling["samples"],
+                           "seconds": {str(n): t for n, t in scaling["times"].items()}}
+        figures["load_average"] = load
+        with open(args.json, "w") as f:
+            json.dump(figures, f, indent=1)
     print(f"Python package, {cores} cores, load average {load:.2f} at the end.\n")
     print("| Figure | Value |")
     print("|---|---:|")

@@ -9,18 +9,35 @@ BEGIN = "<!-- performance table: written by scripts/bench -->"
 END = "<!-- end of performance table -->"
 
 
+# The sections whose tables the README shows, by the start of their titles.
+SECTIONS = ("Per-call cost", "This machine's scaling ceiling", "Whole granule", "Whole-line calls",
+            "Python package", "Granule campaigns")
+
+
+def tables_of(body):
+    """The Markdown tables of a section's body, each as one string, in order."""
+    tables, current = [], []
+    for line in body.splitlines():
+        if line.startswith("|"):
+            current.append(line)
+        elif current:
+            tables.append("\n".join(current))
+            current = []
+    if current:
+        tables.append("\n".join(current))
+    return tables
+
+
 def summary(performance):
-    """The measurement line and the per-call, granule and whole-line tables."""
+    """The measurement line and the tables of the summary sections, each table apart."""
     lines = performance.splitlines()
     measured = next(line for line in lines if line.startswith("Measured "))
     sections = re.split(r"^## ", performance, flags=re.M)
-    wanted = [s for s in sections
-              if s.startswith(("Per-call cost", "Whole granule", "Whole-line calls"))]
+    wanted = [s for s in sections if s.startswith(SECTIONS)]
     tables = []
     for section in wanted:
         title, _, body = section.partition("\n")
-        table = "\n".join(line for line in body.splitlines() if line.startswith("|"))
-        tables.append("**" + title.strip() + "**\n\n" + table)
+        tables.append("**" + title.strip() + "**\n\n" + "\n\n".join(tables_of(body)))
     return measured + "\n\n" + "\n\n".join(tables)
 
 

@@ -6,7 +6,13 @@ Inputs (all made by scripts/bench in one results folder):
   counts.tsv     callgrind instruction counts: name, n1, n2, ir1, ir2
   granule.txt    key=value lines of geonav_granule
   accuracy.txt   key=value lines of geonav_solar_accuracy (absent without ERFA)
-The table goes to stdout.
+  ceiling.txt    key=value lines of geonav_ceiling: this machine's scaling of
+                 a trivially parallel libm loop at each thread count
+  python.json    figures of bench/python_bench.py (absent without the package)
+  campaign.json  figures of bench/campaign_bench.py (absent without Dask)
+The page goes to stdout.  Every scaling figure is judged against its target
+as a fraction of linear scaling, and shown beside it over the machine's
+ceiling at the same thread count.
 """
 import argparse
 import json
@@ -92,6 +98,13 @@ def read_keys(path):
     return keys
 
 
+def read_json(path):
+    if os.path.exists(path):
+        with open(path) as f:
+            return json.load(f)
+    return None
+
+
 def fmt(x, digits=0):
     if x is None:
         return "—"
@@ -106,6 +119,17 @@ def ratio(a, b):
     return a / b
 
 
+def ceiling_at(ceiling, threads):
+    """This machine's scaling of the trivially parallel loop at `threads` threads, or None."""
+    value = ceiling.get(f"ceiling_{threads}")
+    return float(value) if value else None
+
+
+def of_ceiling(ceiling, threads, fraction):
+    """A fraction of linear scaling over the machine's ceiling at that thread count."""
+    return ratio(fraction, ceiling_at(ceiling, threads))
+
+
 def cpu_model():
     try:
         with open("/proc/cpuinfo") as f:
@@ -115,6 +139,120 @@ def cpu_model():
     except OSError:
         pass
     return platform.processor() or "unknown"
+
+
+ARCSEC = 3600.0  # arc seconds in a degree
+
+
+def python_section(w, py, ceiling, judged, ceiling_note, misses):
+    """The Python package: locate against the line call and pyorbital, sun_angles against
+    pyorbital (both against ERFA), and locate on dask's threaded scheduler."""
+    ns = 1e9
+    w("## Python package")
+    w("")
+    w("`bench/python_bench.py`: `geonav.locate` on a 2030 × 1354 granule against the line call "
+      "`nav_geolocate_line` made from a ctypes loop over the lines (its per-call cost taken off) "
+      "and against pyorbital's per-sample geolocation on a fifth of the granule (whose sensor axis points "
+      "to the geocentric nadir, geonav's to the geodetic, hence the distance between their "
+      "points); "
+      "`geonav.sun_angles` on 10^6 points at one instant against `pyorbital.astronomy.get_alt_az`, "
+      "both against ERFA's IAU 2006 apparent Sun.  Best of a few runs.")
+    w("")
+    w("| Figure | Value | target | holds |")
+    w("|---|---:|---:|---|")
+    w(f"| `locate`, ns/sample | {fmt(py['locate'] * ns, 1)} | — | — |")
+    w(f"| line call from ctypes, ns/sample | {fmt(py['line'] * ns, 1)} | — | — |")
+    judged("`locate` / line call", ratio(py["locate"], py["line"]), 1.1, True, 3)
+    w(f"| `locate` bit-identical to the line call | {'yes' if py['same_bits'] else '**no**'} | "
+      "— | — |")
+    w(f"| pyorbital.geoloc (lon, lat only), ns/sample | {fmt(py['pyorbital'] * ns, 1)} | — | — |")
+    judged("pyorbital / `locate`", ratio(py["pyorbital"], py["locate"]), 10.0, False, 1)
+    w(f"| pyorbital.geoloc with its own SGP4 per pixel / `locate` | "
+      f"{fmt(ratio(py['pyorbital_sgp4'], py['locate']), 1)} | — | — |")
+    w(f"| largest distance between the two libraries' ground points, km | "
+      f"{fmt(py['pyorbital_km'], 3)} | — | — |")
+    sun = py["sun"]
+    w(f"| `sun_angles`, ns/point | {fmt(sun['geonav'] * ns, 1)} | — | — |")
+    w(f"| `get_alt_az`, ns/point | {fmt(sun['pyorbital'] * ns, 1)} | — | — |")
+    sun_ratio = ratio(sun["pyorbital"], sun["geonav"])
+    w(f"| `get_alt_az` / `sun_angles` | {fmt(sun_ratio, 2)} | > 1 | "
+      f"{'—' if sun_ratio is None else 'yes' if sun_ratio > 1 else '**no**'} |")
+    if sun_ratio is not None and sun_ratio <= 1:
+        misses.append(("`get_alt_az` / `sun_angles`", fmt(sun_ratio, 2), "> 1", ""))
+    w(f"| `sun_angles` on dask threads, {py['dask']['cores']} workers, ns/point | "
+      f"{fmt(sun['threads'] * ns, 1)} | — | — |")
+    for who, label in (("geonav", "`sun_angles`"), ("pyorbital", "`get_alt_az`")):
+        error = sun.get(who + "_error")
+        if error:
+            w(f"| {label}, largest error against ERFA: zenith, azimuth arc, arcsec | "
+              f"{fmt(error[0] * ARCSEC, 1)}, {fmt(error[1] * ARCSEC, 1)} | — | — |")
+    w("")
+    dask = py["dask"]
+    seconds = {int(n): t for n, t in dask["seconds"].items()}
+    cores = int(dask["cores"])
+    one = seconds.get(1)
+    w(f"`locate` on dask's threaded scheduler, {fmt(dask['samples'])} samples in chunks of 128 "
+      f"lines; the target is on all {cores} cores.")
+    w("")
+    w("| `locate` on dask threads: workers | seconds | fraction of linear | machine ceiling | "
+      "fraction of the ceiling | target | holds |")
+    w("|---:|---:|---:|---:|---:|---:|---|")
+    for n in sorted(seconds):
+        fraction = one / seconds[n] / n if one else None
+        limit = ceiling_at(ceiling, n)
+        target = 0.7 if n == cores else None
+        holds = "—"
+        if target is not None and fraction is not None:
+            holds = "yes" if fraction >= target else "**no**"
+        w(f"| {n} | {fmt(seconds[n], 3)} | {fmt(fraction, 2)} | {fmt(limit, 2)} | "
+          f"{fmt(ratio(fraction, limit), 2)} | {('≥ 0.70') if target else '—'} | {holds} |")
+        if target is not None and fraction is not None and fraction < target:
+            misses.append((f"`locate` on dask threads, {n} workers, fraction of linear",
+                           fmt(fraction, 2), "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
+    w("")
+
+
+def campaign_section(w, c, ceiling, ceiling_note, misses):
+    """Granule campaigns: granules per second against worker processes, the read and write
+    shares, and files in to files out against locate in memory."""
+    rows = c["rows"]
+    w("## Granule campaigns on Dask")
+    w("")
+    w(f"`bench/campaign_bench.py`: {c['granules']} granules of {c['lines']} × {c['samples']} "
+      f"samples (outputs {fmt(c['output_mb'], 1)} MB each) through `geonav.geolocate_files` on a "
+      "LocalCluster of worker processes, one thread each; from sending the tasks to the last "
+      "result.  Reading and writing: their share of the tasks' time.  The ceiling is that of "
+      "threads; the worker processes share the same cores.")
+    w("")
+    w("| campaign: worker processes | seconds | granules/s | fraction of linear | "
+      "machine ceiling | fraction of the ceiling | reading | writing | target | holds |")
+    w("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    base = rows[0]["granules_per_second"] / rows[0]["workers"]
+    for row in rows:
+        n = row["workers"]
+        fraction = row["granules_per_second"] / (base * n)
+        limit = ceiling_at(ceiling, n)
+        target = 0.75 if n == 4 else None
+        holds = "—"
+        if target is not None:
+            holds = "yes" if fraction >= target else "**no**"
+            if fraction < target:
+                misses.append((f"campaign, {n} workers, fraction of linear", fmt(fraction, 2),
+                               "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
+        w(f"| {n} | {fmt(row['seconds'], 2)} | {fmt(row['granules_per_second'], 2)} | "
+          f"{fmt(fraction, 2)} | {fmt(limit, 2)} | {fmt(ratio(fraction, limit), 2)} | "
+          f"{row['read_share']:.0%} | {row['write_share']:.0%} | "
+          f"{('≥ 0.75') if target else '—'} | {holds} |")
+    w("")
+    one = next((row for row in rows if row["workers"] == 1), rows[0])
+    memory = c["in_memory_samples_per_second"]
+    w("| Files against memory | Value |")
+    w("|---|---:|")
+    w(f"| `locate` on one granule in memory, one core, samples/s | {fmt(memory)} |")
+    w(f"| files in to files out, {one['workers']} worker, samples/s | "
+      f"{fmt(one['samples_per_second'])} |")
+    w(f"| files in to files out / in memory | {fmt(ratio(one['samples_per_second'], memory), 2)} |")
+    w("")
 
 
 def main():
@@ -129,6 +267,9 @@ def main():
     counts = read_counts(os.path.join(a.results, "counts.tsv"))
     granule = read_keys(os.path.join(a.results, "granule.txt"))
     accuracy = read_keys(os.path.join(a.results, "accuracy.txt"))
+    ceiling = read_keys(os.path.join(a.results, "ceiling.txt"))
+    python = read_json(os.path.join(a.results, "python.json"))
+    campaign = read_json(os.path.join(a.results, "campaign.json"))
 
     out = []
     w = out.append
@@ -211,6 +352,26 @@ def main():
     else:
         w("Accuracy against ERFA: not measured (ERFA not found).")
         w("")
+    w("## This machine's scaling ceiling")
+    w("")
+    w("A loop that can scale perfectly, measured here the same way (`bench/ceiling.cpp`): each of "
+      f"N threads sums `std::sin` over {fmt(float(ceiling.get('ceiling_sines_per_thread', 0)))} "
+      "arguments, sharing nothing; the ceiling at N is one thread's time over the time of N, the "
+      "fastest of 7 runs taken in turn with the other counts.  Below 1 it is what the machine (a virtual machine's vCPUs, shared caches, "
+      "clock limits, other work) takes from any program's scaling.  Each scaling figure below is "
+      "judged against its target as a fraction of linear, as the target is written, and shown "
+      "over this ceiling at its thread count as well, to tell the library's losses from the "
+      "machine's.")
+    w("")
+    measured = [c for c in ceiling.get("ceiling_threads", "").split(",") if c]
+    if measured:
+        w("| threads | " + " | ".join(measured) + " |")
+        w("|---|" + "---:|" * len(measured))
+        w("| ceiling (fraction of linear) | " +
+          " | ".join(fmt(ceiling_at(ceiling, c), 2) for c in measured) + " |")
+    else:
+        w("Not measured.")
+    w("")
     w("## Whole granule")
     w("")
     w(f"{granule.get('samples', '?')} samples: 2030 scan lines of {SAMPLES_PER_LINE}, each line "
@@ -229,8 +390,11 @@ def main():
     w(f"| samples per second, {threads} threads | {fmt(float(allc)) if allc else '?'} |")
     if scaling:
         eff = float(scaling) / float(threads) if threads not in ("?", "0") else None
+        over = of_ceiling(ceiling, threads, eff)
         w(f"| scaling ({threads} threads / one) | {scaling}" +
-          (f" ({eff * 100:.0f} % of linear)" if eff else "") + " |")
+          (f" ({eff * 100:.0f} % of linear" if eff else "") +
+          (f"; {fmt(over, 2)} of the machine's {fmt(ceiling_at(ceiling, threads), 2)})" if over
+           else ")" if eff else "") + " |")
     w(f"| seconds per granule, one core | {granule.get('one_core_seconds', '?')} |")
     w(f"| seconds per granule, {threads} threads | {granule.get('all_cores_seconds', '?')} |")
     if per_sample is not None:
@@ -257,15 +421,22 @@ def main():
     hit = counts.get("sunangs_.hit")
     line_failures = []
 
-    def judged(label, value, target, at_most, digits=2):
+    def judged(label, value, target, at_most, digits=2, note=""):
         holds = "—"
         if value is not None and target is not None:
             ok = value <= target if at_most else value >= target
             holds = "yes" if ok else "**no**"
-            if not ok:
-                line_failures.append((label, value, target))
         bound = ("≤ " if at_most else "≥ ") + fmt(target, digits) if target is not None else "—"
-        w(f"| {label} | {fmt(value, digits)} | {bound} | {holds} |")
+        if holds == "**no**":
+            line_failures.append((label, fmt(value, digits), bound, note))
+        w(f"| {label} | {fmt(value, digits)}{(' (' + note + ')') if note else ''} | {bound} | "
+          f"{holds} |")
+
+    def ceiling_note(threads, fraction):
+        over = of_ceiling(ceiling, threads, fraction)
+        if over is None:
+            return ""
+        return f"{fmt(over, 2)} of the machine's {fmt(ceiling_at(ceiling, threads), 2)}"
 
     per = lambda x: x / SAMPLES_PER_LINE if x is not None else None
     w(f"| instructions per sample, per-sample loop | {fmt(per(loop))} | — | — |")
@@ -282,20 +453,35 @@ def main():
     w(f"| `sunangs_r` calls per second, {s_threads or '?'} threads | "
       f"{fmt(float(s_all)) if s_all else '?'} | — | — |")
     if s_one and s_all and s_threads:
+        fraction = float(s_all) / float(s_one) / float(s_threads)
         judged(f"solar scaling ({s_threads} threads / one) over {s_threads}, wall clock",
-               float(s_all) / float(s_one) / float(s_threads), 0.8, False)
+               fraction, 0.8, False, note=ceiling_note(s_threads, fraction))
     c_scaling = granule.get("solar_cpu_scaling")
     if c_scaling and s_threads:
         w(f"| solar scaling over {s_threads}, each thread's CPU time (no time lost to other work "
           f"on the machine) | {fmt(float(c_scaling) / float(s_threads), 2)} | — | — |")
     w("")
+    if python:
+        python_section(w, python, ceiling, judged, ceiling_note, line_failures)
+    else:
+        w("## Python package")
+        w("")
+        w("Not measured (the package, numpy, dask or pyorbital missing).")
+        w("")
+    if campaign:
+        campaign_section(w, campaign, ceiling, ceiling_note, line_failures)
+    else:
+        w("## Granule campaigns on Dask")
+        w("")
+        w("Not measured (the package, distributed, netCDF4 or xarray missing).")
+        w("")
     if failures or line_failures:
-        w("## Above target")
+        w("## Targets not met")
         w("")
         for label, r, target in failures:
             w(f"- {label}: {r:.2f} times its bound, target {target:.1f}.")
-        for label, value, target in line_failures:
-            w(f"- {label}: {value:.2f}, target {target:.2f}.")
+        for label, value, target, note in line_failures:
+            w(f"- {label}: {value}, target {target}" + (f" ({note})" if note else "") + ".")
         w("")
     sys.stdout.write("\n".join(out) + "\n")
 
