@@ -19,14 +19,14 @@
 // Prints key=value lines: ceiling_threads, the counts measured, and for each
 // count N ceiling_N and ceiling_N_seconds (its fastest run).
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "threads_together.h"
 
 namespace {
 
@@ -48,29 +48,9 @@ double sine_sum()
 // Wall seconds for `threads` threads to run sine_sum once each, all started together.
 double run_seconds(unsigned threads)
 {
-    std::atomic<bool> go{false};
-    std::atomic<unsigned> ready{0};
     std::vector<double> sums(threads, 0.0);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            sums[t] = sine_sum();
-        });
-    }
-    while (ready.load() < threads) {
-        std::this_thread::yield();
-    }
-    const auto start = std::chrono::steady_clock::now();
-    go.store(true);
-    for (std::thread &t : pool) {
-        t.join();
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = geonav_bench::seconds_together(
+        threads, [&sums](unsigned index) { sums[index] = sine_sum(); });
     // The sums are all alike; one that differs would mean a thread did not run the loop.
     for (double s : sums) {
         if (s != sums[0]) {

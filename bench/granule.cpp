@@ -28,6 +28,7 @@
 
 #include "geonav.h"
 #include "scenario.h"
+#include "threads_together.h"
 
 namespace {
 
@@ -131,18 +132,12 @@ struct SolarRates {
 SolarRates solar_calls_per_second(unsigned threads)
 {
     const std::vector<geonav_bench::SunInstant> &instants = geonav_bench::cache_hit_instants();
-    std::atomic<bool> go{false};
-    std::atomic<unsigned> ready{0};
     std::vector<double> sinks(threads, 0.0);
     std::vector<double> cpu_rates(threads, 0.0);
     auto worker = [&](unsigned index) {
         geonav_nutation cache;
         geonav_nutation_init(&cache);
         double sum = 0.0;
-        ready.fetch_add(1);
-        while (!go.load()) {
-            std::this_thread::yield();
-        }
         const double cpu_start = thread_cpu_seconds();
         const long size = static_cast<long>(instants.size());
         for (long n = 0; n < kSolarCallsPerThread; ++n) {
@@ -155,20 +150,7 @@ SolarRates solar_calls_per_second(unsigned threads)
             static_cast<double>(kSolarCallsPerThread) / (thread_cpu_seconds() - cpu_start);
         sinks[index] = sum;
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker, t);
-    }
-    while (ready.load() < threads) {
-        std::this_thread::yield();
-    }
-    const auto start = std::chrono::steady_clock::now();
-    go.store(true);
-    for (std::thread &t : pool) {
-        t.join();
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = geonav_bench::seconds_together(threads, worker);
     SolarRates r;
     r.wall = static_cast<double>(threads) * static_cast<double>(kSolarCallsPerThread) / seconds;
     r.cpu = 0.0;
