@@ -369,12 +369,13 @@ module geonav
 
     ! A nutation cache of the caller's own, as the C struct geonav_nutation.
     ! A variable of this type starts empty (the state geonav_nutation_init
-    ! gives); with one per thread the routines taking it need no lock.
+    ! gives, and also that of all zero bytes); with one per thread the
+    ! routines taking it need no lock.  The layout may change before 1.0.
     type, bind(C) :: geonav_nutation
-        integer(c_int) :: day_key = -9999  ! day key of the cached values
+        integer(c_int) :: day_key = -9999  ! day key of the cached values, once filled
         real(c_double) :: dpsi = 0.0_c_double  ! nutation in longitude, degrees
         real(c_double) :: eps = 0.0_c_double   ! true obliquity, degrees
-        integer(c_int) :: empty = 1        ! non-zero until the first refill
+        integer(c_int) :: filled = 0       ! 0 while empty, 1 after the first refill
     end type geonav_nutation
 
     interface

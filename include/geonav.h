@@ -321,7 +321,8 @@ GEONAV_API void get_zenaz(const float pos[3], float lon, float lat, float *zenit
  * \param[in]  reference  reference vector, Earth-fixed; only its direction
  *                        matters
  * \param[in]  n          number of samples; with n <= 0 nothing is read
- *                        from the arrays and nothing is written
+ *                        (neither the arrays nor the reference, so any of
+ *                        them may be NULL) and nothing is written
  * \param[out] alpha      n angles, degrees, -90 to 270 (not wrapped)
  *
  * For each sample, beta is the angle, right-handed about the line of sight,
@@ -855,26 +856,29 @@ GEONAV_API void sunangs_(const int *year, const int *day, const float *hours, co
 /**
  * \brief A nutation cache owned by the caller.
  *
- * Initialise it with GEONAV_NUTATION_INIT or geonav_nutation_init; read it
- * with geonav_nutation_get or the fields.
+ * Initialise it with GEONAV_NUTATION_INIT or geonav_nutation_init, or fill
+ * it with zero bytes (= {0}, static storage, calloc, memset): all three give
+ * an empty cache.  Read it with geonav_nutation_get, which reports the day
+ * key of an empty cache as -9999 whatever the field holds.  The layout may
+ * change before version 1.0.
  */
 typedef struct geonav_nutation {
-    int day_key; /**< day key (J2000 day count truncated, as nutime); -9999 while empty */
+    int day_key; /**< day key (J2000 day count truncated, as nutime); meaningful once filled */
     double dpsi; /**< nutation in longitude, degrees (as dpsi) */
     double eps;  /**< true obliquity of the ecliptic, degrees (as eps) */
-    int empty;   /**< non-zero until the first refill */
+    int filled;  /**< 0 while empty (so all-zero is empty), 1 after the first refill */
 } geonav_nutation;
 
 /** \brief Static initialiser of an empty cache, the state
  * geonav_nutation_init gives. */
 #define GEONAV_NUTATION_INIT                                                                       \
     {                                                                                              \
-        -9999, 0.0, 0.0, 1                                                                         \
+        -9999, 0.0, 0.0, 0                                                                         \
     }
 
 /**
  * \brief Puts a cache into the empty state: day key -9999, both values 0,
- * empty flag set.
+ * filled flag 0.
  * \param[out] cache  the cache
  */
 GEONAV_API void geonav_nutation_init(geonav_nutation *cache);
@@ -884,6 +888,7 @@ GEONAV_API void geonav_nutation_init(geonav_nutation *cache);
  * that item.
  * \param[in]  cache    the cache
  * \param[out] day_key  day key of the cached values, -9999 while empty
+ *                      (also for an all-zero cache)
  * \param[out] dpsi     nutation in longitude, degrees
  * \param[out] eps      true obliquity of the ecliptic, degrees
  * \param[out] empty    non-zero until the first refill

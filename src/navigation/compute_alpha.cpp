@@ -64,12 +64,16 @@ double alpha_of_sample(float lon, float lat, float zenith, float azimuth, const 
 // Line-of-sight rotation angle for a row of samples (the contract is in
 // geonav.h).
 //
-// The reference is negated once, before the loop (so it is read even for
-// n <= 0); each sample's beta - 90 is rounded to float and then negated
-// (exact, after the rounding).
+// The reference is negated once, before the loop, and only when there is a
+// sample: with n <= 0 no pointer is read, the reference included, so that
+// NULL arrays are accepted there.  Each sample's beta - 90 is rounded to
+// float and then negated (exact, after the rounding).
 void compute_alpha(const float lon[], const float lat[], const float zenith[],
                    const float azimuth[], const double reference[3], int n, float alpha[])
 {
+    if (n <= 0) {
+        return;
+    }
     const Vec3 m = {-reference[0], -reference[1], -reference[2]};
 
     for (int i = 0; i < n; ++i) {

@@ -24,8 +24,10 @@ void geonav_nutation_init(geonav_nutation *cache)
 void geonav_nutation_get(const geonav_nutation *cache, int *day_key, double *dpsi_out,
                          double *eps_out, int *empty)
 {
+    // An empty cache reports the day key -9999, as nutime does before its
+    // first refill, also when it was emptied by zero-filling.
     if (day_key != nullptr) {
-        *day_key = cache->day_key;
+        *day_key = cache->filled != 0 ? cache->day_key : -9999;
     }
     if (dpsi_out != nullptr) {
         *dpsi_out = cache->dpsi;
@@ -34,7 +36,7 @@ void geonav_nutation_get(const geonav_nutation *cache, int *day_key, double *dps
         *eps_out = cache->eps;
     }
     if (empty != nullptr) {
-        *empty = cache->empty;
+        *empty = cache->filled != 0 ? 0 : 1;
     }
 }
 
@@ -43,10 +45,10 @@ namespace geonav {
 void update_nutation_cache(geonav_nutation &cache, double t, const MeanElements *elements)
 {
     const int key = truncate_to_int(t);
-    if (cache.empty == 0 && key == cache.day_key) {
+    if (cache.filled != 0 && key == cache.day_key) {
         return;
     }
-    cache.empty = 0;
+    cache.filled = 1;
     cache.day_key = key;
 
     MeanElements own;

@@ -36,7 +36,7 @@ void update_nutation_cache(geonav_nutation &cache, double t, const MeanElements 
 // day key.  Internal to the library.
 extern bool shared_nutation_cache_filled;
 
-// The exported cache (nutime, dpsi, eps and its hidden empty flag) read into
+// The exported cache (nutime, dpsi, eps and its hidden filled flag) read into
 // a cache object, and written back from one.  The routines without a cache
 // argument run the code of their reentrant twin on such a copy and store it
 // back, so that both kinds share one implementation.  Not thread safe.
@@ -46,7 +46,7 @@ inline geonav_nutation load_shared_nutation_cache()
     cache.day_key = nutime;
     cache.dpsi = dpsi;
     cache.eps = eps;
-    cache.empty = shared_nutation_cache_filled ? 0 : 1;
+    cache.filled = shared_nutation_cache_filled ? 1 : 0;
     return cache;
 }
 
@@ -55,7 +55,7 @@ inline void store_shared_nutation_cache(const geonav_nutation &cache)
     nutime = cache.day_key;
     dpsi = cache.dpsi;
     eps = cache.eps;
-    shared_nutation_cache_filled = cache.empty == 0;
+    shared_nutation_cache_filled = cache.filled != 0;
 }
 
 // The implementations behind both kinds of routine, under internal names so

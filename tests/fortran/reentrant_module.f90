@@ -21,9 +21,9 @@ program reentrant_module
     ! A new variable is empty, as geonav_nutation_init leaves one.
     call geonav_nutation_get(fresh, key, d, e, empty)
     call check(key == -9999 .and. d == 0 .and. e == 0 .and. empty /= 0, 'default is empty')
-    cache%empty = 0
+    cache%filled = 1
     call geonav_nutation_init(cache)
-    call check(cache%day_key == -9999 .and. cache%empty /= 0, 'geonav_nutation_init')
+    call check(cache%day_key == -9999 .and. cache%filled == 0, 'geonav_nutation_init')
 
     ! Against the routines of the exported cache, on one sequence of calls.
     call geonav_nutation_init(cache)

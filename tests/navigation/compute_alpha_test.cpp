@@ -101,13 +101,17 @@ TEST(ComputeAlpha, KnownAnglesAtTheEquator)
 TEST(ComputeAlpha, NoSamplesReadsAndWritesNothing)
 {
     const double reference[3] = {0, 0, 1};
-    for (int n : {0, -1, -1000}) {
-        float alpha[2] = {-999.0f, -999.0f};
-        // Null sample arrays: any read would crash.
-        compute_alpha(nullptr, nullptr, nullptr, nullptr, reference, n, alpha);
-        EXPECT_EQ(alpha[0], -999.0f) << "n = " << n;
-        EXPECT_EQ(alpha[1], -999.0f) << "n = " << n;
+    for (const double *ref : {reference, static_cast<const double *>(nullptr)}) {
+        for (int n : {0, -1, -1000}) {
+            float alpha[2] = {-999.0f, -999.0f};
+            // Null sample arrays (and a null reference): any read would crash.
+            compute_alpha(nullptr, nullptr, nullptr, nullptr, ref, n, alpha);
+            EXPECT_EQ(alpha[0], -999.0f) << "n = " << n;
+            EXPECT_EQ(alpha[1], -999.0f) << "n = " << n;
+        }
     }
+    // Nothing is written either: a null output is accepted too.
+    compute_alpha(nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
 }
 
 TEST(ComputeAlpha, WritesExactlyNSamples)

@@ -172,7 +172,7 @@ geonav_nutation copy_of_shared_cache()
     c.day_key = nutime;
     c.dpsi = dpsi;
     c.eps = eps;
-    c.empty = (nutime == -9999 && dpsi == 0.0 && eps == 0.0) ? 1 : 0;
+    c.filled = (nutime == -9999 && dpsi == 0.0 && eps == 0.0) ? 0 : 1;
     return c;
 }
 

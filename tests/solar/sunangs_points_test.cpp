@@ -1,5 +1,7 @@
 // Solar angles at many points for one instant against sunangs_r point by
 // point, bit for bit, and the cache they leave.
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -84,7 +86,7 @@ TEST(SunangsPoints, EachPointMatchesSunangsRFromTheEntryCache)
         EXPECT_EQ(cache.day_key, after_one_call.day_key);
         EXPECT_TRUE(same_bits(cache.dpsi, after_one_call.dpsi));
         EXPECT_TRUE(same_bits(cache.eps, after_one_call.eps));
-        EXPECT_EQ(cache.empty, after_one_call.empty);
+        EXPECT_EQ(cache.filled, after_one_call.filled);
     }
 }
 
@@ -100,7 +102,7 @@ TEST(SunangsPoints, NoPointsLeavesOutputsAndCacheAlone)
     }
     EXPECT_EQ(zenith[0], -7.0f);
     EXPECT_EQ(azimuth[0], -7.0f);
-    EXPECT_EQ(cache.empty, 1);
+    EXPECT_EQ(cache.filled, 0);
     EXPECT_EQ(cache.day_key, -9999);
 }
 
@@ -112,7 +114,7 @@ TEST(NutationCacheObject, EmptyStateAndReader)
     from_init.day_key = 5;
     from_init.dpsi = 1.0;
     from_init.eps = 2.0;
-    from_init.empty = 0;
+    from_init.filled = 1;
     geonav_nutation_init(&from_init);
     const geonav_nutation *const states[] = {&from_macro, &from_init};
     for (const geonav_nutation *c : states) {
@@ -136,6 +138,59 @@ TEST(NutationCacheObject, EmptyStateAndReader)
     EXPECT_TRUE(same_bits(d, cache.dpsi));
     EXPECT_NE(d, 0.0);
     geonav_nutation_get(&cache, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Zero bytes are an empty cache, however they come about: every solar
+// routine given one answers as from GEONAV_NUTATION_INIT, and the reader
+// says empty.  2000-01-01 12:00 has the day key 0, the one an all-zero
+// cache would otherwise pass off as filled with an obliquity of 0.
+geonav_nutation g_static_cache;  // zero-initialised static storage
+
+TEST(NutationCacheObject, ZeroBytesAreEmpty)
+{
+    geonav_nutation braced = {0};
+    geonav_nutation *allocated = static_cast<geonav_nutation *>(calloc(1, sizeof *allocated));
+    ASSERT_NE(allocated, nullptr);
+    geonav_nutation set;
+    memset(&set, 0, sizeof set);
+    const struct {
+        const char *what;
+        geonav_nutation *cache;
+    } zeroed[] = {{"= {0}", &braced}, {"static", &g_static_cache}, {"calloc", allocated},
+                  {"memset", &set}};
+
+    for (const auto &z : zeroed) {
+        SCOPED_TRACE(z.what);
+        const geonav_nutation zero = *z.cache;
+        int key = 0, empty = 0;
+        geonav_nutation_get(&zero, &key, nullptr, nullptr, &empty);
+        EXPECT_EQ(key, -9999);
+        EXPECT_NE(empty, 0);
+
+        geonav_nutation a = zero, b = GEONAV_NUTATION_INIT;
+        float sun_a[3], sun_b[3], dist_a, dist_b;
+        l_sun_r(&a, 2000, 1, 43200.0, sun_a, &dist_a);
+        l_sun_r(&b, 2000, 1, 43200.0, sun_b, &dist_b);
+        EXPECT_TRUE(same_bits(sun_a, sun_b, 3)) << "l_sun_r";
+        EXPECT_TRUE(same_bits(a.eps, b.eps));
+
+        a = zero;
+        b = GEONAV_NUTATION_INIT;
+        float zen_a, azi_a, zen_b, azi_b;
+        sunangs_r(&a, 2000, 1, 12.0f, 0.0f, 0.0f, &zen_a, &azi_a);
+        sunangs_r(&b, 2000, 1, 12.0f, 0.0f, 0.0f, &zen_b, &azi_b);
+        EXPECT_TRUE(same_bits(zen_a, zen_b)) << "sunangs_r";
+        EXPECT_TRUE(same_bits(azi_a, azi_b)) << "sunangs_r";
+        EXPECT_NEAR(zen_a, 23.0465f, 1e-4f);
+
+        a = zero;
+        b = GEONAV_NUTATION_INIT;
+        double gha_a, gha_b;
+        gha2000_r(&a, 2000, 1.5, &gha_a);
+        gha2000_r(&b, 2000, 1.5, &gha_b);
+        EXPECT_TRUE(same_bits(gha_a, gha_b)) << "gha2000_r";
+    }
+    free(allocated);
 }
 
 }  // namespace
