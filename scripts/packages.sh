@@ -2,6 +2,8 @@
 # sourced by the scripts.
 # To build the library, its examples and the command-line tool:
 GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev libgtest-dev)
+# The fast-mode kernels (fastmath/) are built wherever SLEEF is found.
+GEONAV_BUILD_PACKAGES+=(libsleef-dev)
 # To run every test: a Fortran compiler for the Fortran callers, the
 # independent references the tests compare against, the Python package's
 # build and test stack, and the reference-page generator whose warnings the

@@ -1,0 +1,551 @@
+// The fast-mode kernels, written once over a vector type and included by one
+// source file per vector extension (kernels_sse2.cpp, kernels_avx.cpp,
+// kernels_avx512.cpp), each compiled for its extension only.
+//
+// The including file defines, before including this header, a struct Ops
+// with:
+//   W                  lanes per vector
+//   V                  GCC vector of W doubles (the extension's __m...d)
+//   splat(x)           all lanes x
+//   sqrt(v)            correctly rounded square root
+//   trunc_int(v)       each lane truncated toward zero through a 32-bit int,
+//                      INT_MIN for NaN and out-of-range lanes (as dmod does)
+//   sin, cos, asin, atan2, sincos (-> SinCos)
+//   kTable             the name of the KernelTable to define
+//
+// Everything here has internal linkage, so the copies compiled for different
+// extensions never merge at link time (a merged copy could carry
+// instructions that the running CPU lacks).  For the same reason no
+// standard-library template is instantiated here.
+//
+// Order of operations: every formula is evaluated as the exact routine
+// writes it (the same sums in the same order, the same constants), but in
+// double from start to end.  The build keeps -ffp-contract=off, so no
+// multiply-add is fused and each lane sees the same IEEE operations for
+// every extension; a tail shorter than W runs the same vector code on a
+// block padded with copies of its last point.
+#include <climits>
+
+#include "constants.h"
+#include "geonav.h"
+#include "kernel_table.h"
+
+namespace {
+
+using geonav::fast::Instants;
+using geonav::fast::LocateOutputs;
+using geonav::fast::detail::LineGeometry;
+
+using V = Ops::V;
+constexpr int W = Ops::W;
+
+// ---------------------------------------------------------------------------
+// Constants of the solar theory that only ephparms, nutate, sun2000 and
+// gha2000 use; each with the digits of that routine.
+// ---------------------------------------------------------------------------
+constexpr double kSunLongitudeRate = 0.9856473516;
+constexpr double kSunLongitudeAtEpoch = 280.46592;
+constexpr double kMoonLongitudeRate = 13.17639648;
+constexpr double kMoonLongitudeAtEpoch = 218.31643;
+constexpr double kNodeLongitudeAtEpoch = 125.04452;
+constexpr double kNodeLongitudeRate = 0.0529537648;
+
+constexpr double kPsiNode = -17.1996;              // sin(node)
+constexpr double kPsiTwiceNode = 0.2062;           // sin(2 node)
+constexpr double kPsiTwiceSunLongitude = 1.3187;   // sin(2 L), subtracted
+constexpr double kPsiSunAnomaly = 0.1426;          // sin(g)
+constexpr double kPsiTwiceMoonLongitude = 0.2274;  // sin(2 L'), subtracted
+constexpr double kEpsNode = 9.2025;                // cos(node)
+constexpr double kEpsTwiceSunLongitude = 0.5736;   // cos(2 L)
+constexpr double kMeanObliquityAtEpoch = 23.439291;
+constexpr double kMeanObliquityRate = 3.56e-7;
+
+constexpr double kTwiceAnomalyTerm = 72.0;       // sin(2g)
+constexpr double kCentreAtEpoch = 6893.0;        // sin(g), at J2000.0 ...
+constexpr double kCentreRate = 0.00046543463;    // ... decreasing per day
+constexpr double kAnomalyMinusA3Term = -7.0;     // cos(g - A3)
+constexpr double kElongationTerm = 6.0;          // sin(L' - L)
+constexpr double kResonanceSinTerm = 5.0;        // sin(4g - 8 A2 + 3 A3)
+constexpr double kTwiceAnomalyA1CosTerm = -5.0;  // cos(2g - 2 A1)
+constexpr double kAnomalyMinusA1Term = -4.0;     // sin(g - A1)
+constexpr double kResonanceCosTerm = 4.0;        // cos(4g - 8 A2 + 3 A3)
+constexpr double kTwiceAnomalyA1SinTerm = 3.0;   // sin(2g - 2 A1)
+constexpr double kA3Term = -3.0;                 // sin(A3)
+constexpr double kTwiceAnomalyA3Term = -3.0;     // sin(2g - 2 A3)
+constexpr double kAberration = 0.0056932;
+
+constexpr double kSiderealRate = 0.9856473663;
+constexpr double kSiderealAtEpoch = 100.4606184;
+constexpr double kSiderealQuadratic = 2.908e-13;
+
+using geonav::kA1AtEpoch;
+using geonav::kA1Rate;
+using geonav::kA2AtEpoch;
+using geonav::kA2Rate;
+using geonav::kA3AtEpoch;
+using geonav::kA3Rate;
+using geonav::kArcsecondsPerDegree;
+using geonav::kAxisRatioPow4;
+using geonav::kAxisRatioSq;
+using geonav::kDegreesPerRadian;
+using geonav::kDegreesPerRadianShort;
+using geonav::kDiscriminantFactor;
+using geonav::kDistanceCosAnomaly;
+using geonav::kDistanceCosTwiceAnomaly;
+using geonav::kDistanceMean;
+using geonav::kFullTurnDegrees;
+using geonav::kGroundAzimuthThreshold;
+using geonav::kJ2000DayNumber;
+using geonav::kJ2000Midnight;
+using geonav::kNoonSeconds;
+using geonav::kResonanceA2Factor;
+using geonav::kResonanceA3Factor;
+using geonav::kResonanceAnomalyFactor;
+using geonav::kSecondsPerDay;
+using geonav::kSensorAzimuthThreshold;
+
+// ---------------------------------------------------------------------------
+// Lanes in and out of vectors
+// ---------------------------------------------------------------------------
+
+inline V load(const double *p)
+{
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(double *p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+
+inline double lane(V v, int k)
+{
+    double a[W];
+    store(a, v);
+    return a[k];
+}
+
+// NaN in every lane, for the outputs of a miss.
+inline V nan_vector() { return Ops::splat(__builtin_nan("")); }
+
+// ---------------------------------------------------------------------------
+// Degrees in the solar routines: 57.29577951 per radian, dmod against 360
+// ---------------------------------------------------------------------------
+
+inline V sin_deg(V degrees) { return Ops::sin(degrees / kDegreesPerRadianShort); }
+inline V cos_deg(V degrees) { return Ops::cos(degrees / kDegreesPerRadianShort); }
+
+// dmod(a, 360): a minus the whole turns of a / 360 truncated toward zero.
+inline V reduce_turns(V a)
+{
+    const V quotient = a / kFullTurnDegrees;
+    const V k = Ops::trunc_int(quotient);
+    const V multiple = k * kFullTurnDegrees;
+    return a - multiple;
+}
+
+// ---------------------------------------------------------------------------
+// The Sun of an instant
+// ---------------------------------------------------------------------------
+
+// Truncation toward zero as the library's dmod and gha2000 do it: INT_MIN
+// for NaN and out-of-range values.
+inline int truncate_to_int(double x)
+{
+    if (x > -2147483649.0 && x < 2147483648.0) {
+        return static_cast<int>(x);
+    }
+    return INT_MIN;
+}
+
+// The day counts of one instant: t of the Sun vector (from seconds of day),
+// and the count tg and day fraction f of the hour angle (from the
+// fractional day day + seconds / 86400, as getUnitRotatingSunVector hands
+// it to gha2000).
+struct InstantDays {
+    double t, tg, f;
+};
+
+inline InstantDays instant_days(int year, int day, double seconds)
+{
+    InstantDays d;
+    d.t = (static_cast<double>(jd(year, 1, day)) - kJ2000DayNumber) +
+          (seconds - kNoonSeconds) / kSecondsPerDay;
+    const double fractional_day = static_cast<double>(day) + seconds / kSecondsPerDay;
+    const int day_of_year = truncate_to_int(fractional_day);
+    d.f = fractional_day - static_cast<double>(day_of_year);
+    d.tg = (static_cast<double>(jd(year, 1, day_of_year)) - kJ2000Midnight) + d.f;
+    return d;
+}
+
+struct SunVector {
+    V x, y, z;
+};
+
+// The Earth-fixed unit Sun vector of getUnitRotatingSunVector<double> at W
+// instants, with the nutation of each instant's own t (as an empty cache
+// gives it).
+SunVector earth_fixed_sun(V t, V tg, V f)
+{
+    // Mean elements (ephparms).
+    const V sun_longitude = reduce_turns(t * kSunLongitudeRate + kSunLongitudeAtEpoch);
+    const V g = reduce_turns(t * geonav::kSunAnomalyRate + geonav::kSunAnomalyAtEpoch);
+    const V moon_longitude = reduce_turns(t * kMoonLongitudeRate + kMoonLongitudeAtEpoch);
+    const V node_longitude = reduce_turns(kNodeLongitudeAtEpoch - t * kNodeLongitudeRate);
+
+    // Nutation (nutate), accumulated left to right.
+    const Ops::SinCos node = Ops::sincos(node_longitude / kDegreesPerRadianShort);
+    const Ops::SinCos twice_sun_longitude =
+        Ops::sincos((sun_longitude + sun_longitude) / kDegreesPerRadianShort);
+    V psi = kPsiNode * node.sin;
+    psi = psi + kPsiTwiceNode * sin_deg(node_longitude + node_longitude);
+    psi = psi - kPsiTwiceSunLongitude * twice_sun_longitude.sin;
+    psi = psi + kPsiSunAnomaly * sin_deg(g);
+    psi = psi - kPsiTwiceMoonLongitude * sin_deg(moon_longitude + moon_longitude);
+    const V nutation_in_obliquity =
+        (kEpsNode * node.cos + kEpsTwiceSunLongitude * twice_sun_longitude.cos) /
+        kArcsecondsPerDegree;
+    const V mean_obliquity = kMeanObliquityAtEpoch - t * kMeanObliquityRate;
+    const V obliquity = nutation_in_obliquity + mean_obliquity;
+    const V nutation_longitude = psi / kArcsecondsPerDegree;
+
+    // Perturbation arguments and the distance (getUnitInertialSunVector).
+    const V a1 = reduce_turns(t * kA1Rate + kA1AtEpoch);
+    const V a2 = reduce_turns(kA2AtEpoch + t * kA2Rate);
+    const V a3 = reduce_turns(kA3AtEpoch + t * kA3Rate);
+
+    const V twice_g = g + g;
+    const Ops::SinCos anomaly = Ops::sincos(g / kDegreesPerRadianShort);
+    const Ops::SinCos twice_anomaly = Ops::sincos(twice_g / kDegreesPerRadianShort);
+    const V r = (kDistanceMean - kDistanceCosAnomaly * anomaly.cos) -
+                kDistanceCosTwiceAnomaly * twice_anomaly.cos;
+
+    // Longitude correction, arcseconds, in the order of the series.
+    const V resonance =
+        (kResonanceAnomalyFactor * g - a2 * kResonanceA2Factor) + a3 * kResonanceA3Factor;
+    const Ops::SinCos resonance_sc = Ops::sincos(resonance / kDegreesPerRadianShort);
+    const Ops::SinCos twice_g_a1 = Ops::sincos((twice_g - (a1 + a1)) / kDegreesPerRadianShort);
+    V s = kTwiceAnomalyTerm * twice_anomaly.sin + (kCentreAtEpoch - t * kCentreRate) * anomaly.sin;
+    s = s + kAnomalyMinusA3Term * cos_deg(g - a3);
+    s = s + kElongationTerm * sin_deg(moon_longitude - sun_longitude);
+    s = s + kResonanceSinTerm * resonance_sc.sin;
+    s = s + kTwiceAnomalyA1CosTerm * twice_g_a1.cos;
+    s = s + kAnomalyMinusA1Term * sin_deg(g - a1);
+    s = s + kResonanceCosTerm * resonance_sc.cos;
+    s = s + kTwiceAnomalyA1SinTerm * twice_g_a1.sin;
+    s = s + kA3Term * sin_deg(a3);
+    s = s + kTwiceAnomalyA3Term * sin_deg(twice_g - (a3 + a3));
+
+    const V longitude =
+        ((s / kArcsecondsPerDegree + sun_longitude) + nutation_longitude) - kAberration / r;
+    const Ops::SinCos lambda = Ops::sincos(longitude / kDegreesPerRadianShort);
+    const Ops::SinCos epsilon = Ops::sincos(obliquity / kDegreesPerRadianShort);
+    const V inertial_x = lambda.cos;
+    const V inertial_y = lambda.sin * epsilon.cos;
+    const V inertial_z = lambda.sin * epsilon.sin;
+
+    // Greenwich hour angle (gha2000), with the same nutation.
+    const V mean_sidereal = (kSiderealRate * tg + kSiderealAtEpoch) + (kSiderealQuadratic * tg) * tg;
+    const V equation_of_equinoxes = epsilon.cos * nutation_longitude;
+    const V h = (equation_of_equinoxes + mean_sidereal) + f * kFullTurnDegrees;
+    const V reduced = reduce_turns(h);
+    const V hour_angle = reduced < 0.0 ? reduced + kFullTurnDegrees : reduced;
+
+    // Into the Earth-fixed frame.
+    const Ops::SinCos rotation = Ops::sincos(hour_angle / kDegreesPerRadianShort);
+    SunVector sun;
+    sun.x = inertial_x * rotation.cos + inertial_y * rotation.sin;
+    sun.y = inertial_y * rotation.cos - inertial_x * rotation.sin;
+    sun.z = inertial_z;
+    return sun;
+}
+
+// The day counts of W instants: lanes first to first + W - 1 of the times,
+// the last index repeated past last (a padded tail).
+struct InstantLanes {
+    V t, tg, f;
+};
+
+InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last)
+{
+    double t[W], tg[W], f[W];
+    for (int k = 0; k < W; ++k) {
+        std::ptrdiff_t i = first + k;
+        if (i > last) {
+            i = last;
+        }
+        const std::ptrdiff_t j = i * times.stride;
+        const InstantDays d = instant_days(times.year[j], times.day[j], times.seconds[j]);
+        t[k] = d.t;
+        tg[k] = d.tg;
+        f[k] = d.f;
+    }
+    return {load(t), load(tg), load(f)};
+}
+
+// Whether two instants are the same, bit for bit.
+inline bool same_instant(const Instants &times, std::ptrdiff_t a, std::ptrdiff_t b)
+{
+    const std::ptrdiff_t i = a * times.stride;
+    const std::ptrdiff_t j = b * times.stride;
+    return times.year[i] == times.year[j] && times.day[i] == times.day[j] &&
+           __builtin_memcmp(&times.seconds[i], &times.seconds[j], sizeof(double)) == 0;
+}
+
+void sun_vectors(const Instants &times, std::ptrdiff_t n, double *out)
+{
+    for (std::ptrdiff_t first = 0; first < n; first += W) {
+        const InstantLanes lanes = instant_lanes(times, first, n - 1);
+        const SunVector sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
+        double x[W], y[W], z[W];
+        store(x, sun.x);
+        store(y, sun.y);
+        store(z, sun.z);
+        for (int k = 0; k < W && first + k < n; ++k) {
+            out[3 * (first + k) + 0] = x[k];
+            out[3 * (first + k) + 1] = y[k];
+            out[3 * (first + k) + 2] = z[k];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Solar angles at ground points
+// ---------------------------------------------------------------------------
+
+// A block of W points, lanes first to first + W - 1, padded with the last.
+inline V load_padded(const double *p, std::ptrdiff_t first, std::ptrdiff_t n)
+{
+    if (first + W <= n) {
+        return load(p + first);
+    }
+    double a[W];
+    for (int k = 0; k < W; ++k) {
+        a[k] = first + k < n ? p[first + k] : p[n - 1];
+    }
+    return load(a);
+}
+
+inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n)
+{
+    if (first + W <= n) {
+        store(p + first, v);
+        return;
+    }
+    double a[W];
+    store(a, v);
+    for (int k = 0; first + k < n; ++k) {
+        p[first + k] = a[k];
+    }
+}
+
+// The solar zenith and azimuth of sunangs_ at W points, in double.
+void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
+{
+    const Ops::SinCos l = Ops::sincos(lon / kDegreesPerRadianShort);
+    const Ops::SinCos phi = Ops::sincos(lat / kDegreesPerRadianShort);
+    const V ux = l.cos * phi.cos;
+    const V uy = l.sin * phi.cos;
+    const V uz = phi.sin;
+
+    const V h = Ops::sqrt(ux * ux + uy * uy);
+    const V ex = (-uy) / h;
+    const V ey = ux / h;
+    const V nx = 0.0 * uy - uz * ey;
+    const V ny = uz * ex - 0.0 * ux;
+    const V nz = ux * ey - uy * ex;
+
+    // Each sum starts from 0.0, as the exact routine accumulates it.
+    const V s_up = ((0.0 + p.x * ux) + p.y * uy) + p.z * uz;
+    const V s_north = ((0.0 + nx * p.x) + ny * p.y) + nz * p.z;
+    const V s_east = ((0.0 + p.x * ex) + p.y * ey) + 0.0 * p.z;
+
+    zenith = Ops::atan2(Ops::sqrt(s_north * s_north + s_east * s_east), s_up) *
+             kDegreesPerRadianShort;
+    const V raw = Ops::atan2(s_east, s_north) * kDegreesPerRadianShort;
+    const V wrapped = raw < 0.0 ? raw + kFullTurnDegrees : raw;
+    azimuth = zenith > kGroundAzimuthThreshold ? wrapped : Ops::splat(0.0);
+}
+
+void sun_angles(const Instants &times, const double *lon, const double *lat, std::ptrdiff_t n,
+                double *zenith, double *azimuth)
+{
+    // The Sun of the block before, and the instant it belongs to (an index
+    // into the points), so that a run of points at one instant costs one
+    // evaluation.  A Sun computed for one instant in all lanes has in each
+    // lane the bits of that instant in any lane of a mixed block.
+    SunVector held{};
+    std::ptrdiff_t held_point = -1;
+
+    for (std::ptrdiff_t first = 0; first < n; first += W) {
+        std::ptrdiff_t last = first + W - 1;
+        if (last > n - 1) {
+            last = n - 1;
+        }
+        bool one_instant = true;
+        for (std::ptrdiff_t i = first + 1; i <= last && one_instant; ++i) {
+            one_instant = same_instant(times, first, i);
+        }
+
+        SunVector sun;
+        if (one_instant) {
+            if (held_point < 0 || !same_instant(times, held_point, first)) {
+                const InstantLanes lanes = instant_lanes(times, first, first);
+                held = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
+                held_point = first;
+            }
+            sun = held;
+        } else {
+            const InstantLanes lanes = instant_lanes(times, first, last);
+            sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
+        }
+
+        V zen, azi;
+        solar_angles(sun, load_padded(lon, first, n), load_padded(lat, first, n), zen, azi);
+        store_partial(zenith, zen, first, n);
+        store_partial(azimuth, azi, first, n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Geolocation of a scan line
+// ---------------------------------------------------------------------------
+
+struct SampleResults {
+    V lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
+    V miss;  // all ones in a lane without a ground point, else 0
+};
+
+// nav_get_geonav for W view vectors, in double.
+SampleResults locate_samples(const LineGeometry &g, V u0, V u1, V u2)
+{
+    const double *c = g.coef;
+    const V alpha = c[0] * u0 * u0 + c[1] * u1 * u1 + c[2] * u2 * u2 + c[3] * u0 * u1 +
+                    c[4] * u0 * u2 + c[5] * u1 * u2;
+    const V beta = c[6] * u0 + c[7] * u1 + c[8] * u2;
+    const V delta = beta * beta - (c[9] * kDiscriminantFactor) * alpha;
+
+    // The nearer root; the farther one says whether any crossing is ahead.
+    const V root = Ops::sqrt(delta);
+    const V t = (-beta - root) / (alpha + alpha);
+    const V far = (-beta + root) / (alpha + alpha);
+
+    const V tu0 = t * u0;
+    const V tu1 = t * u1;
+    const V tu2 = t * u2;
+    const V d0 = (g.m[0][0] * tu0 + g.m[1][0] * tu1) + g.m[2][0] * tu2;
+    const V d1 = (g.m[0][1] * tu0 + g.m[1][1] * tu1) + g.m[2][1] * tu2;
+    const V d2 = (g.m[0][2] * tu0 + g.m[1][2] * tu1) + g.m[2][2] * tu2;
+    const V gx = g.pos[0] + d0;
+    const V gy = g.pos[1] + d1;
+    const V gz = g.pos[2] + d2;
+
+    const V norm = Ops::sqrt((gx * gx + gy * gy) * kAxisRatioPow4 + gz * gz);
+    const V ux = gx * kAxisRatioSq / norm;
+    const V uy = gy * kAxisRatioSq / norm;
+    const V uz = gz / norm;
+
+    const V h = Ops::sqrt(ux * ux + uy * uy);
+    const V ex = (-uy) / h;
+    const V ey = ux / h;
+    const V nx = (-uz) * ey;
+    const V ny = uz * ex;
+    const V nz = ux * ey - ex * uy;
+
+    const double *s = g.sun;
+    const V se = (ex * s[0] + ey * s[1]) + 0.0 * s[2];
+    const V sn = nz * s[2] + (ny * s[1] + nx * s[0]);
+    const V su = (ux * s[0] + uy * s[1]) + uz * s[2];
+
+    const V ve = ((-ex) * d0 - ey * d1) - 0.0 * d2;
+    const V vn = ((-nx) * d0 - ny * d1) - nz * d2;
+    const V vu = ((-ux) * d0 - uy * d1) - uz * d2;
+
+    SampleResults r;
+    r.lat = Ops::asin(uz) * kDegreesPerRadian;
+    r.lon = Ops::atan2(uy, ux) * kDegreesPerRadian;
+    r.solar_zenith = Ops::atan2(Ops::sqrt(se * se + sn * sn), su) * kDegreesPerRadian;
+    r.solar_azimuth = Ops::atan2(se, sn) * kDegreesPerRadian;
+    r.sensor_zenith = Ops::atan2(Ops::sqrt(ve * ve + vn * vn), vu) * kDegreesPerRadian;
+    const V sensor_azimuth = Ops::atan2(ve, vn) * kDegreesPerRadian;
+    r.sensor_azimuth =
+        r.sensor_zenith > kSensorAzimuthThreshold ? sensor_azimuth : Ops::splat(0.0);
+
+    // A miss: no real root (NaN included), or both crossings behind.
+    const auto meets = (delta >= 0.0) & (far > 0.0);
+    const V nan = nan_vector();
+    r.lon = meets ? r.lon : nan;
+    r.lat = meets ? r.lat : nan;
+    r.solar_zenith = meets ? r.solar_zenith : nan;
+    r.solar_azimuth = meets ? r.solar_azimuth : nan;
+    r.sensor_zenith = meets ? r.sensor_zenith : nan;
+    r.sensor_azimuth = meets ? r.sensor_azimuth : nan;
+    r.miss = meets ? Ops::splat(0.0) : Ops::splat(1.0);
+    return r;
+}
+
+inline void put(float *out, std::ptrdiff_t i, double v) { out[i] = static_cast<float>(v); }
+inline void put(double *out, std::ptrdiff_t i, double v) { out[i] = v; }
+
+template <typename T>
+void locate_line(const LineGeometry &g, const double *views, std::ptrdiff_t n,
+                 const LocateOutputs<T> &out)
+{
+    for (std::ptrdiff_t first = 0; first < n; first += W) {
+        double u[3][W];
+        for (int k = 0; k < W; ++k) {
+            const std::ptrdiff_t i = first + k < n ? first + k : n - 1;
+            u[0][k] = views[3 * i + 0];
+            u[1][k] = views[3 * i + 1];
+            u[2][k] = views[3 * i + 2];
+        }
+        const SampleResults r = locate_samples(g, load(u[0]), load(u[1]), load(u[2]));
+
+        double lon[W], lat[W], solz[W], sola[W], senz[W], sena[W], miss[W];
+        store(lon, r.lon);
+        store(lat, r.lat);
+        store(solz, r.solar_zenith);
+        store(sola, r.solar_azimuth);
+        store(senz, r.sensor_zenith);
+        store(sena, r.sensor_azimuth);
+        store(miss, r.miss);
+        const double nan = __builtin_nan("");
+        for (int k = 0; k < W && first + k < n; ++k) {
+            const std::ptrdiff_t i = first + k;
+            const bool missed = g.inside || miss[k] != 0.0;
+            put(out.lon, i, missed ? nan : lon[k]);
+            put(out.lat, i, missed ? nan : lat[k]);
+            put(out.solar_zenith, i, missed ? nan : solz[k]);
+            put(out.solar_azimuth, i, missed ? nan : sola[k]);
+            put(out.sensor_zenith, i, missed ? nan : senz[k]);
+            put(out.sensor_azimuth, i, missed ? nan : sena[k]);
+            if (out.miss != nullptr) {
+                out.miss[i] = missed ? 1 : 0;
+            }
+        }
+    }
+}
+
+void locate_float(const LineGeometry &g, const double *views, std::ptrdiff_t n,
+                  const LocateOutputs<float> &out)
+{
+    locate_line<float>(g, views, n, out);
+}
+
+void locate_double(const LineGeometry &g, const double *views, std::ptrdiff_t n,
+                   const LocateOutputs<double> &out)
+{
+    locate_line<double>(g, views, n, out);
+}
+
+}  // namespace
+
+namespace geonav {
+namespace fast {
+namespace detail {
+
+extern const KernelTable GEONAV_FAST_KERNEL_TABLE;
+const KernelTable GEONAV_FAST_KERNEL_TABLE = {sun_vectors, sun_angles, locate_float, locate_double};
+
+}  // namespace detail
+}  // namespace fast
+}  // namespace geonav
