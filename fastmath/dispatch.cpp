@@ -3,7 +3,8 @@
 // geolocation, and the call of the chosen extension's kernels.
 //
 // Why SLEEF and not glibc's libmvec: SLEEF documents an error bound for
-// every function (1.0 ULP for the _u10 family used here) and offers each
+// every function (3.5 ULP for the _u35 family used here, far inside the
+// 0.1 arc second the fast mode promises) and offers each
 // function under an explicit name per vector extension, so this file decides
 // at run time which code runs, and the build needs no -march flag for the
 // library; its deterministic (cinz) functions give the same bits for every

@@ -8,7 +8,7 @@
 // front ends), not part of libgeonav: the library's routines and their bits
 // are untouched.  Accuracy, against the same formulas in double with the
 // system libm: well below 1e-9 degree for every output (each SLEEF function
-// used is within 1.0 ULP); against the exact routines, which round several
+// used is within 3.5 ULP); against the exact routines, which round several
 // intermediates to float, differences of up to about 1e-4 degree.
 //
 // The same inputs give the same bits whatever the vector width chosen, the

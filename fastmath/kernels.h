@@ -192,14 +192,16 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     const V moon_longitude = reduce_turns(t * kMoonLongitudeRate + kMoonLongitudeAtEpoch);
     const V node_longitude = reduce_turns(kNodeLongitudeAtEpoch - t * kNodeLongitudeRate);
 
-    // Nutation (nutate), accumulated left to right.
+    // Nutation (nutate), accumulated left to right.  The sine of g / K
+    // serves here and in the equation of the centre below.
+    const Ops::SinCos anomaly = Ops::sincos(g / kDegreesPerRadianShort);
     const Ops::SinCos node = Ops::sincos(node_longitude / kDegreesPerRadianShort);
     const Ops::SinCos twice_sun_longitude =
         Ops::sincos((sun_longitude + sun_longitude) / kDegreesPerRadianShort);
     V psi = kPsiNode * node.sin;
     psi = psi + kPsiTwiceNode * sin_deg(node_longitude + node_longitude);
     psi = psi - kPsiTwiceSunLongitude * twice_sun_longitude.sin;
-    psi = psi + kPsiSunAnomaly * sin_deg(g);
+    psi = psi + kPsiSunAnomaly * anomaly.sin;
     psi = psi - kPsiTwiceMoonLongitude * sin_deg(moon_longitude + moon_longitude);
     const V nutation_in_obliquity =
         (kEpsNode * node.cos + kEpsTwiceSunLongitude * twice_sun_longitude.cos) /
@@ -214,7 +216,6 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     const V a3 = reduce_turns(kA3AtEpoch + t * kA3Rate);
 
     const V twice_g = g + g;
-    const Ops::SinCos anomaly = Ops::sincos(g / kDegreesPerRadianShort);
     const Ops::SinCos twice_anomaly = Ops::sincos(twice_g / kDegreesPerRadianShort);
     const V r = (kDistanceMean - kDistanceCosAnomaly * anomaly.cos) -
                 kDistanceCosTwiceAnomaly * twice_anomaly.cos;
