@@ -168,12 +168,15 @@ struct InstantDays {
 inline InstantDays instant_days(int year, int day, double seconds)
 {
     InstantDays d;
-    d.t = (static_cast<double>(jd(year, 1, day)) - kJ2000DayNumber) +
+    const int day_number = jd(year, 1, day);
+    d.t = (static_cast<double>(day_number) - kJ2000DayNumber) +
           (seconds - kNoonSeconds) / kSecondsPerDay;
     const double fractional_day = static_cast<double>(day) + seconds / kSecondsPerDay;
     const int day_of_year = truncate_to_int(fractional_day);
     d.f = fractional_day - static_cast<double>(day_of_year);
-    d.tg = (static_cast<double>(jd(year, 1, day_of_year)) - kJ2000Midnight) + d.f;
+    // Within the day (the usual case) the hour angle's day is the same day.
+    const int hour_angle_day_number = day_of_year == day ? day_number : jd(year, 1, day_of_year);
+    d.tg = (static_cast<double>(hour_angle_day_number) - kJ2000Midnight) + d.f;
     return d;
 }
 
