@@ -7,9 +7,13 @@
 // These kernels are internal to the project (a static library linked by the
 // front ends), not part of libgeonav: the library's routines and their bits
 // are untouched.  Accuracy, against the same formulas in double with the
-// system libm: well below 1e-9 degree for every output (each SLEEF function
-// used is within 3.5 ULP); against the exact routines, which round several
-// intermediates to float, differences of up to about 1e-4 degree.
+// system libm (each SLEEF function used is within 3.5 ULP): about 1e-13
+// degree for ground points and zeniths, and for azimuths except within a few
+// arc seconds of the zenith, where the azimuth itself is ill-conditioned
+// (2e-8 degree measured there); the promise tested is 0.1 arc second for
+// every angle and 1e-6 degree for the ground point.  Against the exact
+// routines, which round several intermediates to float, differences of a few
+// 1e-5 degree (the tests print the largest).
 //
 // The same inputs give the same bits whatever the vector width chosen, the
 // number of points, their order or the thread: every lane runs the same
