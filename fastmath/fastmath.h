@@ -97,7 +97,10 @@ template <typename T> struct LocateOutputs {
 // meets it only behind the spacecraft, or has a non-finite or zero view, and
 // every sample of a position inside the ellipsoid, is a miss: NaN in all six
 // outputs and 1 in miss.  The float outputs are the double results rounded
-// once.  The sensor azimuth threshold is applied to the double zenith.
+// once, so they carry float's rounding on top (up to 7.6e-6 degree for a
+// longitude near 180); the double outputs keep the 1e-6 degree of the
+// double reference.  The sensor azimuth threshold is applied to the double
+// zenith.
 //
 // Given:    sun     direction toward the Sun, Earth-fixed; length ignored
 //           pos     spacecraft position, km, Earth-fixed
