@@ -142,7 +142,7 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         (``read_seconds``), geolocating (``compute_seconds``) and writing (``write_seconds``).
         Failures are returned, not raised.
     """
-    record = {
+    record: Dict[str, Any] = {
         "input": input_path, "output": out_path, "status": "done", "reason": "",
         "lines": 0, "samples": 0,
         "read_seconds": 0.0, "compute_seconds": 0.0, "write_seconds": 0.0,
@@ -355,7 +355,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         raise ValueError("give either a scheduler address or a number of local workers, not both")
     out_dir = os.path.abspath(os.fspath(out_dir))
     outputs = [output_path(p, out_dir) for p in inputs]
-    seen = {}
+    seen: Dict[str, PathLike] = {}
     for source, target in zip(inputs, outputs):
         if target in seen:
             raise ValueError(f"{seen[target]} and {source} would both write {target}")
@@ -391,7 +391,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                 key=f"geonav-granule-{campaign}-{index}",
             )
             futures[future] = index
-        records = [None] * len(inputs)
+        records: List[Any] = [None] * len(inputs)
         bar = _Progress(len(inputs), progress)
         finished = failed = 0
         for future in _completed(futures, timeout, wait):

@@ -238,7 +238,7 @@ def write_granule(ds: "xarray.Dataset", path: PathLike) -> None:
     The file is written under a temporary name beside ``path`` and renamed when complete.
     """
     path = os.fspath(path)
-    encoding = {}
+    encoding: "dict[str, dict[str, Any]]" = {}
     if "time" in ds.variables and np.issubdtype(ds["time"].dtype, np.datetime64):
         encoding["time"] = {"units": _TIME_UNITS, "calendar": "standard", "dtype": "int64"}
     for name in _VECTOR_DIMS:
