@@ -19,8 +19,8 @@ import numpy.typing as npt
 
 from . import _core
 
-__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "location_output", "F32Array", "F64Array",
-           "I32Array"]
+__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "location_output", "markdown_table",
+           "F32Array", "F64Array", "I32Array"]
 
 # The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
 F32Array = npt.NDArray[np.float32]
@@ -69,3 +69,26 @@ _BY_NAME = {variable.name: variable for variable in LOCATION_OUTPUTS}
 def location_output(name: str) -> OutputVariable:
     """The output variable called ``name`` (KeyError for another)."""
     return _BY_NAME[name]
+
+
+def _number(value: float) -> str:
+    return f"{value:g}"
+
+
+def markdown_table() -> str:
+    """The table of outputs as the documentation shows it (Markdown, one row per output)."""
+    header = ("variable", "`standard_name`", "`long_name`", "`units`", "`valid_range`",
+              "`_FillValue`", "type")
+    rows = [header]
+    for variable in LOCATION_OUTPUTS:
+        low, high = variable.valid_range
+        rows.append((f"`{variable.name}`", f"`{variable.standard_name}`", variable.long_name,
+                     f"`{variable.units}`", f"{_number(low)}, {_number(high)}",
+                     _number(variable.fill_value), variable.dtype.name))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(header))]
+
+    def line(cells: Tuple[str, ...]) -> str:
+        return "| " + " | ".join(cell.ljust(width) for cell, width in zip(cells, widths)) + " |"
+
+    rule = "|" + "|".join("-" * (width + 2) for width in widths) + "|"
+    return "\n".join([line(rows[0]), rule] + [line(row) for row in rows[1:]]) + "\n"
