@@ -42,7 +42,7 @@ Reproducibility
 Misses
     A sample whose line of sight does not meet the Earth in front of the
     sensor (it misses, or both crossings lie behind the spacecraft, as for a
-    space-view sample) is NaN in all six outputs of ``locate``, where the C
+    space-view sample) is NaN in every output of ``locate``, where the C
     routine returns the far-side point; a spacecraft inside the ellipsoid
     gives NaN for its whole line.
 Threads

@@ -108,7 +108,7 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         clockwise from north; the sensor azimuth is 0 at a sensor zenith of
         0.02 or less), each float32 of shape ``(..., n)``.  A sample whose
         line of sight does not meet the Earth in front of the sensor is NaN
-        in all six, and a line whose position lies inside the ellipsoid is
+        in every output, and a line whose position lies inside the ellipsoid is
         NaN throughout.
 
     Raises
