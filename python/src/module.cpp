@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
 
@@ -328,5 +327,4 @@ PYBIND11_MODULE(_core, m)
     m.def("demo_view_vectors", &demo_view_vectors, py::arg("samples"));
     m.def("demo_node_longitude", &geonav_frontend::demo_node_longitude, py::arg("year"),
           py::arg("day"), py::arg("seconds"));
-    m.attr("EQUATORIAL_RADIUS_KM") = geonav::kEquatorialRadius;
 }
