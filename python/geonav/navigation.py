@@ -15,6 +15,8 @@ from ._time import Split, TimeLike
 __all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
            "view_angles"]
 
+# The fields of Location are the table of outputs' (its ``field`` column, in order): built from
+# the table at run time, written out for type checkers (the tests hold the two together).
 if TYPE_CHECKING:
     class Location(NamedTuple):
         """Geolocation of samples, degrees, float32, each ``(..., n)``."""
@@ -26,7 +28,6 @@ if TYPE_CHECKING:
         sensor_zenith: F32Array
         sensor_azimuth: F32Array
 else:
-    # One field per row of the table of outputs, in its order.
     Location = NamedTuple("Location", [(variable.field, F32Array) for variable in LOCATION_OUTPUTS])
     Location.__doc__ = "Geolocation of samples, degrees, float32, each ``(..., n)``."
 

@@ -2,14 +2,14 @@
 
 from __future__ import annotations
 
-from typing import NamedTuple, Tuple
+from typing import NamedTuple, Tuple, Union
 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike
 
 from . import _core
 from . import _dispatch as _d
-from ._schema import F32Array, location_output
+from ._schema import F32Array, F64Array, location_output
 from ._time import Split, TimeLike
 from .navigation import Angles
 
@@ -24,8 +24,8 @@ class SunVector(NamedTuple):
     float32 or float64, as the ``dtype`` asked of :func:`sun_vector`.
     """
 
-    unit: F32Array
-    distance_au: F32Array
+    unit: Union[F32Array, F64Array]
+    distance_au: Union[F32Array, F64Array]
 
 
 def _sun_vector(time: Split, *, frame: str = "earth_fixed",
