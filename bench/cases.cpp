@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "bounds.h"
-#include "constants.h"
+#include "geonav_constants.h"
 #include "geonav.h"
 #include "peers.h"
 #include "scenario.h"

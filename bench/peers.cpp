@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "constants.h"
+#include "geonav_constants.h"
 
 #ifdef GEONAV_HAVE_NOVA
 #include <libnova/solar.h>

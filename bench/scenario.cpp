@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "constants.h"
+#include "geonav_constants.h"
 #include "geonav.h"
 
 namespace geonav_bench {

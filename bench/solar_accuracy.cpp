@@ -21,7 +21,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "constants.h"
+#include "geonav_constants.h"
 #include "geonav.h"
 #include "peers.h"
 

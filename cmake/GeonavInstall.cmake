@@ -29,6 +29,7 @@ install(TARGETS geonav EXPORT geonavTargets
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/include/geonav.h"
+    "${PROJECT_SOURCE_DIR}/include/geonav_constants.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
 # The tool's run path: the library directory as seen from the directory of

@@ -14,8 +14,9 @@ same for every routine:
 - a dask array among the arguments: a lazy dask array out, built with
   ``dask.array.apply_gufunc`` (a ``blockwise`` graph) over the inputs'
   chunks along the leading dimensions; the block function is a module-level
-  function under ``functools.partial``, so it pickles for a distributed
-  scheduler;
+  function under ``functools.partial`` holding the ``Routine`` itself, whose
+  kernel and result type are module-level objects, so the graph pickles for
+  a distributed scheduler without any table of routines;
 - an ``xarray.DataArray`` among the arguments: DataArrays out, through
   ``xarray.apply_ufunc`` with each DataArray's trailing dims as its core
   dims, the broadcast dims and coords of the inputs, and the CF attributes
@@ -25,6 +26,7 @@ same for every routine:
 from __future__ import annotations
 
 import functools
+import sys
 from dataclasses import dataclass, field
 from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
@@ -64,6 +66,8 @@ class Out:
 
 @dataclass(frozen=True)
 class Routine:
+    """A public function's C routine: arguments, outputs, kernel and result type."""
+
     name: str
     args: Tuple[Arg, ...]
     outputs: Tuple[Out, ...]
@@ -71,6 +75,33 @@ class Routine:
     result: Callable[..., Any]
     # Sizes of output core dims that no input has, for dask.
     output_sizes: Dict[str, int] = field(default_factory=dict)
+
+
+VECTOR = ("xyz",)
+
+
+def vector(name: str) -> Arg:
+    """A vector argument: core axis of length 3."""
+    return Arg(name, (3,), REAL, VECTOR)
+
+
+def scalar(name: str, kind: str = REAL) -> Arg:
+    """A scalar argument per element."""
+    return Arg(name, (), kind)
+
+
+def out(name: str, standard_name: Optional[str], units: str, core: Tuple[str, ...] = (),
+        dtype: Any = np.float32) -> Out:
+    """An output with its CF attributes (no standard_name where CF has none)."""
+    attrs = {"units": units}
+    if standard_name:
+        attrs = {"standard_name": standard_name, "units": units}
+    return Out(name, core, attrs, dtype)
+
+
+def table_out(variable: Any, core: Tuple[str, ...] = ()) -> Out:
+    """An output described by the table of outputs (a ``_schema.OutputVariable``)."""
+    return out(variable.name, variable.standard_name, variable.units, core, variable.dtype.type)
 
 
 # ---------------------------------------------------------------------------
@@ -100,16 +131,20 @@ def _xarray():
     return xr
 
 
-def _type_module(value: Any) -> str:
-    return type(value).__module__.split(".", 1)[0]
-
-
 def _is_xarray(value: Any) -> bool:
-    return _type_module(value) == "xarray" and hasattr(value, "dims") and hasattr(value, "variable")
+    # Nothing can be a DataArray unless xarray has been imported.
+    xr = sys.modules.get("xarray")
+    return xr is not None and isinstance(value, xr.DataArray)
 
 
 def _is_dask(value: Any) -> bool:
-    return _type_module(value) == "dask" and hasattr(value, "chunks") and hasattr(value, "dask")
+    # dask's own test, imported only once dask is: dask stays optional, and
+    # nothing is a dask collection before it is imported.
+    if sys.modules.get("dask") is None:
+        return False
+    from dask.base import is_dask_collection
+
+    return bool(is_dask_collection(value)) and hasattr(value, "chunks")
 
 
 # ---------------------------------------------------------------------------
@@ -238,9 +273,8 @@ def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) 
     return tuple(shaped)
 
 
-def _block(name: str, options: Dict[str, Any], *blocks: Any) -> Tuple[np.ndarray, ...]:
+def _block(routine: Routine, options: Dict[str, Any], *blocks: Any) -> Any:
     """dask's block function: the numpy path on one block of every input."""
-    routine = ROUTINES[name]
     outs = tuple(np.asarray(out) for out in run_numpy(routine, blocks, options))
     return outs[0] if len(outs) == 1 else outs
 
@@ -292,7 +326,7 @@ def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -
         for out in routine.outputs
     ]
     outs = da.apply_gufunc(
-        functools.partial(_block, routine.name, options),
+        functools.partial(_block, routine, options),
         _signature(routine),
         *prepared,
         output_dtypes=dtypes,
@@ -366,23 +400,20 @@ XARRAY_DIM_NAMES = {"sample": "x", "xyz": "xyz", "row": "axis", "column": "xyz",
 # The entry point
 # ---------------------------------------------------------------------------
 
-ROUTINES: Dict[str, Routine] = {}
 
+def first(value: Any) -> Any:
+    """The result of a routine with one output: that output itself."""
+    return value
 
-def register(routine: Routine) -> Routine:
-    ROUTINES[routine.name] = routine
-    return routine
-
-
-def apply_arrays(routine: Routine, values: Sequence[Any], options: Dict[str, Any]):
+def apply_arrays(routine: Routine, values: Sequence[Any],
+                 options: Dict[str, Any]) -> Tuple[Any, ...]:
     if any(_is_dask(value) for value in values):
         return run_dask(routine, values, options)
     return run_numpy(routine, values, options)
 
 
-def apply(name: str, *values: Any, **options: Any) -> Any:
-    """Runs a registered routine on numpy, dask or xarray inputs; returns its result type."""
-    routine = ROUTINES[name]
+def apply(routine: Routine, *values: Any, **options: Any) -> Any:
+    """Runs a routine on numpy, dask or xarray inputs; returns its result type."""
     if any(_is_xarray(value) for value in values):
         outs = run_xarray(routine, values, options)
     else:

@@ -13,11 +13,15 @@ so that its results are NaN where the time enters them.
 from __future__ import annotations
 
 import datetime as _dt
-from typing import Any, NamedTuple
+from typing import Any, NamedTuple, Sequence, Union
 
 import numpy as np
+from numpy.typing import ArrayLike
 
-__all__ = ["Split", "as_datetime64", "split"]
+__all__ = ["Split", "TimeLike", "as_datetime64", "split"]
+
+# A time argument: datetime64 (any unit), or datetime objects, alone or in a sequence.
+TimeLike = Union[np.datetime64, _dt.datetime, Sequence[_dt.datetime], ArrayLike]
 
 
 class Split(NamedTuple):

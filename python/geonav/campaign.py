@@ -5,18 +5,8 @@ one task of a ``dask.distributed`` cluster: a running scheduler given by its add
 ``LocalCluster`` of worker processes on 127.0.0.1 started for the campaign. A task reads its
 granule lazily, a block of scan lines at a time, geolocates each block with :func:`geonav.locate`
 (the Sun from each line's time) and writes one output file, ``<input stem>_geo.nc`` in the output
-directory:
-
-==============  ====================  =============  ==============
-variable        standard_name         units          valid_range
-==============  ====================  =============  ==============
-longitude       longitude             degrees_east   -180, 180
-latitude        latitude              degrees_north  -90, 90
-solar_zenith    solar_zenith_angle    degrees        0, 180
-solar_azimuth   solar_azimuth_angle   degrees        -180, 180
-sensor_zenith   sensor_zenith_angle   degrees        0, 180
-sensor_azimuth  sensor_azimuth_angle  degrees        -180, 180
-==============  ====================  =============  ==============
+directory: one variable per row of the table of outputs (:data:`OUTPUT_VARIABLES`, the table of
+``docs/granules.md``: name, CF ``standard_name``, ``long_name``, ``units`` and ``valid_range``).
 
 All are float32 on dims ``(y, x)``, zlib-compressed in chunks of whole scan lines, with
 ``_FillValue = -999`` where ``locate`` gives NaN (a line of sight that misses the Earth, a
@@ -46,7 +36,9 @@ from typing import Any, Dict, List, Optional, Sequence
 
 import numpy as np
 
+from ._schema import LOCATION_OUTPUTS
 from .granules import GranuleError, PathLike, _short, open_granule
+from .navigation import locate
 
 __all__ = [
     "CampaignResult",
@@ -60,28 +52,16 @@ __all__ = [
 ]
 
 DEFAULT_CHUNK_LINES = 256
-FILL_VALUE = np.float32(-999.0)
+# The fill value of every output (one for all, so that it stays a single number).
+FILL_VALUE = np.float32(LOCATION_OUTPUTS[0].fill_value)
 # zlib level of the outputs (with the shuffle filter): on a full granule level 1 makes files within
 # a few per cent of level 4's size (26 against 25 MB, from 67 MB raw) in three quarters of the time.
 _COMPRESSION_LEVEL = 1
 
-# name, standard_name, units, valid_range; in the order of the fields of geonav.Location.
-OUTPUT_VARIABLES = (
-    ("longitude", "longitude", "degrees_east", (-180.0, 180.0)),
-    ("latitude", "latitude", "degrees_north", (-90.0, 90.0)),
-    ("solar_zenith", "solar_zenith_angle", "degrees", (0.0, 180.0)),
-    ("solar_azimuth", "solar_azimuth_angle", "degrees", (-180.0, 180.0)),
-    ("sensor_zenith", "sensor_zenith_angle", "degrees", (0.0, 180.0)),
-    ("sensor_azimuth", "sensor_azimuth_angle", "degrees", (-180.0, 180.0)),
-)
-_LONG_NAMES = {
-    "longitude": "geodetic longitude of the sample",
-    "latitude": "geodetic latitude of the sample",
-    "solar_zenith": "solar zenith angle at the sample",
-    "solar_azimuth": "solar azimuth angle at the sample, clockwise from north",
-    "sensor_zenith": "sensor zenith angle at the sample",
-    "sensor_azimuth": "sensor azimuth angle at the sample, clockwise from north",
-}
+# name, standard_name, units, valid_range of each output, from the table of outputs.
+OUTPUT_VARIABLES = tuple(
+    (variable.name, variable.standard_name, variable.units, variable.valid_range)
+    for variable in LOCATION_OUTPUTS)
 _INPUT_VARIABLES = ("time", "position", "velocity", "attitude", "view")
 # Encoding keys carried from an input variable to its copy in the output.
 _CARRIED_ENCODING = ("dtype", "_FillValue", "units", "calendar", "scale_factor", "add_offset")
@@ -118,15 +98,9 @@ def _read(ds, path, name, part=None):
 def _output_dataset(ds, location, history):
     import xarray as xr
 
-    data = {}
-    for (name, standard_name, units, valid_range), values in zip(OUTPUT_VARIABLES, location):
-        attrs = {
-            "standard_name": standard_name,
-            "long_name": _LONG_NAMES[name],
-            "units": units,
-            "valid_range": np.asarray(valid_range, dtype=np.float32),
-        }
-        data[name] = xr.Variable(("y", "x"), values, attrs)
+    data = {variable.name: xr.Variable(("y", "x"), location[variable.name],
+                                       variable.cf_attributes())
+            for variable in LOCATION_OUTPUTS}
     for name, var in ds.variables.items():
         if name in _INPUT_VARIABLES or name in data or not set(var.dims) <= {"y", "x"}:
             continue
@@ -168,9 +142,7 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         (``read_seconds``), geolocating (``compute_seconds``) and writing (``write_seconds``).
         Failures are returned, not raised.
     """
-    from . import locate
-
-    record = {
+    record: Dict[str, Any] = {
         "input": input_path, "output": out_path, "status": "done", "reason": "",
         "lines": 0, "samples": 0,
         "read_seconds": 0.0, "compute_seconds": 0.0, "write_seconds": 0.0,
@@ -188,7 +160,9 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
             lines, samples = ds.sizes["y"], ds.sizes["x"]
             view = _read(ds, input_path, "view")
             record["read_seconds"] += _time.perf_counter() - started
-            location = [np.empty((lines, samples), dtype=np.float32) for _ in OUTPUT_VARIABLES]
+            # Filled by name, block by block; NaN (the fill value in the file) until then.
+            location = {variable.name: np.full((lines, samples), np.nan, dtype=variable.dtype)
+                        for variable in LOCATION_OUTPUTS}
             for first in range(0, lines, chunk_lines):
                 block = slice(first, min(first + chunk_lines, lines))
                 started = _time.perf_counter()
@@ -200,8 +174,8 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
                 record["read_seconds"] += _time.perf_counter() - started
                 started = _time.perf_counter()
                 result = locate(state[1], state[2], state[3], view, time=state[0])
-                for out, values in zip(location, result):
-                    out[block] = values
+                for variable in LOCATION_OUTPUTS:
+                    location[variable.name][block] = getattr(result, variable.field)
                 record["compute_seconds"] += _time.perf_counter() - started
             started = _time.perf_counter()
             output = _output_dataset(ds, location, history)
@@ -209,9 +183,11 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
             ds.close()
         chunks = (min(chunk_lines, lines), samples)
         encoding = {
-            name: {"dtype": "float32", "zlib": True, "complevel": _COMPRESSION_LEVEL,
-                   "shuffle": True, "_FillValue": FILL_VALUE, "chunksizes": chunks}
-            for name, *_ in OUTPUT_VARIABLES
+            variable.name: {"dtype": variable.dtype.name, "zlib": True,
+                            "complevel": _COMPRESSION_LEVEL, "shuffle": True,
+                            "_FillValue": variable.dtype.type(variable.fill_value),
+                            "chunksizes": chunks}
+            for variable in LOCATION_OUTPUTS
         }
         partial = _temporary_path(out_path)
         try:
@@ -379,7 +355,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         raise ValueError("give either a scheduler address or a number of local workers, not both")
     out_dir = os.path.abspath(os.fspath(out_dir))
     outputs = [output_path(p, out_dir) for p in inputs]
-    seen = {}
+    seen: Dict[str, PathLike] = {}
     for source, target in zip(inputs, outputs):
         if target in seen:
             raise ValueError(f"{seen[target]} and {source} would both write {target}")
@@ -415,7 +391,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                 key=f"geonav-granule-{campaign}-{index}",
             )
             futures[future] = index
-        records = [None] * len(inputs)
+        records: List[Any] = [None] * len(inputs)
         bar = _Progress(len(inputs), progress)
         finished = failed = 0
         for future in _completed(futures, timeout, wait):

@@ -34,11 +34,12 @@ lines covers five minutes, and consecutive granules follow each other in time.
 
 from __future__ import annotations
 
-import math
 import os
 from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 
 import numpy as np
+
+from . import _core, _time
 
 if TYPE_CHECKING:
     import xarray
@@ -237,7 +238,7 @@ def write_granule(ds: "xarray.Dataset", path: PathLike) -> None:
     The file is written under a temporary name beside ``path`` and renamed when complete.
     """
     path = os.fspath(path)
-    encoding = {}
+    encoding: "dict[str, dict[str, Any]]" = {}
     if "time" in ds.variables and np.issubdtype(ds["time"].dtype, np.datetime64):
         encoding["time"] = {"units": _TIME_UNITS, "calendar": "standard", "dtype": "int64"}
     for name in _VECTOR_DIMS:
@@ -252,43 +253,14 @@ def write_granule(ds: "xarray.Dataset", path: PathLike) -> None:
             os.remove(partial)
 
 
-# The demo's scene.  The orbit model is the command-line tool's: a circle seen from the turning
-# Earth (two-body motion, the node drifting at the sun-synchronous rate).  Each step is the same
-# double-precision operation in the same order as there, with Python's math (the C library's).
-_PI = 3.141592653589793
-_RADIANS_PER_DEGREE_ORBIT = _PI / 180.0
-_RADIANS_PER_DEGREE = 0.017453292519943295
-_DEGREES_PER_RADIAN = 57.29577951308232
-_EQUATORIAL_RADIUS_KM = 6378.137  # the library's Earth model
-_EARTH_ROTATION_RATE = 7.29211585494e-05  # rad/s, the library's Earth model
-_GRAVITATIONAL_PARAMETER = 398600.4418  # GM of the Earth, km^3/s^2
-# Sun-synchronous drift of the node: one turn per tropical year of 365.2422 days, rad/s.
-_SUN_SYNCHRONOUS_NODE_RATE = 2.0 * _PI / (365.2422 * 86400.0)
-_DEMO_ALTITUDE_KM = 705.0
-_DEMO_INCLINATION_DEG = 98.2
-_DEMO_NODE_LOCAL_TIME_HOURS = 10.5  # descending node at 10:30 local solar time
-_DEMO_HALF_SCAN_DEG = 55.0  # scan from -55 to +55 degrees
-_DEGREES_PER_HOUR = 15.0  # of Earth rotation relative to the Sun
-
-
-def _wrapped_longitude(lon):
-    lon = math.fmod(lon + 180.0, 360.0)
-    if lon < 0.0:
-        lon += 360.0
-    return lon - 180.0
-
-
 def demo_node_longitude(node_time: Any) -> float:
     """Longitude (degrees east) of the demo orbit's descending node crossed at ``node_time``.
 
     The crossing is at 10:30 local apparent solar time: 1.5 hours (22.5 degrees) west of the
     subsolar meridian of the library's Earth-fixed Sun (single precision) at that instant.
     """
-    from . import sun_vector
-
-    sun, _ = sun_vector(np.datetime64(node_time, "us"), frame="earth_fixed", dtype=np.float32)
-    subsolar = math.atan2(float(sun[1]), float(sun[0])) * _DEGREES_PER_RADIAN
-    return _wrapped_longitude(subsolar + (_DEMO_NODE_LOCAL_TIME_HOURS - 12.0) * _DEGREES_PER_HOUR)
+    year, day, seconds = _time.split(np.asarray(np.datetime64(node_time, "us")))
+    return _core.demo_node_longitude(int(year), int(day), float(seconds))
 
 
 def demo_orbit_states(offsets: Sequence[float],
@@ -307,36 +279,8 @@ def demo_orbit_states(offsets: Sequence[float],
     (position, velocity) : float64 arrays of shape (len(offsets), 3), km and km/s, Earth-fixed,
     the velocity relative to the turning Earth.
     """
-    radius = _EQUATORIAL_RADIUS_KM + _DEMO_ALTITUDE_KM
-    mean_motion = math.sqrt(_GRAVITATIONAL_PARAMETER / (radius * radius * radius))
-    inclination = _DEMO_INCLINATION_DEG * _RADIANS_PER_DEGREE_ORBIT
-    node_0 = (node_longitude + 180.0) * _RADIANS_PER_DEGREE_ORBIT
-    cos_i, sin_i = math.cos(inclination), math.sin(inclination)
-    speed = radius * mean_motion
-    offsets = [float(t) for t in offsets]
-    position = np.empty((len(offsets), 3))
-    velocity = np.empty((len(offsets), 3))
-    for n, seconds in enumerate(offsets):
-        u = _PI + mean_motion * seconds
-        node = node_0 + _SUN_SYNCHRONOUS_NODE_RATE * seconds
-        cos_u, sin_u = math.cos(u), math.sin(u)
-        cos_w, sin_w = math.cos(node), math.sin(node)
-        p = (cos_w, sin_w, 0.0)
-        q = (-cos_i * sin_w, cos_i * cos_w, sin_i)
-        r = [radius * (cos_u * p[k] + sin_u * q[k]) for k in range(3)]
-        v = [speed * (-sin_u * p[k] + cos_u * q[k]) for k in range(3)]
-        theta = _EARTH_ROTATION_RATE * seconds
-        c, s = math.cos(theta), math.sin(theta)
-        x, y, z = c * r[0] + s * r[1], -s * r[0] + c * r[1], r[2]
-        v_turned = (c * v[0] + s * v[1], -s * v[0] + c * v[1], v[2])
-        position[n] = (x, y, z)
-        # omega x r with omega = (0, 0, rate): (-rate * y, rate * x, 0)
-        velocity[n] = (
-            v_turned[0] + _EARTH_ROTATION_RATE * y,
-            v_turned[1] - _EARTH_ROTATION_RATE * x,
-            v_turned[2],
-        )
-    return position, velocity
+    seconds = np.ascontiguousarray(np.asarray(offsets, dtype=np.float64).reshape(-1))
+    return _core.demo_orbit_states(seconds, float(node_longitude))
 
 
 def demo_view_vectors(samples: int = GRANULE_SAMPLES) -> np.ndarray:
@@ -344,16 +288,11 @@ def demo_view_vectors(samples: int = GRANULE_SAMPLES) -> np.ndarray:
 
     Sample ``j`` turns the nadir by the scan angle -55 + 110 j / (samples - 1) degrees about the
     sensor's x axis (the flight direction): (0, sin, cos), computed in double and rounded once.
+    The scanner of the tool's demo, from the compiled module.
     """
     if samples < 2:
         raise ValueError(f"samples must be at least 2, got {samples}")
-    view = np.zeros((samples, 3), dtype=np.float32)
-    for j in range(samples):
-        scan_deg = -_DEMO_HALF_SCAN_DEG + 2.0 * _DEMO_HALF_SCAN_DEG * j / (samples - 1)
-        scan = scan_deg * _RADIANS_PER_DEGREE
-        view[j, 1] = math.sin(scan)
-        view[j, 2] = math.cos(scan)
-    return view
+    return _core.demo_view_vectors(int(samples))
 
 
 def _microseconds(time):

@@ -8,18 +8,9 @@
 #include <cstddef>
 
 #include "geonav.h"
+#include "geonav_frontend/outputs.h"
 
 namespace geonav_python {
-
-// The six per-sample outputs of a geolocation, each lines x samples floats.
-struct LocationOut {
-    float *lon;
-    float *lat;
-    float *solar_zenith;
-    float *solar_azimuth;
-    float *sensor_zenith;
-    float *sensor_azimuth;
-};
 
 // The view vectors of a scan: samples x 3 floats shared by every line, or
 // lines x samples x 3 floats, one set per line.
@@ -37,22 +28,23 @@ struct Views {
 //           angles       lines x 3, attitude angles, degrees
 //           views        the sensor-frame view vectors (see Views)
 //           lines        number of scan lines; samples per line
-// Returned: out          the six outputs, lines x samples each
+// Returned: out          the outputs of the table, lines x samples each
 //
-// Each line is nav_geolocate_line, which matches nav_gd_orient once and
-// nav_get_geonav per sample to the bit.  A sample whose line of sight does
-// not meet the ellipsoid in front of the spacecraft (nav_view_meets_earth 0)
-// gets NaN in all six outputs, and a line whose position lies inside the
-// ellipsoid (nav_inside_earth) gets NaN throughout.
+// Each line is geonav_frontend::locate_line: nav_gd_orient once and
+// nav_get_geonav per sample, the bits of nav_geolocate_line.  A sample whose
+// line of sight does not meet the ellipsoid in front of the spacecraft
+// (nav_view_meets_earth 0) gets NaN in every output, and a line whose
+// position lies inside the ellipsoid (nav_inside_earth) gets NaN throughout.
 void locate_with_sun(const float *sun, const float *pos, const float *vel, const float *angles,
-                     Views views, std::size_t lines, int samples, LocationOut out);
+                     Views views, std::size_t lines, int samples,
+                     const geonav_frontend::LocationOut &out);
 
 // As locate_with_sun, with the Sun of each line from its time: year, day of
-// year and UT seconds of day (lines each), through l_sun_r from an empty
-// nutation cache for every line.
+// year and UT seconds of day (lines each), through geonav_frontend::sun_at
+// (l_sun_r from an empty nutation cache) for every line.
 void locate_with_time(const int *year, const int *day, const double *sec, const float *pos,
                       const float *vel, const float *angles, Views views, std::size_t lines,
-                      int samples, LocationOut out);
+                      int samples, const geonav_frontend::LocationOut &out);
 
 // Orientation matrix (n x 9, row order: row i is sensor axis i) and the ten
 // ellipsoid coefficients (n x 10) of nav_gd_orient, per state.

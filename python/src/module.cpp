@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
 
 namespace py = pybind11;
@@ -42,9 +43,12 @@ template <typename T> CArray<T> new_array(std::vector<py::ssize_t> shape)
     return CArray<T>(shape);
 }
 
+// The outputs of a geolocation as a tuple, in the order of the table of outputs.
 py::tuple locate_outputs(std::vector<CArray<float>> &outs)
 {
-    return py::make_tuple(outs[0], outs[1], outs[2], outs[3], outs[4], outs[5]);
+    py::tuple result(outs.size());
+    for (std::size_t v = 0; v < outs.size(); ++v) result[v] = outs[v];
+    return result;
 }
 
 struct LocateArrays {
@@ -52,11 +56,11 @@ struct LocateArrays {
     int samples;
     geonav_python::Views views;
     std::vector<CArray<float>> outs;
-    geonav_python::LocationOut out;
+    geonav_frontend::LocationOut out;
 };
 
 // Checks the state arrays (lines x 3 each) and the views (samples x 3, or
-// lines x samples x 3), and allocates the six outputs.
+// lines x samples x 3), and allocates one output per row of the table.
 LocateArrays prepare_locate(const CArray<float> &pos, const CArray<float> &vel,
                             const CArray<float> &angles, const CArray<float> &view, bool per_line)
 {
@@ -80,12 +84,11 @@ LocateArrays prepare_locate(const CArray<float> &pos, const CArray<float> &vel,
     }
     a.samples = static_cast<int>(samples);
     a.views = {view.data(), per_line};
-    for (int k = 0; k < 6; ++k) {
+    for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
         a.outs.push_back(new_array<float>(
             {static_cast<py::ssize_t>(a.lines), static_cast<py::ssize_t>(samples)}));
+        a.out[v] = a.outs[v].mutable_data();
     }
-    a.out = {a.outs[0].mutable_data(), a.outs[1].mutable_data(), a.outs[2].mutable_data(),
-             a.outs[3].mutable_data(), a.outs[4].mutable_data(), a.outs[5].mutable_data()};
     return a;
 }
 
@@ -250,6 +253,52 @@ py::tuple calendar_date(const CArray<int> &jday)
     return py::make_tuple(year, month, day);
 }
 
+// The table of outputs, one tuple per output in order: name, field,
+// standard_name, long_name, units, valid minimum, valid maximum, fill value,
+// dtype, azimuth.
+py::list location_outputs()
+{
+    py::list table;
+    for (const geonav_frontend::OutputVariable &v : geonav_frontend::kLocationOutputs) {
+        table.append(py::make_tuple(v.name, v.field, v.standard_name, v.long_name, v.units,
+                                    v.valid_min, v.valid_max, v.fill_value, v.dtype, v.azimuth));
+    }
+    return table;
+}
+
+// Earth-fixed states (n x 3 each, km and km/s) of the demo orbit `offsets`
+// seconds after its descending node, crossed at node_longitude degrees east.
+py::tuple demo_orbit_states(const CArray<double> &offsets, double node_longitude)
+{
+    const std::size_t n = static_cast<std::size_t>(offsets.size());
+    auto pos = new_array<double>({static_cast<py::ssize_t>(n), 3});
+    auto vel = new_array<double>({static_cast<py::ssize_t>(n), 3});
+    const double *t = offsets.data();
+    double *p = pos.mutable_data();
+    double *v = vel.mutable_data();
+    const geonav_frontend::CircularOrbit orbit = geonav_frontend::demo_orbit(node_longitude);
+    for (std::size_t i = 0; i < n; ++i) {
+        const geonav_frontend::OrbitState state = orbit.at(t[i]);
+        for (int k = 0; k < 3; ++k) {
+            p[3 * i + k] = state.pos[k];
+            v[3 * i + k] = state.vel[k];
+        }
+    }
+    return py::make_tuple(pos, vel);
+}
+
+// View vectors (samples x 3) of the demo scanner.
+CArray<float> demo_view_vectors(int samples)
+{
+    if (samples < 2) {
+        throw std::invalid_argument("samples must be at least 2, got " + std::to_string(samples));
+    }
+    auto view = new_array<float>({static_cast<py::ssize_t>(samples), 3});
+    float *out = view.mutable_data();
+    for (int j = 0; j < samples; ++j) geonav_frontend::demo_view_vector(j, samples, out + 3 * j);
+    return view;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -273,4 +322,9 @@ PYBIND11_MODULE(_core, m)
     m.def("jd", &julian_day, py::arg("year"), py::arg("month"), py::arg("day"));
     m.def("jdate", &year_and_day, py::arg("jday"));
     m.def("jddate", &calendar_date, py::arg("jday"));
+    m.def("location_outputs", &location_outputs);
+    m.def("demo_orbit_states", &demo_orbit_states, py::arg("offsets"), py::arg("node_longitude"));
+    m.def("demo_view_vectors", &demo_view_vectors, py::arg("samples"));
+    m.def("demo_node_longitude", &geonav_frontend::demo_node_longitude, py::arg("year"),
+          py::arg("day"), py::arg("seconds"));
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "constants.h"
+#include "geonav_constants.h"
 
 namespace geonav_cli {
 

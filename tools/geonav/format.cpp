@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "geonav_frontend/sun.h"
+
 namespace geonav_cli {
 
 void append_fixed(std::string &out, double value, int decimals)
@@ -31,18 +33,36 @@ void append_fixed(std::string &out, double value, int decimals)
     out.append(begin, static_cast<std::size_t>(result.ptr - begin));
 }
 
-double compass_azimuth(float azimuth)
-{
-    const double value = static_cast<double>(azimuth);
-    return value < 0.0 ? value + 360.0 : value;
-}
-
 std::string join_fixed(std::initializer_list<double> values, int decimals)
 {
     std::string out;
     for (double value : values) {
         if (!out.empty()) out += ' ';
         append_fixed(out, value, decimals);
+    }
+    return out;
+}
+
+std::string join_location(const std::array<float, geonav_frontend::kOutputCount> &values,
+                          int decimals, char separator)
+{
+    std::string out;
+    for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
+        if (v > 0) out += separator;
+        const double value = geonav_frontend::kLocationOutputs[v].azimuth
+                                 ? geonav_frontend::compass_azimuth(values[v])
+                                 : static_cast<double>(values[v]);
+        append_fixed(out, value, decimals);
+    }
+    return out;
+}
+
+std::string location_columns(char separator)
+{
+    std::string out;
+    for (const geonav_frontend::OutputVariable &variable : geonav_frontend::kLocationOutputs) {
+        if (!out.empty()) out += separator;
+        out += variable.name;
     }
     return out;
 }

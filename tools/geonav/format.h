@@ -2,8 +2,11 @@
 #ifndef GEONAV_TOOLS_FORMAT_H
 #define GEONAV_TOOLS_FORMAT_H
 
+#include <array>
 #include <initializer_list>
 #include <string>
+
+#include "geonav_frontend/outputs.h"
 
 namespace geonav_cli {
 
@@ -20,13 +23,18 @@ constexpr int kUnitVectorExtraDecimals = 3;
 // sign ("0.0000", not "-0.0000").
 void append_fixed(std::string &out, double value, int decimals);
 
-// An azimuth that nav_get_geonav gives in -180..180 (clockwise from north), turned to the
-// 0..360 that sun and look print, so that the tool has one convention: 360 is added to a
-// negative value (exactly, in double); 0, positive values and NaN are kept.
-double compass_azimuth(float azimuth);
-
 // The values in fixed notation, separated by single spaces.
 std::string join_fixed(std::initializer_list<double> values, int decimals);
+
+// The outputs of one geolocated sample as the tool prints them: in the order of the table of
+// outputs, in fixed notation, separated by `separator`; an azimuth 0..360 (compass_azimuth), so
+// that the tool has one convention.
+std::string join_location(const std::array<float, geonav_frontend::kOutputCount> &values,
+                          int decimals, char separator = ' ');
+
+// The names of the outputs in the order of the table, separated by `separator`: the columns of
+// join_location.
+std::string location_columns(char separator);
 
 }  // namespace geonav_cli
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "geonav_frontend/locate.h"
+
 #include "line_parser.h"
 #include "output.h"
 
@@ -41,13 +43,9 @@ std::string path_record(std::string_view record);
 
 // One spacecraft state, attitude and instant, prepared once for many view vectors.
 struct LocateScene {
-    float pos[3];        // km, Earth-fixed
-    float vel[3];        // km/s, Earth-fixed
-    float angles[3];     // attitude, degrees about x, y, z
-    float sun[3];        // Earth-fixed unit Sun vector at the instant (l_sun_)
-    float distance;      // Earth-Sun distance, AU
-    float orient[3][3];  // orientation matrix from nav_gd_orient, rows = sensor axes
-    float coef[10];      // ellipsoid coefficients from nav_gd_orient
+    geonav_frontend::LineFrame frame;  // position and the one nav_gd_orient of the state
+    float sun[3];                      // Earth-fixed unit Sun vector at the instant (l_sun_r)
+    float distance;                    // Earth-Sun distance, AU
 };
 
 // Fills a scene: the Sun for the instant and one nav_gd_orient call.  Throws LineError (of the

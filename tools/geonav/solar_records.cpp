@@ -7,7 +7,7 @@
 #include <string>
 
 #include "format.h"
-#include "constants.h"
+#include "geonav_constants.h"
 #include "geonav.h"
 #include "input_limits.h"
 #include "records.h"

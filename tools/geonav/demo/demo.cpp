@@ -1,8 +1,8 @@
 // The demo command.  See demo.h.
 //
-// One scan line: the spacecraft state from the tool's circular orbit, the Earth-fixed Sun from
-// the library's ephemeris (l_sun_r, with an empty nutation cache per line), one nav_gd_orient
-// for the line and one nav_get_geonav per sample.  The scene is centred on the descending node, which is placed where the local
+// One scan line: the spacecraft state from the demo scene's circular orbit, the Earth-fixed Sun
+// from the library's ephemeris (l_sun_r, with an empty nutation cache per line), one
+// nav_gd_orient for the line and one nav_get_geonav per sample.  The scene is centred on the descending node, which is placed where the local
 // apparent solar time is 10:30 at the crossing, using the library's Sun at that instant.
 #include "demo.h"
 
@@ -15,10 +15,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "constants.h"
 #include "format.h"
 #include "geonav.h"
-#include "orbit.h"
+#include "geonav_frontend/demo_scene.h"
+#include "geonav_frontend/locate.h"
+#include "geonav_frontend/sun.h"
 #include "progress.h"
 #include "swath_svg.h"
 
@@ -26,47 +27,20 @@ namespace geonav_cli {
 
 namespace {
 
-using geonav::kDegreesPerRadian;
-using geonav::kRadiansPerDegree;
-constexpr double kDegreesPerHour = 15.0;  // of Earth rotation relative to the Sun
+using geonav_frontend::kDemoAltitudeKm;
+using geonav_frontend::kDemoHalfScanDeg;
+using geonav_frontend::kDemoInclinationDeg;
+using geonav_frontend::kDemoSamples;
+using geonav_frontend::kLatitude;
+using geonav_frontend::kLongitude;
+using geonav_frontend::kOutputCount;
+using geonav_frontend::kSolarZenith;
 
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double wrapped_longitude(double lon)
-{
-    lon = std::fmod(lon + 180.0, 360.0);
-    if (lon < 0.0) lon += 360.0;
-    return lon - 180.0;
-}
-
-// The point where the library's Sun stands overhead at an instant, degrees east and north.
-struct Subsolar {
-    double lon;
-    double lat;
-};
-
-Subsolar subsolar_point(const Instant &when)
-{
-    float sun[3], distance;
-    geonav_nutation cache = GEONAV_NUTATION_INIT;
-    l_sun_r(&cache, when.year, when.day_of_year, when.seconds, sun, &distance);
-    const double x = static_cast<double>(sun[0]), y = static_cast<double>(sun[1]);
-    const double z = static_cast<double>(sun[2]);
-    return Subsolar{std::atan2(y, x) * kDegreesPerRadian,
-                    std::atan2(z, std::sqrt(x * x + y * y)) * kDegreesPerRadian};
-}
-
-// Longitude of the descending node: 10:30 local apparent solar time at the crossing, that is
-// 1.5 hours (22.5 degrees) west of the subsolar meridian.
-double node_longitude(const Instant &node)
-{
-    return wrapped_longitude(subsolar_point(node).lon +
-                             (kDemoNodeLocalTimeHours - 12.0) * kDegreesPerHour);
 }
 
 // Indices kept for the picture: every `step`-th of 0..count-1, and the last.
@@ -78,13 +52,17 @@ std::vector<int> grid_indices(int count, int step)
     return indices;
 }
 
-// The geolocated samples of one scan line.
+// The geolocated samples of one scan line: output v of sample j at [v][j].
 struct LineResult {
-    std::vector<float> lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
+    std::array<std::vector<float>, kOutputCount> values;
+    geonav_frontend::LocationOut out;
     explicit LineResult(int samples)
-        : lon(samples), lat(samples), solar_zenith(samples), solar_azimuth(samples),
-          sensor_zenith(samples), sensor_azimuth(samples)
-    {}
+    {
+        for (int v = 0; v < kOutputCount; ++v) {
+            values[v].resize(samples);
+            out[v] = values[v].data();
+        }
+    }
 };
 
 // Seconds from the descending-node crossing to scan line `line`.
@@ -94,47 +72,35 @@ double line_offset(const DemoSettings &settings, int line)
     return (line - middle) * settings.line_interval;
 }
 
-void geolocate_line(const CircularOrbit &orbit, const Instant &node, double offset,
-                    const std::vector<std::array<float, 3>> &views, LineResult &result)
+void geolocate_line(const geonav_frontend::CircularOrbit &orbit, const Instant &node,
+                    double offset, const std::vector<std::array<float, 3>> &views,
+                    LineResult &result)
 {
-    // An empty cache per line, so that each line's Sun depends on its own time alone.
     const Instant when = add_seconds(node, offset);
     float sun[3], distance;
-    geonav_nutation cache = GEONAV_NUTATION_INIT;
-    l_sun_r(&cache, when.year, when.day_of_year, when.seconds, sun, &distance);
+    geonav_frontend::sun_at(when.year, when.day_of_year, when.seconds, sun, distance);
 
-    const OrbitState state = orbit.at(offset);
+    const geonav_frontend::OrbitState state = orbit.at(offset);
     const float pos[3] = {static_cast<float>(state.pos[0]), static_cast<float>(state.pos[1]),
                           static_cast<float>(state.pos[2])};
     const float vel[3] = {static_cast<float>(state.vel[0]), static_cast<float>(state.vel[1]),
                           static_cast<float>(state.vel[2])};
     const float angles[3] = {0.0f, 0.0f, 0.0f};  // nadir pointing
-    float orient[3][3], coef[10];
-    float *rows[3] = {orient[0], orient[1], orient[2]};
-    nav_gd_orient(pos, vel, angles, rows, coef);
-
-    for (std::size_t j = 0; j < views.size(); ++j) {
-        nav_get_geonav(sun, pos, views[j].data(), coef, rows, &result.lon[j], &result.lat[j],
-                       &result.solar_zenith[j], &result.solar_azimuth[j], &result.sensor_zenith[j],
-                       &result.sensor_azimuth[j]);
-    }
+    const auto *rows = reinterpret_cast<const float(*)[3]>(views.data());
+    geonav_frontend::locate_line(sun, pos, vel, angles, rows, static_cast<int>(views.size()),
+                                 result.out);
 }
 
 void append_csv_rows(std::string &out, int line, const LineResult &result, int precision)
 {
-    for (std::size_t j = 0; j < result.lon.size(); ++j) {
+    std::array<float, kOutputCount> sample;
+    for (std::size_t j = 0; j < result.values[0].size(); ++j) {
         out += std::to_string(line);
         out += ',';
         out += std::to_string(j);
-        // Azimuths 0..360, as every command of the tool prints them.
-        const double values[6] = {
-            result.lon[j],           result.lat[j],
-            result.solar_zenith[j],  compass_azimuth(result.solar_azimuth[j]),
-            result.sensor_zenith[j], compass_azimuth(result.sensor_azimuth[j])};
-        for (double value : values) {
-            out += ',';
-            append_fixed(out, value, precision);
-        }
+        out += ',';
+        for (int v = 0; v < kOutputCount; ++v) sample[v] = result.values[v][j];
+        out += join_location(sample, precision, ',');
         out += '\n';
     }
 }
@@ -175,15 +141,6 @@ Instant demo_line_time(const DemoSettings &settings, int line)
     return add_seconds(to_instant(settings.node_time), line_offset(settings, line));
 }
 
-void demo_view_vector(int index, float view[3])
-{
-    const double scan_deg = -kDemoHalfScanDeg + 2.0 * kDemoHalfScanDeg * index / (kDemoSamples - 1);
-    const double scan = scan_deg * kRadiansPerDegree;
-    view[0] = 0.0f;
-    view[1] = static_cast<float>(std::sin(scan));
-    view[2] = static_cast<float>(std::cos(scan));
-}
-
 int run_demo(const DemoSettings &settings, Output &summary)
 {
     const Clock::time_point run_start = Clock::now();
@@ -195,15 +152,17 @@ int run_demo(const DemoSettings &settings, Output &summary)
     std::FILE *csv = open_for_writing(csv_path);
     if (csv == nullptr) return 1;
     Output csv_out(csv, csv_path.string());
-    csv_out.write("line,sample,longitude,latitude,solar_zenith,solar_azimuth,sensor_zenith,"
-                  "sensor_azimuth\n");
+    csv_out.write("line,sample," + location_columns(',') + "\n");
 
     const Instant node = to_instant(settings.node_time);
-    const double node_lon = node_longitude(node);
-    const CircularOrbit orbit(kDemoAltitudeKm, kDemoInclinationDeg, node_lon);
+    const double node_lon =
+        geonav_frontend::demo_node_longitude(node.year, node.day_of_year, node.seconds);
+    const geonav_frontend::CircularOrbit orbit = geonav_frontend::demo_orbit(node_lon);
 
     std::vector<std::array<float, 3>> views(kDemoSamples);
-    for (int j = 0; j < kDemoSamples; ++j) demo_view_vector(j, views[j].data());
+    for (int j = 0; j < kDemoSamples; ++j) {
+        geonav_frontend::demo_view_vector(j, kDemoSamples, views[j].data());
+    }
 
     // The picture keeps a grid of every 8th sample and line (more lines apart on long runs).
     const int line_step = std::max(kDemoGridStep, (settings.lines - 1 + kDemoMaxPictureRows - 1) /
@@ -215,7 +174,8 @@ int run_demo(const DemoSettings &settings, Output &summary)
     picture.columns = grid_samples.size();
     picture.node_lon = node_lon;
     // The lines are centred on the node crossing, so the scene's mean time is the node time.
-    const Subsolar subsolar = subsolar_point(node);
+    const geonav_frontend::Subsolar subsolar =
+        geonav_frontend::subsolar_point(node.year, node.day_of_year, node.seconds);
     picture.subsolar_lon = subsolar.lon;
     picture.subsolar_lat = subsolar.lat;
     picture.mean_time = format_iso_time(settings.node_time);
@@ -239,13 +199,13 @@ int run_demo(const DemoSettings &settings, Output &summary)
         append_csv_rows(rows_text, line, result, settings.precision);
         csv_out.write(rows_text);
 
-        picture.track_lon.push_back(result.lon[kDemoSamples / 2]);
-        picture.track_lat.push_back(result.lat[kDemoSamples / 2]);
+        picture.track_lon.push_back(result.values[kLongitude][kDemoSamples / 2]);
+        picture.track_lat.push_back(result.values[kLatitude][kDemoSamples / 2]);
         if (next_grid_line < grid_lines.size() && grid_lines[next_grid_line] == line) {
             for (int j : grid_samples) {
-                picture.lon.push_back(result.lon[j]);
-                picture.lat.push_back(result.lat[j]);
-                picture.solar_zenith.push_back(result.solar_zenith[j]);
+                picture.lon.push_back(result.values[kLongitude][j]);
+                picture.lat.push_back(result.values[kLatitude][j]);
+                picture.solar_zenith.push_back(result.values[kSolarZenith][j]);
             }
             ++next_grid_line;
         }

@@ -10,12 +10,8 @@
 
 namespace geonav_cli {
 
-// The scene: a sun-synchronous circular orbit and a cross-track scanner.
-constexpr double kDemoAltitudeKm = 705.0;
-constexpr double kDemoInclinationDeg = 98.2;
-constexpr double kDemoNodeLocalTimeHours = 10.5;  // descending node at 10:30 local solar time
-constexpr int kDemoSamples = 1354;                // samples per scan line
-constexpr double kDemoHalfScanDeg = 55.0;         // scan from -55 to +55 degrees
+// The scene (geonav_frontend/demo_scene.h): a sun-synchronous circular orbit and a cross-track
+// scanner.  The picture's grid:
 constexpr int kDemoGridStep = 8;                  // every 8th sample and line in the picture
 constexpr int kDemoMaxPictureRows = 100;          // keeps the SVG near a megabyte
 
@@ -36,10 +32,6 @@ Instant demo_line_time(const DemoSettings &settings, int line);
 // the run takes longer than a second.  Returns 0, or 1 after a message on standard error when a
 // file cannot be written.
 int run_demo(const DemoSettings &settings, Output &summary);
-
-// View vector, in the sensor frame, of sample `index` of the scanner: a turn of the scan angle
-// about the sensor's x axis (the flight direction) from the nadir, sample 0 at -55 degrees.
-void demo_view_vector(int index, float view[3]);
 
 }  // namespace geonav_cli
 

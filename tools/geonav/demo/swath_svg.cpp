@@ -11,7 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "constants.h"
+#include "geonav_constants.h"
 
 namespace geonav_cli {
 

@@ -1,4 +1,4 @@
-// The demo scene's orbit.  See orbit.h.
+// The demo scene's orbit.  See demo_scene.h.
 //
 // At time 0 an inertial frame is taken to coincide with the Earth-fixed one.  The spacecraft
 // moves on a circle of the orbit's radius; its argument of latitude u (angle from the ascending
@@ -7,13 +7,12 @@
 // with W the right ascension of the ascending node, which drifts at the sun-synchronous rate.
 // The Earth-fixed position turns r back by the Earth's rotation angle, and the Earth-fixed
 // velocity is the turned inertial velocity less omega x r.
-#include "orbit.h"
-
 #include <cmath>
 
-#include "constants.h"
+#include "geonav_constants.h"
+#include "geonav_frontend/demo_scene.h"
 
-namespace geonav_cli {
+namespace geonav_frontend {
 
 namespace {
 
@@ -24,7 +23,7 @@ using geonav::kPi;
 using geonav::kRadiansPerDegree;
 using geonav::kSecondsPerDay;
 
-// The tool's own two-body model: GM of the Earth, km^3/s^2.
+// The scene's own two-body model: GM of the Earth, km^3/s^2.
 constexpr double kGravitationalParameter = 398600.4418;
 // Sun-synchronous drift of the node: one turn per tropical year of 365.2422 days, rad/s.
 constexpr double kSunSynchronousNodeRate = 2.0 * kPi / (365.2422 * kSecondsPerDay);
@@ -73,4 +72,9 @@ OrbitState CircularOrbit::at(double seconds) const
     return state;
 }
 
-}  // namespace geonav_cli
+CircularOrbit demo_orbit(double node_lon_deg)
+{
+    return CircularOrbit(kDemoAltitudeKm, kDemoInclinationDeg, node_lon_deg);
+}
+
+}  // namespace geonav_frontend

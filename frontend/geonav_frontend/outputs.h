@@ -1,0 +1,48 @@
+// The outputs of a geolocation, described once.
+//
+// Every front end takes its output variables from this table: the Python
+// result fields and their CF attributes, the campaigns' NetCDF variables,
+// the tool's columns, and the documentation's table.  An output is known by
+// its index (Output) and filled by it; adding one means a row here, an
+// enumerator, and the routine that fills it (locate_samples).
+#ifndef GEONAV_FRONTEND_OUTPUTS_H
+#define GEONAV_FRONTEND_OUTPUTS_H
+
+#include <array>
+
+namespace geonav_frontend {
+
+// The per-sample outputs of a geolocation, in the order of the table.
+enum Output : int {
+    kLongitude,
+    kLatitude,
+    kSolarZenith,
+    kSolarAzimuth,
+    kSensorZenith,
+    kSensorAzimuth,
+    kOutputCount
+};
+
+// One output variable.
+struct OutputVariable {
+    const char *name;           // variable name of files and columns ("longitude")
+    const char *field;          // field of the Python result ("lon")
+    const char *standard_name;  // CF standard name
+    const char *long_name;      // CF long name
+    const char *units;          // CF units
+    double valid_min;           // CF valid_range, of the values as geolocation gives them
+    double valid_max;
+    double fill_value;          // what stands for a missing value in files (NaN in memory)
+    const char *dtype;          // numpy name of the stored type
+    bool azimuth;               // clockwise from north: the tool prints it 0..360
+};
+
+// The table, indexed by Output.
+extern const std::array<OutputVariable, kOutputCount> kLocationOutputs;
+
+// Where a geolocation writes: output v of sample k at out[v][k].
+using LocationOut = std::array<float *, kOutputCount>;
+
+}  // namespace geonav_frontend
+
+#endif

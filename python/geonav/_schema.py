@@ -1,0 +1,94 @@
+"""The outputs of a geolocation, as the compiled module describes them.
+
+One table, kept in the C++ front-end layer and read from ``_core``: each
+output's name, the field of :class:`geonav.Location` that holds it, its CF
+``standard_name``, ``long_name`` and ``units``, its ``valid_range`` (of the
+values as :func:`geonav.locate` gives them), the fill value that stands for
+NaN in files, and its dtype.  The Python results, the campaigns' NetCDF
+variables, the tool's columns and the documentation's table all come from
+it, and outputs are filled by name.
+"""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Dict, Tuple
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _core
+
+__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "location_output", "markdown_table",
+           "F32Array", "F64Array", "I32Array"]
+
+# The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
+F32Array = npt.NDArray[np.float32]
+F64Array = npt.NDArray[np.float64]
+I32Array = npt.NDArray[np.int32]
+
+
+@dataclass(frozen=True)
+class OutputVariable:
+    """One output variable of a geolocation."""
+
+    name: str
+    field: str
+    standard_name: str
+    long_name: str
+    units: str
+    valid_range: Tuple[float, float]
+    fill_value: float
+    dtype: np.dtype
+    # Clockwise from north (the tool prints it 0..360).
+    azimuth: bool
+
+    def cf_attributes(self) -> Dict[str, object]:
+        """The CF attributes of its NetCDF variable."""
+        return {
+            "standard_name": self.standard_name,
+            "long_name": self.long_name,
+            "units": self.units,
+            "valid_range": np.asarray(self.valid_range, dtype=self.dtype),
+        }
+
+
+def _read_table() -> Tuple[OutputVariable, ...]:
+    return tuple(
+        OutputVariable(name=name, field=field, standard_name=standard_name, long_name=long_name,
+                       units=units, valid_range=(low, high), fill_value=fill,
+                       dtype=np.dtype(dtype), azimuth=azimuth)
+        for (name, field, standard_name, long_name, units, low, high, fill, dtype, azimuth)
+        in _core.location_outputs())
+
+
+LOCATION_OUTPUTS: Tuple[OutputVariable, ...] = _read_table()
+_BY_NAME = {variable.name: variable for variable in LOCATION_OUTPUTS}
+
+
+def location_output(name: str) -> OutputVariable:
+    """The output variable called ``name`` (KeyError for another)."""
+    return _BY_NAME[name]
+
+
+def _number(value: float) -> str:
+    return f"{value:g}"
+
+
+def markdown_table() -> str:
+    """The table of outputs as the documentation shows it (Markdown, one row per output)."""
+    header = ("variable", "`standard_name`", "`long_name`", "`units`", "`valid_range`",
+              "`_FillValue`", "type")
+    rows = [header]
+    for variable in LOCATION_OUTPUTS:
+        low, high = variable.valid_range
+        rows.append((f"`{variable.name}`", f"`{variable.standard_name}`", variable.long_name,
+                     f"`{variable.units}`", f"{_number(low)}, {_number(high)}",
+                     _number(variable.fill_value), variable.dtype.name))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(header))]
+
+    def line(cells: Tuple[str, ...]) -> str:
+        return "| " + " | ".join(cell.ljust(width) for cell, width in zip(cells, widths)) + " |"
+
+    rule = "|" + "|".join("-" * (width + 2) for width in widths) + "|"
+    return "\n".join([line(rows[0]), rule] + [line(row) for row in rows[1:]]) + "\n"

@@ -1,0 +1,224 @@
+"""Navigation: geolocation of scan lines, orientation, positions and viewing angles."""
+
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, NamedTuple, Optional, Tuple
+
+import numpy as np
+from numpy.typing import ArrayLike
+
+from . import _core
+from . import _dispatch as _d
+from ._schema import LOCATION_OUTPUTS, F32Array, location_output
+from ._time import Split, TimeLike
+
+__all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
+           "view_angles"]
+
+# The fields of Location are the table of outputs' (its ``field`` column, in order): built from
+# the table at run time, written out for type checkers (the tests hold the two together).
+if TYPE_CHECKING:
+    class Location(NamedTuple):
+        """Geolocation of samples, degrees, float32, each ``(..., n)``."""
+
+        lon: F32Array
+        lat: F32Array
+        solar_zenith: F32Array
+        solar_azimuth: F32Array
+        sensor_zenith: F32Array
+        sensor_azimuth: F32Array
+else:
+    Location = NamedTuple("Location", [(variable.field, F32Array) for variable in LOCATION_OUTPUTS])
+    Location.__doc__ = "Geolocation of samples, degrees, float32, each ``(..., n)``."
+
+
+class Orientation(NamedTuple):
+    """Orientation matrix ``(..., 3, 3)`` and ellipsoid coefficients ``(..., 10)``."""
+
+    matrix: F32Array
+    coef: F32Array
+
+
+class Angles(NamedTuple):
+    """Zenith and azimuth angles, degrees."""
+
+    zenith: F32Array
+    azimuth: F32Array
+
+
+def _views(view: np.ndarray) -> Tuple[np.ndarray, bool]:
+    if view.ndim == 2:
+        return view, False
+    return view.reshape(-1, 3), True
+
+
+def _locate_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
+                     sun: np.ndarray) -> Tuple[np.ndarray, ...]:
+    rows, per_line = _views(view)
+    return _core.locate_with_sun(sun, pos, vel, attitude, rows, per_line)
+
+
+def _locate_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
+                      time: Split) -> Tuple[np.ndarray, ...]:
+    rows, per_line = _views(view)
+    return _core.locate_with_time(time.year, time.day, time.seconds, pos, vel, attitude, rows,
+                                  per_line)
+
+
+_LOCATION_OUTPUTS = tuple(_d.table_out(variable, ("sample",)) for variable in LOCATION_OUTPUTS)
+_STATE = (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude"),
+          _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz")))
+LOCATE = _d.Routine("locate", _STATE + (_d.vector("sun"),), _LOCATION_OUTPUTS, _locate_with_sun,
+                    Location)
+LOCATE_TIME = _d.Routine("locate_time", _STATE + (_d.scalar("time", _d.TIME),), _LOCATION_OUTPUTS,
+                         _locate_with_time, Location)
+
+
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None) -> Location:
+    """Geolocate scan lines of samples: ground point, solar and sensor angles.
+
+    Once per line the orientation of ``nav_gd_orient``, then per sample the
+    first crossing of the line of sight with the ellipsoid and the angles
+    there, bit for bit as ``nav_get_geonav``.
+
+    Parameters
+    ----------
+    pos : array_like, (..., 3)
+        Spacecraft position, km, Earth-fixed; one row per scan line.
+    vel : array_like, (..., 3)
+        Spacecraft velocity, km/s, Earth-fixed.
+    attitude : array_like, (..., 3)
+        Attitude angles, degrees, about the orbit frame's x, y and z.
+    view : array_like, (n, 3) or (..., n, 3)
+        View vectors of the samples in the sensor frame (any non-zero
+        length): one row shared by every line, or one per line.
+    sun : array_like, (..., 3), keyword only
+        Earth-fixed direction toward the Sun (length ignored), per line.
+    time : datetime64 or datetime, (...), keyword only
+        UT time of each line; the Sun then comes from the library's
+        ephemeris (``l_sun_`` from an empty nutation cache per line).
+        Exactly one of ``sun`` and ``time`` is given.
+
+    Returns
+    -------
+    Location
+        ``lon`` (-180..180, degrees east), ``lat`` (degrees north),
+        ``solar_zenith``, ``solar_azimuth``, ``sensor_zenith`` and
+        ``sensor_azimuth`` (degrees; zeniths 0..180, azimuths -180..180
+        clockwise from north; the sensor azimuth is 0 at a sensor zenith of
+        0.02 or less), each float32 of shape ``(..., n)``.  A sample whose
+        line of sight does not meet the Earth in front of the sensor is NaN
+        in every output, and a line whose position lies inside the ellipsoid is
+        NaN throughout.
+
+    Raises
+    ------
+    TypeError
+        Complex, bool, object or string inputs; a ``time`` that is not a
+        datetime; neither or both of ``sun`` and ``time``.
+    ValueError
+        A wrong core axis, or leading shapes that do not broadcast.
+    """
+    if (sun is None) == (time is None):
+        raise TypeError("locate: give exactly one of sun= and time=")
+    if sun is not None:
+        return _d.apply(LOCATE, pos, vel, attitude, view, sun)
+    return _d.apply(LOCATE_TIME, pos, vel, attitude, view, time)
+
+
+def _orientation(pos: np.ndarray, vel: np.ndarray,
+                 attitude: np.ndarray) -> Tuple[np.ndarray, ...]:
+    return _core.orientation(pos, vel, attitude)
+
+
+ORIENTATION = _d.Routine(
+    "orientation", (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude")),
+    (_d.out("orientation_matrix", None, "1", ("row", "xyz")),
+     _d.out("ellipsoid_coefficients", None, "1", ("coef",))),
+    _orientation, Orientation, output_sizes={"row": 3, "coef": 10})
+
+
+def orientation(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike) -> Orientation:
+    """Orientation matrix and ellipsoid coefficients of spacecraft states.
+
+    As ``nav_gd_orient``.
+
+    Parameters
+    ----------
+    pos : array_like, (..., 3)
+        Spacecraft position, km, Earth-fixed.
+    vel : array_like, (..., 3)
+        Spacecraft velocity, km/s, Earth-fixed.
+    attitude : array_like, (..., 3)
+        Attitude angles, degrees, about x, y and z.
+
+    Returns
+    -------
+    Orientation
+        ``matrix``, float32 ``(..., 3, 3)``: row i is sensor axis i in
+        Earth-fixed components (it takes Earth-fixed vectors into the sensor
+        frame); ``coef``, float32 ``(..., 10)``: the ellipsoid as a quadratic
+        form in a sensor-frame view direction.
+    """
+    return _d.apply(ORIENTATION, pos, vel, attitude)
+
+
+def _position(lat: np.ndarray, lon: np.ndarray, alt: np.ndarray) -> Tuple[np.ndarray, ...]:
+    return (_core.position(lat, lon, alt),)
+
+
+POSITION = _d.Routine(
+    "position", (_d.scalar("lat"), _d.scalar("lon"), _d.scalar("alt")),
+    (_d.out("position", None, "km", _d.VECTOR),), _position, _d.first, output_sizes={"xyz": 3})
+
+
+def position(lat: ArrayLike, lon: ArrayLike, alt: ArrayLike = 0.0) -> F32Array:
+    """Earth-fixed position of geodetic coordinates, as ``nav_get_pos``.
+
+    Parameters
+    ----------
+    lat : array_like, (...)
+        Geodetic latitude, degrees north.
+    lon : array_like, (...)
+        Longitude, degrees east.
+    alt : array_like, (...), optional
+        Height above the ellipsoid along its normal, km (default 0).
+
+    Returns
+    -------
+    ndarray, float32, (..., 3)
+        Earth-fixed x, y, z, km.
+    """
+    return _d.apply(POSITION, lat, lon, alt)
+
+
+def _view_angles(pos: np.ndarray, lon: np.ndarray, lat: np.ndarray) -> Tuple[np.ndarray, ...]:
+    return _core.view_angles(pos, lon, lat)
+
+
+VIEW_ANGLES = _d.Routine(
+    "view_angles", (_d.vector("pos"), _d.scalar("lon"), _d.scalar("lat")),
+    (_d.table_out(location_output("sensor_zenith")),
+     _d.table_out(location_output("sensor_azimuth"))),
+    _view_angles, Angles)
+
+
+def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
+    """Viewing zenith and azimuth of a spacecraft from ground points, as ``get_zenaz``.
+
+    Parameters
+    ----------
+    pos : array_like, (..., 3)
+        Spacecraft position, km, Earth-fixed.
+    lon, lat : array_like, (...)
+        Ground point on the ellipsoid: longitude east and geodetic latitude
+        north, degrees.
+
+    Returns
+    -------
+    Angles
+        ``zenith`` (0..180) and ``azimuth`` (0..360 clockwise from north; 0
+        at a zenith of 0.05 or less), degrees, float32, shape ``(...)``.
+    """
+    return _d.apply(VIEW_ANGLES, pos, lon, lat)

@@ -1,0 +1,119 @@
+"""Solar geometry: the Sun vector and the solar angles at ground points."""
+
+from __future__ import annotations
+
+from typing import NamedTuple, Tuple, Union
+
+import numpy as np
+from numpy.typing import ArrayLike, DTypeLike
+
+from . import _core
+from . import _dispatch as _d
+from ._schema import F32Array, F64Array, location_output
+from ._time import Split, TimeLike
+from .navigation import Angles
+
+__all__ = ["SunVector", "sun_vector", "sun_angles"]
+
+_SECONDS_PER_HOUR = 3600.0
+
+
+class SunVector(NamedTuple):
+    """Unit Sun vector ``(..., 3)`` and Earth-Sun distance ``(...)`` in AU.
+
+    float32 or float64, as the ``dtype`` asked of :func:`sun_vector`.
+    """
+
+    unit: Union[F32Array, F64Array]
+    distance_au: Union[F32Array, F64Array]
+
+
+def _sun_vector(time: Split, *, frame: str = "earth_fixed",
+                dtype: DTypeLike = np.float32) -> Tuple[np.ndarray, ...]:
+    inertial = frame == "inertial"
+    if np.dtype(dtype) == np.float64:
+        return _core.sun_vector_double(time.year, time.day, time.seconds, inertial)
+    return _core.sun_vector_float(time.year, time.day, time.seconds, inertial)
+
+
+SUN_VECTOR = _d.Routine(
+    "sun_vector", (_d.scalar("time", _d.TIME),),
+    (_d.out("sun_direction", None, "1", _d.VECTOR, _d.OPTION_DTYPE),
+     _d.out("sun_distance", None, "au", (), _d.OPTION_DTYPE)),
+    _sun_vector, SunVector, output_sizes={"xyz": 3})
+
+
+def sun_vector(time: TimeLike, *, frame: str = "earth_fixed",
+               dtype: DTypeLike = np.float32) -> SunVector:
+    """Unit Sun vector and Earth-Sun distance at UT times.
+
+    ``getUnitRotatingSunVector`` (``frame="earth_fixed"``) or
+    ``getUnitInertialSunVector`` (``frame="inertial"``: true equator and
+    equinox of date), in float32 or float64, each time from an empty
+    nutation cache.
+
+    Parameters
+    ----------
+    time : datetime64 or datetime, (...)
+        UT instants.
+    frame : {"earth_fixed", "inertial"}
+    dtype : {numpy.float32, numpy.float64}
+        Precision of the C template instance and of the outputs.
+
+    Returns
+    -------
+    SunVector
+        ``unit``, ``(..., 3)``: unit vector toward the Sun; ``distance_au``,
+        ``(...)``: Earth-Sun distance in astronomical units.
+    """
+    if frame not in ("earth_fixed", "inertial"):
+        raise ValueError(f"sun_vector: frame must be 'earth_fixed' or 'inertial', got {frame!r}")
+    try:
+        precision = np.dtype(dtype)
+    except TypeError:
+        precision = None
+    if precision not in (np.dtype(np.float32), np.dtype(np.float64)):
+        raise TypeError(f"sun_vector: dtype must be numpy.float32 or numpy.float64, got {dtype!r}")
+    return _d.apply(SUN_VECTOR, time, frame=frame, dtype=precision.type)
+
+
+def _hours(seconds: np.ndarray) -> np.ndarray:
+    # sunangs_ takes UT hours in single precision: the double quotient,
+    # rounded to float once.
+    return (seconds / _SECONDS_PER_HOUR).astype(np.float32)
+
+
+def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray) -> Tuple[np.ndarray, ...]:
+    return _core.sun_angles(time.year, time.day, _hours(time.seconds), lon, lat)
+
+
+SUN_ANGLES = _d.Routine(
+    "sun_angles", (_d.scalar("time", _d.TIME), _d.scalar("lon"), _d.scalar("lat")),
+    (_d.table_out(location_output("solar_zenith")),
+     _d.table_out(location_output("solar_azimuth"))),
+    _sun_angles, Angles)
+
+
+def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
+    """Solar zenith and azimuth at ground points, as ``sunangs_`` per point.
+
+    ``time`` broadcasts against ``lon`` and ``lat``.  The time reaches the C
+    routine as UT hours of day in float32 (see the package's rules); each
+    time starts from an empty nutation cache.
+
+    Parameters
+    ----------
+    time : datetime64 or datetime, (...)
+        UT instants.
+    lon, lat : array_like, (...)
+        Longitude east and latitude north, degrees (the latitude is taken as
+        the angle of the local vertical to the equator).
+
+    Returns
+    -------
+    Angles
+        ``zenith`` (0..180, above 90 below the horizon) and ``azimuth``
+        (0..360 clockwise from north; 0 at a zenith of 0.05 or less),
+        degrees, float32.
+    """
+    return _d.apply(SUN_ANGLES, time, lon, lat)
