@@ -16,7 +16,8 @@ GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
     python3-pip python3-setuptools python3-wheel
     doxygen
-    python3-mypy)
+    python3-mypy
+    python3-pandas)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)

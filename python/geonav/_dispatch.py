@@ -51,6 +51,9 @@ class Arg:
     kind: str
     # For a row of vectors (view): a core-only array is one row shared by every element.
     dim_names: Tuple[str, ...] = ()
+    # For an integer: the served values, first and last, and what they are
+    # ("the years 1901 to 2100"): a value outside them raises ValueError.
+    limits: Optional[Tuple[int, int, str]] = None
 
 
 @dataclass(frozen=True)
@@ -75,6 +78,10 @@ class Routine:
     result: Callable[..., Any]
     # Sizes of output core dims that no input has, for dask.
     output_sizes: Dict[str, int] = field(default_factory=dict)
+    # Run over the broadcast points in blocks (scalar arguments and outputs
+    # only): no argument is ever broadcast or converted whole, so the memory
+    # beyond the outputs stays that of one block.
+    blocked: bool = False
 
 
 VECTOR = ("xyz",)
@@ -85,9 +92,9 @@ def vector(name: str) -> Arg:
     return Arg(name, (3,), REAL, VECTOR)
 
 
-def scalar(name: str, kind: str = REAL) -> Arg:
-    """A scalar argument per element."""
-    return Arg(name, (), kind)
+def scalar(name: str, kind: str = REAL, limits: Optional[Tuple[int, int, str]] = None) -> Arg:
+    """A scalar argument per element (an integer one served within ``limits``)."""
+    return Arg(name, (), kind, limits=limits)
 
 
 def out(name: str, standard_name: Optional[str], units: str, core: Tuple[str, ...] = (),
@@ -220,7 +227,24 @@ def _broadcast_leading(routine: Routine, args: Sequence[Arg], shapes: Sequence[T
     raise ValueError(f"{routine.name}: the arguments' leading shapes {leads} do not broadcast")
 
 
-def _convert(routine: Routine, arg: Arg, value: Any) -> np.ndarray:
+def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
+    assert arg.limits is not None
+    low, high, what = arg.limits
+    bad = (array < low) | (array > high)
+    if not bad.any():
+        return
+    flat = int(np.flatnonzero(bad.reshape(-1))[0])
+    where = ""
+    if array.ndim:
+        index = tuple(int(i) for i in np.unravel_index(flat, array.shape))
+        where = f" at index {index[0] if len(index) == 1 else index}"
+    raise ValueError(
+        f"{routine.name}: {arg.name} holds {array.reshape(-1)[flat]}{where}, outside {what}"
+    )
+
+
+def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True) -> np.ndarray:
+    """The argument checked, as an array of the kernel's dtype (``cast``) or its own."""
     if arg.kind == TIME:
         array = _time.as_datetime64(value, arg.name, routine.name)
         _check_core(routine, arg, array.shape)
@@ -231,8 +255,10 @@ def _convert(routine: Routine, arg: Arg, value: Any) -> np.ndarray:
     if arg.kind == INTEGER:
         if array.size and (array.min() < _INT32.min or array.max() > _INT32.max):
             raise ValueError(f"{routine.name}: {arg.name} holds values outside the 32-bit range")
-        return array.astype(np.int32, copy=False)
-    return array.astype(np.float32, copy=False)
+        if arg.limits is not None:
+            _check_limits(routine, arg, array)
+        return array.astype(np.int32, copy=False) if cast else array
+    return array.astype(np.float32, copy=False) if cast else array
 
 
 # ---------------------------------------------------------------------------
@@ -260,9 +286,79 @@ def _flat_times(times: np.ndarray, lead: Tuple[int, ...]) -> _time.Split:
                          for part in _time.split(times)))
 
 
+# Points per block of a blocked routine.
+BLOCK_POINTS = 1 << 16
+
+
+def _block_times(raw: np.ndarray, unit: np.dtype) -> Tuple[_time.Split, Optional[np.ndarray]]:
+    """The split times of one block of points, each distinct time split once.
+
+    ``raw`` holds the int64 values of the block's datetimes.  Returns the
+    times of the points, put in order of time when the block holds more than
+    one (so that points of one time are consecutive and the kernel computes the
+    Sun once per time), and that order (None when the block has one time).
+    """
+    if raw.size == 0 or raw.min() == raw.max():
+        one = _time.split(raw[:1].view(unit))
+        return _time.Split(*(np.broadcast_to(part, raw.shape) for part in one)), None
+    distinct, inverse = np.unique(raw, return_inverse=True)
+    order = np.argsort(inverse, kind="stable")
+    parts = _time.split(distinct.view(unit))
+    return _time.Split(*(part[inverse[order]] for part in parts)), order
+
+
+def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int, ...],
+                 options: Dict[str, Any]) -> Tuple[np.ndarray, ...]:
+    """The kernel over blocks of the broadcast points, into outputs allocated once."""
+    operands = []
+    dtypes = []
+    for arg, array in zip(routine.args, arrays):
+        if arg.kind == TIME:
+            operands.append(array.view(np.int64))
+            dtypes.append(np.dtype(np.int64))
+        else:
+            operands.append(array)
+            dtypes.append(np.dtype(np.int32 if arg.kind == INTEGER else np.float32))
+    outs = [np.empty(lead, dtype=out.dtype) for out in routine.outputs]
+    iterator = np.nditer(
+        operands + outs,
+        flags=["external_loop", "buffered", "zerosize_ok", "refs_ok"],
+        op_flags=[["readonly"]] * len(operands) + [["writeonly"]] * len(outs),
+        op_dtypes=dtypes + [out.dtype for out in outs],
+        casting="same_kind", order="C", buffersize=BLOCK_POINTS,
+    )
+    with iterator:
+        for block in iterator:
+            order = None
+            inputs: List[Any] = []
+            for arg, array, values in zip(routine.args, arrays, block):
+                if arg.kind == TIME:
+                    times, order = _block_times(np.asarray(values), array.dtype)
+                    inputs.append(times)
+                else:
+                    inputs.append(values)
+            if order is not None:
+                inputs = [_time.Split(*(np.ascontiguousarray(p) for p in item))
+                          if isinstance(item, _time.Split) else item[order] for item in inputs]
+            else:
+                inputs = [_time.Split(*(np.ascontiguousarray(p) for p in item))
+                          if isinstance(item, _time.Split) else np.ascontiguousarray(item)
+                          for item in inputs]
+            results = routine.kernel(*inputs, **options)
+            for target, result in zip(block[len(operands):], results):
+                if order is None:
+                    target[...] = result
+                else:
+                    target[order] = result
+    return tuple(out[()] if out.ndim == 0 else out for out in outs)
+
+
 def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
-    arrays = [_convert(routine, arg, value) for arg, value in zip(routine.args, values)]
+    arrays = [_convert(routine, arg, value, cast=not routine.blocked)
+              for arg, value in zip(routine.args, values)]
     lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
+    if routine.blocked:
+        return _run_blocked(routine, arrays, lead, options)
     flat = [_flat_times(array, lead) if arg.kind == TIME else _flat(arg, array, lead)
             for arg, array in zip(routine.args, arrays)]
     outs = routine.kernel(*flat, **options)
@@ -298,6 +394,12 @@ def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
     shapes = []
     for arg, value in zip(routine.args, values):
         if _is_dask(value):
+            if any(size != size for size in value.shape):
+                raise ValueError(
+                    f"{routine.name}: {arg.name} is a dask array of unknown chunk sizes "
+                    f"(shape {tuple(value.shape)}, as after indexing with a dask mask); "
+                    f"call {arg.name}.compute_chunk_sizes() first, or rechunk it to known sizes"
+                )
             _check_dtype(routine, arg, value.dtype)
             if arg.kind == TIME and value.dtype.kind != "M":
                 raise TypeError(

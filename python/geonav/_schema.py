@@ -20,7 +20,7 @@ import numpy.typing as npt
 from . import _core
 
 __all__ = ["OutputVariable", "LOCATION_OUTPUTS", "location_output", "markdown_table",
-           "F32Array", "F64Array", "I32Array"]
+           "compass", "F32Array", "F64Array", "I32Array"]
 
 # The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
 F32Array = npt.NDArray[np.float32]
@@ -69,6 +69,28 @@ _BY_NAME = {variable.name: variable for variable in LOCATION_OUTPUTS}
 def location_output(name: str) -> OutputVariable:
     """The output variable called ``name`` (KeyError for another)."""
     return _BY_NAME[name]
+
+
+_FULL_TURN = np.float32(360.0)
+
+
+def compass(azimuth: np.ndarray) -> np.ndarray:
+    """Azimuths turned to 0..360 in place: 360 added to a negative one.
+
+    The float32 sum is the rounding of the exact sum, as the front-end layer's
+    compass azimuth in double rounded to float; 0, positive values and NaN are
+    kept.
+    """
+    np.add(azimuth, _FULL_TURN, out=azimuth, where=azimuth < 0)
+    return azimuth
+
+
+def compass_outputs(outputs: Tuple[np.ndarray, ...]) -> Tuple[np.ndarray, ...]:
+    """The outputs of a geolocation (in the table's order) with their azimuths turned to 0..360."""
+    for variable, values in zip(LOCATION_OUTPUTS, outputs):
+        if variable.azimuth:
+            compass(values)
+    return outputs
 
 
 def _number(value: float) -> str:

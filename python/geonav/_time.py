@@ -1,27 +1,42 @@
 """Times in, as the C routines take them: year, day of year, seconds of day.
 
-Accepted: ``numpy.datetime64`` scalars and arrays of any unit, and
-``datetime.datetime`` objects (alone or in a list, tuple or object array):
-a naive datetime is taken as UTC, an aware one is converted to UTC.  The
-instant is split with integer arithmetic on the datetime64 value, so the
-year and day of year are exact and the seconds of day are the double
-nearest the exact value (exact to the microsecond for a ``datetime``, to
-about 1e-11 s for nanoseconds).  ``NaT`` becomes 2000, day 1, NaN seconds,
-so that its results are NaN where the time enters them.
+Accepted: ``numpy.datetime64`` scalars and arrays of any unit (``Y`` to
+``as``), ``datetime.datetime`` objects (a naive datetime is taken as UTC, an
+aware one is converted to UTC), pandas ``Timestamp``, ``NaT`` and datetime
+Series or Index (tz-aware ones converted to UTC, nanoseconds kept), alone or
+in a list, tuple or object array.  A list keeps the units of its values: it
+is held in the finest of them, and refused if a value does not fit there.
+
+The instant is split with integer arithmetic on the datetime64 value, so the
+year and day of year are exact and the seconds of day are the double nearest
+the exact value (exact to the microsecond for a ``datetime``, to about
+1e-11 s for nanoseconds; for picoseconds and finer, whole seconds plus the
+fraction, within 1e-11 s).  ``NaT`` becomes 2000, day 1, NaN seconds, so that
+its results are NaN where the time enters them.
+
+The solar theory is served for the years 1901 to 2100: a time outside them
+raises ``ValueError`` naming the public function, the argument, the first
+such value and its index (``check_years``).
 """
 
 from __future__ import annotations
 
 import datetime as _dt
-from typing import Any, NamedTuple, Sequence, Union
+import sys
+from typing import Any, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 from numpy.typing import ArrayLike
 
-__all__ = ["Split", "TimeLike", "as_datetime64", "split"]
+__all__ = ["Split", "TimeLike", "FIRST_YEAR", "LAST_YEAR", "as_datetime64", "check_years",
+           "split"]
 
 # A time argument: datetime64 (any unit), or datetime objects, alone or in a sequence.
 TimeLike = Union[np.datetime64, _dt.datetime, Sequence[_dt.datetime], ArrayLike]
+
+# The years the solar theory is served for (as the command-line tool).
+FIRST_YEAR = 1901
+LAST_YEAR = 2100
 
 
 class Split(NamedTuple):
@@ -37,6 +52,13 @@ _NAT_DAY = 1
 _EPOCH_YEAR = 1970  # datetime64 years count from 1970
 _SECOND = np.timedelta64(1, "s")
 
+# Units finer than the nanosecond: numpy cannot relate them to days (the
+# factor overflows 64 bits), so they are split through whole seconds.
+_FINE_UNITS = {"ps": 10**12, "fs": 10**15, "as": 10**18}
+# Units whose values all lie within the served years (±106 days at most around
+# 1970): no year check is needed, nor possible through days.
+_NARROW_UNITS = frozenset(_FINE_UNITS)
+
 
 def _utc_naive(value: _dt.datetime) -> _dt.datetime:
     if value.tzinfo is not None and value.tzinfo.utcoffset(value) is not None:
@@ -44,41 +66,169 @@ def _utc_naive(value: _dt.datetime) -> _dt.datetime:
     return value.replace(tzinfo=None)
 
 
+def _pandas() -> Any:
+    return sys.modules.get("pandas")
+
+
+def _from_pandas(value: Any) -> Optional[np.ndarray]:
+    """A pandas time (Timestamp, NaT, datetime Series or Index) as datetime64[ns] UTC."""
+    pd = _pandas()
+    if pd is None:
+        return None
+    if value is pd.NaT:
+        return np.asarray(np.datetime64("NaT", "ns"))
+    if isinstance(value, pd.Timestamp):
+        if value.tzinfo is not None:
+            value = value.tz_convert("UTC").tz_localize(None)
+        return np.asarray(value.to_datetime64())
+    if isinstance(value, (pd.Series, pd.Index)) and isinstance(value.dtype, pd.DatetimeTZDtype):
+        return np.asarray(pd.DatetimeIndex(value).tz_convert("UTC").tz_localize(None)
+                          .to_numpy(dtype="datetime64[ns]"))
+    return None
+
+
+def _scalar(item: Any, name: str, function: str) -> np.datetime64:
+    """One element of a list or object array as a datetime64 of its own unit."""
+    converted = _from_pandas(item)
+    if converted is not None:
+        return converted[()]
+    if isinstance(item, np.datetime64):
+        return item
+    if isinstance(item, _dt.datetime):
+        return np.datetime64(_utc_naive(item), "us")
+    if isinstance(item, _dt.date):
+        return np.datetime64(item, "D")
+    if item is None or (isinstance(item, float) and item != item):
+        return np.datetime64("NaT")
+    raise TypeError(
+        f"{function}: {name} must hold numpy.datetime64 or datetime values, "
+        f"got {type(item).__name__}"
+    )
+
+
 def _from_objects(items: Any, name: str, function: str) -> np.ndarray:
-    flat = np.asarray(items, dtype=object)
-    out = np.empty(flat.shape, dtype="datetime64[us]")
-    for index, item in np.ndenumerate(flat):
-        if isinstance(item, _dt.datetime):
-            out[index] = np.datetime64(_utc_naive(item), "us")
-        elif isinstance(item, (np.datetime64, _dt.date)):
-            out[index] = np.datetime64(item, "us")
-        else:
-            raise TypeError(
-                f"{function}: {name} must hold numpy.datetime64 or datetime values, "
-                f"got {type(item).__name__}"
+    flat = np.empty(np.shape(np.asarray(items, dtype=object)), dtype=object)
+    flat[...] = np.asarray(items, dtype=object)
+    values = [_scalar(item, name, function) for item in flat.reshape(-1)]
+    for index, value in enumerate(values):
+        check_years(np.asarray(value), name, function, _index_in(flat.shape, index))
+    units = [np.datetime_data(value.dtype) for value in values if not np.isnat(value)]
+    if not units:
+        return np.full(flat.shape, np.datetime64("NaT", "us"))
+    common = np.result_type(*[np.dtype(f"datetime64[{count}{unit}]") if count != 1
+                              else np.dtype(f"datetime64[{unit}]") for unit, count in units])
+    out = np.empty(len(values), dtype=common)
+    for index, value in enumerate(values):
+        held = value.astype(common)
+        if not np.isnat(value) and held.astype(value.dtype) != value:
+            raise ValueError(
+                f"{function}: {name}[{index}] = {value} cannot be held with the other "
+                f"values of the list in one unit ({common}); give a datetime64 array instead"
             )
-    return out
+        out[index] = held
+    return out.reshape(flat.shape)
 
 
 def as_datetime64(value: Any, name: str, function: str) -> np.ndarray:
-    """The times of ``value`` as a datetime64 array (any unit); TypeError otherwise."""
-    if isinstance(value, _dt.datetime):
-        return np.asarray(np.datetime64(_utc_naive(value), "us"))
-    if isinstance(value, (list, tuple)):
-        return _from_objects(value, name, function)
-    array = np.asarray(value)
-    if array.dtype.kind == "M":
-        return array
-    if array.dtype.kind == "O":
-        return _from_objects(array, name, function)
-    raise TypeError(
-        f"{function}: {name} must be numpy.datetime64 or datetime (UTC), got dtype {array.dtype}"
+    """The times of ``value`` as a datetime64 array (any unit), their years checked.
+
+    TypeError for what is not a time; ValueError for a year outside
+    FIRST_YEAR..LAST_YEAR.
+    """
+    converted = _from_pandas(value)
+    if converted is not None:
+        array = converted
+    elif isinstance(value, np.datetime64):
+        array = np.asarray(value)
+    elif isinstance(value, _dt.datetime):
+        array = np.asarray(np.datetime64(_utc_naive(value), "us"))
+    elif isinstance(value, (list, tuple)):
+        array = _from_objects(value, name, function)
+    else:
+        array = np.asarray(value)
+        if array.dtype.kind == "O":
+            array = _from_objects(array, name, function)
+        elif array.dtype.kind != "M":
+            raise TypeError(
+                f"{function}: {name} must be numpy.datetime64 or datetime (UTC), "
+                f"got dtype {array.dtype}"
+            )
+    check_years(array, name, function)
+    return array
+
+
+def _index_in(shape: Tuple[int, ...], flat_index: int) -> Any:
+    if len(shape) == 0:
+        return None
+    index = tuple(int(i) for i in np.unravel_index(flat_index, shape))
+    return index[0] if len(index) == 1 else index
+
+
+def _bounds(dtype: np.dtype) -> Tuple[np.datetime64, np.datetime64]:
+    """The first served instant and the first instant after them, in the unit of ``dtype``."""
+    first = np.datetime64(f"{FIRST_YEAR}-01-01", "D")
+    after = np.datetime64(f"{LAST_YEAR + 1}-01-01", "D")
+    unit, _ = np.datetime_data(dtype)
+    if unit in ("Y", "M"):
+        return first.astype(f"datetime64[{unit}]"), after.astype(f"datetime64[{unit}]")
+    return first, after
+
+
+def check_years(times: np.ndarray, name: str, function: str, at: Any = None) -> None:
+    """ValueError unless every time (NaT aside) lies in the years FIRST_YEAR..LAST_YEAR.
+
+    The message names the function, the argument, the first offending value and
+    its index (``at`` for a value taken out of a larger argument).
+    """
+    times = np.asarray(times)
+    unit, _ = np.datetime_data(times.dtype)
+    if unit in _NARROW_UNITS or unit == "generic" or times.size == 0:
+        return
+    first, after = _bounds(times.dtype)
+    # Comparing in the array's own unit (or in days, for units of a day or less,
+    # which numpy relates exactly): never through a cast that could wrap.
+    if unit in ("Y", "M"):
+        bad = (times < first) | (times >= after)
+    else:
+        days = times.astype("datetime64[D]") if unit not in ("W", "D") else times
+        bad = (days < first) | (days >= after)
+    bad &= ~np.isnat(times)
+    if not bad.any():
+        return
+    flat = int(np.flatnonzero(bad.reshape(-1))[0])
+    value = times.reshape(-1)[flat]
+    index = _index_in(times.shape, flat) if at is None else at
+    where = "" if index is None else f" at index {index}"
+    raise ValueError(
+        f"{function}: {name} holds {value}{where}, outside the years {FIRST_YEAR} to "
+        f"{LAST_YEAR} the solar theory is served for"
     )
+
+
+def _split_fine(times: np.ndarray, unit: str, count: int) -> Split:
+    per_second = _FINE_UNITS[unit]
+    ticks = times.view(np.int64).astype(object) * count if count != 1 else None
+    raw = times.view(np.int64)
+    if ticks is None:
+        whole = raw // per_second
+        fraction = raw - whole * per_second
+    else:
+        whole = np.asarray(ticks // per_second, dtype=np.int64)
+        fraction = np.asarray(ticks % per_second, dtype=np.int64)
+    coarse = split(whole.astype("datetime64[s]"))
+    seconds = coarse.seconds + fraction.astype(np.float64) / float(per_second)
+    missing = np.isnat(times)
+    return Split(np.where(missing, _NAT_YEAR, coarse.year).astype(np.int32),
+                 np.where(missing, _NAT_DAY, coarse.day).astype(np.int32),
+                 np.where(missing, np.nan, seconds))
 
 
 def split(times: np.ndarray) -> Split:
     """Year (int32), day of year (int32, 1 for 1 January) and UT seconds of day (float64)."""
     times = np.asarray(times)
+    unit, count = np.datetime_data(times.dtype)
+    if unit in _FINE_UNITS:
+        return _split_fine(times, unit, count)
     days = times.astype("datetime64[D]")
     years = days.astype("datetime64[Y]")
     year = years.astype(np.int64) + _EPOCH_YEAR

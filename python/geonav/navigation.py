@@ -9,7 +9,7 @@ from numpy.typing import ArrayLike
 
 from . import _core
 from . import _dispatch as _d
-from ._schema import LOCATION_OUTPUTS, F32Array, location_output
+from ._schema import LOCATION_OUTPUTS, F32Array, compass, compass_outputs, location_output
 from ._time import Split, TimeLike
 
 __all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
@@ -52,17 +52,28 @@ def _views(view: np.ndarray) -> Tuple[np.ndarray, bool]:
     return view.reshape(-1, 3), True
 
 
+def _no_lines(view: np.ndarray) -> Tuple[np.ndarray, ...]:
+    # No scan line: each output is (0, samples), the samples counted from the views
+    # themselves (per-line views of no line still say how many samples a line has).
+    samples = view.shape[-2]
+    return tuple(np.empty((0, samples), dtype=np.float32) for _ in LOCATION_OUTPUTS)
+
+
 def _locate_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
                      sun: np.ndarray) -> Tuple[np.ndarray, ...]:
+    if pos.shape[0] == 0:
+        return _no_lines(view)
     rows, per_line = _views(view)
-    return _core.locate_with_sun(sun, pos, vel, attitude, rows, per_line)
+    return compass_outputs(_core.locate_with_sun(sun, pos, vel, attitude, rows, per_line))
 
 
 def _locate_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
                       time: Split) -> Tuple[np.ndarray, ...]:
+    if pos.shape[0] == 0:
+        return _no_lines(view)
     rows, per_line = _views(view)
-    return _core.locate_with_time(time.year, time.day, time.seconds, pos, vel, attitude, rows,
-                                  per_line)
+    return compass_outputs(_core.locate_with_time(time.year, time.day, time.seconds, pos, vel,
+                                                  attitude, rows, per_line))
 
 
 _LOCATION_OUTPUTS = tuple(_d.table_out(variable, ("sample",)) for variable in LOCATION_OUTPUTS)
@@ -70,7 +81,7 @@ _STATE = (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude"),
           _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz")))
 LOCATE = _d.Routine("locate", _STATE + (_d.vector("sun"),), _LOCATION_OUTPUTS, _locate_with_sun,
                     Location)
-LOCATE_TIME = _d.Routine("locate_time", _STATE + (_d.scalar("time", _d.TIME),), _LOCATION_OUTPUTS,
+LOCATE_TIME = _d.Routine("locate", _STATE + (_d.scalar("time", _d.TIME),), _LOCATION_OUTPUTS,
                          _locate_with_time, Location)
 
 
@@ -96,17 +107,19 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
     sun : array_like, (..., 3), keyword only
         Earth-fixed direction toward the Sun (length ignored), per line.
     time : datetime64 or datetime, (...), keyword only
-        UT time of each line; the Sun then comes from the library's
-        ephemeris (``l_sun_`` from an empty nutation cache per line).
-        Exactly one of ``sun`` and ``time`` is given.
+        UT time of each line, in the years 1901 to 2100 (NaT gives NaN); the
+        Sun then comes from the library's ephemeris (``l_sun_`` from an empty
+        nutation cache per line).  Exactly one of ``sun`` and ``time`` is
+        given.
 
     Returns
     -------
     Location
         ``lon`` (-180..180, degrees east), ``lat`` (degrees north),
         ``solar_zenith``, ``solar_azimuth``, ``sensor_zenith`` and
-        ``sensor_azimuth`` (degrees; zeniths 0..180, azimuths -180..180
-        clockwise from north; the sensor azimuth is 0 at a sensor zenith of
+        ``sensor_azimuth`` (degrees; zeniths 0..180, azimuths 0..360
+        clockwise from north: ``nav_get_geonav``'s -180..180 with 360 added
+        to a negative value; the sensor azimuth is 0 at a sensor zenith of
         0.02 or less), each float32 of shape ``(..., n)``.  A sample whose
         line of sight does not meet the Earth in front of the sensor is NaN
         in every output, and a line whose position lies inside the ellipsoid is
@@ -118,7 +131,9 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         Complex, bool, object or string inputs; a ``time`` that is not a
         datetime; neither or both of ``sun`` and ``time``.
     ValueError
-        A wrong core axis, or leading shapes that do not broadcast.
+        A wrong core axis, leading shapes that do not broadcast, a time
+        outside the years 1901 to 2100, or a dask array of unknown chunk
+        sizes.
     """
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")
@@ -164,24 +179,28 @@ def orientation(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike) -> Orientat
     return _d.apply(ORIENTATION, pos, vel, attitude)
 
 
-def _position(lat: np.ndarray, lon: np.ndarray, alt: np.ndarray) -> Tuple[np.ndarray, ...]:
+def _position(lon: np.ndarray, lat: np.ndarray, alt: np.ndarray) -> Tuple[np.ndarray, ...]:
+    # nav_get_pos takes the latitude first.
     return (_core.position(lat, lon, alt),)
 
 
 POSITION = _d.Routine(
-    "position", (_d.scalar("lat"), _d.scalar("lon"), _d.scalar("alt")),
+    "position", (_d.scalar("lon"), _d.scalar("lat"), _d.scalar("alt")),
     (_d.out("position", None, "km", _d.VECTOR),), _position, _d.first, output_sizes={"xyz": 3})
 
 
-def position(lat: ArrayLike, lon: ArrayLike, alt: ArrayLike = 0.0) -> F32Array:
+def position(lon: ArrayLike, lat: ArrayLike, alt: ArrayLike = 0.0) -> F32Array:
     """Earth-fixed position of geodetic coordinates, as ``nav_get_pos``.
+
+    Longitude first, as everywhere in the package (``nav_get_pos`` itself
+    takes the latitude first).
 
     Parameters
     ----------
-    lat : array_like, (...)
-        Geodetic latitude, degrees north.
     lon : array_like, (...)
         Longitude, degrees east.
+    lat : array_like, (...)
+        Geodetic latitude, degrees north.
     alt : array_like, (...), optional
         Height above the ellipsoid along its normal, km (default 0).
 
@@ -190,11 +209,12 @@ def position(lat: ArrayLike, lon: ArrayLike, alt: ArrayLike = 0.0) -> F32Array:
     ndarray, float32, (..., 3)
         Earth-fixed x, y, z, km.
     """
-    return _d.apply(POSITION, lat, lon, alt)
+    return _d.apply(POSITION, lon, lat, alt)
 
 
 def _view_angles(pos: np.ndarray, lon: np.ndarray, lat: np.ndarray) -> Tuple[np.ndarray, ...]:
-    return _core.view_angles(pos, lon, lat)
+    zenith, azimuth = _core.view_angles(pos, lon, lat)
+    return zenith, compass(azimuth)
 
 
 VIEW_ANGLES = _d.Routine(
@@ -218,7 +238,8 @@ def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
     Returns
     -------
     Angles
-        ``zenith`` (0..180) and ``azimuth`` (0..360 clockwise from north; 0
-        at a zenith of 0.05 or less), degrees, float32, shape ``(...)``.
+        ``zenith`` (0..180) and ``azimuth`` (0..360 clockwise from north, a
+        negative azimuth of ``get_zenaz`` turned by 360; 0 at a zenith of
+        0.05 or less), degrees, float32, shape ``(...)``.
     """
     return _d.apply(VIEW_ANGLES, pos, lon, lat)

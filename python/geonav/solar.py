@@ -9,7 +9,7 @@ from numpy.typing import ArrayLike, DTypeLike
 
 from . import _core
 from . import _dispatch as _d
-from ._schema import F32Array, F64Array, location_output
+from ._schema import F32Array, F64Array, compass, location_output
 from ._time import Split, TimeLike
 from .navigation import Angles
 
@@ -55,7 +55,7 @@ def sun_vector(time: TimeLike, *, frame: str = "earth_fixed",
     Parameters
     ----------
     time : datetime64 or datetime, (...)
-        UT instants.
+        UT instants, in the years 1901 to 2100 (NaT gives NaN).
     frame : {"earth_fixed", "inertial"}
     dtype : {numpy.float32, numpy.float64}
         Precision of the C template instance and of the outputs.
@@ -84,14 +84,20 @@ def _hours(seconds: np.ndarray) -> np.ndarray:
 
 
 def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray) -> Tuple[np.ndarray, ...]:
-    return _core.sun_angles(time.year, time.day, _hours(time.seconds), lon, lat)
+    hours = _hours(time.seconds)
+    zenith, azimuth = _core.sun_angles(time.year, time.day, hours, lon, lat)
+    # A NaT has no Sun: its azimuth is NaN like its zenith (the C routine's
+    # azimuth of a NaN zenith is 0).
+    azimuth[np.isnan(hours)] = np.nan
+    return zenith, compass(azimuth)
 
 
+# Blocked: a time shared by many points is split once per block, never per point.
 SUN_ANGLES = _d.Routine(
     "sun_angles", (_d.scalar("time", _d.TIME), _d.scalar("lon"), _d.scalar("lat")),
     (_d.table_out(location_output("solar_zenith")),
      _d.table_out(location_output("solar_azimuth"))),
-    _sun_angles, Angles)
+    _sun_angles, Angles, blocked=True)
 
 
 def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
@@ -99,12 +105,15 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
 
     ``time`` broadcasts against ``lon`` and ``lat``.  The time reaches the C
     routine as UT hours of day in float32 (see the package's rules); each
-    time starts from an empty nutation cache.
+    time starts from an empty nutation cache, and a time shared by many points
+    is split and its Sun computed once for a block of them, with no per-point
+    copy of it.
 
     Parameters
     ----------
     time : datetime64 or datetime, (...)
-        UT instants.
+        UT instants, in the years 1901 to 2100 (NaT gives NaN zenith and
+        azimuth).
     lon, lat : array_like, (...)
         Longitude east and latitude north, degrees (the latitude is taken as
         the angle of the local vertical to the equator).
@@ -115,5 +124,11 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
         ``zenith`` (0..180, above 90 below the horizon) and ``azimuth``
         (0..360 clockwise from north; 0 at a zenith of 0.05 or less),
         degrees, float32.
+
+    Raises
+    ------
+    ValueError
+        A time outside the years 1901 to 2100, or shapes that do not
+        broadcast.
     """
     return _d.apply(SUN_ANGLES, time, lon, lat)
