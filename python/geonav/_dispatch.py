@@ -286,32 +286,35 @@ def _flat_times(times: np.ndarray, lead: Tuple[int, ...]) -> _time.Split:
                          for part in _time.split(times)))
 
 
-# Points per block of a blocked routine.
-BLOCK_POINTS = 1 << 16
+# Points per block of a blocked routine: small enough that a block's
+# temporaries are a small part of the outputs of a large call.
+BLOCK_POINTS = 1 << 14
 
 
 def _block_times(raw: np.ndarray, unit: np.dtype) -> Tuple[_time.Split, Optional[np.ndarray]]:
     """The split times of one block of points, each distinct time split once.
 
     ``raw`` holds the int64 values of the block's datetimes.  Returns the
-    times of the points, put in order of time when the block holds more than
-    one (so that points of one time are consecutive and the kernel computes the
-    Sun once per time), and that order (None when the block has one time).
+    times of the points and, when points of one time are not already
+    consecutive, the order that makes them so (None otherwise): the kernel
+    computes the Sun once per run of one time.
     """
     if raw.size == 0 or raw.min() == raw.max():
         one = _time.split(raw[:1].view(unit))
         return _time.Split(*(np.broadcast_to(part, raw.shape) for part in one)), None
     distinct, inverse = np.unique(raw, return_inverse=True)
-    order = np.argsort(inverse, kind="stable")
+    runs = np.count_nonzero(raw[1:] != raw[:-1]) + 1
+    order = None if runs == distinct.size else np.argsort(inverse, kind="stable")
+    index = inverse if order is None else inverse[order]
     parts = _time.split(distinct.view(unit))
-    return _time.Split(*(part[inverse[order]] for part in parts)), order
+    return _time.Split(*(part[index] for part in parts)), order
 
 
 def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int, ...],
                  options: Dict[str, Any]) -> Tuple[np.ndarray, ...]:
     """The kernel over blocks of the broadcast points, into outputs allocated once."""
-    operands = []
-    dtypes = []
+    operands: List[np.ndarray] = []
+    dtypes: List[Any] = []
     for arg, array in zip(routine.args, arrays):
         if arg.kind == TIME:
             operands.append(array.view(np.int64))
@@ -320,10 +323,11 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
             operands.append(array)
             dtypes.append(np.dtype(np.int32 if arg.kind == INTEGER else np.float32))
     outs = [np.empty(lead, dtype=out.dtype) for out in routine.outputs]
+    op_flags: Any = [["readonly"]] * len(operands) + [["writeonly"]] * len(outs)
     iterator = np.nditer(
         operands + outs,
         flags=["external_loop", "buffered", "zerosize_ok", "refs_ok"],
-        op_flags=[["readonly"]] * len(operands) + [["writeonly"]] * len(outs),
+        op_flags=op_flags,
         op_dtypes=dtypes + [out.dtype for out in outs],
         casting="same_kind", order="C", buffersize=BLOCK_POINTS,
     )

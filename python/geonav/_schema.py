@@ -19,7 +19,7 @@ import numpy.typing as npt
 
 from . import _core
 
-__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "location_output", "markdown_table",
+__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "GROUND_COORDINATES", "location_output", "markdown_table",
            "compass", "F32Array", "F64Array", "I32Array"]
 
 # The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
@@ -43,14 +43,30 @@ class OutputVariable:
     # Clockwise from north (the tool prints it 0..360).
     azimuth: bool
 
-    def cf_attributes(self) -> Dict[str, object]:
-        """The CF attributes of its NetCDF variable."""
-        return {
+    @property
+    def ground_coordinate(self) -> bool:
+        """Whether it is one of the ground point's coordinates (GROUND_COORDINATES)."""
+        return self.name in GROUND_COORDINATES
+
+    def cf_attributes(self, line_coordinates: Tuple[str, ...] = ()) -> Dict[str, object]:
+        """The CF attributes of its NetCDF variable.
+
+        An angle is tied to its ground point: ``coordinates`` names the
+        longitude and latitude, and the per-line coordinates (``time``) given.
+        """
+        attributes: Dict[str, object] = {
             "standard_name": self.standard_name,
             "long_name": self.long_name,
             "units": self.units,
             "valid_range": np.asarray(self.valid_range, dtype=self.dtype),
         }
+        if not self.ground_coordinate:
+            attributes["coordinates"] = " ".join(GROUND_COORDINATES + line_coordinates)
+        return attributes
+
+
+# The outputs that locate the samples: the coordinates of every other output.
+GROUND_COORDINATES = ("longitude", "latitude")
 
 
 def _read_table() -> Tuple[OutputVariable, ...]:

@@ -91,7 +91,8 @@ def _scalar(item: Any, name: str, function: str) -> np.datetime64:
     """One element of a list or object array as a datetime64 of its own unit."""
     converted = _from_pandas(item)
     if converted is not None:
-        return converted[()]
+        value: np.datetime64 = converted[()]
+        return value
     if isinstance(item, np.datetime64):
         return item
     if isinstance(item, _dt.datetime):
@@ -115,8 +116,14 @@ def _from_objects(items: Any, name: str, function: str) -> np.ndarray:
     units = [np.datetime_data(value.dtype) for value in values if not np.isnat(value)]
     if not units:
         return np.full(flat.shape, np.datetime64("NaT", "us"))
-    common = np.result_type(*[np.dtype(f"datetime64[{count}{unit}]") if count != 1
-                              else np.dtype(f"datetime64[{unit}]") for unit, count in units])
+    try:
+        common = np.result_type(*[np.dtype(f"datetime64[{count}{unit}]") for unit, count in units])
+    except OverflowError:  # e.g. days and attoseconds: no unit holds both
+        raise ValueError(
+            f"{function}: {name} holds datetime64 values of units that no one unit can hold "
+            f"together ({', '.join(sorted({unit for unit, _ in units}))}); give a datetime64 "
+            f"array instead"
+        ) from None
     out = np.empty(len(values), dtype=common)
     for index, value in enumerate(values):
         held = value.astype(common)
@@ -174,7 +181,7 @@ def _bounds(dtype: np.dtype) -> Tuple[np.datetime64, np.datetime64]:
     return first, after
 
 
-def check_years(times: np.ndarray, name: str, function: str, at: Any = None) -> None:
+def check_years(times: Any, name: str, function: str, at: Any = None) -> None:
     """ValueError unless every time (NaT aside) lies in the years FIRST_YEAR..LAST_YEAR.
 
     The message names the function, the argument, the first offending value and

@@ -36,7 +36,7 @@ from typing import Any, Dict, List, Optional, Sequence
 
 import numpy as np
 
-from ._schema import LOCATION_OUTPUTS
+from ._schema import GROUND_COORDINATES, LOCATION_OUTPUTS
 from .granules import GranuleError, PathLike, _short, open_granule
 from .navigation import locate
 
@@ -99,7 +99,7 @@ def _output_dataset(ds, location, history):
     import xarray as xr
 
     data = {variable.name: xr.Variable(("y", "x"), location[variable.name],
-                                       variable.cf_attributes())
+                                       variable.cf_attributes(("time",)))
             for variable in LOCATION_OUTPUTS}
     for name, var in ds.variables.items():
         if name in _INPUT_VARIABLES or name in data or not set(var.dims) <= {"y", "x"}:
@@ -109,6 +109,8 @@ def _output_dataset(ds, location, history):
     time = ds["time"].variable
     coords = {"time": xr.Variable(("y",), time.values, time.attrs)}
     coords["time"].encoding = {k: time.encoding[k] for k in _CARRIED_ENCODING if k in time.encoding}
+    # The ground point's longitude and latitude are the coordinates of the angles.
+    coords.update((name, data.pop(name)) for name in GROUND_COORDINATES)
     attrs = dict(ds.attrs)
     attrs["Conventions"] = "CF-1.8"
     previous = str(attrs.get("history", "")).strip()

@@ -353,6 +353,7 @@ def parse_time(text: str) -> np.datetime64:
         value = None
     if value is None or np.isnat(value) or "T" not in text.upper():
         raise ValueError(f"not an ISO time: {text!r} (expected YYYY-MM-DDThh:mm[:ss], UTC)")
+    _time.check_years(value, "the time", "make-granules")
     return value
 
 
@@ -373,6 +374,10 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
     if samples < 2:
         raise ValueError(f"samples must be at least 2, got {samples}")
     start = parse_time(start) if isinstance(start, str) else np.datetime64(start, "us")
+    last = start + np.timedelta64((count * lines - 1) * _GRANULE_MICROSECONDS // GRANULE_LINES,
+                                  "us")
+    _time.check_years(np.array([start, last]), "the times of the first and last lines",
+                "make_granules")
     os.makedirs(out_dir, exist_ok=True)
     middle = ((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES)
     node_time = start + np.timedelta64(middle, "us")

@@ -30,9 +30,9 @@ CF_ATTRIBUTES = {
     "longitude": ("longitude", "degrees_east", (-180, 180)),
     "latitude": ("latitude", "degrees_north", (-90, 90)),
     "solar_zenith": ("solar_zenith_angle", "degrees", (0, 180)),
-    "solar_azimuth": ("solar_azimuth_angle", "degrees", (-180, 180)),
+    "solar_azimuth": ("solar_azimuth_angle", "degrees", (0, 360)),
     "sensor_zenith": ("sensor_zenith_angle", "degrees", (0, 180)),
-    "sensor_azimuth": ("sensor_azimuth_angle", "degrees", (-180, 180)),
+    "sensor_azimuth": ("sensor_azimuth_angle", "degrees", (0, 360)),
 }
 
 
@@ -331,10 +331,12 @@ def test_generator_reproduces_the_demo_scene(tmp_path):
     located = geonav.locate(ds.position.values, ds.velocity.values, ds.attitude.values,
                             ds.view.values, time=ds.time.values)
     ours = np.stack([np.asarray(values, dtype=np.float64).ravel() for values in located], axis=1)
-    # The tool prints azimuths 0..360: the library's negative ones plus 360, in double.
-    azimuths = ours[:, [3, 5]]
-    ours[:, [3, 5]] = np.where(azimuths < 0.0, azimuths + 360.0, azimuths)
-    assert np.abs(ours - table[:, 2:]).max() <= 5.0000001e-7  # the CSV's rounding to 6 decimals
+    # The CSV's rounding to 6 decimals; the tool prints azimuths 0..360 as the library's negative
+    # ones plus 360 in double, the package rounds that sum to float32 (half a step of 2**-15 in
+    # 256..512).
+    tolerance = np.full(ours.shape[1], 5.0000001e-7)
+    tolerance[[3, 5]] += 2.0 ** -16
+    assert (np.abs(ours - table[:, 2:]) <= tolerance).all()
 
 
 CLI_ERRORS = [

@@ -30,7 +30,7 @@ if {site!r}:
     sys.path.insert(0, {site!r})
 import numpy as np
 import geonav
-line = geonav.locate(geonav.position(0.0, -30.0, 705.0), [0, 0, 7.5], [0, 0, 0],
+line = geonav.locate(geonav.position(-30.0, 0.0, 705.0), [0, 0, 7.5], [0, 0, 0],
                      [[0, 0, 1], [0, 0.5, 0.866]], time=np.datetime64("2024-06-01T10:00"))
 with open("/proc/self/maps") as maps:
     libraries = sorted({{row.split()[-1] for row in maps if "libgeonav" in row}})
@@ -41,7 +41,7 @@ print(line.lat.tobytes().hex(), line.solar_zenith.tobytes().hex())
 
 
 def expected_values():
-    line = geonav.locate(geonav.position(0.0, -30.0, 705.0), [0, 0, 7.5], [0, 0, 0],
+    line = geonav.locate(geonav.position(-30.0, 0.0, 705.0), [0, 0, 7.5], [0, 0, 0],
                          [[0, 0, 1], [0, 0.5, 0.866]], time=np.datetime64("2024-06-01T10:00"))
     return f"{line.lat.tobytes().hex()} {line.solar_zenith.tobytes().hex()}"
 

@@ -42,7 +42,7 @@ def test_viewing_angles_agree_with_get_observer_look():
     sat_lat = np.array([40.0, -20.0, 70.0, 0.0, -81.0])
     sat_lon = np.array([5.0, 0.0, -100.0, 179.0, 30.0])
     sat_alt = np.array([705.0, 705.0, 833.0, 705.0, 824.0])
-    pos = geonav.position(sat_lat, sat_lon, sat_alt)
+    pos = geonav.position(sat_lon, sat_lat, sat_alt)
     offsets = np.array([[2.0, 3.0], [-8.0, 1.5], [0.5, -9.0], [4.0, 4.0], [-1.0, -25.0]])
     lat = sat_lat + offsets[:, 0]
     lon = sat_lon + offsets[:, 1]

@@ -70,9 +70,9 @@ ACCEPTED = [np.float16, np.float32, np.float64, np.longdouble, np.int8, np.int16
 
 @pytest.mark.parametrize("dtype", ACCEPTED, ids=lambda d: np.dtype(d).name)
 def test_real_and_integer_inputs_are_converted_to_float32(dtype):
-    lat = np.array([10, 45], dtype=dtype)
-    got = geonav.position(lat, np.array([20, 30], dtype=dtype))
-    want = geonav.position(lat.astype(np.float32), np.array([20, 30], dtype=np.float32))
+    lon = np.array([10, 45], dtype=dtype)
+    got = geonav.position(lon, np.array([20, 30], dtype=dtype))
+    want = geonav.position(lon.astype(np.float32), np.array([20, 30], dtype=np.float32))
     assert got.dtype == np.float32 and same_bits(got, want)
 
 
@@ -133,7 +133,7 @@ def test_shape_errors_name_the_argument_and_the_shapes(call, message):
 def test_nan_passes_through():
     zenith, azimuth = geonav.view_angles(POS, np.nan, 10.0)
     assert np.isnan(zenith)
-    assert np.isnan(geonav.position(np.nan, 0.0)).all()
+    assert np.isnan(geonav.position(0.0, np.nan)).all()
 
 
 def test_locate_needs_exactly_one_source_of_the_sun():
