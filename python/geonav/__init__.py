@@ -18,21 +18,38 @@ dtype
     string inputs raise ``TypeError``; a wrong core axis, or shapes that do
     not broadcast, raise ``ValueError`` naming the argument and the shapes.
     NaN passes through as in the C routines.
+Conventions
+    Longitude before latitude everywhere (``position(lon, lat, alt)``,
+    ``sun_angles(time, lon, lat)``, ``view_angles(pos, lon, lat)``), and
+    every parameter may be given by keyword; the C routines keep their own
+    orders.  Every azimuth returned (``locate``'s solar and sensor azimuths,
+    ``view_angles``, ``sun_angles``) runs 0..360 clockwise from north: 360 is
+    added to a negative azimuth of the C routine, in float32 (the rounding of
+    the exact sum).  Messages name the public function that was called.
 Time
-    ``numpy.datetime64`` of any unit, or ``datetime.datetime`` (naive: UTC;
-    aware: converted to UTC), alone or in a list.  It reaches the C routines
-    as a year, a day of year and the UT seconds of day as a double (exact to
-    the microsecond, within about 1e-11 s for nanoseconds); ``sun_angles``
-    passes hours of day rounded to float32 as ``sunangs_`` takes them (steps
-    of up to 6.9 ms late in the day, so an error of up to 3.4 ms, about 0.05
-    arc second of the Sun's hour angle).  ``NaT`` gives NaN wherever the
-    time enters.
+    ``numpy.datetime64`` of any unit (``Y`` to ``as``), ``datetime.datetime``
+    (naive: UTC; aware: converted to UTC), or pandas ``Timestamp``, ``NaT``
+    and datetime Series or Index (tz-aware: converted to UTC), alone or in a
+    list (held in the finest unit of its values).  The solar theory is served
+    for the years 1901 to 2100: a time outside them raises ``ValueError``
+    naming the function, the argument, the first such value and its index, as
+    do ``jd``'s years and ``jdate``'s and ``jddate``'s day numbers outside
+    them.  A time reaches the C routines as a year, a day of year and the UT
+    seconds of day as a double (exact to the microsecond, within about 1e-11
+    s for nanoseconds and finer); ``sun_angles`` passes hours of day rounded
+    to float32 as ``sunangs_`` takes them (steps of up to 6.9 ms late in the
+    day, so an error of up to 3.4 ms, about 0.05 arc second of the Sun's hour
+    angle), and splits each distinct time once per block of points, never
+    per point.  ``NaT`` gives NaN wherever the time enters, azimuths
+    included.
 Containers
     numpy in, numpy out; a dask array in, a lazy dask array out with the
     input's chunks along the leading dims; an ``xarray.DataArray`` in, a
     DataArray out with the input's dims and coords and the CF
     ``standard_name`` and ``units`` of each output.  dask and xarray are
-    optional: the numpy path works without them.
+    optional: the numpy path works without them.  A dask array of unknown
+    chunk sizes (as after ``lon[mask]``) is refused with ``ValueError``:
+    call its ``compute_chunk_sizes()`` first.
 Reproducibility
     A result depends on that element's inputs alone, never on earlier
     calls, the chunking or the threads.  The Sun of each time (of each scan
