@@ -91,8 +91,8 @@ def _scalar(item: Any, name: str, function: str) -> np.datetime64:
     """One element of a list or object array as a datetime64 of its own unit."""
     converted = _from_pandas(item)
     if converted is not None:
-        value: np.datetime64 = converted[()]
-        return value
+        element: Any = converted.reshape(1)[0]  # a datetime64 scalar of the array's unit
+        return element
     if isinstance(item, np.datetime64):
         return item
     if isinstance(item, _dt.datetime):
