@@ -85,7 +85,7 @@ __all__ = [
     "year_day_seconds",
 ]
 
-__version__ = "0.1.0"
+from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)
 
 
 class Location(NamedTuple):
