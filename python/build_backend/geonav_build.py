@@ -58,7 +58,8 @@ ARCHIVE_DATE = (2020, 1, 1, 0, 0, 0)
 ARCHIVE_MTIME = 1577836800
 # Left out of an sdist: build trees, version control, caches and what the demos write.
 SDIST_EXCLUDED = re.compile(
-    r"(^|/)(\.git|build[^/]*|out|dist|__pycache__|granules|geo|[^/]*\.egg-info)(/|$)"
+    r"^(build[^/]*|out|dist|granules|geo)/"
+    r"|(^|/)(\.git|__pycache__|[^/]*\.egg-info)(/|$)"
     r"|(^|/)(swath\.csv|swath\.svg|build\.log)$|\.pyc$")
 
 
