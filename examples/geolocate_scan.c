@@ -54,8 +54,7 @@ int main(void)
 
     printf("Scene: %.0f km above 0.0 N %.1f E, flying north at %.1f km/s; "
            "%d samples over +-%.0f deg cross-track; Sun at %.0f N %.0f E\n",
-           HEIGHT, SUB_SATELLITE_LON, SPEED, SAMPLES, HALF_SWATH, SUN_DECLINATION,
-           SUN_LONGITUDE);
+           HEIGHT, SUB_SATELLITE_LON, SPEED, SAMPLES, HALF_SWATH, SUN_DECLINATION, SUN_LONGITUDE);
     printf("%6s %11s %10s %14s %14s\n", "sample", "lon (deg)", "lat (deg)", "sensor zenith",
            "sensor azimuth");
 
@@ -66,12 +65,11 @@ int main(void)
         const float view[3] = {0.0f, (float)sin(a), (float)cos(a)};
 
         float lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
-        nav_get_geonav(sun, pos, view, coef, orient_mat, &lon, &lat,
-                       &solar_zenith, &solar_azimuth, &sensor_zenith, &sensor_azimuth);
+        nav_get_geonav(sun, pos, view, coef, orient_mat, &lon, &lat, &solar_zenith, &solar_azimuth,
+                       &sensor_zenith, &sensor_azimuth);
 
         if (i % PRINT_EVERY == 0 || i == SAMPLES - 1) {
-            printf("%6d %11.5f %10.5f %14.4f %14.4f\n", i, lon, lat, sensor_zenith,
-                   sensor_azimuth);
+            printf("%6d %11.5f %10.5f %14.4f %14.4f\n", i, lon, lat, sensor_zenith, sensor_azimuth);
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 """The tool as a newcomer meets it: the README's console examples and each help's example run
 as written, with the build tree's tool on PATH as scripts/demo says to put it, and the demo's
-progress on a terminal ends before its summary."""
+progress on a terminal ends before its summary, and the set-up names what it left out in one
+line."""
 
 import os
 import pathlib
@@ -139,3 +140,36 @@ def test_the_demo_progress_ends_before_the_summary_on_a_terminal(tmp_path):
     assert shown[0].startswith("geonav demo: 2000 lines x 1354 samples"), shown
     assert shown[1].startswith("geolocation: "), shown
     assert shown[2].startswith("wrote "), shown
+
+
+MINIMAL_MACHINE_LOG = """\
+-- Could NOT find Python3 (missing: Python3_INCLUDE_DIRS Development NumPy) (found version "3.11.2")
+-- Python 3 with numpy not found: the Python package is not built
+-- Check for working Fortran compiler - skipped
+-- No Fortran compiler: the Fortran caller tests are skipped
+-- ERFA (erfa.h) not found: the comparisons with it are left out
+-- GeographicLib (GeographicLib/Geodesic.hpp) not found: the comparisons with it are left out
+-- libnova (libnova/solar.h) not found: the comparisons with it are left out
+-- Doxygen not found: the reference pages and their test are skipped
+-- Looking for pthread_create in pthreads - not found
+"""
+
+
+@pytest.mark.parametrize("log, line", [
+    (MINIMAL_MACHINE_LOG,
+     "the Python package (no Python 3 with numpy); the Fortran caller tests (no Fortran "
+     "compiler); the comparisons with ERFA; the comparisons with GeographicLib; the "
+     "comparisons with libnova; the reference pages and their test (no Doxygen)\n"),
+    ("-- pybind11 not found: the Python package is not built\n",
+     "the Python package (no pybind11)\n"),
+    # CMake's own probes say nothing about a missing package: nothing to report.
+    ("-- Check for working C compiler - skipped\n-- Looking for sincos - not found\n", ""),
+    ("", ""),
+])
+def test_the_set_up_says_what_was_left_out_in_one_line(tmp_path, log, line):
+    (tmp_path / "configure.log").write_text(log)
+    run = subprocess.run(["bash", "-c", 'source scripts/packages.sh; GEONAV_LOG_DIR="$1"; '
+                          "geonav_configure_skips_line", "bash", str(tmp_path)],
+                         capture_output=True, text=True, cwd=SOURCE, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == line

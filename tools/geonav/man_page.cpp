@@ -14,21 +14,22 @@ namespace geonav_cli {
 
 namespace {
 
-const char *const kExitStatus = ".TP\n"
-                                ".B 0\n"
-                                "Every record was answered without error.\n"
-                                ".TP\n"
-                                ".B 1\n"
-                                "A record was answered by an \\fBERROR:\\fR line, or reading the "
-                                "input or writing the output failed (then \\fBgeonav: cannot read "
-                                "the input:\\fR or \\fBgeonav: cannot write the output:\\fR and the "
-                                "reason are printed on standard error, and the lines answered "
-                                "before stay answered), or the demo could not write a file.\n"
-                                ".TP\n"
-                                ".B 2\n"
-                                "A bad command line: an unknown command or option, an option "
-                                "without its value or with a bad one.  Nothing is read or "
-                                "written.\n";
+const char *const kExitStatus =
+    ".TP\n"
+    ".B 0\n"
+    "Every record was answered without error.\n"
+    ".TP\n"
+    ".B 1\n"
+    "A record was answered by an \\fBERROR:\\fR line, or reading the "
+    "input or writing the output failed (then \\fBgeonav: cannot read "
+    "the input:\\fR or \\fBgeonav: cannot write the output:\\fR and the "
+    "reason are printed on standard error, and the lines answered "
+    "before stay answered), or the demo could not write a file.\n"
+    ".TP\n"
+    ".B 2\n"
+    "A bad command line: an unknown command or option, an option "
+    "without its value or with a bad one.  Nothing is read or "
+    "written.\n";
 
 const char *const kEnvironment = "\\fBpath\\fR reads the variables its paths name.  No other "
                                  "variable changes what \\fBgeonav\\fR does.\n";
