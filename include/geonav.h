@@ -350,8 +350,8 @@ GEONAV_API void compute_alpha(const float lon[], const float lat[], const float 
  * caller needs to tell a real ground point from the far-side answer of
  * nav_get_geonav.
  *
- * None of these allocates (the granule call apart, for its threads) or
- * keeps state: each is reentrant.
+ * None of these allocates, starts a thread or keeps state: each is
+ * reentrant, so a caller may give each of its own threads a block of lines.
  * \{
  */
 

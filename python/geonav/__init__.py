@@ -84,7 +84,7 @@ __all__ = [
     "geolocate_files",
 ]
 
-__version__ = "0.1.0"
+from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)
 
 # Granule campaigns need xarray and dask.distributed: imported when first used.
 _LAZY_MODULES = ("campaign", "granules")
