@@ -7,9 +7,9 @@ GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev lib
 # build and test stack, and the reference-page generator whose warnings the
 # documentation test turns into failures; h5py, zarr and numcodecs for the
 # output writers, and ncdump to read their files as netCDF's own tool does.
-# libnova is a peer of the benchmarks only, but the default build configures them where Google
-# Benchmark is installed (as on a stock machine), and a peer not found there
-# would read as a skip.
+# libnova is a peer of the benchmarks only, but the default build configures
+# them where Google Benchmark is installed (as on a stock machine), and a peer
+# not found there would read as a skip.
 GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-dask
     python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
