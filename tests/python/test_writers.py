@@ -49,8 +49,9 @@ def _fields():
 @pytest.fixture(scope="module")
 def dataset():
     """An output as the campaigns lay it out: six fields with a -999 fill, chunked, zlib 1 with
-    the shuffle; a datetime coordinate stored as integer microseconds; a carried float64 line
-    variable (xarray's default NaN fill) and an int16 sample variable (contiguous)."""
+    the shuffle; a datetime coordinate stored as integer microseconds; carried variables: a
+    float64 line variable (xarray's default NaN fill), an int32 field and an int16 sample
+    variable (contiguous)."""
     fields = _fields()
     data = {
         name: xr.Variable(("y", "x"), values, {
@@ -59,6 +60,8 @@ def dataset():
         for name, values in fields.items()
     }
     data["scan_quality"] = xr.Variable(("y",), np.linspace(0.0, 1.0, LINES), {"long_name": "q"})
+    flags = (np.arange(LINES * SAMPLES, dtype=np.int32).reshape(LINES, SAMPLES) * 7919) % 1021
+    data["quality_flags"] = xr.Variable(("y", "x"), flags - 510, {"long_name": "flags"})
     data["detector"] = xr.Variable(("x",), np.arange(SAMPLES, dtype=np.int16), {"units": "1"})
     times = np.datetime64("2024-06-21T10:30:00", "us") + np.arange(LINES) * 147783
     time = xr.Variable(("y",), times.astype("datetime64[ns]"), {"standard_name": "time"})
@@ -69,6 +72,10 @@ def dataset():
                            "orbit": np.int32(4711), "node_longitude": -0.1477719061875291})
     encoding = {name: {"dtype": "float32", "zlib": True, "complevel": 1, "shuffle": True,
                        "_FillValue": FILL, "chunksizes": CHUNKS} for name in FIELDS}
+    # Other pipelines: deflate alone on int32, and chunks stored as they are (float64).
+    encoding["quality_flags"] = {"zlib": True, "complevel": 3, "shuffle": False,
+                                 "chunksizes": (16, 7)}
+    encoding["scan_quality"] = {"chunksizes": (10,)}
     return ds, encoding, fields
 
 
@@ -143,7 +150,7 @@ def _described_directly(ds, fields):
         ("y",), micros.astype(np.int64),
         {"standard_name": "time", "units": "microseconds since 2000-01-01",
          "calendar": "standard"})
-    for name in ("scan_quality", "detector"):
+    for name in ("scan_quality", "detector", "quality_flags"):
         variables[name] = _writers.OutputVariable(ds[name].dims, ds[name].values,
                                                   dict(ds[name].attrs))
     return {"variables": variables, "dims": {"y": LINES, "x": SAMPLES},
@@ -200,7 +207,9 @@ def test_outputs_read_back_bit_for_bit(tmp_path, dataset, reader, threads, sourc
                 assert back[name].attrs["standard_name"] == name
                 _same_bits(back[name].values, values)
             np.testing.assert_array_equal(back["time"].values, ds["time"].values)
-            np.testing.assert_array_equal(back["detector"].values, ds["detector"].values)
+            for name in ("detector", "quality_flags"):
+                np.testing.assert_array_equal(back[name].values, ds[name].values)
+                assert back[name].dtype == ds[name].dtype
             _same_bits(back["scan_quality"].values, ds["scan_quality"].values)
             assert back.attrs["history"] == ds.attrs["history"]
 
