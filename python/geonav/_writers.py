@@ -64,7 +64,7 @@ _H5Z_FILTER_SHUFFLE = 2
 _ZARR_CNAME = "lz4"
 _ZARR_CLEVEL = 5
 # The most compression threads used by default: the writes behind them stay on one thread,
-# and past eight the gain is lost in the noise.
+# and on a granule 15 threads were no faster than 8.
 _MAX_DEFAULT_THREADS = 8
 # Chunks compressed ahead of the one being written, per thread: enough to keep the pool busy
 # while the main thread writes, few enough to bound the memory held.
@@ -166,6 +166,13 @@ def _check(variables: Mapping[str, OutputVariable], dims: Mapping[str, int]) -> 
             if len(chunks) != values.ndim or any(
                     c < 1 or c > max(n, 1) for c, n in zip(chunks, values.shape)):
                 raise ValueError(f"{name}: chunks {chunks} do not fit the shape {values.shape}")
+
+
+def _check_directory(path: str) -> None:
+    """FileNotFoundError unless the directory of ``path`` exists (it is not made here)."""
+    directory = os.path.dirname(path)
+    if not os.path.isdir(directory):
+        raise FileNotFoundError(2, f"cannot write {path}: no directory {directory}")
 
 
 def _filled(values: np.ndarray, fill_value: Any) -> np.ndarray:
@@ -290,13 +297,12 @@ class _ChunkEncoder:
         data: Any = chunk
         for code, parameters in self.filters:
             if code == _H5Z_FILTER_SHUFFLE:
-                # Byte k of every element together, for k = 0 .. size - 1 (HDF5's shuffle).
-                size = int(parameters[0]) if parameters else self.dtype.itemsize
+                # Byte k of every element together, for k = 0 .. size - 1 (HDF5's shuffle; its
+                # parameter is the element size).
                 raw = np.frombuffer(data, dtype=np.uint8)
-                data = np.ascontiguousarray(raw.reshape(-1, size).T)
-            else:
-                level = int(parameters[0]) if parameters else 6
-                data = zlib.compress(memoryview(data).cast("B"), level)
+                data = np.ascontiguousarray(raw.reshape(-1, int(parameters[0])).T)
+            else:  # deflate, its parameter the zlib level
+                data = zlib.compress(memoryview(data).cast("B"), int(parameters[0]))
         return bytes(data) if not isinstance(data, bytes) else data
 
 
@@ -328,14 +334,17 @@ def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputV
     TypeError
         For values that NetCDF cannot store.
     OSError, RuntimeError
-        When the file cannot be written; nothing is left under ``path`` or its temporary name.
+        When the file cannot be written (``FileNotFoundError`` when its directory does not
+        exist: it is not made), the message naming ``path``; nothing is left under ``path`` or
+        its temporary name, and a file that was at ``path`` is still there.
     """
     if threads is None:
         threads = default_threads()
     if threads < 0:
         raise ValueError(f"threads must be at least 0, got {threads}")
     _check(variables, dims)
-    path = os.fspath(path)
+    path = os.path.abspath(os.fspath(path))
+    _check_directory(path)
     partial = _temporary_path(path)
     try:
         deferred = _define_netcdf(partial, variables, dims, global_attrs or {},
@@ -343,6 +352,9 @@ def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputV
         if deferred:
             _write_chunks(partial, {name: variables[name] for name in deferred}, threads)
         os.replace(partial, path)
+    except OSError as exc:
+        _remove(partial)
+        raise OSError(exc.errno, f"cannot write {path}: {exc.strerror or exc}") from exc
     except BaseException:
         _remove(partial)
         raise
@@ -426,8 +438,9 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVar
     TypeError
         For values that are not numbers.
     OSError
-        When the store cannot be written; nothing is left under its temporary name, and a store
-        that was at ``path`` is still there.
+        When the store cannot be written (``FileNotFoundError`` when its directory does not
+        exist: it is not made), the message naming ``path``; nothing is left under its temporary
+        name, and a store that was at ``path`` is still there.
     """
     import numcodecs
     import zarr
@@ -442,6 +455,7 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVar
             raise TypeError(f"{name}: values of dtype {np.asarray(var.values).dtype} are not "
                             f"stored in Zarr outputs (numbers only)")
     path = os.path.abspath(os.fspath(path))
+    _check_directory(path)
     if os.path.lexists(path) and not _is_zarr_store(path):
         raise ValueError(f"{path} exists and is not a Zarr store: not replacing it")
     partial = _temporary_path(path)
@@ -477,6 +491,9 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVar
                     future.result()
         zarr.consolidate_metadata(store)
         _move_into_place(partial, path)
+    except OSError as exc:
+        _remove(partial)
+        raise OSError(exc.errno, f"cannot write {path}: {exc.strerror or exc}") from exc
     except BaseException:
         _remove(partial)
         raise

@@ -337,6 +337,19 @@ def test_bad_descriptions_are_refused_and_leave_nothing(tmp_path, writer, variab
     assert list(tmp_path.iterdir()) == []
 
 
+@pytest.mark.parametrize("writer", ["netcdf", "zarr"])
+@pytest.mark.parametrize("where", ["missing", "a file"])
+def test_write_into_no_directory_fails_naming_the_target(tmp_path, writer, where):
+    parent = tmp_path / "parent"
+    if where == "a file":
+        parent.write_text("not a directory")
+    target = parent / ("out.zarr" if writer == "zarr" else "out.nc")
+    write = _writers.write_zarr if writer == "zarr" else _writers.write_netcdf
+    with pytest.raises(OSError, match=f"cannot write {target}"):
+        write(target, _one(), dims={"y": 4, "x": 3})
+    assert [p.name for p in tmp_path.iterdir()] == ([] if where == "missing" else ["parent"])
+
+
 @pytest.mark.parametrize("kind", ["file", "directory"])
 def test_zarr_writer_does_not_replace_what_is_not_a_store(tmp_path, kind):
     target = tmp_path / "out.zarr"
