@@ -5,7 +5,7 @@ Writes one full-size demo granule (2030 lines x 1354 samples), geolocates it wit
 and writes the six float32 results (66 MB) with the campaigns' layout (chunks of 256 lines,
 zlib 1 with the shuffle, _FillValue -999) through: xarray's to_netcdf (the campaigns' writer
 today); geonav._writers.write_netcdf with netCDF4-python writing every value (threads=0) and
-with the chunks compressed on 1, 4 and 8 threads; write_zarr (Blosc lz4 + shuffle) on 1 and 8
+with the chunks compressed on 1, 4, 8 and all-cores threads; write_zarr (Blosc lz4 + shuffle) on 1 and 8
 threads. Each figure is the median of --repeats writes, run on a thread other than the main one
 as in a Dask worker (numcodecs' Blosc runs its own threads only from the main thread).
 
@@ -93,7 +93,8 @@ def main():
             ("write_netcdf threads=0 (netCDF4-python)", "t0.nc",
              lambda p: _writers.write_netcdf(p, **spec, threads=0)),
         ]
-        for threads in (1, 4, 8):
+        cores = len(os.sched_getaffinity(0))
+        for threads in sorted({1, 4, 8, cores}):
             ways.append((f"write_netcdf threads={threads}", f"t{threads}.nc",
                          lambda p, t=threads: _writers.write_netcdf(p, **spec, threads=t)))
         for threads in (1, 8):

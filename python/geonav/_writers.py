@@ -63,8 +63,9 @@ _H5Z_FILTER_SHUFFLE = 2
 # (lossless; on a granule of six float32 fields about a tenth of zlib 1's time, 14% larger).
 _ZARR_CNAME = "lz4"
 _ZARR_CLEVEL = 5
-# The most compression threads used by default: the writes behind them stay on one thread,
-# and on a granule 15 threads were no faster than 8.
+# The most compression threads used by default: the writes behind them stay on one thread, so
+# the gain flattens (on a granule 0.88 s on 1 thread, 0.17 s on 8, 0.15 s on 15), and a campaign
+# runs several writers at once.
 _MAX_DEFAULT_THREADS = 8
 # Chunks compressed ahead of the one being written, per thread: enough to keep the pool busy
 # while the main thread writes, few enough to bound the memory held.
