@@ -584,10 +584,19 @@ def dataset_variables(dataset: Any, encoding: Optional[Mapping[str, Mapping[str,
     variables, attrs = conventions.encode_dataset_coordinates(dataset)
     for name, enc in (encoding or {}).items():
         variables[name].encoding = dict(enc)
+    # A floating-point variable stored in its own dtype, unscaled, keeps its values as they are
+    # (the writers put the fill value in place of NaN, chunk by chunk on their threads): xarray
+    # encodes one element of it, for its attributes, instead of copying the whole array.
+    kept = {}
+    for name, var in variables.items():
+        if _stored_as_it_is(var):
+            kept[name] = var
+            variables[name] = var[tuple(slice(0, 1) for _ in var.dims)]
     variables, attrs = conventions.cf_encoder(variables, attrs)
     out: Dict[str, OutputVariable] = {}
     sizes: Dict[str, int] = {}
     for name, var in variables.items():
+        original = kept.get(name)
         enc = dict(var.encoding)
         for key in ("fletcher32", "least_significant_digit"):
             if enc.get(key):
@@ -601,7 +610,7 @@ def dataset_variables(dataset: Any, encoding: Optional[Mapping[str, Mapping[str,
             chunks = None
         var_attrs = dict(var.attrs)
         fill_value = var_attrs.pop("_FillValue", None)
-        values = np.asarray(var.values)
+        values = np.asarray(var.values if original is None else original.values)
         if values.dtype.kind in "iuf" and not values.dtype.isnative:
             values = values.astype(values.dtype.newbyteorder("="))
         out[str(name)] = OutputVariable(
@@ -610,6 +619,19 @@ def dataset_variables(dataset: Any, encoding: Optional[Mapping[str, Mapping[str,
             zlib=zlib_on, complevel=int(enc.get("complevel", 4)),
             shuffle=bool(enc.get("shuffle", True)),
         )
-        for dim, size in zip(var.dims, var.shape):
+        for dim, size in zip(var.dims, values.shape):
             sizes.setdefault(str(dim), int(size))
     return {"variables": out, "dims": sizes, "global_attrs": dict(attrs)}
+
+
+def _stored_as_it_is(var: Any) -> bool:
+    """Whether xarray's encoding of ``var`` changes its values only by putting the fill value in
+    place of NaN: floating point, stored in its own dtype, with no scale, offset or
+    ``missing_value`` (which would also stand in for NaN)."""
+    enc = var.encoding
+    if var.dtype.kind != "f" or var.ndim == 0 or var.size == 0:
+        return False
+    if np.dtype(enc.get("dtype", var.dtype)) != var.dtype:
+        return False
+    return not any(key in enc or key in var.attrs
+                   for key in ("scale_factor", "add_offset", "missing_value"))

@@ -50,8 +50,8 @@ def _fields():
 def dataset():
     """An output as the campaigns lay it out: six fields with a -999 fill, chunked, zlib 1 with
     the shuffle; a datetime coordinate stored as integer microseconds; carried variables: a
-    float64 line variable (xarray's default NaN fill), an int32 field and an int16 sample
-    variable (contiguous)."""
+    float64 line variable (xarray's default NaN fill), an int32 field, an int16 sample
+    variable (contiguous) and a float32 one packed into int16."""
     fields = _fields()
     data = {
         name: xr.Variable(("y", "x"), values, {
@@ -63,6 +63,9 @@ def dataset():
     flags = (np.arange(LINES * SAMPLES, dtype=np.int32).reshape(LINES, SAMPLES) * 7919) % 1021
     data["quality_flags"] = xr.Variable(("y", "x"), flags - 510, {"long_name": "flags"})
     data["detector"] = xr.Variable(("x",), np.arange(SAMPLES, dtype=np.int16), {"units": "1"})
+    angle = np.linspace(-55.0, 55.0, SAMPLES).astype(np.float32)
+    angle[5] = np.nan
+    data["scan_angle"] = xr.Variable(("x",), angle, {"units": "degrees"})
     times = np.datetime64("2024-06-21T10:30:00", "us") + np.arange(LINES) * 147783
     time = xr.Variable(("y",), times.astype("datetime64[ns]"), {"standard_name": "time"})
     time.encoding = {"units": "microseconds since 2000-01-01", "calendar": "standard",
@@ -76,6 +79,8 @@ def dataset():
     encoding["quality_flags"] = {"zlib": True, "complevel": 3, "shuffle": False,
                                  "chunksizes": (16, 7)}
     encoding["scan_quality"] = {"chunksizes": (10,)}
+    # Packed: xarray scales it to int16, its own fill where it is NaN.
+    encoding["scan_angle"] = {"dtype": "int16", "scale_factor": 0.01, "_FillValue": -32768}
     return ds, encoding, fields
 
 
@@ -210,6 +215,10 @@ def test_outputs_read_back_bit_for_bit(tmp_path, dataset, reader, threads, sourc
             for name in ("detector", "quality_flags"):
                 np.testing.assert_array_equal(back[name].values, ds[name].values)
                 assert back[name].dtype == ds[name].dtype
+            if source == "dataset":
+                packed = np.round(ds["scan_angle"].values / 0.01)
+                np.testing.assert_array_equal(np.round(back["scan_angle"].values / 0.01),
+                                              packed)
             _same_bits(back["scan_quality"].values, ds["scan_quality"].values)
             assert back.attrs["history"] == ds.attrs["history"]
 
