@@ -84,22 +84,22 @@ def main():
     os.makedirs(directory, exist_ok=True)
     try:
         output, encoding = _granule_dataset(directory)
-        spec = _writers.dataset_variables(output, encoding)
+        layout = _writers.dataset_variables(output, encoding)
         raw = sum(output[name].nbytes for name in encoding)
         ways = [
             ("xarray to_netcdf (today)", "xr.nc",
              lambda p: output.to_netcdf(p, format="NETCDF4", engine="netcdf4",
                                         encoding=encoding)),
             ("write_netcdf threads=0 (netCDF4-python)", "t0.nc",
-             lambda p: _writers.write_netcdf(p, **spec, threads=0)),
+             lambda p: _writers.write_netcdf(p, **layout, threads=0)),
         ]
         cores = len(os.sched_getaffinity(0))
         for threads in sorted({1, 4, 8, cores}):
             ways.append((f"write_netcdf threads={threads}", f"t{threads}.nc",
-                         lambda p, t=threads: _writers.write_netcdf(p, **spec, threads=t)))
+                         lambda p, t=threads: _writers.write_netcdf(p, **layout, threads=t)))
         for threads in (1, 8):
             ways.append((f"write_zarr threads={threads}", f"z{threads}.zarr",
-                         lambda p, t=threads: _writers.write_zarr(p, **spec, threads=t)))
+                         lambda p, t=threads: _writers.write_zarr(p, **layout, threads=t)))
         print(f"one granule, six float32 fields {output.sizes['y']} x {output.sizes['x']}, "
               f"{raw / 1e6:.1f} MB; median of {args.repeats}, cores: {os.cpu_count()}, "
               f"load average {os.getloadavg()[0]:.1f}")

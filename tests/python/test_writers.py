@@ -172,15 +172,15 @@ def test_outputs_read_back_bit_for_bit(tmp_path, dataset, reader, threads, sourc
     library (threads=0)."""
     ds, encoding, fields = dataset
     if source == "dataset":
-        spec = _writers.dataset_variables(ds, encoding)
+        layout = _writers.dataset_variables(ds, encoding)
     else:
-        spec = _described_directly(ds, fields)
+        layout = _described_directly(ds, fields)
     if reader.endswith("zarr"):
         path = str(tmp_path / "out.zarr")
-        _writers.write_zarr(path, **spec, threads=threads)
+        _writers.write_zarr(path, **layout, threads=threads)
     else:
         path = str(tmp_path / "out.nc")
-        _writers.write_netcdf(path, **spec, threads=threads)
+        _writers.write_netcdf(path, **layout, threads=threads)
 
     if reader == "netCDF4":
         with netCDF4.Dataset(path) as nc:
@@ -227,22 +227,22 @@ def test_zarr_store_does_not_depend_on_threads_and_replaces_a_store(tmp_path, da
     """Every file of the store is the same for 1 and 5 threads; writing over a store replaces it
     whole, leaving no temporary."""
     ds, encoding, fields = dataset
-    spec = _writers.dataset_variables(ds, encoding)
+    layout = _writers.dataset_variables(ds, encoding)
     stores = {}
     for threads in (1, 5):
         path = tmp_path / f"t{threads}.zarr"
-        _writers.write_zarr(path, **spec, threads=threads)
+        _writers.write_zarr(path, **layout, threads=threads)
         stores[threads] = {p.relative_to(path): p.read_bytes()
                            for p in path.rglob("*") if p.is_file()}
     assert stores[1] == stores[5]
 
     target = tmp_path / "t1.zarr"
-    other = dict(spec["variables"])
+    other = dict(layout["variables"])
     other["latitude"] = _writers.OutputVariable(
         ("y", "x"), np.zeros((LINES, SAMPLES), np.float32), {"units": "degrees_north"}, FILL,
         CHUNKS)
     del other["longitude"]
-    _writers.write_zarr(target, other, dims=spec["dims"], global_attrs={"title": "second"})
+    _writers.write_zarr(target, other, dims=layout["dims"], global_attrs={"title": "second"})
     with xr.open_zarr(target) as back:
         assert "longitude" not in back and back.attrs == {"title": "second"}
         assert not back["latitude"].values.any()
