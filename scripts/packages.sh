@@ -9,16 +9,18 @@ GEONAV_BUILD_PACKAGES+=(libsleef-dev)
 # To run every test: a Fortran compiler for the Fortran callers, the
 # independent references the tests compare against, the Python package's
 # build and test stack, and the reference-page generator whose warnings the
-# documentation test turns into failures.  libnova is a peer of the
-# benchmarks only, but the default build configures them where Google
-# Benchmark is installed (as on a stock machine), and a peer not found there
-# would read as a skip.
+# documentation test turns into failures; h5py, zarr and numcodecs for the
+# output writers, and ncdump to read their files as netCDF's own tool does.
+# libnova is a peer of the benchmarks only, but the default build configures
+# them where Google Benchmark is installed (as on a stock machine), and a peer
+# not found there would read as a skip.
 GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-dask
     python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
     python3-pip python3-setuptools python3-wheel python3-build
     doxygen groff-base
-    python3-mypy)
+    python3-mypy
+    python3-h5py python3-zarr python3-numcodecs netcdf-bin)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)
