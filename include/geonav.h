@@ -642,9 +642,10 @@ GEONAV_API int nav_interpolate_lagrange(const double table_t[], const double tab
  *                          scanner that looks through nadir
  * \param[out] view         n unit view vectors, `float[n][3]`
  *
- * The sensor frame is nav_gd_orient's with attitude 0: z toward nadir, x
- * forward along the Earth-relative velocity, y = z x x to the right of the
- * ground track.  The view at scan angle s is
+ * The sensor frame is nav_gd_orient's with attitude 0: z toward nadir, y
+ * along z x (v + w x p), the velocity with the Earth's rotation added back,
+ * so to the right of the direction of flight, and x = y x z forward.  The
+ * view at scan angle s is
  * (cos s sin a, sin s, cos s cos a): the scan plane holds the y axis and is
  * tilted forward by a.  Scan angle 0 with no tilt is (0, 0, 1), which meets
  * the ellipsoid at the sub-spacecraft point (along the ellipsoid normal);

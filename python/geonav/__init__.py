@@ -452,3 +452,4 @@ def year_day_seconds(time: TimeLike) -> YearDaySeconds:
     """
     return _d.apply("year_day_seconds", time)
 from .campaign import geolocate_files  # noqa: E402  (granule campaigns on a Dask cluster)
+from . import orbit, scan  # noqa: E402,F401  (orbit input and scan geometry, as submodules)

@@ -5,7 +5,7 @@ geonav package converts and checks before calling.  Leading dims are
 flattened: n elements, or lines x samples for the geolocation.
 """
 
-from typing import Tuple
+from typing import Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -30,3 +30,19 @@ def sun_angles(year: I32, day: I32, hours: F32, lon: F32, lat: F32) -> Tuple[F32
 def jd(year: I32, month: I32, day: I32) -> I32: ...
 def jdate(jday: I32) -> Tuple[I32, I32]: ...
 def jddate(jday: I32) -> Tuple[I32, I32, I32]: ...
+
+# Orbit input (python/src/orbit.cpp).
+TABLE_OK: int
+TABLE_OUTSIDE: int
+TABLE_NOT_INCREASING: int
+TABLE_TOO_FEW_POINTS: int
+LAGRANGE_POINTS: int
+
+def teme_to_ecef(
+    utc_a: F64, utc_b: F64, dut1: F64, xp: F64, yp: F64, r_teme: F64, v_teme: F64
+) -> Tuple[F64, F64]: ...
+def interpolate(
+    hermite: bool, table_t: F64, pos: F64, vel: Optional[F64], t: F64
+) -> Tuple[int, F64, F64]: ...
+def gmst1982(ut1_a: F64, ut1_b: F64) -> F64: ...
+def cross_track_views(scan_angle: F32, along_track: float) -> F32: ...

@@ -9,7 +9,14 @@
 
 #include "geonav.h"
 
+namespace pybind11 {
+class module_;
+}
+
 namespace geonav_python {
+
+// Adds the orbit-input functions (orbit.cpp) to the compiled module.
+void register_orbit(pybind11::module_ &m);
 
 // The six per-sample outputs of a geolocation, each lines x samples floats.
 struct LocationOut {
