@@ -449,3 +449,37 @@ def test_cross_track_views_mirror_and_follow_the_scan_plane():
         geonav.scan.cross_track(["a", "b"])
     with pytest.raises(ValueError, match="along_track must be one number"):
         geonav.scan.cross_track(angles, along_track=[1.0, 2.0])
+
+
+# ---------------------------------------------------------------------------
+# The C example
+# ---------------------------------------------------------------------------
+
+
+def test_the_state_table_example_prints_what_the_python_path_gives():
+    import os
+    import pathlib
+    import re
+    import subprocess
+
+    build = pathlib.Path(os.environ.get("GEONAV_BUILD_DIR", "build"))
+    source = pathlib.Path(os.environ.get("GEONAV_SOURCE_DIR", "."))
+    program = build / "examples" / "state_table"
+    if not program.exists():
+        pytest.skip("the examples are not built (GEONAV_BUILD_EXAMPLES=OFF)")
+    run = subprocess.run([str(program)], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stdout + run.stderr
+    text = (source / "examples" / "state_table.c").read_text()
+    number = r"(-?[0-9.]+)"
+    rows = re.findall(r"\{%s, \{%s, %s, %s\}, \{%s, %s, %s\}\}," % ((number,) * 7), text)
+    table = np.array(rows, dtype=float)
+    assert table.shape == (10, 7)
+    first = np.datetime64("2024-06-01T13:05:00", "ms")
+    table_times = first + (table[:, 0] * 1e3).astype("timedelta64[ms]")
+    states = geonav.orbit.teme_to_ecef(table_times, table[:, 1:4], table[:, 4:7], dut1=-0.153,
+                                       xp=0.1012, yp=0.4123)
+    printed = np.array([line.split() for line in run.stdout.splitlines()[1:5]], dtype=float)
+    got = geonav.orbit.interpolate(table[:, 0], states.pos, states.vel, printed[:, 1])
+    assert np.abs(printed[:, 2:5] - got.pos).max() < 1e-6
+    assert np.abs(printed[:, 5:8] - got.vel).max() < 1e-6
+    assert "status 1, output untouched" in run.stdout
