@@ -487,8 +487,9 @@ GEONAV_API int nav_inside_earth(const float pos[3]);
  * scan line, and sensor-frame view vectors per sample.
  *
  * All of these are reentrant and keep no state: a result depends on its own
- * arguments alone.  They work in double; a caller rounds positions and
- * velocities to float once, for nav_gd_orient.
+ * arguments alone.  The sidereal time, frame and table routines work in
+ * double; a caller rounds positions and velocities to float once, for
+ * nav_gd_orient.
  * \{
  */
 
@@ -509,7 +510,7 @@ GEONAV_API int nav_inside_earth(const float pos[3]);
  * adds the equation of the equinoxes (nutation in longitude times the
  * cosine of the obliquity, up to about 1.1 seconds of time, 17 arc seconds)
  * and takes its time as UT without a UT1 correction.  Used in place of this
- * angle for a TEME state, gha2000 moves a ground point by up to about 500 m.
+ * angle for a TEME state, gha2000 moves a ground point by up to about 450 m.
  */
 GEONAV_API double gmst1982(double ut1_a, double ut1_b);
 
@@ -526,7 +527,7 @@ GEONAV_API double gmst1982(double ut1_a, double ut1_b);
  * \param[in]  xp      polar motion x_p, arc seconds (IERS; a few tenths)
  * \param[in]  yp      polar motion y_p, arc seconds; xp = yp = 0 applies no
  *                     polar motion (the pole of rotation is taken as z), at
- *                     up to about 10 m on the ground
+ *                     about 10 to 15 m on the ground
  * \param[in]  r_teme  position in TEME (true equator, mean equinox of date),
  *                     km
  * \param[in]  v_teme  velocity in TEME, km/s (inertial)

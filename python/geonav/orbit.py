@@ -19,11 +19,13 @@ library and works in its double precision:
 Times are ``numpy.datetime64`` (or ``datetime``) in UTC, as everywhere in the
 package.  ``from_tle`` gives float32 states ready for ``locate``; the others
 give float64, the precision of their C routines.  dask arrays are accepted
-by ``teme_to_ecef`` (lazy results, the input's chunks).
+by ``teme_to_ecef`` and as the times of ``from_tle`` (lazy results, the
+input's chunks).
 """
 
 from __future__ import annotations
 
+import functools
 from typing import Any, NamedTuple, Optional
 
 import numpy as np
@@ -279,6 +281,8 @@ def from_tle(line1: str, line2: str, times: Any, *, dut1: ArrayLike = 0.0, xp: A
     State
         ``pos`` (km) and ``vel`` (km/s, relative to the turning Earth),
         Earth-fixed, float32 ``(..., 3)``: the ``pos`` and ``vel`` of ``locate``.
+        ``times`` as a dask array gives lazy dask arrays, propagated block by
+        block (an SGP4 failure is raised when they are computed).
 
     Raises
     ------
@@ -290,6 +294,23 @@ def from_tle(line1: str, line2: str, times: Any, *, dut1: ArrayLike = 0.0, xp: A
     TypeError
         Lines that are not strings; times that are not datetimes.
     """
+    if _is_dask(times):
+        import dask.array as da
+
+        if times.dtype.kind != "M":
+            raise TypeError(f"from_tle: times as a dask array must have a datetime64 dtype, "
+                            f"got {times.dtype}")
+        _check_tle(line1, line2)
+        block = functools.partial(_from_tle_ndarray, line1, line2)
+        return State(*da.apply_gufunc(
+            block, "(),(),(),()->(xyz),(xyz)", times, dut1, xp, yp,
+            output_dtypes=(np.float32, np.float32), output_sizes={"xyz": 3},
+            allow_rechunk=True))
+    return State(*_from_tle_ndarray(line1, line2, times, dut1, xp, yp))
+
+
+def _from_tle_ndarray(line1, line2, times, dut1, xp, yp):
+    """The numpy computation of ``from_tle`` (also dask's block function)."""
     function = "from_tle"
     array = _time.as_datetime64(times, "times", function)
     shape = array.shape
@@ -298,7 +319,7 @@ def from_tle(line1: str, line2: str, times: Any, *, dut1: ArrayLike = 0.0, xp: A
     r_teme = r.reshape(shape + (3,))
     v_teme = v.reshape(shape + (3,))
     pos, vel = _teme_to_ecef_ndarray(array, r_teme, v_teme, dut1, xp, yp)
-    return State(pos.astype(np.float32), vel.astype(np.float32))
+    return pos.astype(np.float32), vel.astype(np.float32)
 
 
 # ---------------------------------------------------------------------------

@@ -424,10 +424,16 @@ def test_teme_to_ecef_broadcasts_and_runs_lazily_on_dask():
 
 def test_from_tle_keeps_the_shape_of_its_times_and_gives_float32():
     times = (START + np.arange(0, 120, 10).astype("timedelta64[s]")).reshape(3, 4)
-    state = geonav.orbit.from_tle(LINE1, LINE2, times)
+    state = geonav.orbit.from_tle(LINE1, LINE2, times, dut1=-0.2)
     assert state.pos.shape == (3, 4, 3) and state.pos.dtype == np.float32
-    flat = geonav.orbit.from_tle(LINE1, LINE2, times.reshape(-1))
+    flat = geonav.orbit.from_tle(LINE1, LINE2, times.reshape(-1), dut1=-0.2)
     assert np.array_equal(state.vel.reshape(-1, 3), flat.vel)
+    da = pytest.importorskip("dask.array")
+    lazy = geonav.orbit.from_tle(LINE1, LINE2, da.from_array(times.reshape(-1), chunks=5),
+                                 dut1=-0.2)
+    assert lazy.pos.chunks == ((5, 5, 2), (3,))
+    assert np.array_equal(lazy.pos.compute(), flat.pos)
+    assert np.array_equal(lazy.vel.compute(), flat.vel)
 
 
 def test_cross_track_views_mirror_and_follow_the_scan_plane():
