@@ -11,8 +11,6 @@ from __future__ import annotations
 from typing import Any
 
 import numpy as np
-from numpy.typing import ArrayLike
-
 from . import _core
 
 __all__ = ["cross_track"]
@@ -20,20 +18,30 @@ __all__ = ["cross_track"]
 
 def _cross_track_ndarray(scan_angles: np.ndarray, along_track: float) -> np.ndarray:
     angles = np.ascontiguousarray(scan_angles, dtype=np.float32)
-    views = _core.cross_track_views(angles.reshape(-1), np.float32(along_track))
+    views = _core.cross_track_views(angles.reshape(-1), along_track)
     return views.reshape(angles.shape + (3,))
 
 
-def cross_track(scan_angles: ArrayLike, *, along_track: float = 0.0) -> Any:
+def _is_dask(value: Any) -> bool:
+    try:
+        from dask.base import is_dask_collection
+    except ImportError:  # pragma: no cover - depends on the system
+        return False
+    return bool(is_dask_collection(value))
+
+
+def cross_track(scan_angles: Any, *, along_track: float = 0.0) -> Any:
     """Unit view vectors of a cross-track scan, as ``nav_cross_track_views``.
 
     Parameters
     ----------
-    scan_angles : array_like, (...)
+    scan_angles : array_like or dask array, (...)
         Scan angles, degrees: 0 toward the (tilted) nadir, positive to the
-        right of the direction of flight (the sensor's +y).  Converted to float32.
+        right of the direction of flight (the sensor's +y).  Converted to
+        float32.
     along_track : float, keyword only
-        Forward tilt of the scan plane, degrees (0: through nadir).
+        Forward tilt of the scan plane, degrees (0: through nadir); converted
+        to float32.
 
     Returns
     -------
@@ -44,26 +52,21 @@ def cross_track(scan_angles: ArrayLike, *, along_track: float = 0.0) -> Any:
     Raises
     ------
     TypeError
-        Scan angles that are not real numbers, or a non-real tilt.
+        Scan angles or a tilt that are not real numbers.
     ValueError
-        A tilt that is not a single finite-or-NaN number.
+        A tilt that is not a single number.
     """
     tilt = np.asarray(along_track)
     if tilt.dtype.kind not in "fiu":
         raise TypeError(f"cross_track: along_track has dtype {tilt.dtype}; give a real number")
     if tilt.ndim != 0:
         raise ValueError(f"cross_track: along_track must be one number, got shape {tilt.shape}")
-    try:
-        from dask.base import is_dask_collection
-    except ImportError:  # pragma: no cover - depends on the system
-        is_dask_collection = None
-    if is_dask_collection is not None and is_dask_collection(scan_angles):
-        if scan_angles.dtype.kind not in "fiu":
-            raise TypeError(
-                f"cross_track: scan_angles has dtype {scan_angles.dtype}; give real numbers")
-        return scan_angles.map_blocks(_cross_track_ndarray, float(tilt), new_axis=scan_angles.ndim,
+    # The float32 value nav_cross_track_views takes, as a Python float.
+    degrees = float(np.float32(tilt))
+    dtype = scan_angles.dtype if _is_dask(scan_angles) else np.asarray(scan_angles).dtype
+    if dtype.kind not in "fiu":
+        raise TypeError(f"cross_track: scan_angles has dtype {dtype}; give real numbers")
+    if _is_dask(scan_angles):
+        return scan_angles.map_blocks(_cross_track_ndarray, degrees, new_axis=scan_angles.ndim,
                                       chunks=scan_angles.chunks + ((3,),), dtype=np.float32)
-    angles = np.asarray(scan_angles)
-    if angles.dtype.kind not in "fiu":
-        raise TypeError(f"cross_track: scan_angles has dtype {angles.dtype}; give real numbers")
-    return _cross_track_ndarray(angles, float(tilt))
+    return _cross_track_ndarray(np.asarray(scan_angles), degrees)
