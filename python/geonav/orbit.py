@@ -159,6 +159,15 @@ def teme_to_ecef(time: Any, r_teme: ArrayLike, v_teme: ArrayLike, *, dut1: Array
     if any(_is_dask(value) for value in values):
         import dask.array as da
 
+        # The checks of the numpy path, before any graph is built.
+        names = ("time", "r_teme", "v_teme", "dut1", "xp", "yp")
+        for name, value in zip(names, values):
+            kinds = "M" if name == "time" else "fiu"
+            dtype = value.dtype if _is_dask(value) else None
+            if dtype is not None and dtype.kind not in kinds:
+                wanted = "a datetime64 dtype" if name == "time" else "real numbers"
+                raise TypeError(f"teme_to_ecef: {name} has dtype {dtype}; give {wanted}")
+
         return State(*da.apply_gufunc(
             _teme_to_ecef_ndarray, "(),(3),(3),(),(),()->(3),(3)", *values,
             output_dtypes=(np.float64, np.float64), allow_rechunk=True))

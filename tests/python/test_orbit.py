@@ -420,6 +420,8 @@ def test_teme_to_ecef_broadcasts_and_runs_lazily_on_dask():
     assert lazy.pos.chunks[0][:2] == (7, 7)
     assert np.array_equal(lazy.pos.compute(), eager.pos)
     assert np.array_equal(lazy.vel.compute(), eager.vel)
+    with pytest.raises(TypeError, match="r_teme has dtype complex128"):
+        geonav.orbit.teme_to_ecef(times, da.from_array(r.astype(complex), chunks=(7, 3)), v)
 
 
 def test_from_tle_keeps_the_shape_of_its_times_and_gives_float32():
