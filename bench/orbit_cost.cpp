@@ -62,8 +62,7 @@ int main(int argc, char **argv)
     const double v_teme[3] = {-4.744210016, -3.380383963, -4.613908958};
     const double teme = nanoseconds_per_call(repetitions * 50, [&](int k) {
         double r[3], v[3];
-        nav_teme_to_ecef(2460462.5, 0.545 + 1e-8 * k, -0.153, 0.1012, 0.4123, r_teme, v_teme, r,
-                         v);
+        nav_teme_to_ecef(2460462.5, 0.545 + 1e-8 * k, -0.153, 0.1012, 0.4123, r_teme, v_teme, r, v);
         sink = sink + r[0] + v[2];
     });
     const double hermite = nanoseconds_per_call(repetitions * 50, [&](int k) {

@@ -42,9 +42,9 @@ static const double kFirstLine = 67.25;
 static const double kLineInterval = 1.0;
 
 struct Row {
-    double t;       /* s after the first row */
-    double r[3];    /* km, TEME */
-    double v[3];    /* km/s, TEME */
+    double t;    /* s after the first row */
+    double r[3]; /* km, TEME */
+    double v[3]; /* km/s, TEME */
 };
 
 static const struct Row kTable[ROWS] = {
@@ -72,8 +72,7 @@ int main(void)
     for (int i = 0; i < ROWS; ++i) {
         const double fraction = (kFirstRowSeconds + kTable[i].t) / kSecondsPerDay;
         table_t[i] = kTable[i].t;
-        nav_teme_to_ecef(kDay, fraction, kDut1, kXp, kYp, kTable[i].r, kTable[i].v, pos[i],
-                         vel[i]);
+        nav_teme_to_ecef(kDay, fraction, kDut1, kXp, kYp, kTable[i].r, kTable[i].v, pos[i], vel[i]);
     }
 
     static double line_t[LINES], hermite_pos[LINES][3], hermite_vel[LINES][3];
@@ -81,9 +80,9 @@ int main(void)
     for (int k = 0; k < LINES; ++k) {
         line_t[k] = kFirstLine + kLineInterval * k;
     }
-    const int hermite = nav_interpolate_hermite(table_t, (const double(*)[3])pos,
-                                                (const double(*)[3])vel, ROWS, line_t, LINES,
-                                                hermite_pos, hermite_vel);
+    const int hermite =
+        nav_interpolate_hermite(table_t, (const double(*)[3])pos, (const double(*)[3])vel, ROWS,
+                                line_t, LINES, hermite_pos, hermite_vel);
     const int lagrange = nav_interpolate_lagrange(table_t, (const double(*)[3])pos, ROWS, line_t,
                                                   LINES, lagrange_pos, lagrange_vel);
     if (hermite != NAV_TABLE_OK || lagrange != NAV_TABLE_OK) {
@@ -95,9 +94,8 @@ int main(void)
     /* A line past the table's end is refused and nothing is written. */
     const double late = table_t[ROWS - 1] + 0.5;
     double untouched[1][3] = {{0.0, 0.0, 0.0}};
-    const int refused = nav_interpolate_hermite(table_t, (const double(*)[3])pos,
-                                                (const double(*)[3])vel, ROWS, &late, 1,
-                                                untouched, NULL);
+    const int refused = nav_interpolate_hermite(
+        table_t, (const double(*)[3])pos, (const double(*)[3])vel, ROWS, &late, 1, untouched, NULL);
 
     printf("line  t (s)     x (km)        y (km)        z (km)      vx (km/s)  vy (km/s)  "
            "vz (km/s)  nadir lon    lat\n");
@@ -120,8 +118,8 @@ int main(void)
         float view[1][3];
         nav_cross_track_views(&scan, 1, 0.0f, view);
         float lon, lat, solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth;
-        nav_geolocate_line(sun, p, v, angles, (const float(*)[3])view, 1, &lon, &lat,
-                           &solar_zenith, &solar_azimuth, &sensor_zenith, &sensor_azimuth);
+        nav_geolocate_line(sun, p, v, angles, (const float(*)[3])view, 1, &lon, &lat, &solar_zenith,
+                           &solar_azimuth, &sensor_zenith, &sensor_azimuth);
         printf("%4d %6.2f %13.6f %13.6f %13.6f %10.6f %10.6f %10.6f %10.5f %9.5f\n", k, line_t[k],
                hermite_pos[k][0], hermite_pos[k][1], hermite_pos[k][2], hermite_vel[k][0],
                hermite_vel[k][1], hermite_vel[k][2], lon, lat);

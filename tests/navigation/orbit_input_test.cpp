@@ -47,9 +47,12 @@ struct FrameCase {
 // Dates from 1990 to 2030 with UT1 - UTC and polar motion of the sizes the
 // IERS publishes, and the case without either.
 const FrameCase kFrameCases[] = {
-    {2447892.5, 0.3125, 0.3285, -0.1296, 0.1776},  {2451544.5, 0.5, 0.3554, 0.0434, 0.3778},
-    {2455197.5, 0.87654321, 0.1143, 0.0349, 0.1990}, {2460390.5, 0.4296, -0.1530, 0.0127, 0.3811},
-    {2462502.5, 0.01, -0.2, 0.25, 0.35},             {2460390.5, 0.4296, 0.0, 0.0, 0.0},
+    {2447892.5, 0.3125, 0.3285, -0.1296, 0.1776},
+    {2451544.5, 0.5, 0.3554, 0.0434, 0.3778},
+    {2455197.5, 0.87654321, 0.1143, 0.0349, 0.1990},
+    {2460390.5, 0.4296, -0.1530, 0.0127, 0.3811},
+    {2462502.5, 0.01, -0.2, 0.25, 0.35},
+    {2460390.5, 0.4296, 0.0, 0.0, 0.0},
 };
 
 const double kRTeme[3] = {-2436.2159, 5832.1374, 3315.8612};  // km, |r| = 7141 km
@@ -87,8 +90,8 @@ TEST(NavTemeToEcef, VelocityIsTheDerivativeOfThePosition)
             r0[k] = kRTeme[k] - kVTeme[k] * dt;
             r1[k] = kRTeme[k] + kVTeme[k] * dt;
         }
-        nav_teme_to_ecef(c.utc_a, c.utc_b - dt / 86400.0, c.dut1, c.xp, c.yp, r0, kVTeme,
-                         r_before, unused);
+        nav_teme_to_ecef(c.utc_a, c.utc_b - dt / 86400.0, c.dut1, c.xp, c.yp, r0, kVTeme, r_before,
+                         unused);
         nav_teme_to_ecef(c.utc_a, c.utc_b + dt / 86400.0, c.dut1, c.xp, c.yp, r1, kVTeme, r_after,
                          unused);
         nav_teme_to_ecef(c.utc_a, c.utc_b, c.dut1, c.xp, c.yp, kRTeme, kVTeme, r, v);
@@ -135,7 +138,7 @@ TEST(NavTemeToEcef, MatchesErfaChain)
         eraRxp(rz, r_teme, r_pef);
         eraRxp(rz, v_teme, v_turned);
         double v_pef[3] = {v_turned[0] + kOmega * r_pef[1], v_turned[1] - kOmega * r_pef[0],
-                                 v_turned[2]};
+                           v_turned[2]};
         double r_want[3], v_want[3], r[3], v[3];
         eraRxp(w, r_pef, r_want);
         eraRxp(w, v_pef, v_want);
@@ -208,12 +211,11 @@ TEST(NavInterpolate, ExactOnTheirOwnPolynomials)
         const double times[] = {0.0, 0.05, 0.413, 1.0, 1.777, table.t[5], table.t.back()};
         const int m = sizeof times / sizeof times[0];
         double pos[m][3], vel[m][3];
-        const int status =
-            std::string(c.method) == "hermite"
-                ? nav_interpolate_hermite(table.t.data(), table.p(), table.v(), table.n(), times,
-                                          m, pos, vel)
-                : nav_interpolate_lagrange(table.t.data(), table.p(), table.n(), times, m, pos,
-                                           vel);
+        const int status = std::string(c.method) == "hermite"
+                               ? nav_interpolate_hermite(table.t.data(), table.p(), table.v(),
+                                                         table.n(), times, m, pos, vel)
+                               : nav_interpolate_lagrange(table.t.data(), table.p(), table.n(),
+                                                          times, m, pos, vel);
         ASSERT_EQ(status, NAV_TABLE_OK) << c.method;
         for (int k = 0; k < m; ++k) {
             double p[3], v[3];
@@ -263,12 +265,21 @@ TEST(NavInterpolate, RefusedCasesLeaveOutputsUntouched)
     const double last = good.t.back();
     const Case cases[] = {
         {"before the first time", &good, {0.5, -1e-9}, NAV_TABLE_OUTSIDE, NAV_TABLE_OUTSIDE},
-        {"after the last time", &good, {0.5, 1.0, last + 1e-9}, NAV_TABLE_OUTSIDE,
+        {"after the last time",
+         &good,
+         {0.5, 1.0, last + 1e-9},
+         NAV_TABLE_OUTSIDE,
          NAV_TABLE_OUTSIDE},
         {"NaN time", &good, {0.5, kNaN}, NAV_TABLE_OUTSIDE, NAV_TABLE_OUTSIDE},
-        {"two equal table times", &equal, {0.5}, NAV_TABLE_NOT_INCREASING,
+        {"two equal table times",
+         &equal,
+         {0.5},
+         NAV_TABLE_NOT_INCREASING,
          NAV_TABLE_NOT_INCREASING},
-        {"decreasing table time", &decreasing, {0.5}, NAV_TABLE_NOT_INCREASING,
+        {"decreasing table time",
+         &decreasing,
+         {0.5},
+         NAV_TABLE_NOT_INCREASING,
          NAV_TABLE_NOT_INCREASING},
         {"NaN table time", &with_nan, {0.5}, NAV_TABLE_NOT_INCREASING, NAV_TABLE_NOT_INCREASING},
         {"seven points", &short_table, {0.5}, NAV_TABLE_OK, NAV_TABLE_TOO_FEW_POINTS},
@@ -285,8 +296,8 @@ TEST(NavInterpolate, RefusedCasesLeaveOutputsUntouched)
             const int status =
                 hermite ? nav_interpolate_hermite(c.table->t.data(), c.table->p(), c.table->v(),
                                                   c.table->n(), c.times.data(), m, p, v)
-                        : nav_interpolate_lagrange(c.table->t.data(), c.table->p(),
-                                                   c.table->n(), c.times.data(), m, p, v);
+                        : nav_interpolate_lagrange(c.table->t.data(), c.table->p(), c.table->n(),
+                                                   c.times.data(), m, p, v);
             const int expected = hermite ? c.hermite : c.lagrange;
             EXPECT_EQ(status, expected) << c.what << ", " << method;
             if (expected != NAV_TABLE_OK) {

@@ -67,8 +67,8 @@ TEST(Gmst1982, DiffersFromGha2000ByTheEquationOfTheEquinoxes)
         double day;  // fractional day of year
         double jd;   // the same instant as a Julian date
     };
-    const Case cases[] = {{2000, 1.5, 2451545.0}, {2010, 200.25, 2455396.75},
-                          {2024, 100.0, 2460409.5}};
+    const Case cases[] = {
+        {2000, 1.5, 2451545.0}, {2010, 200.25, 2455396.75}, {2024, 100.0, 2460409.5}};
     for (const Case &c : cases) {
         geonav_nutation cache;
         geonav_nutation_init(&cache);
