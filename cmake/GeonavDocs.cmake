@@ -7,14 +7,20 @@
 # target shows Doxygen's warnings (an undocumented name, a parameter without
 # a description) and goes on; the test docs.reference fails on any warning,
 # and on any exported name (cmake/exported_symbols.txt) that the pages do
-# not document within a group.  Without Doxygen both are left out, and so
-# they are in a project that adds geonav with add_subdirectory.
+# not document within a group.  Without Doxygen the test is left out and the
+# docs target says what it needs and fails; a project that adds geonav with
+# add_subdirectory gets neither.
 if(NOT PROJECT_IS_TOP_LEVEL)
     return()
 endif()
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
     message(STATUS "Doxygen not found: the reference pages and their test are skipped")
+    add_custom_target(docs
+        COMMAND "${CMAKE_COMMAND}" -E echo
+            "The reference pages need Doxygen: apt-get install doxygen (scripts/test installs it), then scripts/build and this target again."
+        COMMAND "${CMAKE_COMMAND}" -E false
+        VERBATIM)
     return()
 endif()
 

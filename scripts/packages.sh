@@ -1,22 +1,27 @@
 # The Debian packages the project needs, and the helpers the scripts share;
 # sourced by the scripts.
-# To build the library, its examples and the command-line tool:
-GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev libgtest-dev)
+# To build the library, its examples and the command-line tool, and to read
+# the tool's manual page in the build tree (man -l needs man-db):
+GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev libgtest-dev
+    man-db)
 # The fast-mode kernels (fastmath/) are built wherever SLEEF is found.
 GEONAV_BUILD_PACKAGES+=(libsleef-dev)
 # To run every test: a Fortran compiler for the Fortran callers, the
 # independent references the tests compare against, the Python package's
 # build and test stack, and the reference-page generator whose warnings the
-# documentation test turns into failures.  libnova is a peer of the
-# benchmarks only, but the default build configures them where Google
-# Benchmark is installed (as on a stock machine), and a peer not found there
-# would read as a skip.
+# documentation test turns into failures; h5py, zarr and numcodecs for the
+# output writers, and ncdump to read their files as netCDF's own tool does.
+# libnova is a peer of the benchmarks only, but the default build configures
+# them where Google Benchmark is installed (as on a stock machine), and a peer
+# not found there would read as a skip.
 GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-dask
     python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
-    python3-pip python3-setuptools python3-wheel
-    doxygen
+    python3-pip python3-setuptools python3-wheel python3-build
+    doxygen groff-base
     python3-mypy
+    python3-h5py python3-zarr python3-numcodecs netcdf-bin
+    python3-sgp4 python3-skyfield python3-erfa
     python3-pandas)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
@@ -66,6 +71,33 @@ geonav_configure_skips() {
         | grep -v -i -e '- skipped$' -e '- not found$' \
                      -e '^-- \(Looking for\|Performing Test\|Check\|Detecting\)' \
         | sed 's/^-- *//' || true
+}
+
+# What the last configure left out and why, in one line for the set-up's
+# output: "the Python package (no Python 3 with numpy); the comparisons with
+# ERFA; ...", each part named with what it lacks; empty when nothing was left
+# out.  CMake's own "Could NOT find" lines repeat what the project's messages
+# say, and are dropped.
+geonav_configure_skips_line() {
+    geonav_configure_skips | awk '
+        /^Could NOT find/ { next }
+        {
+            at = index($0, ": ")
+            if (at == 0) { item = $0 }
+            else {
+                cause = substr($0, 1, at - 1)
+                effect = substr($0, at + 2)
+                sub(/ not found.*$/, "", cause)
+                sub(/^No /, "", cause)
+                sub(/ \(.*\)$/, "", cause)
+                sub(/ (is|are|will be) (not built|skipped|left out).*$/, "", effect)
+                sub(/ with it$/, " with " cause, effect)
+                item = effect
+                if (index(effect, cause) == 0) item = item " (no " cause ")"
+            }
+            if (!(item in seen)) { seen[item] = 1; line = line (line == "" ? "" : "; ") item }
+        }
+        END { if (line != "") print line }'
 }
 
 # ctest's verbose log (ctest -V) boiled down.  geonav_ctest_listed LOG

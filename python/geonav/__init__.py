@@ -101,10 +101,11 @@ __all__ = [
     "geolocate_files",
 ]
 
-__version__ = "0.1.0"
+from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)
 
-# Granule campaigns need xarray and dask.distributed: imported when first used.
-_LAZY_MODULES = ("campaign", "granules")
+# Imported when first used: granule campaigns (they need xarray and dask.distributed), and the
+# orbit input and scan geometry (the orbit input needs python3-sgp4 for TLEs).
+_LAZY_MODULES = ("campaign", "granules", "orbit", "scan")
 
 
 def __getattr__(name: str) -> Any:

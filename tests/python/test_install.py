@@ -73,6 +73,11 @@ def test_cmake_install_into_a_fresh_prefix(tmp_path):
     site = pathlib.Path("lib") / f"python{version}" / "dist-packages"
     assert (prefix / site / "geonav" / "__init__.py").is_file()
     assert (prefix / site / "geonav" / "py.typed").is_file()
+    # The manual page installed is the one made from the help texts, and the package's version
+    # file is installed beside its modules.
+    installed_page = prefix / "share" / "man" / "man1" / "geonav.1"
+    assert installed_page.read_text() == (pathlib.Path(BUILD) / "tools/geonav/geonav.1").read_text()
+    assert (prefix / site / "geonav" / "_version.py").is_file()
     moved = tmp_path / "moved"
     shutil.move(str(prefix), str(moved))
     check_installed(PYTHON, moved / site, moved, tmp_path)

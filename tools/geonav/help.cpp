@@ -1,4 +1,7 @@
 // Help texts of the geonav tool.  See help.h.
+//
+// These texts are the tool's one description: the manual page is made from them at build time
+// (man_page.cpp), so the help and the page cannot disagree.
 #include "help.h"
 
 namespace geonav_cli {
@@ -21,7 +24,7 @@ const char *const kPrecisionOption =
 
 const char *const kTimeForms =
     "  TIME   2024-03-20T12:00:00Z (UTC; fractional seconds allowed; Z optional)\n"
-    "         or YEAR DOY SECONDS: 2024 80 43200 (seconds of day, 0 to 86400)\n";
+    "         or YEAR DOY SECONDS: 2024 80 43200 (seconds of day, 0 to below 86400)\n";
 
 const char *const kSunHelp =
     "usage: geonav sun [-p N] [--input-string TEXT] < RECORDS\n"
@@ -119,7 +122,8 @@ const char *const kDateHelp =
     "Example:\n"
     "  $ geonav date --input-string \"2024-03-20;2000 1;JD 2451910\"\n"
     "  2024-03-20 2024 80 2460390\n"
-    "  2000-01-01 2000 1 2451545\n";
+    "  2000-01-01 2000 1 2451545\n"
+    "  2000-12-31 2000 366 2451910\n";
 
 const char *const kPathHelp =
     "usage: geonav path [--input-string TEXT] < RECORDS\n"
@@ -200,6 +204,13 @@ std::string overview_help()
            "TIME is 2024-03-20T12:00:00Z (UTC) or YEAR DOY SECONDS (2024 80 43200).\n"
            "Angles in degrees, azimuths 0..360 clockwise from north, distances in km.\n"
            "  geonav --version    prints the version\n";
+}
+
+const std::vector<std::string_view> &command_names()
+{
+    static const std::vector<std::string_view> names = {"sun",    "sunvec", "pos",  "look",
+                                                        "locate", "date",   "path", "demo"};
+    return names;
 }
 
 std::string command_help(std::string_view command)

@@ -211,6 +211,7 @@ int run_demo(const DemoSettings &settings, Output &summary)
         }
         progress.update(line + 1, settings.lines);
     }
+    progress.finish();
     const bool csv_written = csv_out.finish();
     if (!close_written(csv, csv_path) || !csv_written) return 1;
 

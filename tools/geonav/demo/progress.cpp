@@ -11,9 +11,16 @@ Progress::Progress()
     : enabled_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now())
 {}
 
-Progress::~Progress()
+Progress::~Progress() { finish(); }
+
+void Progress::finish()
 {
-    if (shown_ >= 0) std::fputs("\r                  \r", stderr);
+    if (shown_ < 0) return;
+    // Blanks over "geonav demo: 100%", then back to the start of the emptied line.
+    std::fputs("\r                  \r", stderr);
+    std::fflush(stderr);
+    shown_ = -1;
+    enabled_ = false;
 }
 
 void Progress::update(int done, int total)

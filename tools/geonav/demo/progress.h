@@ -18,6 +18,11 @@ public:
     // `done` of `total` steps are finished.
     void update(int done, int total);
 
+    // Wipes the percentage and leaves the cursor at the start of that line, so that what is
+    // printed next (the summary) starts on a line of its own; later updates show nothing.
+    // Called before anything else is printed; the destructor calls it too.
+    void finish();
+
 private:
     bool enabled_;
     std::chrono::steady_clock::time_point start_;
