@@ -3,7 +3,9 @@
 The same scene and table as geolocate_scan.cpp, through the package's public functions: the
 spacecraft position from geonav.position, the Sun from geonav.sun_vector at a time, and the
 whole line at once with geonav.locate.  The table's columns (ground point, sensor angles) do
-not depend on the Sun, so they read as those of the C, C++ and Fortran examples.
+not depend on the Sun, so they read as those of the C, C++ and Fortran examples, but for the
+sensor azimuth: the package gives it 0..360 clockwise from north, where the C routine gives
+-180..180 (its negative azimuths plus 360).
 
 Run with the built package: PYTHONPATH=build/python /usr/bin/python3 examples/geolocate_scan.py
 """

@@ -45,4 +45,7 @@ def test_the_python_example_prints_the_cpp_example_table():
     # One unit of the last digit printed: 1e-5 degrees of lon and lat, 1e-4 of the angles.
     for got, want in zip(rows, expected):
         assert got[1:3] == pytest.approx(want[1:3], abs=1.5e-5), (got, want)
-        assert got[3:] == pytest.approx(want[3:], abs=1.5e-4), (got, want)
+        assert got[3] == pytest.approx(want[3], abs=1.5e-4), (got, want)
+        # The package's azimuths run 0..360, the C routine's (the C++ example's) -180..180.
+        assert 0.0 <= got[4] <= 360.0, (got, want)
+        assert got[4] == pytest.approx(want[4] % 360.0, abs=1.5e-4), (got, want)
