@@ -246,7 +246,8 @@ def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
 def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True) -> np.ndarray:
     """The argument checked, as an array of the kernel's dtype (``cast``) or its own."""
     if arg.kind == TIME:
-        array = _time.as_datetime64(value, arg.name, routine.name)
+        # Every time of the package's routines enters the solar theory.
+        array = _time.as_datetime64(value, arg.name, routine.name, served_years=True)
         _check_core(routine, arg, array.shape)
         return array
     array = np.asarray(value)

@@ -14,9 +14,10 @@ the exact value (exact to the microsecond for a ``datetime``, to about
 fraction, within 1e-11 s).  ``NaT`` becomes 2000, day 1, NaN seconds, so that
 its results are NaN where the time enters them.
 
-The solar theory is served for the years 1901 to 2100: a time outside them
-raises ``ValueError`` naming the public function, the argument, the first
-such value and its index (``check_years``).
+The solar theory is served for the years 1901 to 2100: every time the
+navigation, solar and calendar routines take is checked (``check_years``), and
+one outside them raises ``ValueError`` naming the public function, the
+argument, the first such value and its index.
 """
 
 from __future__ import annotations
@@ -107,12 +108,13 @@ def _scalar(item: Any, name: str, function: str) -> np.datetime64:
     )
 
 
-def _from_objects(items: Any, name: str, function: str) -> np.ndarray:
+def _from_objects(items: Any, name: str, function: str, served_years: bool) -> np.ndarray:
     flat = np.empty(np.shape(np.asarray(items, dtype=object)), dtype=object)
     flat[...] = np.asarray(items, dtype=object)
     values = [_scalar(item, name, function) for item in flat.reshape(-1)]
-    for index, value in enumerate(values):
-        check_years(np.asarray(value), name, function, _index_in(flat.shape, index))
+    if served_years:
+        for index, value in enumerate(values):
+            check_years(np.asarray(value), name, function, _index_in(flat.shape, index))
     units = [np.datetime_data(value.dtype) for value in values if not np.isnat(value)]
     if not units:
         return np.full(flat.shape, np.datetime64("NaT", "us"))
@@ -136,11 +138,13 @@ def _from_objects(items: Any, name: str, function: str) -> np.ndarray:
     return out.reshape(flat.shape)
 
 
-def as_datetime64(value: Any, name: str, function: str) -> np.ndarray:
-    """The times of ``value`` as a datetime64 array (any unit), their years checked.
+def as_datetime64(value: Any, name: str, function: str,
+                  served_years: bool = False) -> np.ndarray:
+    """The times of ``value`` as a datetime64 array (any unit).
 
-    TypeError for what is not a time; ValueError for a year outside
-    FIRST_YEAR..LAST_YEAR.
+    TypeError for what is not a time; ValueError for values of a list that no
+    one unit holds, and (``served_years``: for the solar theory's times) for a
+    year outside FIRST_YEAR..LAST_YEAR.
     """
     converted = _from_pandas(value)
     if converted is not None:
@@ -150,17 +154,18 @@ def as_datetime64(value: Any, name: str, function: str) -> np.ndarray:
     elif isinstance(value, _dt.datetime):
         array = np.asarray(np.datetime64(_utc_naive(value), "us"))
     elif isinstance(value, (list, tuple)):
-        array = _from_objects(value, name, function)
+        array = _from_objects(value, name, function, served_years)
     else:
         array = np.asarray(value)
         if array.dtype.kind == "O":
-            array = _from_objects(array, name, function)
+            array = _from_objects(array, name, function, served_years)
         elif array.dtype.kind != "M":
             raise TypeError(
                 f"{function}: {name} must be numpy.datetime64 or datetime (UTC), "
                 f"got dtype {array.dtype}"
             )
-    check_years(array, name, function)
+    if served_years:
+        check_years(array, name, function)
     return array
 
 
