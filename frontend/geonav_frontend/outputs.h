@@ -30,11 +30,11 @@ struct OutputVariable {
     const char *standard_name;  // CF standard name
     const char *long_name;      // CF long name
     const char *units;          // CF units
-    double valid_min;           // CF valid_range, of the values as geolocation gives them
+    double valid_min;           // CF valid_range, of the values as the front ends give them
     double valid_max;
     double fill_value;          // what stands for a missing value in files (NaN in memory)
     const char *dtype;          // numpy name of the stored type
-    bool azimuth;               // clockwise from north: the tool prints it 0..360
+    bool azimuth;               // clockwise from north: the front ends give it 0..360
 };
 
 // The table, indexed by Output.
