@@ -288,15 +288,44 @@ def _write_output(output, partial, encoding, input_path, out_path):
             failure = None
         except Exception as exc:
             failure = exc
+            _release(partial)  # closing it may report the error again: kept quiet too
     if failure is None:
         return
-    _release(partial)
-    code = captured.errno() or getattr(failure, "errno", None)
+    # netCDF says "HDF error" whatever the cause; HDF5 names the errno only when its diagnostics
+    # are printed in this thread. Otherwise a write of the file system's own says what it is.
+    code = captured.errno() or _write_errno(os.path.dirname(partial)) \
+        or getattr(failure, "errno", None)
     if code and code > 0:
         words = os.strerror(code)
         words = words[:1].lower() + words[1:]
         raise GranuleError(input_path, f"{words} (writing {out_path})") from failure
     raise GranuleError(input_path, f"cannot write {out_path}: {_short(failure)}") from failure
+
+
+# Bytes a probe writes to learn why a write failed: more than a chunk of an output's lines.
+_PROBE_BYTES = 1 << 20
+
+
+def _write_errno(directory):
+    """The errno of writing and syncing ``_PROBE_BYTES`` to a new file in ``directory`` (the
+    file removed), or None when that works."""
+    probe = os.path.join(directory, f".geonav-probe.{_run_identity()}")
+    try:
+        fd = os.open(probe, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o600)
+    except OSError as exc:
+        return exc.errno
+    try:
+        block = memoryview(bytes(_PROBE_BYTES))
+        while block:
+            block = block[os.write(fd, block):]
+        os.fsync(fd)
+        return None
+    except OSError as exc:
+        return exc.errno
+    finally:
+        os.close(fd)
+        with contextlib.suppress(OSError):
+            os.remove(probe)
 
 
 def _not_regular(path):
@@ -649,7 +678,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     run = _run_identity()
     _probe_writable(out_dir, run)
 
-    from distributed import Client, wait
+    from distributed import Client
 
     cluster = None
     own_client = client is None
@@ -683,7 +712,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         bar = _Progress(len(inputs), progress)
         finished = failed = 0
         for future, record in _completed(client, futures, inputs, outputs, run, timeout,
-                                         task_timeout, wait):
+                                         task_timeout):
             index = futures[future]
             if record is None:
                 try:
@@ -781,41 +810,46 @@ def _end_processes(pids, grace=10.0):
             break
 
 
-def _completed(client, futures, inputs, outputs, run, timeout, task_timeout, wait):
+def _completed(client, futures, inputs, outputs, run, timeout, task_timeout):
     """(future, record) as the futures finish, record None when the future holds it; a granule
     running longer than ``task_timeout`` comes with a failed record, its future cancelled and its
     worker restarted. TimeoutError when ``timeout`` seconds pass before the last."""
     deadline = None if timeout is None else _time.monotonic() + timeout
     # How often the workers are asked how long their granules have run.
     poll = None if task_timeout is None else min(5.0, max(0.2, task_timeout / 10.0))
+    asked = _time.monotonic()
     by_input = {inputs[index]: future for future, index in futures.items()}
     pending = set(futures)
     while pending:
-        remaining = None if deadline is None else max(deadline - _time.monotonic(), 0.0)
-        waited = remaining if poll is None else (poll if remaining is None
-                                                 else min(poll, remaining))
-        try:
-            done, pending = wait(pending, timeout=waited, return_when="FIRST_COMPLETED")
-        except TimeoutError:
-            if remaining is not None and waited >= remaining:
-                raise TimeoutError(
-                    f"{_count(len(pending), 'granule')} not done after {timeout} s") from None
-            done = set()
+        done = {future for future in pending if future.done()}
+        pending -= done
         for future in done:
             yield future, None
-        if poll is None or not pending:
-            continue
-        for worker, source in _overdue(client, run, task_timeout):
-            future = by_input.get(source)
-            if future not in pending:
-                continue
-            pending.discard(future)
-            future.cancel()
-            _restart(client, worker)
-            yield future, _failed_record(
-                source, outputs[futures[future]],
-                f"not done after {task_timeout:g} s, the time limit of a granule "
-                "(its worker was restarted)")
+        if not pending:
+            break
+        now = _time.monotonic()
+        if deadline is not None and now >= deadline:
+            raise TimeoutError(f"{_count(len(pending), 'granule')} not done after {timeout} s")
+        if poll is not None and now - asked >= poll:
+            asked = now
+            for worker, source in _overdue(client, run, task_timeout):
+                future = by_input.get(source)
+                if future not in pending:
+                    continue
+                pending.discard(future)
+                future.cancel()
+                _restart(client, worker)
+                yield future, _failed_record(
+                    source, outputs[futures[future]],
+                    f"not done after {task_timeout:g} s, the time limit of a granule "
+                    "(its worker was restarted)")
+        if not done:
+            _time.sleep(_WAIT_STEP)
+
+
+# Seconds between looks at the futures still pending (their state is kept up to date by the
+# client's own thread).
+_WAIT_STEP = 0.02
 
 
 def _overdue(client, run, task_timeout):
