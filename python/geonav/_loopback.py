@@ -9,6 +9,8 @@ dashboard address; everything else they do is ``distributed``'s own.
 from __future__ import annotations
 
 import logging
+import signal
+import threading
 
 from distributed import Nanny, Scheduler, SpecCluster, Worker
 from distributed.http.routing import RoutingApplication
@@ -36,7 +38,13 @@ class LoopbackScheduler(Scheduler):
 
 
 class LoopbackWorker(Worker):
-    """A worker with no HTTP server."""
+    """A worker with no HTTP server, deaf to Ctrl-C: the interrupt at a terminal reaches the
+    whole process group, and the campaign that started the worker ends it in order."""
+
+    def __init__(self, *args, **kwargs):
+        if threading.current_thread() is threading.main_thread():
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+        super().__init__(*args, **kwargs)
 
     def start_http_server(self, routes, dashboard_address, default_port=0, ssl_options=None):
         _idle_http_server(self, routes)

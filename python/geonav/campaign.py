@@ -52,6 +52,7 @@ import datetime
 import logging
 import os
 import re
+import signal
 import stat
 import sys
 import tempfile
@@ -684,13 +685,16 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     own_client = client is None
     local = own_client and scheduler is None
     started_processes = _children() if local else set()
+    interrupted = _Interrupts()
+    futures = {}
     try:
         if own_client:
             if scheduler is None:
                 from ._loopback import local_cluster
 
-                cluster = local_cluster(workers or default_workers(len(inputs)), dashboard)
-                client = Client(cluster)
+                with _interrupts_for_this_thread_only():
+                    cluster = local_cluster(workers or default_workers(len(inputs)), dashboard)
+                    client = Client(cluster)
             else:
                 try:
                     client = Client(scheduler, timeout=connect_timeout)
@@ -700,7 +704,6 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                         f"{connect_timeout:g} s: {exc}") from exc
         stamp = _utc_now()
         started = _time.perf_counter()
-        futures = {}
         for index, (source, target) in enumerate(zip(inputs, outputs)):
             history = f"{stamp}: python3 -m geonav geolocate {os.path.basename(source)}"
             future = client.submit(
@@ -712,7 +715,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         bar = _Progress(len(inputs), progress)
         finished = failed = 0
         for future, record in _completed(client, futures, inputs, outputs, run, timeout,
-                                         task_timeout):
+                                         task_timeout, interrupted):
             index = futures[future]
             if record is None:
                 try:
@@ -728,15 +731,43 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         bar.close()
     finally:
         try:
+            if futures and client is not None:
+                with contextlib.suppress(Exception):
+                    client.cancel(list(futures))
             if own_client and client is not None:
                 client.close()
             if cluster is not None:
                 cluster.close()
         finally:
             if local:
+                tracker = _resource_tracker_pid()
+                _end_processes(_children() - started_processes - {tracker})
+                _stop_resource_tracker()
                 _end_processes(_children() - started_processes)
             _remove_partial_files(out_dir, outputs, run)
+            interrupted.restore()
     return CampaignResult(records, seconds)
+
+
+class _Interrupts:
+    """While a campaign runs in the main thread, Ctrl-C (SIGINT) only sets a flag, which the
+    loop that collects the results turns into KeyboardInterrupt: so the interrupt never lands
+    inside the cluster's own calls, and the clean-up that follows runs to its end."""
+
+    def __init__(self):
+        self.event = threading.Event()
+        self.previous = None
+        if threading.current_thread() is threading.main_thread():
+            self.previous = signal.signal(signal.SIGINT, lambda number, frame: self.event.set())
+
+    def check(self):
+        if self.event.is_set():
+            raise KeyboardInterrupt
+
+    def restore(self):
+        if self.previous is not None:
+            signal.signal(signal.SIGINT, self.previous)
+            self.previous = None
 
 
 def _failed_record(source, target, reason):
@@ -791,6 +822,39 @@ def _children():
         return set()
 
 
+@contextlib.contextmanager
+def _interrupts_for_this_thread_only():
+    """Block SIGINT while a cluster starts, so that the threads it starts, and the worker
+    processes they start, inherit it blocked: a Ctrl-C at the terminal, which reaches the whole
+    process group, then interrupts only this thread, and the campaign ends its cluster in
+    order."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
+
+
+def _resource_tracker_pid():
+    """The process id of multiprocessing's resource tracker (started for the semaphores of a
+    cluster's workers), or None."""
+    from multiprocessing import resource_tracker
+
+    return getattr(resource_tracker._resource_tracker, "_pid", None)
+
+
+def _stop_resource_tracker():
+    """End multiprocessing's resource tracker once the workers have ended: it ends when its pipe
+    closes, so it would otherwise outlive this process by a moment."""
+    from multiprocessing import resource_tracker
+
+    with contextlib.suppress(Exception):
+        resource_tracker._resource_tracker._stop()
+
+
 def _end_processes(pids, grace=10.0):
     """Wait for the processes ``pids`` to end (a cluster's workers exit on their own once it is
     closed); terminate, then kill, those still running after ``grace`` seconds."""
@@ -810,7 +874,7 @@ def _end_processes(pids, grace=10.0):
             break
 
 
-def _completed(client, futures, inputs, outputs, run, timeout, task_timeout):
+def _completed(client, futures, inputs, outputs, run, timeout, task_timeout, interrupted):
     """(future, record) as the futures finish, record None when the future holds it; a granule
     running longer than ``task_timeout`` comes with a failed record, its future cancelled and its
     worker restarted. TimeoutError when ``timeout`` seconds pass before the last."""
@@ -821,6 +885,7 @@ def _completed(client, futures, inputs, outputs, run, timeout, task_timeout):
     by_input = {inputs[index]: future for future, index in futures.items()}
     pending = set(futures)
     while pending:
+        interrupted.check()
         done = {future for future in pending if future.done()}
         pending -= done
         for future in done:

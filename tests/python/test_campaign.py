@@ -771,7 +771,7 @@ def test_no_process_outlives_the_command(inputs, big_inputs, tmp_path, ending):
     sources = {"success": inputs, "failure": [inputs[0], tmp_path / "missing.nc"],
                "interrupt": big_inputs}[ending]
     cli = subprocess.Popen([sys.executable, "-m", "geonav", "geolocate", *sources, "--out", out,
-                            "--workers", 2], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            "--workers", "2"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            text=True, start_new_session=True)
     try:
         if ending == "interrupt":
