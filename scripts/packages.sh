@@ -12,7 +12,7 @@ GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev lib
 GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-dask
     python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
-    python3-pip python3-setuptools python3-wheel
+    python3-pip python3-setuptools python3-wheel python3-psutil
     doxygen)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
