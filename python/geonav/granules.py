@@ -144,7 +144,8 @@ def _check_years(values, path):
     if values.dtype.kind == "M":
         known = values[~np.isnat(values)]
         years = known.astype("datetime64[Y]").astype(np.int64) + 1970
-        ends = [str(t.astype("datetime64[us]")) + "Z" for t in known[[0, -1]]] if known.size else []
+        ends = [str(t.astype("datetime64[us]")) + "Z" for t in known[[0, -1]]] \
+            if known.size else []
     else:
         dates = list(values.ravel())
         years = np.array([t.year for t in dates])

@@ -2,8 +2,8 @@
 
 Small granules (tens of lines and samples) on local clusters of two worker processes on
 127.0.0.1 without HTTP servers.  The outputs are checked bit for bit against geonav.locate run
-in this process on the same arrays; the faults (bad inputs, a worker that dies) against the rules of the campaign:
-good outputs complete, bad inputs named, nothing partial left under an output's name; and the
+in this process on the same arrays; the faults (bad inputs, a worker that dies) against the
+rules of the campaign: good outputs complete, bad inputs named, nothing partial left under an output's name; and the
 hostile cases of shared nodes (an output directory that is the input directory, two campaigns
 on one directory, a full or read-only disk, a FIFO among the inputs, a stuck task, an
 unreachable scheduler, Ctrl-C) against the promise: every input answered, nothing destroyed,
