@@ -11,6 +11,7 @@ from __future__ import annotations
 import logging
 import signal
 import threading
+import warnings
 
 from distributed import Nanny, Scheduler, SpecCluster, Worker
 from distributed.http.routing import RoutingApplication
@@ -38,12 +39,16 @@ class LoopbackScheduler(Scheduler):
 
 
 class LoopbackWorker(Worker):
-    """A worker with no HTTP server, deaf to Ctrl-C: the interrupt at a terminal reaches the
-    whole process group, and the campaign that started the worker ends it in order."""
+    """A worker with no HTTP server, deaf to Ctrl-C (the interrupt at a terminal reaches the
+    whole process group, and the campaign that started the worker ends it in order)."""
 
     def __init__(self, *args, **kwargs):
         if threading.current_thread() is threading.main_thread():
             signal.signal(signal.SIGINT, signal.SIG_IGN)
+        # A time beyond datetime64[ns] decodes to cftime dates with a warning of two lines per
+        # read; the granule then fails with the year as its reason, in one line.
+        warnings.filterwarnings("ignore", message="Unable to decode time axis",
+                                module="xarray")
         super().__init__(*args, **kwargs)
 
     def start_http_server(self, routes, dashboard_address, default_port=0, ssl_options=None):

@@ -186,6 +186,12 @@ def corrupt_inputs(good, directory):
     bad["lost_time"] = (directory / "lost_time.nc", f"time is missing at line {LINES - 3}")
     lost.to_netcdf(bad["lost_time"][0], encoding={"time": {
         "units": "microseconds since 2000-01-01", "dtype": "int64", "_FillValue": -1}})
+    bad["year_2300"] = (directory / "year_2300.nc",
+                        "time runs from 2300-01-01T00:00:00Z to 2300-01-01T00:00:39Z, "
+                        "outside the years 1901..2100")
+    far = ds.copy()
+    far["time"] = ("y", 109573.0 + np.arange(LINES) / 86400.0, {"units": "days since 2000-01-01"})
+    far.to_netcdf(bad["year_2300"][0])
     return bad
 
 
