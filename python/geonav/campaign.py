@@ -158,8 +158,8 @@ def _version():
 
 
 def _finished_by(path):
-    """(input, version) in the finishing mark of an output file, None when it carries none;
-    OSError when there is no file, GranuleError-worthy text when it cannot be read."""
+    """(input, version) in the finishing mark of an output file; None when it carries none, is
+    not a regular file or cannot be read; FileNotFoundError when there is no file."""
     import netCDF4
 
     if not stat.S_ISREG(os.stat(path).st_mode):
