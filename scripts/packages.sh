@@ -22,6 +22,7 @@ GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-mypy
     python3-h5py python3-zarr python3-numcodecs netcdf-bin
     python3-sgp4 python3-skyfield python3-erfa
+    python3-psutil
     python3-pandas)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
