@@ -70,8 +70,8 @@ GRANULE_SAMPLES = 1354
 _GRANULE_MICROSECONDS = 300_000_000
 LINE_INTERVAL_SECONDS = _GRANULE_MICROSECONDS / 1e6 / GRANULE_LINES
 # The years the library's solar routines serve: a granule's times must lie in them.
-FIRST_YEAR = 1901
-LAST_YEAR = 2100
+FIRST_YEAR = _time.FIRST_YEAR
+LAST_YEAR = _time.LAST_YEAR
 
 # The time variable of written granules: whole microseconds since this epoch, in 64-bit integers,
 # so that the times read back are exactly the ones written.
