@@ -302,7 +302,8 @@ def _block_times(raw: np.ndarray, unit: np.dtype) -> Tuple[_time.Split, Optional
     """
     if raw.size == 0 or raw.min() == raw.max():
         one = _time.split(raw[:1].view(unit))
-        return _time.Split(*(np.broadcast_to(part, raw.shape) for part in one)), None
+        return _time.Split(*(np.full(raw.shape, part[0], dtype=part.dtype) if raw.size
+                             else part[:0] for part in one)), None
     distinct, inverse = np.unique(raw, return_inverse=True)
     runs = np.count_nonzero(raw[1:] != raw[:-1]) + 1
     order = None if runs == distinct.size else np.argsort(inverse, kind="stable")
@@ -332,23 +333,17 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
         op_dtypes=dtypes + [out.dtype for out in outs],
         casting="same_kind", order="C", buffersize=BLOCK_POINTS,
     )
+    # A blocked routine takes one time argument at most; the points of a block
+    # are put in the order of its times when they are not consecutive already.
     with iterator:
         for block in iterator:
-            order = None
-            inputs: List[Any] = []
+            times, order = None, None
             for arg, array, values in zip(routine.args, arrays, block):
                 if arg.kind == TIME:
                     times, order = _block_times(np.asarray(values), array.dtype)
-                    inputs.append(times)
-                else:
-                    inputs.append(values)
-            if order is not None:
-                inputs = [_time.Split(*(np.ascontiguousarray(p) for p in item))
-                          if isinstance(item, _time.Split) else item[order] for item in inputs]
-            else:
-                inputs = [_time.Split(*(np.ascontiguousarray(p) for p in item))
-                          if isinstance(item, _time.Split) else np.ascontiguousarray(item)
-                          for item in inputs]
+            inputs = [times if arg.kind == TIME
+                      else np.ascontiguousarray(values) if order is None else values[order]
+                      for arg, values in zip(routine.args, block)]
             results = routine.kernel(*inputs, **options)
             for target, result in zip(block[len(operands):], results):
                 if order is None:

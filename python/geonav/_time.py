@@ -218,13 +218,21 @@ def check_years(times: Any, name: str, function: str, at: Any = None) -> None:
 
 
 def _split_fine(times: np.ndarray, unit: str, count: int) -> Split:
+    """``split`` for units finer than the nanosecond, through whole seconds.
+
+    The value in ticks of ``count`` units is parted into whole seconds (floor)
+    and the rest; the seconds of day are the whole seconds of day plus the
+    rest as a fraction (two roundings, within 1e-11 s of the exact value).
+    A multiple unit ("10ps") may overflow 64 bits on the way, so it is
+    counted in Python integers.
+    """
     per_second = _FINE_UNITS[unit]
-    ticks = times.view(np.int64).astype(object) * count if count != 1 else None
     raw = times.view(np.int64)
-    if ticks is None:
+    if count == 1:
         whole = raw // per_second
         fraction = raw - whole * per_second
     else:
+        ticks = raw.astype(object) * count
         whole = np.asarray(ticks // per_second, dtype=np.int64)
         fraction = np.asarray(ticks % per_second, dtype=np.int64)
     coarse = split(whole.astype("datetime64[s]"))
