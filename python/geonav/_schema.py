@@ -19,8 +19,8 @@ import numpy.typing as npt
 
 from . import _core
 
-__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "GROUND_COORDINATES", "location_output", "markdown_table",
-           "compass", "F32Array", "F64Array", "I32Array"]
+__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "GROUND_COORDINATES", "location_output",
+           "markdown_table", "compass", "compass_outputs", "F32Array", "F64Array", "I32Array"]
 
 # The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
 F32Array = npt.NDArray[np.float32]

@@ -98,8 +98,8 @@ def _jdate(jday: np.ndarray) -> Tuple[np.ndarray, ...]:
     return _core.jdate(jday)
 
 
-JDATE = _d.Routine("jdate", (_d.scalar("jday", _d.INTEGER, JDAY_LIMITS),), (_int32("year"), _int32("day_of_year")), _jdate,
-                   YearDay)
+JDATE = _d.Routine("jdate", (_d.scalar("jday", _d.INTEGER, JDAY_LIMITS),),
+                   (_int32("year"), _int32("day_of_year")), _jdate, YearDay)
 
 
 def jdate(jday: ArrayLike) -> YearDay:
