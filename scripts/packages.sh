@@ -8,12 +8,14 @@ GEONAV_BUILD_PACKAGES=(g++ gcc make cmake pkg-config libgsl-dev libboost-dev lib
 # documentation test turns into failures.  libnova is a peer of the
 # benchmarks only, but the default build configures them where Google
 # Benchmark is installed (as on a stock machine), and a peer not found there
-# would read as a skip.
+# would read as a skip.  GDAL reads the DEM tiles of the terrain tests, and
+# PROJ (with its EGM96 geoid grid) is their reference for the undulation.
 GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-dask
     python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
     python3-pip python3-setuptools python3-wheel
-    doxygen)
+    doxygen
+    python3-gdal proj-data python3-pyproj)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernels.h"
+#include "terrain.h"
 
 namespace py = pybind11;
 
@@ -273,4 +274,5 @@ PYBIND11_MODULE(_core, m)
     m.def("jd", &julian_day, py::arg("year"), py::arg("month"), py::arg("day"));
     m.def("jdate", &year_and_day, py::arg("jday"));
     m.def("jddate", &calendar_date, py::arg("jday"));
+    geonav_python::register_terrain(m);
 }
