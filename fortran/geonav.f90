@@ -515,7 +515,7 @@ module geonav
         real(c_double) :: step, min_height, max_height
         integer(c_int) :: tile, tiles_x, tiles_y
         type(c_ptr) :: tile_bounds
-        integer(c_int) :: prepared
+        integer(c_int) :: complete, prepared
     end type geonav_dem
 
     interface

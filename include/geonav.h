@@ -620,6 +620,9 @@ typedef struct geonav_dem {
      * the ellipsoid, metres, over the tile (geoid included); +inf and -inf for
      * a tile without data.  Owned by the caller. */
     const float *tile_bounds;
+    /** Non-zero when every value of the height grid, and of the geoid, is
+     * data: inside the grid there is then a height everywhere. */
+    int complete;
     /** Set by the preparing routines. */
     int prepared;
 } geonav_dem;

@@ -84,7 +84,7 @@ def _read_raster(path: PathLike, what: str) -> Tuple[np.ndarray, list, float, fl
     """Values, geotransform, scale, offset and no-data value of band 1 of a
     longitude/latitude raster that GDAL reads."""
     try:
-        from osgeo import gdal, osr
+        from osgeo import gdal, osr  # type: ignore[import]
     except ImportError as error:  # pragma: no cover - python3-gdal is a test dependency
         raise ImportError("Dem.from_file needs GDAL's Python bindings "
                           "(Debian: python3-gdal)") from error
@@ -334,4 +334,5 @@ def locate_terrain(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: Ar
         view_rows = np.ascontiguousarray(views)
     out = _core.locate_terrain(dem._core, sun_rows, flat(p), flat(v), flat(a), view_rows,
                                per_line)
-    return TerrainLocation(*(o.reshape(lead + (n,)) for o in out))
+    shaped = [np.asarray(o).reshape(lead + (n,)) for o in out]
+    return TerrainLocation(*shaped)

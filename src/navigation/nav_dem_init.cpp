@@ -107,6 +107,20 @@ float float_above(double x)
     return static_cast<double>(f) < x ? std::nextafter(f, INFINITY) : f;
 }
 
+// Whether every value of a grid is data.
+bool every_value_is_data(const geonav_grid &grid)
+{
+    for (int r = 0; r < grid.height; ++r) {
+        for (int c = 0; c < grid.width; ++c) {
+            double v;
+            if (!geonav::grid_cell(grid, r, c, &v)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void mark_unprepared(geonav_dem *dem)
 {
     *dem = geonav_dem{};
@@ -210,6 +224,9 @@ int nav_dem_init(geonav_dem *dem, const geonav_grid *heights, const geonav_grid 
     }
     d.min_height = lo;
     d.max_height = hi;
+    d.complete = geoid == nullptr && every_value_is_data(*heights)
+                     ? 1
+                     : 0;
     d.prepared = kPreparedMark;
     *dem = d;
     return 0;

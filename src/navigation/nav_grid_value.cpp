@@ -79,6 +79,14 @@ bool geonav::grid_wraps(const geonav_grid &grid)
     return std::fabs(span - kFullTurnDegrees) <= kWrapTolerance * kFullTurnDegrees;
 }
 
+bool geonav::grid_covers(const geonav_grid &grid, double lon, double lat)
+{
+    double c;
+    double r;
+    return std::isfinite(lon) && std::isfinite(lat) && fractional_column(grid, lon, &c) &&
+           fractional_row(grid, lat, &r);
+}
+
 bool geonav::grid_cell(const geonav_grid &grid, int row, int col, double *value)
 {
     const std::size_t index =

@@ -140,7 +140,8 @@ double step_length(const geonav_dem &dem, const Sight &s, const Geodetic &g)
     const double w_sq = s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2];
     const double horizontal = std::sqrt(std::fmax(w_sq - along_up * along_up, 0.0));
     const double cell =
-        dem.step * kRadiansPerDegree * kLeastCurvatureRadius * std::fabs(std::cos(g.lat));
+        dem.step * kRadiansPerDegree * kLeastCurvatureRadius *
+        std::sqrt(g.up[0] * g.up[0] + g.up[1] * g.up[1]);
     return cell / horizontal;
 }
 
@@ -608,10 +609,14 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
     }
     *height = 0.0f;
     if (r.status == GEONAV_TERRAIN_GROUND) {
-        // On the ellipsoid of a source that is 0 where there is data.
+        // On the ellipsoid of a source that is 0 where there is data: inside
+        // a grid without gaps that is enough, elsewhere the ground is read.
+        const double x = static_cast<double>(*lon);
+        const double y = static_cast<double>(*lat);
         double ground;
-        if (!geonav::ground_height(*dem, static_cast<double>(*lon), static_cast<double>(*lat),
-                                   &ground)) {
+        const bool data = dem->complete ? geonav::grid_covers(*dem->heights, x, y)
+                                        : geonav::ground_height(*dem, x, y, &ground);
+        if (!data) {
             return GEONAV_TERRAIN_NO_DATA;
         }
     }

@@ -36,6 +36,10 @@ bool grid_box_bounds(const geonav_grid &grid, double lon0, double lon1, double l
 // middle of a grid's columns.
 double longitude_shift(const geonav_grid &grid, double lon);
 
+// Whether a point lies on a grid (within its edge; a wrapping grid covers
+// every longitude).
+bool grid_covers(const geonav_grid &grid, double lon, double lat);
+
 // Whether the columns of a grid span a full turn of longitude.
 bool grid_wraps(const geonav_grid &grid);
 
