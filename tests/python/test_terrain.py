@@ -182,3 +182,18 @@ def test_bad_input_gives_a_clear_error(tmp_path):
     for call, error, words in cases:
         with pytest.raises(error, match=words):
             call()
+
+
+def test_readme_terrain_example_prints_its_documented_output():
+    import re
+    import subprocess
+    import sys
+
+    text = open(os.path.join(SOURCE, "README.md")).read()
+    section = text.split("\n### Terrain-corrected geolocation\n", 1)[1].split("\n### ", 1)[0]
+    match = re.search(r"```python\n(.*?)```\n+Output:\n+```text\n(.*?)```", section, re.S)
+    assert match, "the README's terrain section has no example followed by its output"
+    run = subprocess.run([sys.executable, "-c", match.group(1)], capture_output=True, text=True,
+                         timeout=120, cwd=SOURCE, env=dict(os.environ))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == match.group(2)
