@@ -132,7 +132,7 @@ bool geonav::ground_height(const geonav_dem &dem, double lon, double lat, double
 {
     double h;
     if (dem.heights != nullptr) {
-        if (!nav_grid_value(dem.heights, lon, lat, &h)) {
+        if (!geonav::grid_read(*dem.heights, lon, lat, &h)) {
             return false;
         }
     } else {
@@ -147,7 +147,7 @@ bool geonav::ground_height(const geonav_dem &dem, double lon, double lat, double
     }
     if (dem.geoid != nullptr) {
         double n;
-        if (!nav_grid_value(dem.geoid, lon, lat, &n)) {
+        if (!geonav::grid_read(*dem.geoid, lon, lat, &n)) {
             return false;
         }
         h += n;

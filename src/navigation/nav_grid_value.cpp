@@ -70,7 +70,11 @@ double geonav::longitude_shift(const geonav_grid &grid, double lon)
 {
     const double span = std::fabs(static_cast<double>(grid.width) * grid.transform[1]);
     const double centre = west_edge(grid) + 0.5 * span;
-    return kFullTurnDegrees * std::round((centre - lon) / kFullTurnDegrees);
+    const double off = centre - lon;
+    if (off >= -0.5 * kFullTurnDegrees && off < 0.5 * kFullTurnDegrees) {
+        return 0.0;  // the usual case, without the division
+    }
+    return kFullTurnDegrees * std::round(off / kFullTurnDegrees);
 }
 
 bool geonav::grid_wraps(const geonav_grid &grid)
@@ -85,24 +89,6 @@ bool geonav::grid_covers(const geonav_grid &grid, double lon, double lat)
     double r;
     return std::isfinite(lon) && std::isfinite(lat) && fractional_column(grid, lon, &c) &&
            fractional_row(grid, lat, &r);
-}
-
-bool geonav::grid_cell(const geonav_grid &grid, int row, int col, double *value)
-{
-    const std::size_t index =
-        static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.width) +
-        static_cast<std::size_t>(col);
-    double v;
-    if (grid.type == GEONAV_GRID_INT16) {
-        v = static_cast<double>(static_cast<const std::int16_t *>(grid.values)[index]);
-    } else {
-        v = static_cast<double>(static_cast<const float *>(grid.values)[index]);
-    }
-    if (std::isnan(v) || (grid.has_nodata && v == grid.nodata)) {
-        return false;
-    }
-    *value = v;
-    return true;
 }
 
 // Whether a grid can be read (the contract is in geonav.h).
@@ -124,18 +110,23 @@ int nav_grid_check(const geonav_grid *grid)
 }
 
 // Bilinear value of a grid at a point (the contract is in geonav.h).
-//
-// Along the row first at both rows, then between the rows; the scale and
-// offset are applied to the interpolated stored value.
 int nav_grid_value(const geonav_grid *grid, double lon, double lat, double *value)
 {
+    return geonav::grid_read(*grid, lon, lat, value) ? 1 : 0;
+}
+
+// Along the row first at both rows, then between the rows; the scale and
+// offset are applied to the interpolated stored value.
+bool geonav::grid_read(const geonav_grid &g, double lon, double lat, double *value)
+{
+    const geonav_grid *grid = &g;
     if (!std::isfinite(lon) || !std::isfinite(lat)) {
-        return 0;
+        return false;
     }
     double c;
     double r;
     if (!fractional_column(*grid, lon, &c) || !fractional_row(*grid, lat, &r)) {
-        return 0;
+        return false;
     }
     const bool wraps = geonav::grid_wraps(*grid);
     int c0 = static_cast<int>(std::floor(c));
@@ -159,23 +150,24 @@ int nav_grid_value(const geonav_grid *grid, double lon, double lat, double *valu
         (right && upper && !geonav::grid_cell(*grid, r0, c1, &v01)) ||
         (left && lower && !geonav::grid_cell(*grid, r1, c0, &v10)) ||
         (right && lower && !geonav::grid_cell(*grid, r1, c1, &v11))) {
-        return 0;
+        return false;
     }
     const double first = v00 + (v01 - v00) * wc;
     const double second = v10 + (v11 - v10) * wc;
     const double stored = first + (second - first) * wr;
     *value = stored * grid->scale + grid->offset;
-    return 1;
+    return true;
 }
 
 bool geonav::grid_box_bounds(const geonav_grid &grid, double lon0, double lon1, double lat0,
                              double lat1, double *low, double *high)
 {
-    // Rows: every centre within one cell of the box.
+    // Rows: the centres a read in the box can use, the two on either side
+    // of each point (as nav_grid_value takes them).
     const double ra = (lat0 - grid.transform[3]) / grid.transform[5] - 0.5;
     const double rb = (lat1 - grid.transform[3]) / grid.transform[5] - 0.5;
-    const int row_first = std::max(static_cast<int>(std::floor(std::min(ra, rb))) - 1, 0);
-    const int row_last = std::min(static_cast<int>(std::ceil(std::max(ra, rb))) + 1,
+    const int row_first = std::max(static_cast<int>(std::floor(std::min(ra, rb))), 0);
+    const int row_last = std::min(static_cast<int>(std::floor(std::max(ra, rb))) + 1,
                                   grid.height - 1);
 
     // Columns, the box moved by whole turns next to the grid.
@@ -185,8 +177,8 @@ bool geonav::grid_box_bounds(const geonav_grid &grid, double lon0, double lon1, 
     const double east = lon1 + shift;
     const double ca = (west - grid.transform[0]) / grid.transform[1] - 0.5;
     const double cb = (east - grid.transform[0]) / grid.transform[1] - 0.5;
-    int col_first = static_cast<int>(std::floor(std::min(ca, cb))) - 1;
-    int col_last = static_cast<int>(std::ceil(std::max(ca, cb))) + 1;
+    int col_first = static_cast<int>(std::floor(std::min(ca, cb)));
+    int col_last = static_cast<int>(std::floor(std::max(ca, cb))) + 1;
     if (wraps) {
         if (col_last - col_first + 1 > grid.width) {
             col_first = 0;

@@ -304,7 +304,7 @@ Probe first_change(const geonav_dem &dem, const Sight &s, const Probe &a, const 
 }
 
 // Whether the line, below the ground at `below`, comes out above it again
-// before t_end (sub-steps where the ground may dip under the line).
+// before t_end, tested at the steps of the march.
 bool rises_again(const geonav_dem &dem, const Sight &s, const Probe &below, double t_end, double dt)
 {
     Probe a = below;
@@ -315,13 +315,6 @@ bool rises_again(const geonav_dem &dem, const Sight &s, const Probe &below, doub
         }
         if (b.f > 0.0) {
             return true;
-        }
-        if (may_cross_between(dem, a, b, false)) {
-            Probe before;
-            const Probe change = first_change(dem, s, a, b, &before);
-            if (change.data && change.f > 0.0) {
-                return true;
-            }
         }
         a = b;
     }

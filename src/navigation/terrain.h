@@ -4,6 +4,10 @@
 #ifndef GEONAV_NAVIGATION_TERRAIN_H
 #define GEONAV_NAVIGATION_TERRAIN_H
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
 #include "geonav.h"
 
 namespace geonav {
@@ -27,7 +31,7 @@ bool ground_height(const geonav_dem &dem, double lon, double lat, double *height
 // Least and greatest value (metres, scale and offset applied) of every cell
 // centre that a bilinear read anywhere in the box lon0..lon1, lat0..lat1
 // (degrees, lon0 <= lon1, lat0 <= lat1) can use; false when none of them has
-// data.  Longitudes may exceed the grid's span: a wrapping grid is read
+// data.  The read is a weighted mean of those centres, so it lies within.  Longitudes may exceed the grid's span: a wrapping grid is read
 // around, another one clipped.
 bool grid_box_bounds(const geonav_grid &grid, double lon0, double lon1, double lat0, double lat1,
                      double *low, double *high);
@@ -45,7 +49,26 @@ bool grid_wraps(const geonav_grid &grid);
 
 // A stored value of a grid, widened, and whether it is data (neither the
 // no-data value nor NaN).
-bool grid_cell(const geonav_grid &grid, int row, int col, double *value);
+inline bool grid_cell(const geonav_grid &grid, int row, int col, double *value)
+{
+    const std::size_t index =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.width) +
+        static_cast<std::size_t>(col);
+    double v;
+    if (grid.type == GEONAV_GRID_INT16) {
+        v = static_cast<double>(static_cast<const std::int16_t *>(grid.values)[index]);
+    } else {
+        v = static_cast<double>(static_cast<const float *>(grid.values)[index]);
+    }
+    if (std::isnan(v) || (grid.has_nodata && v == grid.nodata)) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// The bilinear read of nav_grid_value, for the library's own callers.
+bool grid_read(const geonav_grid &grid, double lon, double lat, double *value);
 
 // Whether a source was prepared by nav_dem_init or nav_dem_init_function
 // (and so can be searched).
