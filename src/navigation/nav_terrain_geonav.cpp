@@ -52,6 +52,13 @@ constexpr int kMaxSteps = 100000;
 constexpr int kMaxRefinements = 60;
 // Sub-steps of a step that ends near the ground.
 constexpr int kSubSteps = 8;
+// Steps are shortened by this factor against the rounding of the normal.
+constexpr double kStepSafety = 0.999;
+// Length of the pieces of the line's model, km.
+constexpr double kModelPiece = 20.0;
+// Exact corrections of a crossing found on the model.
+constexpr int kPolishSteps = 4;
+constexpr double kPiRadians = 3.141592653589793;
 // Newton steps onto a surface of constant height.
 constexpr int kSurfaceIterations = 3;
 // A geodetic height within this of the target height ends them, km.
@@ -108,8 +115,89 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
     return true;
 }
 
+// The line's geodetic latitude, longitude (radians) and height (km) as
+// quadratics in t over pieces of kModelPiece km, each through the exact
+// values at its ends and middle.  Over 20 km the error is under a centimetre
+// (it grows with the cube of the piece), so the march and the bracketing
+// need no trigonometric call; the crossing is polished with exact values.
+class LineModel {
+  public:
+    LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
+    {
+        const double w_len =
+            std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+        piece_ = kModelPiece / w_len;
+    }
+
+    const Sight &sight() const { return s_; }
+
+    void at(double t, double *lat, double *lon, double *height)
+    {
+        const double k = std::floor((t - origin_) / piece_);
+        if (!built_ || k != piece_index_) {
+            build(k);
+        }
+        const double x = (t - start_) / piece_;
+        *lat = (lat_[2] * x + lat_[1]) * x + lat_[0];
+        *lon = (lon_[2] * x + lon_[1]) * x + lon_[0];
+        *height = (height_[2] * x + height_[1]) * x + height_[0];
+    }
+
+  private:
+    // q(x) = v0 + x (4 vm - 3 v0 - v1) + x^2 (2 v1 + 2 v0 - 4 vm), x in [0, 1].
+    static void fit(double v0, double vm, double v1, double c[3])
+    {
+        c[0] = v0;
+        c[1] = 4.0 * vm - 3.0 * v0 - v1;
+        c[2] = 2.0 * v1 + 2.0 * v0 - 4.0 * vm;
+    }
+
+    // Longitude b brought within half a turn of a.
+    static double unwrap(double b, double a)
+    {
+        if (b - a > kPiRadians) {
+            return b - 2.0 * kPiRadians;
+        }
+        if (a - b > kPiRadians) {
+            return b + 2.0 * kPiRadians;
+        }
+        return b;
+    }
+
+    void build(double k)
+    {
+        piece_index_ = k;
+        built_ = true;
+        start_ = origin_ + k * piece_;
+        Geodetic g[3];
+        for (int j = 0; j < 3; ++j) {
+            double point[3];
+            point_at(s_, start_ + 0.5 * j * piece_, point);
+            g[j] = geonav::geodetic_from_earth_fixed(point);
+        }
+        fit(g[0].lat, g[1].lat, g[2].lat, lat_);
+        fit(g[0].lon, unwrap(g[1].lon, g[0].lon), unwrap(g[2].lon, g[0].lon), lon_);
+        fit(g[0].height, g[1].height, g[2].height, height_);
+    }
+
+    static void point_at(const Sight &s, double t, double point[3])
+    {
+        for (int j = 0; j < 3; ++j) {
+            point[j] = s.p[j] + t * s.w[j];
+        }
+    }
+
+    const Sight &s_;
+    double origin_;
+    double piece_;
+    double piece_index_ = 0.0;
+    bool built_ = false;
+    double start_ = 0.0;
+    double lat_[3] = {}, lon_[3] = {}, height_[3] = {};
+};
+
 // A point of the line tested against the ground: f is the line's height
-// minus the ground's, km.
+// minus the ground's, km.  The normal `up` of g is set by exact probes only.
 struct Probe {
     double t;
     double f;
@@ -117,31 +205,53 @@ struct Probe {
     bool data;
 };
 
-Probe probe(const geonav_dem &dem, const Sight &s, double t)
+void test_ground(const geonav_dem &dem, Probe &pr)
+{
+    double ground;
+    pr.data = geonav::ground_height(dem, pr.g.lon * kDegreesPerRadian,
+                                    pr.g.lat * kDegreesPerRadian, &ground);
+    pr.f = pr.data ? pr.g.height - ground / kMetresPerKilometre : 0.0;
+}
+
+// A test with the exact geodetic coordinates of the point.
+Probe exact_probe(const geonav_dem &dem, const Sight &s, double t)
 {
     Probe pr;
     pr.t = t;
     double point[3];
     point_at(s, t, point);
     pr.g = geonav::geodetic_from_earth_fixed(point);
-    double ground;
-    pr.data = geonav::ground_height(dem, pr.g.lon * kDegreesPerRadian,
-                                    pr.g.lat * kDegreesPerRadian, &ground);
-    pr.f = pr.data ? pr.g.height - ground / kMetresPerKilometre : 0.0;
+    test_ground(dem, pr);
+    return pr;
+}
+
+// A test with the line's coordinates from the model.
+Probe probe(const geonav_dem &dem, LineModel &m, double t)
+{
+    Probe pr;
+    pr.t = t;
+    m.at(t, &pr.g.lat, &pr.g.lon, &pr.g.height);
+    test_ground(dem, pr);
     return pr;
 }
 
 // The step in t that moves the line at most one grid cell over the ground,
 // about the point g: the cell's least length on the ground over the line's
 // horizontal rate.  Infinite for a vertical line.
-double step_length(const geonav_dem &dem, const Sight &s, const Geodetic &g)
+double step_length(const geonav_dem &dem, const Sight &s, double t)
 {
-    const double along_up = s.w[0] * g.up[0] + s.w[1] * g.up[1] + s.w[2] * g.up[2];
+    // The normal from the ellipsoid's gradient (x, y, z / (1 - f)^2) at the
+    // point: within 1e-5 radian of the geodetic normal at terrain heights.
+    double point[3];
+    point_at(s, t, point);
+    const double gz = point[2] * geonav::kInverseAxisRatioSq;
+    const double len = std::sqrt(point[0] * point[0] + point[1] * point[1] + gz * gz);
+    const double up[3] = {point[0] / len, point[1] / len, gz / len};
+    const double along_up = s.w[0] * up[0] + s.w[1] * up[1] + s.w[2] * up[2];
     const double w_sq = s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2];
     const double horizontal = std::sqrt(std::fmax(w_sq - along_up * along_up, 0.0));
-    const double cell =
-        dem.step * kRadiansPerDegree * kLeastCurvatureRadius *
-        std::sqrt(g.up[0] * g.up[0] + g.up[1] * g.up[1]);
+    const double cell = dem.step * kRadiansPerDegree * kLeastCurvatureRadius *
+                        std::sqrt(up[0] * up[0] + up[1] * up[1]) * kStepSafety;
     return cell / horizontal;
 }
 
@@ -162,25 +272,26 @@ Found found(int status)
     return r;
 }
 
-// Refines a bracket (a above the ground, b at or below it) to the crossing.
-Found refine(const geonav_dem &dem, const Sight &s, const Probe &above, const Probe &below)
+// Refines a bracket (a above the ground, b at or below it) to the crossing:
+// on the model, then with exact values, from the bracket's slope.
+Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Probe &below)
 {
     Probe a = above;
     Probe b = below;
     double fa = a.f;
     double fb = b.f;
     int kept = 0;  // which end stayed last time: +1 a, -1 b
+    const Sight &s = m.sight();
     const double w_len =
         std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
     Probe c = b;
-    for (int k = 0; k < kMaxRefinements; ++k) {
+    int k = 0;
+    for (; k < kMaxRefinements; ++k) {
         if (std::fabs(c.f) <= kHeightTolerance || (b.t - a.t) * w_len <= kBracketTolerance) {
-            Found r = found(GEONAV_TERRAIN_GROUND);
-            r.at = c;
-            return r;
+            break;
         }
         const double t = b.t - fb * (b.t - a.t) / (fb - fa);
-        c = probe(dem, s, t);
+        c = probe(dem, m, t);
         if (!c.data) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -200,7 +311,25 @@ Found refine(const geonav_dem &dem, const Sight &s, const Probe &above, const Pr
             kept = 1;
         }
     }
-    return found(GEONAV_TERRAIN_LIMITS);
+    if (k == kMaxRefinements) {
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+    const double slope = b.t > a.t ? (b.f - a.f) / (b.t - a.t) : 0.0;
+    Probe e = exact_probe(dem, s, c.t);
+    for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance &&
+                    slope < 0.0;
+         ++j) {
+        e = exact_probe(dem, s, e.t - e.f / slope);
+    }
+    if (!e.data) {
+        return found(GEONAV_TERRAIN_NO_DATA);
+    }
+    if (!(std::fabs(e.f) <= kHeightTolerance)) {
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+    Found r = found(GEONAV_TERRAIN_GROUND);
+    r.at = e;
+    return r;
 }
 
 // Where the search runs: from t_start (on the surface of the greatest
@@ -286,7 +415,7 @@ bool may_cross_between(const geonav_dem &dem, const Probe &a, const Probe &b, bo
 // The first sub-step of a..b (kSubSteps of them) whose side of the ground
 // differs from a's; b when none does.  `before` receives the sub-step
 // before it.
-Probe first_change(const geonav_dem &dem, const Sight &s, const Probe &a, const Probe &b,
+Probe first_change(const geonav_dem &dem, LineModel &s, const Probe &a, const Probe &b,
                    Probe *before)
 {
     Probe prev = a;
@@ -305,7 +434,7 @@ Probe first_change(const geonav_dem &dem, const Sight &s, const Probe &a, const 
 
 // Whether the line, below the ground at `below`, comes out above it again
 // before t_end, tested at the steps of the march.
-bool rises_again(const geonav_dem &dem, const Sight &s, const Probe &below, double t_end, double dt)
+bool rises_again(const geonav_dem &dem, LineModel &s, const Probe &below, double t_end, double dt)
 {
     Probe a = below;
     for (int k = 0; k < kMaxSteps && a.t < t_end; ++k) {
@@ -322,7 +451,7 @@ bool rises_again(const geonav_dem &dem, const Sight &s, const Probe &below, doub
 }
 
 // The march of step 3 and the test of step 4.
-Found march(const geonav_dem &dem, const Sight &s, const Stretch &st)
+Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
 {
     Probe a = probe(dem, s, st.t_start);
     if (!a.data) {
@@ -331,7 +460,7 @@ Found march(const geonav_dem &dem, const Sight &s, const Stretch &st)
     if (!(a.f > 0.0)) {
         return found(GEONAV_TERRAIN_LIMITS);
     }
-    const double dt = step_length(dem, s, a.g);
+    const double dt = step_length(dem, s.sight(), st.t_start);
     if (!(dt > 0.0)) {
         return found(GEONAV_TERRAIN_LIMITS);
     }
@@ -381,7 +510,7 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
         return found(GEONAV_TERRAIN_MISS);
     }
     double t = std::fmax(near, 0.0);
-    Probe pr = probe(dem, s, t);
+    Probe pr = exact_probe(dem, s, t);
     for (int k = 0; k < kSurfaceIterations; ++k) {
         const double off = pr.g.height - h;
         if (std::fabs(off) <= kSurfaceTolerance) {
@@ -389,7 +518,7 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
         }
         const double rate = s.w[0] * pr.g.up[0] + s.w[1] * pr.g.up[1] + s.w[2] * pr.g.up[2];
         t -= off / rate;
-        pr = probe(dem, s, t);
+        pr = exact_probe(dem, s, t);
     }
     Found r = found(pr.data ? GEONAV_TERRAIN_GROUND : GEONAV_TERRAIN_NO_DATA);
     r.at = pr;
@@ -399,18 +528,16 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
-int tile_bounds_under(const geonav_dem &dem, const Sight &s, const Stretch &st, double *low,
+int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, double *low,
                       double *high)
 {
     if (dem.tile < 1 || dem.heights == nullptr) {
         return -1;
     }
     const geonav_grid &grid = *dem.heights;
-    double a[3], b[3];
-    point_at(s, st.t_start, a);
-    point_at(s, st.t_end, b);
-    const Geodetic ga = geonav::geodetic_from_earth_fixed(a);
-    const Geodetic gb = geonav::geodetic_from_earth_fixed(b);
+    Geodetic ga, gb;
+    s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
+    s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
     double lon_a = ga.lon * kDegreesPerRadian;
     double lon_b = gb.lon * kDegreesPerRadian;
     if (std::fabs(lon_b - lon_a) > geonav::kHalfTurnDegrees) {
@@ -465,12 +592,15 @@ Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const 
 {
     double low = dem.min_height;
     double high = dem.max_height;
+    // The model of the line starts where the whole source's bounds start the
+    // search; the tiles' stretch lies within.
+    Stretch whole;
+    if (low != high && !stretch_between(s, low, high, &whole)) {
+        return found(GEONAV_TERRAIN_MISS);
+    }
+    LineModel model(s, low != high ? whole.t_start : 0.0);
     if (low != high) {
-        Stretch st;
-        if (!stretch_between(s, low, high, &st)) {
-            return found(GEONAV_TERRAIN_MISS);
-        }
-        const int tiles = tile_bounds_under(dem, s, st, &low, &high);
+        const int tiles = tile_bounds_under(dem, model, whole, &low, &high);
         if (tiles == 0) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -490,7 +620,7 @@ Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const 
     if (!stretch_between(s, low, high, &st)) {
         return found(GEONAV_TERRAIN_MISS);
     }
-    return march(dem, s, st);
+    return march(dem, model, st);
 }
 
 // nav_get_geonav's local frame: east horizontal, north = up x east, both
