@@ -47,8 +47,8 @@ double pass(const geonav_dem *dem, const std::array<float, 3> &sun, Outputs &o)
                                &o.lat[at], &o.sz[at], &o.sa[at], &o.vz[at], &o.va[at]);
         } else {
             nav_terrain_line(dem, sun.data(), st.pos, st.vel, st.angles, views, n, &o.lon[at],
-                             &o.lat[at], &o.height[at], &o.sz[at], &o.sa[at], &o.vz[at],
-                             &o.va[at], &o.status[at]);
+                             &o.lat[at], &o.height[at], &o.sz[at], &o.sa[at], &o.vz[at], &o.va[at],
+                             &o.status[at]);
         }
     }
     const auto end = std::chrono::steady_clock::now();
@@ -147,10 +147,9 @@ int main(int argc, char **argv)
         std::printf("%-10s line call %6.1f ns/sample, terrain %7.1f ns/sample, ratio %.2f; "
                     "status ground %.2f%% no-data %.2f%% occluded %.2f%% limits %.2f%% "
                     "miss %.2f%%\n",
-                    c.name, line_ns, terrain_ns, terrain_ns / line_ns,
-                    100.0 * counts[0] / samples, 100.0 * counts[1] / samples,
-                    100.0 * counts[2] / samples, 100.0 * counts[3] / samples,
-                    100.0 * counts[4] / samples);
+                    c.name, line_ns, terrain_ns, terrain_ns / line_ns, 100.0 * counts[0] / samples,
+                    100.0 * counts[1] / samples, 100.0 * counts[2] / samples,
+                    100.0 * counts[3] / samples, 100.0 * counts[4] / samples);
     }
     return 0;
 }

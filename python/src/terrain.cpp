@@ -96,7 +96,7 @@ HeldGrid hold_grid(const py::array &values, const std::vector<double> &transform
 // The prepared source: the grids, the tile bounds and the geonav_dem that
 // points to them.  Not copyable (the pointers are into this object).
 class Dem {
-  public:
+public:
     Dem(const py::array &values, const std::vector<double> &transform, double scale, double offset,
         std::optional<double> nodata, std::optional<py::array> geoid,
         std::optional<std::vector<double>> geoid_transform, int tile)
@@ -148,15 +148,14 @@ class Dem {
         return out;
     }
 
-  private:
+private:
     HeldGrid heights_;
     std::unique_ptr<HeldGrid> geoid_;
     std::vector<float> bounds_;
     geonav_dem dem_{};
 };
 
-template <typename T>
-void expect_size(const CArray<T> &a, std::size_t n, const char *name)
+template <typename T> void expect_size(const CArray<T> &a, std::size_t n, const char *name)
 {
     if (static_cast<std::size_t>(a.size()) != n) {
         throw std::invalid_argument(std::string(name) + ": expected " + std::to_string(n) +
@@ -209,9 +208,9 @@ py::tuple locate_terrain(const Dem &source, const CArray<float> &sun, const CArr
             const float *v = view.data() + (per_line ? 3 * at : 0);
             const auto *view_rows = reinterpret_cast<const float(*)[3]>(v);
             const float *p = pos.data() + 3 * i;
-            nav_terrain_line(&dem, sun.data() + 3 * i, p, vel.data() + 3 * i,
-                             angles.data() + 3 * i, view_rows, n, o[0] + at, o[1] + at, o[6] + at,
-                             o[2] + at, o[3] + at, o[4] + at, o[5] + at, status.data());
+            nav_terrain_line(&dem, sun.data() + 3 * i, p, vel.data() + 3 * i, angles.data() + 3 * i,
+                             view_rows, n, o[0] + at, o[1] + at, o[6] + at, o[2] + at, o[3] + at,
+                             o[4] + at, o[5] + at, status.data());
             for (std::size_t k = 0; k < samples; ++k) {
                 st[at + k] = static_cast<std::int8_t>(status[k]);
                 if (status[k] == GEONAV_TERRAIN_MISS) {

@@ -16,8 +16,8 @@
 
 namespace {
 
-using geonav::kHalfTurnDegrees;
 using geonav::kFullTurnDegrees;
+using geonav::kHalfTurnDegrees;
 
 // The value of geonav_dem::prepared once a preparing routine has filled it.
 constexpr int kPreparedMark = 0x67656f6e;
@@ -121,10 +121,7 @@ bool every_value_is_data(const geonav_grid &grid)
     return true;
 }
 
-void mark_unprepared(geonav_dem *dem)
-{
-    *dem = geonav_dem{};
-}
+void mark_unprepared(geonav_dem *dem) { *dem = geonav_dem{}; }
 
 }  // namespace
 
@@ -224,9 +221,7 @@ int nav_dem_init(geonav_dem *dem, const geonav_grid *heights, const geonav_grid 
     }
     d.min_height = lo;
     d.max_height = hi;
-    d.complete = geoid == nullptr && every_value_is_data(*heights)
-                     ? 1
-                     : 0;
+    d.complete = geoid == nullptr && every_value_is_data(*heights) ? 1 : 0;
     d.prepared = kPreparedMark;
     *dem = d;
     return 0;

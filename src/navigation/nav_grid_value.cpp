@@ -145,7 +145,7 @@ bool geonav::grid_read(const geonav_grid &g, double lon, double lat, double *val
     // A centre whose weight is zero (on a row or column of centres, or held
     // at the edge) is not read: its lack of data does not matter.
     double v00 = 0.0, v01 = 0.0, v10 = 0.0, v11 = 0.0;
-    const bool left = wc < 1.0, right = wc > 0.0, upper = wr < 1.0, lower = wr > 0.0;
+    const bool left = wc<1.0, right = wc> 0.0, upper = wr<1.0, lower = wr> 0.0;
     if ((left && upper && !geonav::grid_cell(*grid, r0, c0, &v00)) ||
         (right && upper && !geonav::grid_cell(*grid, r0, c1, &v01)) ||
         (left && lower && !geonav::grid_cell(*grid, r1, c0, &v10)) ||
@@ -167,8 +167,8 @@ bool geonav::grid_box_bounds(const geonav_grid &grid, double lon0, double lon1, 
     const double ra = (lat0 - grid.transform[3]) / grid.transform[5] - 0.5;
     const double rb = (lat1 - grid.transform[3]) / grid.transform[5] - 0.5;
     const int row_first = std::max(static_cast<int>(std::floor(std::min(ra, rb))), 0);
-    const int row_last = std::min(static_cast<int>(std::floor(std::max(ra, rb))) + 1,
-                                  grid.height - 1);
+    const int row_last =
+        std::min(static_cast<int>(std::floor(std::max(ra, rb))) + 1, grid.height - 1);
 
     // Columns, the box moved by whole turns next to the grid.
     const bool wraps = grid_wraps(grid);

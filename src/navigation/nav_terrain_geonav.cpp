@@ -121,11 +121,10 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
 // (it grows with the cube of the piece), so the march and the bracketing
 // need no trigonometric call; the crossing is polished with exact values.
 class LineModel {
-  public:
+public:
     LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
     {
-        const double w_len =
-            std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
         piece_ = kModelPiece / w_len;
     }
 
@@ -143,7 +142,7 @@ class LineModel {
         *height = (height_[2] * x + height_[1]) * x + height_[0];
     }
 
-  private:
+private:
     // q(x) = v0 + x (4 vm - 3 v0 - v1) + x^2 (2 v1 + 2 v0 - 4 vm), x in [0, 1].
     static void fit(double v0, double vm, double v1, double c[3])
     {
@@ -208,8 +207,8 @@ struct Probe {
 void test_ground(const geonav_dem &dem, Probe &pr)
 {
     double ground;
-    pr.data = geonav::ground_height(dem, pr.g.lon * kDegreesPerRadian,
-                                    pr.g.lat * kDegreesPerRadian, &ground);
+    pr.data = geonav::ground_height(dem, pr.g.lon * kDegreesPerRadian, pr.g.lat * kDegreesPerRadian,
+                                    &ground);
     pr.f = pr.data ? pr.g.height - ground / kMetresPerKilometre : 0.0;
 }
 
@@ -282,8 +281,7 @@ Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Prob
     double fb = b.f;
     int kept = 0;  // which end stayed last time: +1 a, -1 b
     const Sight &s = m.sight();
-    const double w_len =
-        std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+    const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
     Probe c = b;
     int k = 0;
     for (; k < kMaxRefinements; ++k) {
@@ -316,8 +314,7 @@ Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Prob
     }
     const double slope = b.t > a.t ? (b.f - a.f) / (b.t - a.t) : 0.0;
     Probe e = exact_probe(dem, s, c.t);
-    for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance &&
-                    slope < 0.0;
+    for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance && slope < 0.0;
          ++j) {
         e = exact_probe(dem, s, e.t - e.f / slope);
     }
@@ -693,8 +690,8 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     *out.lat = static_cast<float>(at.g.lat * kDegreesPerRadian);
     *out.lon = static_cast<float>(at.g.lon * kDegreesPerRadian);
     *out.height = static_cast<float>(at.g.height * kMetresPerKilometre);
-    *out.solar_zenith = static_cast<float>(
-        zenith_degrees(static_cast<double>(se), static_cast<double>(sn), su));
+    *out.solar_zenith =
+        static_cast<float>(zenith_degrees(static_cast<double>(se), static_cast<double>(sn), su));
     *out.solar_azimuth = static_cast<float>(
         std::atan2(static_cast<double>(se), static_cast<double>(sn)) * kDegreesPerRadian);
     *out.sensor_zenith = zenith;
@@ -712,8 +709,8 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
     if (!geonav::dem_prepared(dem)) {
         return GEONAV_TERRAIN_EDEM;
     }
-    const Outputs out = {lon, lat, height, solar_zenith, solar_azimuth, sensor_zenith,
-                         sensor_azimuth};
+    const Outputs out = {lon,           lat,           height,        solar_zenith,
+                         solar_azimuth, sensor_zenith, sensor_azimuth};
     Found r = found(GEONAV_TERRAIN_MISS);
     if (!(coef[9] < 0.0f)) {
         r = search(*dem, make_sight(pos, view, orient_mat), coef, view);

@@ -14,9 +14,9 @@ namespace geonav {
 
 // Geodetic coordinates of an Earth-fixed point.
 struct Geodetic {
-    double lat, lon;          // radians
-    double height;            // km above the ellipsoid, along its normal
-    double up[3];             // unit ellipsoid normal through the point
+    double lat, lon;  // radians
+    double height;    // km above the ellipsoid, along its normal
+    double up[3];     // unit ellipsoid normal through the point
 };
 
 // Geodetic latitude, longitude and height of an Earth-fixed point, km, by
@@ -51,9 +51,8 @@ bool grid_wraps(const geonav_grid &grid);
 // no-data value nor NaN).
 inline bool grid_cell(const geonav_grid &grid, int row, int col, double *value)
 {
-    const std::size_t index =
-        static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.width) +
-        static_cast<std::size_t>(col);
+    const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.width) +
+                              static_cast<std::size_t>(col);
     double v;
     if (grid.type == GEONAV_GRID_INT16) {
         v = static_cast<double>(static_cast<const std::int16_t *>(grid.values)[index]);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,8 +91,8 @@ struct Grid {
         grid.scale = 1.0;
         for (int r = 0; r < height; ++r) {
             for (int c = 0; c < width; ++c) {
-                values[static_cast<std::size_t>(r) * width + c] = static_cast<float>(
-                    h(west + (c + 0.5) * cell, north - (r + 0.5) * cell));
+                values[static_cast<std::size_t>(r) * width + c] =
+                    static_cast<float>(h(west + (c + 0.5) * cell, north - (r + 0.5) * cell));
             }
         }
     }
@@ -179,8 +180,8 @@ RefCrossing ref_crossing(const Scene &s, const float view[3],
     double w[3], p[3];
     for (int j = 0; j < 3; ++j) {
         p[j] = s.pos[j];
-        w[j] = double(s.m[0][j]) * view[0] + double(s.m[1][j]) * view[1] +
-               double(s.m[2][j]) * view[2];
+        w[j] =
+            double(s.m[0][j]) * view[0] + double(s.m[1][j]) * view[1] + double(s.m[2][j]) * view[2];
     }
     const double w_len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     auto at = [&](double t) {
@@ -252,9 +253,13 @@ Terrain terrain_sample(const geonav_dem &dem, const Scene &s, const float view[3
 
 // A shape placed about the ellipsoid point (lon0, lat0) of a view; toward is
 // +1 or -1, the side of the point that faces the sensor in longitude.
-using Shape = std::function<double(double lon, double lat, double lon0, double lat0, double toward)>;
+using Shape =
+    std::function<double(double lon, double lat, double lon0, double lat0, double toward)>;
 
-double km_east(double lon, double lon0, double lat0) { return (lon - lon0) * kRad * kA * std::cos(lat0 * kRad); }
+double km_east(double lon, double lon0, double lat0)
+{
+    return (lon - lon0) * kRad * kA * std::cos(lat0 * kRad);
+}
 double km_north(double lat, double lat0) { return (lat - lat0) * kRad * kA; }
 
 struct ShapeCase {
@@ -313,9 +318,8 @@ TEST(NavTerrain, SyntheticShapesAgainstBruteForce)
             const Grid g = grid_about(lon0, lat0, 0.4, [&](double lon, double lat) {
                 return shape.height_m(lon, lat, lon0, lat0, toward);
             });
-            const RefCrossing ref = ref_crossing(s, view.data(), [&](double lon, double lat) {
-                return ref_bilinear(g, lon, lat);
-            });
+            const RefCrossing ref = ref_crossing(
+                s, view.data(), [&](double lon, double lat) { return ref_bilinear(g, lon, lat); });
             ASSERT_TRUE(ref.found) << shape.name << " at scan " << scan;
             occluded_cases += ref.emerges_km > 0.02 ? 1 : 0;
             for (int tile : kTileSizes) {
@@ -421,8 +425,10 @@ TEST(NavTerrain, ConstantHeightAgainstRaisedEllipsoid)
                 }
                 const double ah = kA + h_m / 1000.0, bh = kB + h_m / 1000.0;
                 const double qa = (w[0] * w[0] + w[1] * w[1]) / (ah * ah) + w[2] * w[2] / (bh * bh);
-                const double qb = 2 * ((p[0] * w[0] + p[1] * w[1]) / (ah * ah) + p[2] * w[2] / (bh * bh));
-                const double qc = (p[0] * p[0] + p[1] * p[1]) / (ah * ah) + p[2] * p[2] / (bh * bh) - 1;
+                const double qb =
+                    2 * ((p[0] * w[0] + p[1] * w[1]) / (ah * ah) + p[2] * w[2] / (bh * bh));
+                const double qc =
+                    (p[0] * p[0] + p[1] * p[1]) / (ah * ah) + p[2] * p[2] / (bh * bh) - 1;
                 const double t = (-qb - std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
                 const double x[3] = {p[0] + t * w[0], p[1] + t * w[1], p[2] + t * w[2]};
                 const RefGeodetic expect = ref_geodetic(x);
@@ -523,6 +529,46 @@ TEST(NavTerrain, ZeroGroundGivesTheLineCallBitForBit)
             }
         }
     }
+}
+
+TEST(NavTerrain, ThreadsSharingOneSourceGetTheSerialBits)
+{
+    // Rough ground under a scan, one prepared source, lines geolocated by
+    // four threads at once against the same lines one after another.
+    const Grid g(15.0, 14.0, 1200, 960, kCell, [](double lon, double lat) {
+        return 1500.0 + 1400.0 * std::sin(lon * 40.0) * std::cos(lat * 55.0);
+    });
+    std::vector<float> bounds(2 * nav_dem_tile_count(&g.grid, 16));
+    geonav_dem dem;
+    ASSERT_EQ(nav_dem_init(&dem, &g.grid, nullptr, 16, bounds.data()), 0);
+    const int n = 301, lines = 16;
+    std::vector<float> views(3 * n);
+    for (int k = 0; k < n; ++k) {
+        const std::vector<float> v = scan_view(-50.0 + 100.0 * k / (n - 1));
+        std::copy(v.begin(), v.end(), views.begin() + 3 * k);
+    }
+    const auto *view = reinterpret_cast<const float(*)[3]>(views.data());
+    auto run = [&](int line, std::vector<float> &out, std::vector<int> &status) {
+        const Scene s(10.0f + 0.05f * line, 20.0f);
+        float *o = out.data() + static_cast<std::size_t>(line) * 7 * n;
+        nav_terrain_line(&dem, s.sun, s.pos, s.vel, s.angles, view, n, o, o + n, o + 2 * n,
+                         o + 3 * n, o + 4 * n, o + 5 * n, o + 6 * n,
+                         status.data() + static_cast<std::size_t>(line) * n);
+    };
+    std::vector<float> serial(7 * n * lines), parallel(7 * n * lines);
+    std::vector<int> serial_status(n * lines), parallel_status(n * lines);
+    for (int i = 0; i < lines; ++i) run(i, serial, serial_status);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < lines; i += 4) run(i, parallel, parallel_status);
+        });
+    }
+    for (std::thread &t : threads) t.join();
+    EXPECT_TRUE(same_bits(parallel.data(), serial.data(), 7 * n * lines));
+    EXPECT_EQ(parallel_status, serial_status);
+    EXPECT_GT(std::count(serial_status.begin(), serial_status.end(), GEONAV_TERRAIN_GROUND),
+              n * lines / 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -656,7 +702,8 @@ TEST(NavTerrain, BadGridsAreRefused)
         {"zero column step", [](geonav_grid &g) { g.transform[1] = 0.0; }, GEONAV_TERRAIN_ESTEP},
         {"zero row step", [](geonav_grid &g) { g.transform[5] = 0.0; }, GEONAV_TERRAIN_ESTEP},
         {"NaN step", [](geonav_grid &g) { g.transform[1] = NAN; }, GEONAV_TERRAIN_ESTEP},
-        {"infinite origin", [](geonav_grid &g) { g.transform[3] = INFINITY; }, GEONAV_TERRAIN_ESTEP},
+        {"infinite origin", [](geonav_grid &g) { g.transform[3] = INFINITY; },
+         GEONAV_TERRAIN_ESTEP},
         {"rotated", [](geonav_grid &g) { g.transform[2] = 0.1; }, GEONAV_TERRAIN_ESTEP},
         {"no columns", [](geonav_grid &g) { g.width = 0; }, GEONAV_TERRAIN_EGRID},
         {"negative rows", [](geonav_grid &g) { g.height = -3; }, GEONAV_TERRAIN_EGRID},
@@ -682,8 +729,8 @@ TEST(NavTerrain, BadGridsAreRefused)
         EXPECT_EQ(nav_terrain_line(&dem, s.sun, s.pos, s.vel, s.angles, v, 1, &out[0], &out[1],
                                    &out[2], &out[3], &out[4], &out[5], &out[6], &status),
                   GEONAV_TERRAIN_EDEM);
-        EXPECT_EQ(nav_terrain_geonav(&dem, s.sun, s.pos, view.data(), s.coef, s.m, &out[0],
-                                     &out[1], &out[2], &out[3], &out[4], &out[5], &out[6]),
+        EXPECT_EQ(nav_terrain_geonav(&dem, s.sun, s.pos, view.data(), s.coef, s.m, &out[0], &out[1],
+                                     &out[2], &out[3], &out[4], &out[5], &out[6]),
                   GEONAV_TERRAIN_EDEM);
         EXPECT_EQ(status, -9);
         for (float o : out) EXPECT_EQ(o, -7.0f);
