@@ -190,14 +190,16 @@ int nav_dem_init(geonav_dem *dem, const geonav_grid *heights, const geonav_grid 
         block_bounds(*heights, geoid, 0, heights->height - 1, 0, heights->width - 1, &lo, &hi);
     } else {
         d.tile = tile;
-        d.tiles_x = (heights->width + tile - 1) / tile;
-        d.tiles_y = (heights->height + tile - 1) / tile;
+        // In long long: width + tile - 1 may pass INT_MAX for a large tile.
+        const long long t = tile;
+        d.tiles_x = static_cast<int>((static_cast<long long>(heights->width) + t - 1) / t);
+        d.tiles_y = static_cast<int>((static_cast<long long>(heights->height) + t - 1) / t);
         for (int ty = 0; ty < d.tiles_y; ++ty) {
             for (int tx = 0; tx < d.tiles_x; ++tx) {
                 const int r0 = ty * tile;
                 const int c0 = tx * tile;
-                const int r1 = std::min(r0 + tile, heights->height) - 1;
-                const int c1 = std::min(c0 + tile, heights->width) - 1;
+                const int r1 = r0 + std::min(tile, heights->height - r0) - 1;
+                const int c1 = c0 + std::min(tile, heights->width - c0) - 1;
                 double t_lo, t_hi;
                 float *b = tile_bounds + 2 * (static_cast<size_t>(ty) * d.tiles_x + tx);
                 if (block_bounds(*heights, geoid, r0, r1, c0, c1, &t_lo, &t_hi)) {

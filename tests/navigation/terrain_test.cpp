@@ -4,6 +4,7 @@
 // against the line call, bit for bit, over ground of height 0; and through
 // every way a height source can fail.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -736,6 +737,17 @@ TEST(NavTerrain, BadGridsAreRefused)
         for (float o : out) EXPECT_EQ(o, -7.0f);
     }
     EXPECT_EQ(nav_grid_check(nullptr), GEONAV_TERRAIN_EGRID);
+    // A tile larger than the grid is one tile, whatever its size.
+    {
+        float one_tile[2];
+        geonav_dem dem;
+        EXPECT_EQ(nav_dem_tile_count(&good, INT_MAX), 1u);
+        EXPECT_EQ(nav_dem_init(&dem, &good, nullptr, INT_MAX, one_tile), 0);
+        EXPECT_EQ(one_tile[0], 0.0f);
+        EXPECT_EQ(one_tile[1], 0.0f);
+        EXPECT_EQ(nav_dem_tile_count(&good, 0), 0u);
+        EXPECT_EQ(nav_dem_init(&dem, &good, nullptr, -1, one_tile), GEONAV_TERRAIN_EDEM);
+    }
     geonav_dem dem;
     EXPECT_EQ(nav_dem_init(&dem, &good, nullptr, 16, nullptr), GEONAV_TERRAIN_EDEM);
     EXPECT_EQ(nav_dem_init_function(&dem, nullptr, nullptr, nullptr, 0, 1, 0.01),
