@@ -844,6 +844,26 @@ TEST(NavTerrain, MissesAndAGeoid)
     EXPECT_EQ(miss.status, GEONAV_TERRAIN_MISS);
     EXPECT_TRUE(std::isnan(miss.lon) && std::isnan(miss.lat) && std::isnan(miss.height));
 
+    // A height function above the bounds it was given: the search cannot
+    // hold, and says so with the ellipsoid answer.
+    ConeContext tall{0.0, 0.0};
+    geonav_dem lying;
+    ASSERT_EQ(nav_dem_init_function(
+                  &lying,
+                  [](void *, double, double, double *h) {
+                      *h = 5000.0;
+                      return 1;
+                  },
+                  &tall, nullptr, 0.0, 1000.0, kCell),
+              0);
+    const Terrain broken = terrain_sample(lying, s, view.data());
+    EXPECT_EQ(broken.status, GEONAV_TERRAIN_LIMITS);
+    EXPECT_EQ(broken.height, 0.0f);
+    float e_lon, e_lat, e_sz, e_sa, e_vz, e_va;
+    nav_get_geonav(s.sun, s.pos, view.data(), s.coef, s.m, &e_lon, &e_lat, &e_sz, &e_sa, &e_vz,
+                   &e_va);
+    EXPECT_TRUE(same_bits(broken.lon, e_lon) && same_bits(broken.lat, e_lat));
+
     // A spacecraft inside the Earth: every sample a miss.
     Scene inside;
     nav_get_pos(inside.pos, 10.0f, 20.0f, -50.0f);
