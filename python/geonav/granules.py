@@ -43,6 +43,7 @@ lines covers five minutes, and consecutive granules follow each other in time.
 from __future__ import annotations
 
 import os
+import re
 from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 
 import numpy as np
@@ -251,6 +252,12 @@ def open_granule(path: PathLike) -> "xarray.Dataset":
     return ds
 
 
+def _by_line(error: ValueError) -> str:
+    """A message of from_tle as a granule's reader says it: the time of index k is scan line k."""
+    reason = str(error).replace("from_tle: ", "", 1)
+    return re.sub(r"\btimes\[(\d+)\]", r"scan line \1", reason)
+
+
 def _orientation(ds, path):
     """dut1, xp and yp of a TLE granule: finite real numbers within their limits, 0 if absent."""
     values = {}
@@ -290,11 +297,8 @@ def _with_tle_states(ds, path):
     try:
         state = orbit.from_tle(line1, line2, times, **orientation)
     except ValueError as exc:
-        reason = str(exc)
-        if reason.startswith("from_tle: "):
-            reason = reason[len("from_tle: "):]
         raise GranuleError(path, "cannot propagate the TLE (tle_line1, tle_line2): "
-                                 + reason) from None
+                                 + _by_line(exc)) from None
     ds["position"] = (("y", "xyz"), state.pos, dict(_ATTRIBUTES["position"]))
     ds["velocity"] = (("y", "xyz"), state.vel, dict(_ATTRIBUTES["velocity"]))
     return ds
@@ -326,9 +330,10 @@ def read_tle_file(path: PathLike) -> "tuple[str, str]":
         raise ValueError(f"{path}: expected one element set (two lines, or three with a name "
                          f"line first), got {len(lines)} non-blank lines")
     try:
-        return orbit._check_tle(lines[0], lines[1])
+        line1, line2 = orbit._check_tle(lines[0], lines[1])
     except ValueError as exc:
         raise ValueError(f"{path}: {str(exc).replace('from_tle: ', '', 1)}") from None
+    return line1, line2
 
 
 def granule_dataset(time: Any, position: Any, velocity: Any, attitude: Any, view: Any,
@@ -576,9 +581,8 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
         try:
             orbit.from_tle(line1, line2, all_times)
         except ValueError as exc:
-            reason = str(exc).replace("from_tle: ", "", 1)
-            raise ValueError(f"the TLE does not propagate over the granules' times: {reason}") \
-                from None
+            raise ValueError("the TLE does not propagate over the granules' times: "
+                             + _by_line(exc)) from None
     else:
         middle = ((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES)
         node_time = start + np.timedelta64(middle, "us")

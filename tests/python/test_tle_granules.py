@@ -85,7 +85,7 @@ def test_campaign_geolocates_tle_granules_as_from_tle_and_locate(inputs, tmp_pat
     assert [r["status"] for r in result.records] == ["done", "done", "done", "failed"]
     reason = result.records[3]["reason"]
     assert reason.startswith(inputs["decayed"] + ": cannot propagate the TLE"), reason
-    assert "SGP4 failed at times[" in reason
+    assert "SGP4 failed at scan line 0 = 2024-06-01T14:00:00" in reason
     assert not os.path.exists(campaign.output_path(inputs["decayed"], tmp_path))
 
     for name, orientation in (("made", {}), ("oriented", ORIENTATION)):
@@ -195,7 +195,7 @@ def test_make_granules_command_writes_tle_granules_or_exits_2(tmp_path):
         assert ds.attrs["tle_line1"] == LINE1 and ds.sizes["x"] == 5
 
     for text, message in ((f"{LINE1}\n", "expected one element set"),
-                          (f"{DECAYING[0]}\n{DECAYING[1]}\n", "SGP4 failed at times[")):
+                          (f"{DECAYING[0]}\n{DECAYING[1]}\n", "SGP4 failed at scan line 0")):
         tle.write_text(text)
         empty = tmp_path / "empty"
         run = run_cli("make-granules", 1, "--out", empty, "--tle", tle, "--start",
