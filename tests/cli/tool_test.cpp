@@ -395,8 +395,8 @@ TEST(CliEcef, TemeStatesMatchSkyfield)
         ASSERT_EQ(got.size(), 6u) << run.lines[i];
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(got[k], cases[i].pos[k], 1e-6) << "position " << k << ": " << run.lines[i];
-            EXPECT_NEAR(got[3 + k], cases[i].vel[k], 1e-7) << "velocity " << k << ": "
-                                                           << run.lines[i];
+            EXPECT_NEAR(got[3 + k], cases[i].vel[k], 1e-7)
+                << "velocity " << k << ": " << run.lines[i];
         }
     }
 }

@@ -226,8 +226,8 @@ std::string overview_help()
 
 const std::vector<std::string_view> &command_names()
 {
-    static const std::vector<std::string_view> names = {"sun",    "sunvec", "pos",  "look",
-                                                        "locate", "ecef", "date", "path", "demo"};
+    static const std::vector<std::string_view> names = {"sun",  "sunvec", "pos",  "look", "locate",
+                                                        "ecef", "date",   "path", "demo"};
     return names;
 }
 

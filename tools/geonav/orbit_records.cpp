@@ -23,12 +23,13 @@ constexpr std::size_t kOrientationFields = 3;
 [[noreturn]] void fail_count(std::size_t time_fields, std::size_t got)
 {
     const std::size_t state = time_fields + kStateFields;
-    const char *layout = time_fields == 1 ? "TIME X Y Z VX VY VZ"
-                                          : "YEAR DOY SECONDS X Y Z VX VY VZ";
+    const char *layout =
+        time_fields == 1 ? "TIME X Y Z VX VY VZ" : "YEAR DOY SECONDS X Y Z VX VY VZ";
     std::string message = "expected " + std::to_string(state) + " fields (" + layout + ") or " +
-                          std::to_string(state + kOrientationFields) +
-                          " (with DUT1 XP YP), got " + std::to_string(got);
-    if (time_fields == 3 && (got == 1 + kStateFields || got == 1 + kStateFields + kOrientationFields)) {
+                          std::to_string(state + kOrientationFields) + " (with DUT1 XP YP), got " +
+                          std::to_string(got);
+    if (time_fields == 3 &&
+        (got == 1 + kStateFields || got == 1 + kStateFields + kOrientationFields)) {
         message += " (field 1 is no time of the form 2024-03-20T12:00:00Z)";
     }
     throw LineError(message);
@@ -42,8 +43,7 @@ double read_real(const std::vector<std::string_view> &fields, std::size_t index,
 
 }  // namespace
 
-std::string ecef_record(std::string_view record, const EarthOrientation &orientation,
-                        int precision)
+std::string ecef_record(std::string_view record, const EarthOrientation &orientation, int precision)
 {
     const std::vector<std::string_view> fields = split_fields(record);
     const std::size_t time_fields = time_field_count(fields, 0);
