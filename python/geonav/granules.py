@@ -17,7 +17,12 @@ attitude   (y, xyz)      degrees    attitude angles about the sensor's x, y and 
 view       (x, xyz)      1          view vector of each sample in the sensor frame
 =========  ============  =========  ==========================================================
 
-``y`` is the scan line, ``x`` the sample, ``xyz`` (length 3) the vector component.
+``y`` is the scan line, ``x`` the sample, ``xyz`` (length 3) the vector component. The numeric
+variables may be stored in any real or integer type (geonav converts them to single precision for
+the library, rounding once). Accepted spellings of the units: ``km``; ``km s-1``, ``km/s``;
+``degrees``, ``degree``, ``deg``; ``1`` or none for ``view``. More variables are allowed; those
+on dims ``(y)``, ``(x)`` or ``(y, x)`` are carried through to the geolocation output, and the
+global attributes are carried through too.
 
 A granule may carry its orbit as a two-line element set instead of ``position`` and ``velocity``:
 the global attributes ``tle_line1`` and ``tle_line2`` (the two 69-character lines), and optionally
@@ -25,12 +30,7 @@ the global attributes ``tle_line1`` and ``tle_line2`` (the two 69-character line
 :func:`open_granule` then propagates the TLE with :func:`geonav.orbit.from_tle` once per line
 ``time`` and puts the Earth-fixed states in the dataset as ``position`` and ``velocity`` (float32,
 as ``from_tle`` gives them), so that a reader sees one layout. A granule carries one orbit: both
-forms, or neither, is refused. The numeric
-variables may be stored in any real or integer type (geonav converts them to single precision for
-the library, rounding once). Accepted spellings of the units: ``km``; ``km s-1``, ``km/s``;
-``degrees``, ``degree``, ``deg``; ``1`` or none for ``view``. More variables are allowed; those
-on dims ``(y)``, ``(x)`` or ``(y, x)`` are carried through to the geolocation output, and the
-global attributes are carried through too.
+forms, or neither, is refused.
 
 :func:`open_granule` opens a granule lazily and checks this layout, raising :class:`GranuleError`
 with the file and the reason when it does not hold. :func:`make_granules` writes realistic
