@@ -14,10 +14,12 @@ frame points its nadir at the Earth's centre, geonav's along the ellipsoid
 normal, which moves every sample by a few km along the track at middle
 latitudes (their sub-satellite points themselves agree within about 2 m).
 
-Usage: PYTHONPATH=build/python /usr/bin/python3 bench/orbit_bench.py [RUNS]
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/orbit_bench.py [RUNS] [--json FILE]
+(--json also writes the figures for bench/report.py)
 """
 
-import sys
+import argparse
+import json
 import time
 
 import numpy as np
@@ -66,7 +68,11 @@ def pyorbital_granule():
 
 
 def main():
-    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("runs", nargs="?", type=int, default=3, help="runs of each (best taken)")
+    parser.add_argument("--json", metavar="FILE", help="also write the figures to FILE")
+    args = parser.parse_args()
+    runs = args.runs
     ours, (lon, lat) = best_of(runs, geonav_granule)
     theirs, (their_lon, their_lat) = best_of(runs, pyorbital_granule)
     north = np.radians(lat - their_lat) * 6371.0e3
@@ -79,6 +85,15 @@ def main():
     print(f"  pyorbital / geonav         {theirs / ours:8.1f}")
     print(f"  ground points apart: median {np.median(distance):.1f} m, "
           f"largest {distance.max():.1f} m")
+    if args.json:
+        figures = {
+            "lines": LINES, "samples": SAMPLES, "runs": runs,
+            "geonav_seconds": ours, "pyorbital_seconds": theirs,
+            "median_apart_m": float(np.median(distance)),
+            "largest_apart_m": float(distance.max()),
+        }
+        with open(args.json, "w") as f:
+            json.dump(figures, f, indent=1)
 
 
 if __name__ == "__main__":

@@ -6,8 +6,8 @@
 //   - nav_interpolate_hermite and nav_interpolate_lagrange of one time in a
 //     31-row table of 60-s states,
 //   - nav_geolocate_line of 1354 samples,
-// and prints each of the first three as a share of the last.  Usage:
-// geonav_orbit_cost [REPETITIONS]
+// and prints each of the first three as a share of the last, then the same figures as
+// key=value lines for bench/report.py.  Usage: geonav_orbit_cost [REPETITIONS]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -105,5 +105,8 @@ int main(int argc, char **argv)
                 100.0 * hermite / line);
     std::printf("  nav_interpolate_lagrange  %10.1f ns  %6.3f %% of the line\n", lagrange,
                 100.0 * lagrange / line);
+    std::printf("samples=%d\ntable_rows=%d\ntable_step_seconds=%.0f\n", kSamples, kRows, kRowStep);
+    std::printf("line_ns=%.1f\nteme_ns=%.2f\nhermite_ns=%.2f\nlagrange_ns=%.2f\n", line, teme,
+                hermite, lagrange);
     return 0;
 }

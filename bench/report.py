@@ -10,6 +10,8 @@ Inputs (all made by scripts/bench in one results folder):
                  a trivially parallel libm loop at each thread count
   python.json    figures of bench/python_bench.py (absent without the package)
   campaign.json  figures of bench/campaign_bench.py (absent without Dask)
+  orbit_cost.txt key=value lines of geonav_orbit_cost: the orbit input per scan line
+  orbit.json     figures of bench/orbit_bench.py (absent without pyorbital)
 The page goes to stdout.  Every scaling figure is judged against its target
 as a fraction of linear scaling, and shown beside it over the machine's
 ceiling at the same thread count.
@@ -255,6 +257,65 @@ def campaign_section(w, c, ceiling, ceiling_note, misses):
     w("")
 
 
+# The orbit input of one scan line (conversion or interpolation of one state) at most this share
+# of that line's geolocation.
+ORBIT_SHARE_TARGET = 0.05
+
+
+def orbit_section(w, cost, orbit, misses):
+    """Orbit input: the frame conversion and the table interpolations per scan line against the
+    line's geolocation, and a granule from a TLE against pyorbital.geoloc."""
+    w("## Orbit input")
+    w("")
+    if not cost and not orbit:
+        w("Not measured.")
+        w("")
+        return
+    if cost:
+        line = float(cost["line_ns"])
+        w(f"`bench/orbit_cost.cpp`, one core: per scan line one state converted or interpolated "
+          f"(one time in a {cost.get('table_rows', '?')}-row table of "
+          f"{cost.get('table_step_seconds', '?')}-s states), beside `nav_geolocate_line` of the "
+          f"line's {cost.get('samples', '?')} samples ({fmt(line)} ns).  Mean wall time of many "
+          "calls.")
+        w("")
+        w("| orbit input per scan line | ns | share of the line's geolocation | target | holds |")
+        w("|---|---:|---:|---:|---|")
+        for label, key in (("`nav_teme_to_ecef` (with polar motion)", "teme_ns"),
+                           ("`nav_interpolate_hermite`", "hermite_ns"),
+                           ("`nav_interpolate_lagrange` (8 points)", "lagrange_ns")):
+            share = float(cost[key]) / line
+            holds = "yes" if share <= ORBIT_SHARE_TARGET else "**no**"
+            if share > ORBIT_SHARE_TARGET:
+                misses.append((f"{label}, share of a line's geolocation", f"{share:.2%}",
+                               f"≤ {ORBIT_SHARE_TARGET:.0%}", ""))
+            w(f"| {label} | {fmt(float(cost[key]), 1)} | {share:.3%} | "
+              f"≤ {ORBIT_SHARE_TARGET:.0%} | {holds} |")
+        w("")
+    if orbit:
+        w(f"`bench/orbit_bench.py`: a granule of {orbit['lines']} × {orbit['samples']} samples "
+          "from one TLE (a cross-track scan of -55 to +55 degrees, attitude 0), best of "
+          f"{orbit['runs']} runs each, in one process.  The ground points are not expected to "
+          "agree to metres: pyorbital's scan frame points its nadir at the Earth's centre, "
+          "geonav's along the ellipsoid normal.")
+        w("")
+        w("| granule from a TLE | Value |")
+        w("|---|---:|")
+        w(f"| `geonav.orbit.from_tle` + `geonav.locate`, seconds | "
+          f"{fmt(orbit['geonav_seconds'], 3)} |")
+        w(f"| `pyorbital.geoloc` (compute_pixels + get_lonlatalt), seconds | "
+          f"{fmt(orbit['pyorbital_seconds'], 3)} |")
+        w(f"| pyorbital / geonav | "
+          f"{fmt(ratio(orbit['pyorbital_seconds'], orbit['geonav_seconds']), 1)} |")
+        w(f"| ground points apart, median / largest, m | {fmt(orbit['median_apart_m'], 0)} / "
+          f"{fmt(orbit['largest_apart_m'], 0)} |")
+        w("")
+    else:
+        w("The granule against `pyorbital.geoloc`: not measured (the package or pyorbital "
+          "missing).")
+        w("")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--results", required=True)
@@ -270,6 +331,8 @@ def main():
     ceiling = read_keys(os.path.join(a.results, "ceiling.txt"))
     python = read_json(os.path.join(a.results, "python.json"))
     campaign = read_json(os.path.join(a.results, "campaign.json"))
+    orbit_cost = read_keys(os.path.join(a.results, "orbit_cost.txt"))
+    orbit = read_json(os.path.join(a.results, "orbit.json"))
 
     out = []
     w = out.append
@@ -475,6 +538,7 @@ def main():
         w("")
         w("Not measured (the package, distributed, netCDF4 or xarray missing).")
         w("")
+    orbit_section(w, orbit_cost, orbit, line_failures)
     if failures or line_failures:
         w("## Targets not met")
         w("")

@@ -330,6 +330,7 @@ void check_commands(std::string_view text)
         [](std::string_view r) { return pos_record(r, 4); },
         [](std::string_view r) { return look_record(r, 4); },
         [](std::string_view r) { return locate_record(scene, r, 4); },
+        [](std::string_view r) { return ecef_record(r, EarthOrientation{}, 4); },
         [](std::string_view r) { return date_record(r); },
         [](std::string_view r) { return path_record(r); },
     };

@@ -1,6 +1,7 @@
 """``python3 -m geonav``: make demo granules, and geolocate granule files on a Dask cluster.
 
     python3 -m geonav make-granules N --out DIR [--lines L] [--samples S] [--start TIME]
+                                [--tle FILE]
     python3 -m geonav geolocate INPUT... --out DIR [--scheduler ADDRESS | --workers N]
                                 [--chunk-lines N] [--overwrite] [--task-timeout SECONDS]
                                 [--connect-timeout SECONDS] [--dashboard ADDRESS]
@@ -76,8 +77,13 @@ def _parser():
                       help=f"scan lines per granule, 300/2030 s apart (default {GRANULE_LINES})")
     make.add_argument("--samples", type=_at_least_two, default=GRANULE_SAMPLES,
                       help=f"samples per line, -55 to +55 degrees (default {GRANULE_SAMPLES})")
-    make.add_argument("--start", type=_time, default="2024-06-21T10:30:00",
-                      help="UTC of the first line, ISO (default 2024-06-21T10:30:00Z)")
+    make.add_argument("--start", type=_time, default=None,
+                      help="UTC of the first line, ISO (default 2024-06-21T10:30:00Z, or the "
+                           "TLE's epoch with --tle)")
+    make.add_argument("--tle", metavar="FILE",
+                      help="fly the orbit of the element set in FILE (its two lines, optionally "
+                           "after a name line): the granules carry the TLE instead of position "
+                           "and velocity")
 
     locate = commands.add_parser(
         "geolocate", help="geolocate granule files on a Dask cluster",
@@ -112,11 +118,22 @@ def _parser():
 
 
 def _make_granules(args):
-    from .granules import make_granules
+    from .granules import make_granules, read_tle_file
 
+    tle = None
+    if args.tle is not None:
+        try:
+            tle = read_tle_file(args.tle)
+        except ValueError as exc:
+            print(f"geonav make-granules: --tle {exc}", file=sys.stderr)
+            return 2
     try:
         paths = make_granules(args.count, args.out, lines=args.lines, samples=args.samples,
-                              start=args.start)
+                              start=args.start, tle=tle)
+    except ValueError as exc:  # e.g. the TLE does not propagate over the granules' times
+        where = "" if args.tle is None else f"--tle {args.tle}: "
+        print(f"geonav make-granules: {where}{exc}", file=sys.stderr)
+        return 2
     except OSError as exc:
         print(f"geonav make-granules: cannot write to {args.out}: {exc.strerror or exc}",
               file=sys.stderr)

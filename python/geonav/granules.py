@@ -24,6 +24,14 @@ the library, rounding once). Accepted spellings of the units: ``km``; ``km s-1``
 on dims ``(y)``, ``(x)`` or ``(y, x)`` are carried through to the geolocation output, and the
 global attributes are carried through too.
 
+A granule may carry its orbit as a two-line element set instead of ``position`` and ``velocity``:
+the global attributes ``tle_line1`` and ``tle_line2`` (the two 69-character lines), and optionally
+``dut1`` (UT1 - UTC, seconds), ``xp`` and ``yp`` (polar motion, arc seconds; each 0 when absent).
+:func:`open_granule` then propagates the TLE with :func:`geonav.orbit.from_tle` once per line
+``time`` and puts the Earth-fixed states in the dataset as ``position`` and ``velocity`` (float32,
+as ``from_tle`` gives them), so that a reader sees one layout. A granule carries one orbit: both
+forms, or neither, is refused.
+
 :func:`open_granule` opens a granule lazily and checks this layout, raising :class:`GranuleError`
 with the file and the reason when it does not hold. :func:`make_granules` writes realistic
 granules: the demo's scene (a circular sun-synchronous orbit 705 km high, inclination 98.2
@@ -35,6 +43,7 @@ lines covers five minutes, and consecutive granules follow each other in time.
 from __future__ import annotations
 
 import os
+import re
 from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 
 import numpy as np
@@ -48,6 +57,10 @@ PathLike = Union[str, "os.PathLike[str]"]
 
 __all__ = [
     "GranuleError",
+    "TLE_ATTRIBUTES",
+    "ORIENTATION_ATTRIBUTES",
+    "read_tle_file",
+    "tle_granule_dataset",
     "PathLike",
     "GRANULE_LINES",
     "GRANULE_SAMPLES",
@@ -77,6 +90,17 @@ LAST_YEAR = _time.LAST_YEAR
 # so that the times read back are exactly the ones written.
 _TIME_UNITS = "microseconds since 2000-01-01 00:00:00"
 _TIME_EPOCH = np.datetime64("2000-01-01T00:00:00", "us")
+
+# The global attributes of a granule that carries its orbit as a TLE, and those of the Earth's
+# orientation that go with it: name, the largest magnitude accepted, and its unit.
+TLE_ATTRIBUTES = ("tle_line1", "tle_line2")
+ORIENTATION_ATTRIBUTES = {
+    "dut1": (0.9, "s"),  # UT1 - UTC: the IERS keeps UTC within 0.9 s of UT1
+    "xp": (1.0, "arcsec"),  # polar motion: the pole stays within about 0.6 arc seconds
+    "yp": (1.0, "arcsec"),
+}
+# The variables a TLE stands for.
+_STATE_VARIABLES = ("position", "velocity")
 
 _VECTOR_DIMS = {
     "position": ("y", "xyz"),
@@ -131,6 +155,25 @@ def _short(exc):
     return text.splitlines()[0]
 
 
+def _has_tle(ds):
+    return any(name in ds.attrs for name in TLE_ATTRIBUTES)
+
+
+def _check_orbit_form(ds, path):
+    """One orbit per granule: position and velocity variables, or a TLE in two attributes."""
+    if not _has_tle(ds):
+        return
+    absent = [name for name in TLE_ATTRIBUTES if name not in ds.attrs]
+    if absent:
+        present = [name for name in TLE_ATTRIBUTES if name in ds.attrs]
+        raise GranuleError(path, f"has the attribute {present[0]} but not {absent[0]}: a TLE "
+                                 "needs both lines")
+    states = [name for name in _STATE_VARIABLES if name in ds.variables]
+    if states:
+        raise GranuleError(path, "carries both a TLE (attributes tle_line1, tle_line2) and the "
+                                 f"variable(s) {', '.join(states)}: give one orbit")
+
+
 def _is_dates(values):
     """Whether ``values`` are dates: datetime64, or the cftime dates xarray decodes a CF time
     to when it lies beyond datetime64[ns] (before 1678, after 2262)."""
@@ -157,9 +200,16 @@ def _check_years(values, path):
 
 
 def _check_layout(ds, path):
-    missing = [name for name in ("time", *_VECTOR_DIMS) if name not in ds.variables]
+    _check_orbit_form(ds, path)
+    tle = _has_tle(ds)
+    wanted = [name for name in ("time", *_VECTOR_DIMS) if not (tle and name in _STATE_VARIABLES)]
+    missing = [name for name in wanted if name not in ds.variables]
     if missing:
-        raise GranuleError(path, "missing variable(s) " + ", ".join(missing))
+        reason = "missing variable(s) " + ", ".join(missing)
+        if set(missing) & set(_STATE_VARIABLES):
+            reason += ("; a granule without position and velocity carries a TLE in the global "
+                       "attributes tle_line1 and tle_line2")
+        raise GranuleError(path, reason)
     if ds["time"].dims != ("y",):
         raise GranuleError(path, f"time has dims {ds['time'].dims}, expected ('y',)")
     times = ds["time"].values
@@ -172,6 +222,8 @@ def _check_layout(ds, path):
         )
     _check_years(times, path)
     for name, dims in _VECTOR_DIMS.items():
+        if name not in wanted:
+            continue
         var = ds[name]
         if var.dims != dims:
             raise GranuleError(path, f"{name} has dims {var.dims}, expected {dims}")
@@ -202,14 +254,18 @@ def open_granule(path: PathLike) -> "xarray.Dataset":
     Returns
     -------
     xarray.Dataset
-        The granule, times decoded to ``datetime64``; the arrays are read when indexed. The caller
+        The granule, times decoded to ``datetime64``; the arrays are read when indexed. For a
+        granule that carries a TLE, ``position`` and ``velocity`` are propagated here (one SGP4
+        state per line time, :func:`geonav.orbit.from_tle`) and held in memory. The caller
         closes it.
 
     Raises
     ------
     GranuleError
-        When the file cannot be opened (missing, unreadable, truncated, not NetCDF) or does not
-        follow the layout; the message names the file and the reason.
+        When the file cannot be opened (missing, unreadable, truncated, not NetCDF), does not
+        follow the layout, or carries a TLE that cannot be propagated (malformed, or SGP4 fails
+        at a line's time) or Earth-orientation attributes that are not numbers in range; the
+        message names the file and the reason.
     """
     import xarray as xr
 
@@ -222,10 +278,96 @@ def open_granule(path: PathLike) -> "xarray.Dataset":
         raise GranuleError(path, "cannot open as NetCDF: " + _short(exc)) from exc
     try:
         _check_layout(ds, path)
+        if _has_tle(ds):
+            ds = _with_tle_states(ds, path)
     except BaseException:
         ds.close()
         raise
     return ds
+
+
+def _by_line(error: ValueError) -> str:
+    """A message of from_tle as a granule's reader says it: the time of index k is scan line k."""
+    reason = str(error).replace("from_tle: ", "", 1)
+    return re.sub(r"\btimes\[(\d+)\]", r"scan line \1", reason)
+
+
+def _orientation(ds, path):
+    """dut1, xp and yp of a TLE granule: finite real numbers within their limits, 0 if absent."""
+    values = {}
+    for name, (largest, unit) in ORIENTATION_ATTRIBUTES.items():
+        raw = ds.attrs.get(name, 0.0)
+        array = np.asarray(raw)
+        if array.size != 1 or array.dtype.kind not in "fiu":
+            raise GranuleError(path, f"attribute {name} is {raw!r}, expected one number ({unit})")
+        value = float(array.reshape(()))
+        if not np.isfinite(value) or abs(value) > largest:
+            raise GranuleError(path, f"attribute {name} is {value!r}, outside -{largest}..{largest} "
+                                     f"{unit}")
+        values[name] = value
+    return values
+
+
+def _tle_line(ds, path, name):
+    line = ds.attrs[name]
+    if not isinstance(line, str):
+        raise GranuleError(path, f"attribute {name} is {line!r}, expected the text of a TLE line")
+    return line
+
+
+def _with_tle_states(ds, path):
+    """The dataset with position and velocity propagated from its TLE at each line time."""
+    from . import orbit
+
+    line1 = _tle_line(ds, path, "tle_line1")
+    line2 = _tle_line(ds, path, "tle_line2")
+    orientation = _orientation(ds, path)
+    try:
+        times = ds["time"].values
+    except Exception as exc:
+        raise GranuleError(path, f"cannot read time: {_short(exc)}") from exc
+    if np.isnat(times).any():
+        raise GranuleError(path, f"time is missing at line {int(np.flatnonzero(np.isnat(times))[0])}")
+    try:
+        state = orbit.from_tle(line1, line2, times, **orientation)
+    except ValueError as exc:
+        raise GranuleError(path, "cannot propagate the TLE (tle_line1, tle_line2): "
+                                 + _by_line(exc)) from None
+    ds["position"] = (("y", "xyz"), state.pos, dict(_ATTRIBUTES["position"]))
+    ds["velocity"] = (("y", "xyz"), state.vel, dict(_ATTRIBUTES["velocity"]))
+    return ds
+
+
+def read_tle_file(path: PathLike) -> "tuple[str, str]":
+    """The two lines of the one element set in a text file.
+
+    The file holds the element set's two lines, optionally after a line with the satellite's
+    name (the three-line form); blank lines are ignored.
+
+    Raises
+    ------
+    ValueError
+        With the file and the reason: it cannot be read, holds no element set or more than one,
+        or its lines are not a TLE (length, line numbers, checksums, satellite numbers).
+    """
+    from . import orbit
+
+    path = os.fspath(path)
+    try:
+        with open(path, encoding="ascii", errors="replace") as f:
+            lines = [line.strip() for line in f if line.strip()]
+    except OSError as exc:
+        raise ValueError(f"{path}: cannot read: {exc.strerror or exc}") from None
+    if len(lines) == 3 and not lines[0].startswith("1 "):
+        lines = lines[1:]  # the name line of the three-line form
+    if len(lines) != 2:
+        raise ValueError(f"{path}: expected one element set (two lines, or three with a name "
+                         f"line first), got {len(lines)} non-blank lines")
+    try:
+        line1, line2 = orbit._check_tle(lines[0], lines[1])
+    except ValueError as exc:
+        raise ValueError(f"{path}: {str(exc).replace('from_tle: ', '', 1)}") from None
+    return line1, line2
 
 
 def granule_dataset(time: Any, position: Any, velocity: Any, attitude: Any, view: Any,
@@ -264,6 +406,34 @@ def granule_dataset(time: Any, position: Any, velocity: Any, attitude: Any, view
         attrs={"Conventions": "CF-1.8", **(attrs or {})},
     )
     return ds
+
+
+def tle_granule_dataset(time: Any, line1: str, line2: str, attitude: Any, view: Any,
+                        attrs: Optional[Mapping[str, Any]] = None) -> "xarray.Dataset":
+    """A granule that carries its orbit as a TLE: line times, attitude and view vectors.
+
+    Parameters
+    ----------
+    time : array of datetime64, shape (lines,)
+        UTC of each scan line.
+    line1, line2 : str
+        The element set, stored as the global attributes ``tle_line1`` and ``tle_line2``.
+    attitude : array, shape (lines, 3)
+        Attitude angles about x, y and z, degrees.
+    view : array, shape (samples, 3)
+        Sensor-frame view vector of each sample.
+    attrs : dict, optional
+        More global attributes, such as ``dut1``, ``xp`` and ``yp``.
+
+    Returns
+    -------
+    xarray.Dataset
+        Without ``position`` and ``velocity``: :func:`open_granule` propagates them.
+    """
+    lines = len(np.asarray(time))
+    ds = granule_dataset(time, np.zeros((lines, 3)), np.zeros((lines, 3)), attitude, view,
+                         {**(attrs or {}), "tle_line1": line1, "tle_line2": line2})
+    return ds.drop_vars(list(_STATE_VARIABLES))
 
 
 def write_granule(ds: "xarray.Dataset", path: PathLike) -> None:
@@ -391,15 +561,38 @@ def parse_time(text: str) -> np.datetime64:
     return value
 
 
+# Julian date of 1970-01-01T00:00 UTC, where datetime64 counts from.
+_JD_UNIX_EPOCH = 2440587.5
+_DEMO_START = "2024-06-21T10:30:00"
+
+
+def _tle_epoch(line1: str, line2: str) -> np.datetime64:
+    """The epoch of an element set, UTC, to the whole second below it."""
+    from . import orbit
+
+    satellite = orbit._satellite(line1, line2)
+    days = (satellite.jdsatepoch - _JD_UNIX_EPOCH) + satellite.jdsatepochF
+    return np.datetime64(int(np.floor(days * 86400.0)), "s").astype("datetime64[us]")
+
+
 def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
-                  samples: int = GRANULE_SAMPLES,
-                  start: Any = "2024-06-21T10:30:00") -> "list[str]":
+                  samples: int = GRANULE_SAMPLES, start: Any = None,
+                  tle: "Optional[tuple[str, str]]" = None) -> "list[str]":
     """Write ``count`` consecutive demo granules into ``out_dir``; return their paths.
 
     Granule ``k`` holds lines ``k * lines`` to ``(k + 1) * lines - 1`` of one pass, line ``i`` at
-    ``start + i * 300/2030 s`` (in whole microseconds). The orbit crosses its descending node at
-    the middle of the first granule, at 10:30 local solar time. Files are named
+    ``start + i * 300/2030 s`` (in whole microseconds). Without ``tle``, the orbit is the demo's
+    and crosses its descending node at the middle of the first granule, at 10:30 local solar time
+    (``start`` defaults to 2024-06-21T10:30:00). With ``tle`` (its two lines), the granules carry
+    that element set instead of position and velocity (see :func:`tle_granule_dataset`), with the
+    demo's scanner, and ``start`` defaults to the TLE's epoch (to the second). Files are named
     ``geonav_demo_<start of the granule, YYYYmmddTHHMMSS.fff>.nc``.
+
+    Raises
+    ------
+    ValueError
+        For counts below 1, or a TLE that is malformed or that SGP4 cannot propagate over the
+        granules' times (nothing is written then).
     """
     if count < 1:
         raise ValueError(f"the number of granules must be at least 1, got {count}")
@@ -407,21 +600,54 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
         raise ValueError(f"lines must be at least 1, got {lines}")
     if samples < 2:
         raise ValueError(f"samples must be at least 2, got {samples}")
+    if tle is not None:
+        from . import orbit
+
+        line1, line2 = orbit._check_tle(*tle)
+        if start is None:
+            start = _tle_epoch(line1, line2)
+    if start is None:
+        start = _DEMO_START
     start = parse_time(start) if isinstance(start, str) else np.datetime64(start, "us")
-    last = start + np.timedelta64((count * lines - 1) * _GRANULE_MICROSECONDS // GRANULE_LINES,
-                                  "us")
-    _time.check_years(np.array([start, last]), "the times of the first and last lines",
-                "make_granules")
+    index = np.arange(count * lines, dtype=np.int64)
+    all_times = start + (index * _GRANULE_MICROSECONDS // GRANULE_LINES).astype("timedelta64[us]")
+    _time.check_years(all_times[[0, -1]], "the times of the first and last lines",
+                      "make_granules")
+    if tle is not None:
+        # Every line must propagate before any file is written.
+        try:
+            orbit.from_tle(line1, line2, all_times)
+        except ValueError as exc:
+            raise ValueError("the TLE does not propagate over the granules' times: "
+                             + _by_line(exc)) from None
+    else:
+        middle = ((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES)
+        node_time = start + np.timedelta64(middle, "us")
+        node_lon = demo_node_longitude(node_time)
     os.makedirs(out_dir, exist_ok=True)
-    middle = ((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES)
-    node_time = start + np.timedelta64(middle, "us")
-    node_lon = demo_node_longitude(node_time)
     paths = []
     for k in range(count):
-        index = np.arange(k * lines, (k + 1) * lines, dtype=np.int64)
-        times = start + (index * _GRANULE_MICROSECONDS // GRANULE_LINES).astype("timedelta64[us]")
+        times = all_times[k * lines:(k + 1) * lines]
         stamp = str(times[0].astype("datetime64[ms]")).replace("-", "").replace(":", "")
         path = os.path.join(out_dir, f"geonav_demo_{stamp}.nc")
-        write_granule(make_granule(times, node_time, node_lon, samples), path)
+        if tle is not None:
+            ds = tle_granule_dataset(times, line1, line2, np.zeros((lines, 3)),
+                                     demo_view_vectors(samples), _tle_info(times, samples))
+        else:
+            ds = make_granule(times, node_time, node_lon, samples)
+        write_granule(ds, path)
         paths.append(path)
     return paths
+
+
+def _tle_info(times, samples):
+    return {
+        "title": "geonav demo granule from a TLE",
+        "source": (
+            "geonav make-granules --tle: the orbit of the element set in tle_line1 and "
+            "tle_line2; nadir-pointing cross-track scanner of "
+            f"{samples} samples from -55 to +55 degrees"
+        ),
+        "time_coverage_start": str(times[0]) + "Z",
+        "time_coverage_end": str(times[-1]) + "Z",
+    }

@@ -361,6 +361,80 @@ TEST(CliLocate, BadStateOptionsStopBeforeAnyRecord)
     }
 }
 
+// TEME states to Earth-fixed ones, against skyfield's TEME_to_ITRF at the same UT1 and polar
+// motion (its velocity taken from km/day).  The rows with UT1 - UTC and polar motion tell a
+// sign or a unit of either from the right one (0.15 s of UT1 is 70 m here, 0.4 arc seconds of
+// polar motion 12 m); every row has the Earth's rotation taken out of the velocity.
+struct EcefCase {
+    const char *record;
+    double pos[3], vel[3];
+};
+
+TEST(CliEcef, TemeStatesMatchSkyfield)
+{
+    // clang-format off
+    const EcefCase cases[] = {
+        {"2000-01-01T12:00:00Z 7000 0 0 0 7.5 0",
+         {1270.917571, 6883.659530, 0.0}, {-6.873385069, 1.269020616, 0.0}},
+        {"2024-03-19T10:18:32Z -2153.1452 5922.8735 3371.2209 -0.9917645 -3.9981153 6.3876459 "
+         "-0.153 0.0127 0.3811",
+         {-4675.161948, 4226.023063, 3371.228996}, {1.303271432, -3.656378969, 6.387639064}},
+        {"1990 60 15153 6892.4012 -1234.5678 -230.0031 0.2534 1.0711 7.4123 0.3285 -0.1296 0.1776",
+         {-4310.565963, 5518.004528, -230.001057}, {-0.500985076, -0.314489702, 7.412299414}},
+        {"2030-12-31T23:59:59.5Z 1000,-2000,6500,7,1.5,-0.6,-0.8,0.9,-0.9",
+         {-2148.149400, -620.723041, 6500.012082}, {0.160518609, -6.999307190, -0.599970160}},
+    };
+    // clang-format on
+    std::string input;
+    for (const EcefCase &c : cases) input += std::string(c.record) + "\n";
+    const ToolRun run = run_tool({"ecef", "-p", "7"}, input);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::vector<double> got = numbers(run.lines[i]);
+        ASSERT_EQ(got.size(), 6u) << run.lines[i];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got[k], cases[i].pos[k], 1e-6) << "position " << k << ": " << run.lines[i];
+            EXPECT_NEAR(got[3 + k], cases[i].vel[k], 1e-7)
+                << "velocity " << k << ": " << run.lines[i];
+        }
+    }
+}
+
+// The options give every record the Earth orientation that its own last three fields give one
+// record; fields beat options; both time forms are one instant; velocities get 3 decimals more.
+TEST(CliEcef, OptionsAndFieldsGiveTheSameOrientation)
+{
+    const std::string state = " -2153.1452 5922.8735 3371.2209 -0.9917645 -3.9981153 6.3876459";
+    const std::string iso = "2024-03-19T10:18:32Z" + state, numeric = "2024 79 37112" + state;
+    const std::string orientation = " -0.153 0.0127 0.3811";
+    const ToolRun fields = run_tool({"ecef", "-p", "9", "--input-string", iso + orientation});
+    const ToolRun options =
+        run_tool({"ecef", "-p", "9", "--dut1", "-0.153", "--xp", "0.0127", "--yp=0.3811"},
+                 iso + "\n" + numeric + "\n" + numeric + " 0 0 0\n");
+    const ToolRun plain = run_tool({"ecef", "-p", "9", "--input-string", iso});
+    ASSERT_EQ(fields.lines.size(), 1u);
+    ASSERT_EQ(options.lines.size(), 3u) << options.out << options.err;
+    ASSERT_EQ(plain.lines.size(), 1u);
+    EXPECT_EQ(options.lines[0], fields.lines[0]);
+    EXPECT_EQ(options.lines[1], fields.lines[0]);
+    EXPECT_EQ(options.lines[2], plain.lines[0]) << "a record's fields replace the options";
+    EXPECT_NE(plain.lines[0], fields.lines[0]);
+
+    const ToolRun standard = run_tool({"ecef", "--input-string", iso});
+    ASSERT_EQ(standard.lines.size(), 1u);
+    const std::vector<std::string> columns = split_lines([&] {
+        std::string text = standard.lines[0];
+        std::replace(text.begin(), text.end(), ' ', '\n');
+        return text;
+    }());
+    ASSERT_EQ(columns.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        const std::size_t decimals = columns[k].size() - columns[k].find('.') - 1;
+        EXPECT_EQ(decimals, k < 3 ? 4u : 7u) << standard.lines[0];
+    }
+}
+
 TEST(CliDate, ConvertsBetweenAllForms)
 {
     // clang-format off
@@ -523,6 +597,22 @@ const BadLineCase kBadLines[] = {
      "0 0 1", "0 0 0", "fields 1..3 (view vector): the vector has zero length"},
     {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},
      "0 0 1", "0 0 1 1", "expected 3 fields (U0 U1 U2), got 4"},
+    {{"ecef"}, "2000 1 0 7000 0 0 0 7.5 0", "2000-01-01T00:00:00Z 7000 0 0 0 7.5",
+     "line: expected 7 fields (TIME X Y Z VX VY VZ) or 10 (with DUT1 XP YP), got 6"},
+    {{"ecef"}, "2000 1 0 7000 0 0 0 7.5 0", "2000 1 7000 0 0 0 7.5",
+     "expected 9 fields (YEAR DOY SECONDS X Y Z VX VY VZ) or 12 (with DUT1 XP YP), got 7 "
+     "(field 1 is no time of the form 2024-03-20T12:00:00Z)"},
+    {{"ecef"}, "2000 1 0 7000 0 0 0 7.5 0", "2000 1 0 7000 0 zero 0 7.5 0",
+     "field 6 (z): 'zero' is not a number"},
+    {{"ecef"}, "2000 1 0 7000 0 0 0 7.5 0", "2000 1 0 7000 0 0 0 7.5e4 0",
+     "field 8 (vy): 7.5e4 is outside -1000..1000"},
+    {{"ecef"}, "2000 1 0 7000 0 0 0 7.5 0", "2000 1 0 7000 0 0 0 7.5 0 1.2 0 0",
+     "field 10 (UT1-UTC): 1.2 is outside -0.9..0.9"},
+    // Polar motion in milliarcseconds, as some tables give it.
+    {{"ecef"}, "2000 1 0 7000 0 0 0 7.5 0", "2000 1 0 7000 0 0 0 7.5 0 0 150 0",
+     "field 11 (x_p): 150 is outside -1..1"},
+    {{"ecef", "--dut1", "0.3"}, "2000 1 0 7000 0 0 0 7.5 0", "2000 1 0 7000 0 0 0 7.5 0 0 0",
+     "got 11"},
 };
 // clang-format on
 
@@ -608,6 +698,9 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage)
         {{"pos", "-p", "13"}, "'13' is not an integer within 0..12"},
         {{"pos", "0", "0", "0"}, "unexpected argument '0'"},
         {{"demo", "--lines", "0"}, "option --lines: 0 is outside 1..10000"},
+        {{"ecef", "--dut1", "2"}, "option --dut1: 2 is outside -0.9..0.9"},
+        {{"ecef", "--xp", "x"}, "option --xp: 'x' is not a number"},
+        {{"ecef", "--yp"}, "option --yp needs a number"},
         {{"demo", "--interval", "fast"}, "option --interval: 'fast' is not a number"},
         {{"demo", "--date", "2024-06-31T10:30:00Z"}, "day 31 is outside 1..30 for 2024-06"},
         {{"demo", "--input-string", "x"}, "unknown option --input-string"},
@@ -630,8 +723,8 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage)
 
 TEST(CliHelp, EveryHelpFitsOneScreen)
 {
-    const char *const commands[] = {"sun",    "sunvec", "pos",  "look",
-                                    "locate", "date",   "path", "demo"};
+    const char *const commands[] = {"sun",  "sunvec", "pos",  "look", "locate",
+                                    "ecef", "date",   "path", "demo"};
     const ToolRun overview = run_tool({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char *command : commands) {

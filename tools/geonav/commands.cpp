@@ -147,6 +147,24 @@ int run_look(const ParsedOptions &options)
                        [precision](std::string_view r) { return look_record(r, precision); });
 }
 
+int run_ecef(const ParsedOptions &options)
+{
+    const int precision = precision_option(options);
+    EarthOrientation orientation;
+    const auto real_option = [&options](const char *name, double largest, double &value) {
+        if (!options.has(name)) return;
+        value = number_option(options, name, [largest](const Field &f) {
+            return parse_real_in(f, -largest, largest);
+        });
+    };
+    real_option("--dut1", kLargestDut1, orientation.dut1);
+    real_option("--xp", kLargestPolarMotion, orientation.xp);
+    real_option("--yp", kLargestPolarMotion, orientation.yp);
+    return run_records(options, [&orientation, precision](std::string_view r) {
+        return ecef_record(r, orientation, precision);
+    });
+}
+
 int run_date(const ParsedOptions &options)
 {
     return run_records(options, [](std::string_view r) { return date_record(r); });
@@ -243,6 +261,12 @@ const std::vector<Command> &commands()
           {"--vel", nullptr, "three numbers VX,VY,VZ", true},
           {"--time", nullptr, "a time", true},
           {"--att", nullptr, "three numbers R,P,Y", true},
+          precision,
+          input}},
+        {"ecef", run_ecef,
+         {{"--dut1", nullptr, "a number", true},
+          {"--xp", nullptr, "a number", true},
+          {"--yp", nullptr, "a number", true},
           precision,
           input}},
         {"date", run_date, {input}},

@@ -18,6 +18,10 @@ constexpr int kMaxPrecision = 12;
 // Unit vectors and distances in AU are printed with this many decimals more than degrees and km.
 constexpr int kUnitVectorExtraDecimals = 3;
 
+// Velocities in km/s are printed with this many decimals more than km: 4 decimals of km are a
+// tenth of a metre, 7 of km/s a tenth of a millimetre per second.
+constexpr int kVelocityExtraDecimals = 3;
+
 // Appends the value in fixed notation with `decimals` digits after the point.  NaN prints as
 // "nan", infinities as "inf" and "-inf"; a negative value that rounds to zero prints without its
 // sign ("0.0000", not "-0.0000").

@@ -107,6 +107,23 @@ const char *const kLocateHelp =
     "      --input-string \"0 0 1\"\n"
     "  0.0000 0.0000 23.0465 178.0717 0.0000 0.0000\n";
 
+const char *const kEcefHelp =
+    "usage: geonav ecef [--dut1 S] [--xp A] [--yp A] [-p N] [--input-string TEXT]\n"
+    "TEME states, as SGP4 gives them, to Earth-fixed ones (nav_teme_to_ecef):\n"
+    "mean sidereal time (IAU 1982) at UT1 = UTC + DUT1, then polar motion.\n"
+    "Input line:   TIME X Y Z VX VY VZ [DUT1 XP YP]\n"
+    "%TIME%"
+    "  X Y Z VX VY VZ  TEME position, km, and inertial velocity, km/s\n"
+    "  DUT1 XP YP      UT1-UTC (s, -0.9..0.9), polar motion (arc seconds, -1..1)\n"
+    "                  of this record; else --dut1 S, --xp A, --yp A (default 0)\n"
+    "Output line:  X Y Z VX VY VZ\n"
+    "  Earth-fixed position, km, and velocity relative to the turning Earth,\n"
+    "  km/s, N+3 decimals: the --pos and --vel of geonav locate.\n"
+    "%OPTIONS%"
+    "Example:\n"
+    "  $ geonav ecef --input-string \"2000-01-01T12:00:00Z 7000 0 0 0 7.5 0\"\n"
+    "  1270.9176 6883.6595 0.0000 -6.8733851 1.2690206 0.0000000\n";
+
 const char *const kDateHelp =
     "usage: geonav date [--input-string TEXT] < RECORDS\n"
     "Calendar date, day of year and Julian day number, each from the others\n"
@@ -193,6 +210,7 @@ std::string overview_help()
            "  look    X Y Z LON LAT           -> viewing zenith and azimuth at the point\n"
            "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
            "          for the state given by --pos, --vel, --att and --time\n"
+           "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
@@ -208,8 +226,8 @@ std::string overview_help()
 
 const std::vector<std::string_view> &command_names()
 {
-    static const std::vector<std::string_view> names = {"sun",    "sunvec", "pos",  "look",
-                                                        "locate", "date",   "path", "demo"};
+    static const std::vector<std::string_view> names = {"sun",  "sunvec", "pos",  "look", "locate",
+                                                        "ecef", "date",   "path", "demo"};
     return names;
 }
 
@@ -220,6 +238,7 @@ std::string command_help(std::string_view command)
     if (command == "pos") return expanded(kPosHelp, true);
     if (command == "look") return expanded(kLookHelp, true);
     if (command == "locate") return expanded(kLocateHelp, true);
+    if (command == "ecef") return expanded(kEcefHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return kDemoHelp;

@@ -15,6 +15,13 @@ constexpr double kLargestDistanceKm = 1.0e6;
 // Velocities beyond 1000 km/s are refused.
 constexpr double kLargestSpeed = 1.0e3;
 
+// UT1 - UTC, seconds: the IERS keeps UTC within 0.9 s of UT1.
+constexpr double kLargestDut1 = 0.9;
+
+// Polar motion x_p and y_p, arc seconds: the pole has stayed within about 0.6 arc seconds of
+// its reference; a value beyond 1 is most likely in another unit (milliarcseconds, radians).
+constexpr double kLargestPolarMotion = 1.0;
+
 }  // namespace geonav_cli
 
 #endif  // GEONAV_TOOLS_INPUT_LIMITS_H

@@ -41,6 +41,20 @@ std::string date_record(std::string_view record);
 // A path -> the path with its environment-variable reference expanded (filenv).
 std::string path_record(std::string_view record);
 
+// UT1 - UTC (seconds) and polar motion x_p, y_p (arc seconds) for the ecef command: the
+// values of its options, which a record's own fields replace.
+struct EarthOrientation {
+    double dut1 = 0.0;
+    double xp = 0.0;
+    double yp = 0.0;
+};
+
+// TIME X Y Z VX VY VZ [DUT1 XP YP] (a TEME state, km and km/s) -> Earth-fixed X Y Z, km, and
+// VX VY VZ relative to the turning Earth, km/s, with `precision` + kVelocityExtraDecimals
+// decimals (nav_teme_to_ecef; the time is UTC).
+std::string ecef_record(std::string_view record, const EarthOrientation &orientation,
+                        int precision);
+
 // One spacecraft state, attitude and instant, prepared once for many view vectors.
 struct LocateScene {
     geonav_frontend::LineFrame frame;  // position and the one nav_gd_orient of the state

@@ -1,0 +1,207 @@
+"""Granules that carry their orbit as a TLE: propagated when read, refused by name when wrong.
+
+The campaign's outputs of TLE granules are checked bit for bit against geonav.orbit.from_tle and
+geonav.locate run in this process on the file's own line times; each refusal against its reason.
+Small granules (40 lines of 30 samples) on a LocalCluster of two worker processes on 127.0.0.1.
+"""
+
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+xr = pytest.importorskip("xarray")
+pytest.importorskip("netCDF4")
+pytest.importorskip("distributed")
+pytest.importorskip("sgp4.api")
+
+import geonav  # noqa: E402
+from geonav import campaign, granules  # noqa: E402
+
+# A sun-synchronous orbit, 98.7 degrees, about 830 km up; epoch 2024-06-01 12:00 UTC.
+LINE1 = "1 59051U 24042A   24153.50000000  .00000045  00000-0  41233-4 0  9998"
+LINE2 = "2 59051  98.7213 208.4521 0001384  92.1530 267.9812 14.21612345 15280"
+EPOCH = np.datetime64("2024-06-01T12:00:00", "us")
+LINES, SAMPLES, CHUNK = 40, 30, 16
+CLI_TIMEOUT = 180
+CAMPAIGN_TIMEOUT = 120
+# UT1 - UTC and polar motion of 2024-03-19 (IERS): 70 m and 12 m on the ground.
+ORIENTATION = {"dut1": -0.153, "xp": 0.0127, "yp": 0.3811}
+
+
+def with_checksum(line):
+    total = sum(int(c) if c.isdigit() else (1 if c == "-" else 0) for c in line[:68])
+    return line[:68] + str(total % 10)
+
+
+# A drag term that brings the orbit down within hours: SGP4 fails an hour after the epoch.
+DECAYING = (with_checksum(LINE1.replace("41233-4", "90000+0")),
+            with_checksum(LINE2.replace("14.21612345", "15.90000000")))
+
+
+def run_cli(*args):
+    return subprocess.run([sys.executable, "-m", "geonav", *map(str, args)],
+                          capture_output=True, text=True, timeout=CLI_TIMEOUT)
+
+
+def assert_same_bits(actual, expected, what):
+    actual = np.asarray(actual)
+    expected = np.asarray(expected, dtype=np.float32)
+    assert actual.dtype == np.float32 and actual.shape == expected.shape, what
+    missing = np.isnan(expected)
+    assert np.array_equal(np.isnan(actual), missing), what
+    assert np.array_equal(actual.view(np.uint32)[~missing], expected.view(np.uint32)[~missing]), \
+        what
+
+
+def tle_granule(path, start=EPOCH, lines=(LINE1, LINE2), attrs=None):
+    times = start + np.arange(LINES) * np.timedelta64(147783, "us")
+    ds = granules.tle_granule_dataset(times, lines[0], lines[1], np.zeros((LINES, 3)),
+                                      granules.demo_view_vectors(SAMPLES), attrs)
+    granules.write_granule(ds, path)
+    return str(path)
+
+
+@pytest.fixture(scope="module")
+def inputs(tmp_path_factory):
+    """A TLE granule made by make_granules, one with UT1 - UTC and polar motion, a demo granule
+    with position and velocity, and a TLE granule that SGP4 cannot propagate."""
+    directory = tmp_path_factory.mktemp("granules")
+    made = granules.make_granules(1, directory, lines=LINES, samples=SAMPLES, tle=(LINE1, LINE2))
+    oriented = tle_granule(directory / "oriented.nc", start=EPOCH + np.timedelta64(7, "h"),
+                           attrs=ORIENTATION)
+    demo = granules.make_granules(1, directory / "demo", lines=LINES, samples=SAMPLES)
+    decayed = tle_granule(directory / "decayed.nc", start=EPOCH + np.timedelta64(2, "h"),
+                          lines=DECAYING)
+    return {"made": made[0], "oriented": oriented, "demo": demo[0], "decayed": decayed}
+
+
+def test_campaign_geolocates_tle_granules_as_from_tle_and_locate(inputs, tmp_path):
+    paths = [inputs[name] for name in ("made", "oriented", "demo", "decayed")]
+    result = geonav.geolocate_files(paths, tmp_path, workers=2, chunk_lines=CHUNK,
+                                    timeout=CAMPAIGN_TIMEOUT)
+    assert [r["status"] for r in result.records] == ["done", "done", "done", "failed"]
+    reason = result.records[3]["reason"]
+    assert reason.startswith(inputs["decayed"] + ": cannot propagate the TLE"), reason
+    assert "SGP4 failed at scan line 0 = 2024-06-01T14:00:00" in reason
+    assert not os.path.exists(campaign.output_path(inputs["decayed"], tmp_path))
+
+    for name, orientation in (("made", {}), ("oriented", ORIENTATION)):
+        # The reference reads the file as written, not through geonav's reader.
+        with xr.open_dataset(inputs[name]) as raw:
+            times, view = raw.time.values, raw.view.values
+            attitude = raw.attitude.values
+        state = geonav.orbit.from_tle(LINE1, LINE2, times, **orientation)
+        expected = geonav.locate(state.pos, state.vel, attitude, view, time=times)
+        with xr.open_dataset(campaign.output_path(inputs[name], tmp_path)) as out:
+            assert out.attrs["tle_line1"] == LINE1 and out.attrs["tle_line2"] == LINE2
+            assert "position" not in out.variables
+            for variable, values in zip(campaign.OUTPUT_VARIABLES, expected):
+                assert_same_bits(out[variable[0]].values, values, f"{variable[0]} of {name}")
+
+
+def test_make_granules_from_a_tle_starts_at_its_epoch_and_carries_no_state(inputs):
+    with xr.open_dataset(inputs["made"]) as raw:
+        assert "position" not in raw.variables and "velocity" not in raw.variables
+        assert raw.time.values[0] == EPOCH
+        assert (raw.attrs["tle_line1"], raw.attrs["tle_line2"]) == (LINE1, LINE2)
+    with granules.open_granule(inputs["made"]) as ds:
+        state = geonav.orbit.from_tle(LINE1, LINE2, ds.time.values)
+        assert ds.position.dtype == np.float32
+        assert np.array_equal(ds.position.values, state.pos)
+        assert np.array_equal(ds.velocity.values, state.vel)
+    assert os.path.basename(inputs["made"]) == "geonav_demo_20240601T120000.000.nc"
+
+
+def without(ds, *names):
+    """The dataset without the global attributes ``names``."""
+    out = ds.copy()
+    out.attrs = {k: v for k, v in ds.attrs.items() if k not in names}
+    return out
+
+
+BAD_TLE_GRANULES = [
+    # (what is done to a good TLE granule, reason in the message)
+    (lambda ds: without(ds, "tle_line1", "tle_line2"),
+     "missing variable(s) position, velocity; a granule without position and velocity carries "
+     "a TLE in the global attributes tle_line1 and tle_line2"),
+    (lambda ds: without(ds, "tle_line2"),
+     "has the attribute tle_line1 but not tle_line2: a TLE needs both lines"),
+    (lambda ds: ds.assign(velocity=(("y", "xyz"), np.zeros((LINES, 3)), {"units": "km s-1"})),
+     "carries both a TLE (attributes tle_line1, tle_line2) and the variable(s) velocity"),
+    (lambda ds: ds.assign_attrs(tle_line2=LINE2[:68] + "1"),
+     "cannot propagate the TLE (tle_line1, tle_line2): line2 fails its checksum"),
+    (lambda ds: ds.assign_attrs(tle_line1=LINE1[:40]),
+     "cannot propagate the TLE (tle_line1, tle_line2): line1 is not line 1 of a TLE"),
+    (lambda ds: ds.assign_attrs(tle_line1=59051), "attribute tle_line1 is 59051, expected the text"),
+    # UT1 - UTC in milliseconds, polar motion as text or beyond its range.
+    (lambda ds: ds.assign_attrs(dut1=-153.0), "attribute dut1 is -153.0, outside -0.9..0.9 s"),
+    (lambda ds: ds.assign_attrs(xp="0.1"), "attribute xp is '0.1', expected one number (arcsec)"),
+    (lambda ds: ds.assign_attrs(yp=np.nan), "attribute yp is nan, outside -1.0..1.0 arcsec"),
+]
+
+
+@pytest.mark.parametrize("change, reason", BAD_TLE_GRANULES)
+def test_tle_granules_that_cannot_give_an_orbit_are_refused_by_name(tmp_path, change, reason):
+    good = tle_granule(tmp_path / "good.nc")
+    with xr.open_dataset(good) as ds:
+        ds = ds.load()
+    for var in ds.variables.values():
+        var.encoding = {}
+    path = tmp_path / "bad.nc"
+    change(ds).to_netcdf(path)
+    with pytest.raises(granules.GranuleError) as error:
+        granules.open_granule(path).close()
+    assert str(error.value).startswith(f"{path}: ")
+    assert reason in str(error.value)
+
+
+TLE_FILES = [
+    # (file text, reason in the message; None: the file is good)
+    (f"{LINE1}\n{LINE2}\n", None),
+    (f"METOP-X\n{LINE1}\n\n{LINE2}\n", None),
+    (f"{LINE1}\n", "expected one element set (two lines, or three with a name line first), got 1"),
+    (f"A\n{LINE1}\n{LINE2}\nB\n{LINE1}\n{LINE2}\n", "got 6 non-blank lines"),
+    (f"{LINE1}\n{LINE2[:68]}1\n", "line2 fails its checksum"),
+    (f"{LINE2}\n{LINE1}\n", "line1 is not line 1 of a TLE"),
+]
+
+
+@pytest.mark.parametrize("text, reason", TLE_FILES)
+def test_read_tle_file_takes_one_element_set(tmp_path, text, reason):
+    path = tmp_path / "orbit.tle"
+    path.write_text(text)
+    if reason is None:
+        assert granules.read_tle_file(path) == (LINE1, LINE2)
+    else:
+        with pytest.raises(ValueError) as error:
+            granules.read_tle_file(path)
+        assert str(error.value).startswith(f"{path}: ") and reason in str(error.value)
+
+
+def test_make_granules_command_writes_tle_granules_or_exits_2(tmp_path):
+    tle = tmp_path / "orbit.tle"
+    tle.write_text(f"{LINE1}\n{LINE2}\n")
+    out = tmp_path / "out"
+    run = run_cli("make-granules", 2, "--out", out, "--lines", 10, "--samples", 5, "--tle", tle,
+                  "--start", "2024-06-01T18:00:00Z")
+    assert run.returncode == 0, run.stderr
+    written = run.stdout.split()
+    assert [os.path.basename(p) for p in written] == [
+        "geonav_demo_20240601T180000.000.nc", "geonav_demo_20240601T180001.477.nc"]
+    with granules.open_granule(written[1]) as ds:
+        assert ds.attrs["tle_line1"] == LINE1 and ds.sizes["x"] == 5
+
+    for text, message in ((f"{LINE1}\n", "expected one element set"),
+                          (f"{DECAYING[0]}\n{DECAYING[1]}\n", "SGP4 failed at scan line 0")):
+        tle.write_text(text)
+        empty = tmp_path / "empty"
+        run = run_cli("make-granules", 1, "--out", empty, "--tle", tle, "--start",
+                      "2024-06-01T14:00:00")
+        assert run.returncode == 2, run.stderr
+        assert message in run.stderr and str(tle) in run.stderr, run.stderr
+        assert not empty.exists() or not os.listdir(empty)
+    missing = run_cli("make-granules", 1, "--out", tmp_path / "x", "--tle", tmp_path / "none.tle")
+    assert missing.returncode == 2 and "none.tle: cannot read" in missing.stderr, missing.stderr
