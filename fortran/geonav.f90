@@ -481,4 +481,63 @@ module geonav
 
     end interface
 
+    ! ---------------------------------------------------------------
+    ! Orbit input: sidereal time, TEME to Earth-fixed, ephemeris tables,
+    ! scan views
+    ! ---------------------------------------------------------------
+
+    ! What nav_interpolate_hermite and nav_interpolate_lagrange return.
+    integer(c_int), parameter :: nav_table_ok = 0
+    integer(c_int), parameter :: nav_table_outside = 1
+    integer(c_int), parameter :: nav_table_not_increasing = 2
+    integer(c_int), parameter :: nav_table_too_few_points = 3
+    integer(c_int), parameter :: nav_lagrange_points = 8
+
+    interface
+
+        ! Mean sidereal time, degrees, at the UT1 Julian date ut1_a + ut1_b.
+        real(c_double) function gmst1982(ut1_a, ut1_b) bind(C, name="gmst1982")
+            import :: c_double
+            real(c_double), value :: ut1_a, ut1_b
+        end function gmst1982
+
+        subroutine nav_teme_to_ecef(utc_a, utc_b, dut1, xp, yp, r_teme, v_teme, r_ecef, v_ecef) &
+                bind(C, name="nav_teme_to_ecef")
+            import :: c_double
+            real(c_double), value :: utc_a, utc_b, dut1, xp, yp
+            real(c_double), intent(in) :: r_teme(3), v_teme(3)
+            real(c_double), intent(out) :: r_ecef(3), v_ecef(3)
+        end subroutine nav_teme_to_ecef
+
+        ! table_pos(:, i), table_vel(:, i): point i; pos(:, k), vel(:, k): time k.
+        ! On an error code nothing is written.
+        integer(c_int) function nav_interpolate_hermite(table_t, table_pos, table_vel, n, t, m, &
+                                                        pos, vel) &
+                bind(C, name="nav_interpolate_hermite")
+            import :: c_int, c_double
+            real(c_double), intent(in) :: table_t(*), table_pos(3, *), table_vel(3, *), t(*)
+            integer(c_int), value :: n, m
+            real(c_double), intent(inout) :: pos(3, *), vel(3, *)
+        end function nav_interpolate_hermite
+
+        integer(c_int) function nav_interpolate_lagrange(table_t, table_pos, n, t, m, pos, vel) &
+                bind(C, name="nav_interpolate_lagrange")
+            import :: c_int, c_double
+            real(c_double), intent(in) :: table_t(*), table_pos(3, *), t(*)
+            integer(c_int), value :: n, m
+            real(c_double), intent(inout) :: pos(3, *), vel(3, *)
+        end function nav_interpolate_lagrange
+
+        ! view(:, k) is the view vector of sample k.
+        subroutine nav_cross_track_views(scan_angle, n, along_track, view) &
+                bind(C, name="nav_cross_track_views")
+            import :: c_int, c_float
+            real(c_float), intent(in) :: scan_angle(*)
+            integer(c_int), value :: n
+            real(c_float), value :: along_track
+            real(c_float), intent(out) :: view(3, *)
+        end subroutine nav_cross_track_views
+
+    end interface
+
 end module geonav

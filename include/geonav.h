@@ -477,6 +477,190 @@ GEONAV_API int nav_inside_earth(const float pos[3]);
 /** \} */
 
 /* ------------------------------------------------------------------------ */
+/* Orbit input: sidereal time, TEME to Earth-fixed, tables, scan views       */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup orbit Orbit input: sidereal time, TEME to Earth-fixed, ephemeris tables, scan views
+ * \brief From what a user holds (an SGP4 state in TEME, a time-tagged
+ * ephemeris table, a scanner's scan angles) to what nav_gd_orient and
+ * nav_get_geonav take: Earth-fixed position and Earth-relative velocity per
+ * scan line, and sensor-frame view vectors per sample.
+ *
+ * All of these are reentrant and keep no state: a result depends on its own
+ * arguments alone.  The sidereal time, frame and table routines work in
+ * double; a caller rounds positions and velocities to float once, for
+ * nav_gd_orient.
+ * \{
+ */
+
+/**
+ * \brief Greenwich mean sidereal time, IAU 1982, at UT1.
+ *
+ * \param[in] ut1_a  first part of the Julian date in UT1 (days)
+ * \param[in] ut1_b  second part; the instant is ut1_a + ut1_b.  Any split
+ *                   works, but a whole or half day number in one part and
+ *                   the rest in the other keeps the full precision (a
+ *                   single-part date loses about 40 microseconds of time)
+ * \return the mean sidereal angle of Greenwich, degrees, 0 to 360
+ *
+ * The angle from the mean equinox of date to the Greenwich meridian along
+ * the equator, by the IAU 1982 expression (Aoki et al. 1982): the rotation
+ * that takes the TEME frame of SGP4 to the Earth-fixed frame (before polar
+ * motion).  It is not gha2000, which is apparent sidereal time: gha2000
+ * adds the equation of the equinoxes (nutation in longitude times the
+ * cosine of the obliquity, up to about 1.1 seconds of time, 17 arc seconds)
+ * and takes its time as UT without a UT1 correction.  Used in place of this
+ * angle for a TEME state, gha2000 moves a ground point by up to about 450 m.
+ */
+GEONAV_API double gmst1982(double ut1_a, double ut1_b);
+
+/**
+ * \brief TEME position and velocity (as SGP4 gives them) to the Earth-fixed
+ * frame, with the velocity relative to the turning Earth.
+ *
+ * \param[in]  utc_a   first part of the Julian date in UTC (days)
+ * \param[in]  utc_b   second part; the instant is utc_a + utc_b (put the
+ *                     whole or half day number in utc_a, as for gmst1982)
+ * \param[in]  dut1    UT1 - UTC at the instant, seconds (IERS bulletins;
+ *                     within 0.9 s); 0 ignores it, at up to about 0.4 km on
+ *                     the ground
+ * \param[in]  xp      polar motion x_p, arc seconds (IERS; a few tenths)
+ * \param[in]  yp      polar motion y_p, arc seconds; xp = yp = 0 applies no
+ *                     polar motion (the pole of rotation is taken as z), at
+ *                     about 10 to 15 m on the ground
+ * \param[in]  r_teme  position in TEME (true equator, mean equinox of date),
+ *                     km
+ * \param[in]  v_teme  velocity in TEME, km/s (inertial)
+ * \param[out] r_ecef  position, km, Earth-fixed
+ * \param[out] v_ecef  velocity relative to the turning Earth, km/s,
+ *                     Earth-fixed: the time derivative of r_ecef, as
+ *                     nav_gd_orient expects it
+ *
+ * The TEME state is turned about z by gmst1982 at UT1 = UTC + dut1, then by
+ * the polar motion matrix W = Rx(-y_p) Ry(-x_p) (rotations of the axes; the
+ * pole of rotation lies at x = x_p, y = -y_p seen from the Earth-fixed
+ * frame).  The velocity is v = W Rz v_teme - w x r_ecef with w the Earth's
+ * rotation vector of the library's rate 7.29211585494e-05 rad/s along that
+ * pole (without polar motion, along z); the rotation is taken constant, and
+ * the TIO locator s' (under 0.1 mm) is left out.
+ *
+ * Passing the inertial TEME velocity, or an Earth-fixed velocity that still
+ * holds the Earth's rotation, to nav_gd_orient turns the orbit frame by
+ * about 4 degrees of yaw: about 100 km at a 55-degree swath edge.
+ * Outputs must not overlap inputs.
+ */
+GEONAV_API void nav_teme_to_ecef(double utc_a, double utc_b, double dut1, double xp, double yp,
+                                 const double r_teme[3], const double v_teme[3], double r_ecef[3],
+                                 double v_ecef[3]);
+
+/** \brief What the ephemeris-table interpolations return. */
+enum nav_table_status {
+    /** The outputs are written. */
+    NAV_TABLE_OK = 0,
+    /** A requested time lies outside the table's first to last time, or is
+     * NaN: there is no extrapolation. */
+    NAV_TABLE_OUTSIDE = 1,
+    /** The table's times are not strictly increasing (two equal, one
+     * smaller, or a NaN). */
+    NAV_TABLE_NOT_INCREASING = 2,
+    /** Fewer table points than the method needs: 2 for Hermite,
+     * NAV_LAGRANGE_POINTS for Lagrange. */
+    NAV_TABLE_TOO_FEW_POINTS = 3
+};
+
+/** \brief Number of table points each Lagrange interpolation uses (a
+ * polynomial of degree 7). */
+#define NAV_LAGRANGE_POINTS 8
+
+/**
+ * \brief Positions and velocities at given times from a table of positions
+ * and velocities, by cubic Hermite interpolation.
+ *
+ * \param[in]  table_t    n table times, strictly increasing, seconds from
+ *                        any origin the caller chooses
+ * \param[in]  table_pos  n positions, `double[n][3]`, km (any frame)
+ * \param[in]  table_vel  n velocities, `double[n][3]`, km/s: the time
+ *                        derivatives of the positions in the same frame (for
+ *                        an Earth-fixed table, the Earth-relative velocity)
+ * \param[in]  n          number of table points, at least 2
+ * \param[in]  t          m times, seconds from the same origin, each within
+ *                        table_t[0] to table_t[n - 1]; any order
+ * \param[in]  m          number of times; none (m <= 0) writes nothing
+ * \param[out] pos        m positions, `double[m][3]`, km
+ * \param[out] vel        m velocities, `double[m][3]`, km/s: the derivative
+ *                        of the interpolating cubic; may be NULL
+ * \return NAV_TABLE_OK; or NAV_TABLE_TOO_FEW_POINTS, NAV_TABLE_NOT_INCREASING
+ *         or NAV_TABLE_OUTSIDE (checked in this order), in which case
+ *         nothing at all is written
+ *
+ * Between the two table points around each time, the cubic that matches
+ * both positions and both velocities; a table time gives that point's own
+ * state.  For a 60-s table of a low orbit the error is about 0.3 m (10 s:
+ * 2 cm); linear interpolation of the same table is off by kilometres.
+ * Outputs must not overlap inputs.
+ */
+GEONAV_API int nav_interpolate_hermite(const double table_t[], const double table_pos[][3],
+                                       const double table_vel[][3], int n, const double t[],
+                                       int m, double pos[][3], double vel[][3]);
+
+/**
+ * \brief Positions and velocities at given times from a table of positions
+ * alone, by Lagrange interpolation over NAV_LAGRANGE_POINTS points.
+ *
+ * \param[in]  table_t    n table times, strictly increasing, seconds from
+ *                        any origin
+ * \param[in]  table_pos  n positions, `double[n][3]`, km (any frame)
+ * \param[in]  n          number of table points, at least NAV_LAGRANGE_POINTS
+ * \param[in]  t          m times, each within table_t[0] to table_t[n - 1]
+ * \param[in]  m          number of times; none (m <= 0) writes nothing
+ * \param[out] pos        m positions, `double[m][3]`, km
+ * \param[out] vel        m velocities, `double[m][3]`, km/s: the derivative
+ *                        of the interpolating polynomial (an Earth-relative
+ *                        velocity for an Earth-fixed table); may be NULL
+ * \return as nav_interpolate_hermite, with NAV_LAGRANGE_POINTS the fewest
+ *         points; on an error nothing at all is written
+ *
+ * Each time uses the eight table points around the interval that holds it
+ * (three before, four after its start, moved inward at the ends of the
+ * table).  For a 60-s table of a low orbit the position error is below
+ * 1 mm; at the table's ends, where the window is one-sided, it grows.
+ * Outputs must not overlap inputs.
+ */
+GEONAV_API int nav_interpolate_lagrange(const double table_t[], const double table_pos[][3],
+                                        int n, const double t[], int m, double pos[][3],
+                                        double vel[][3]);
+
+/**
+ * \brief Sensor-frame view vectors of a cross-track scanner from its scan
+ * angles and an along-track tilt, in the frame nav_get_geonav takes.
+ *
+ * \param[in]  scan_angle   n scan angles, degrees: 0 along the (tilted)
+ *                          nadir, positive toward the sensor's +y axis, to
+ *                          the right of the direction of flight
+ * \param[in]  n            number of samples; nothing is written if n <= 0
+ * \param[in]  along_track  tilt of the scan plane, degrees, positive forward
+ *                          (toward +x, the direction of flight); 0 for a
+ *                          scanner that looks through nadir
+ * \param[out] view         n unit view vectors, `float[n][3]`
+ *
+ * The sensor frame is nav_gd_orient's with attitude 0: z toward nadir, y
+ * along z x (v + w x p), the velocity with the Earth's rotation added back,
+ * so to the right of the direction of flight, and x = y x z forward.  The
+ * view at scan angle s is
+ * (cos s sin a, sin s, cos s cos a): the scan plane holds the y axis and is
+ * tilted forward by a.  Scan angle 0 with no tilt is (0, 0, 1), which meets
+ * the ellipsoid at the sub-spacecraft point (along the ellipsoid normal);
+ * opposite scan angles give mirror images across the ground track (views
+ * that differ in the sign of y alone).  Computed in double, each component
+ * rounded to float once.
+ */
+GEONAV_API void nav_cross_track_views(const float scan_angle[], int n, float along_track,
+                                      float view[][3]);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
 /* Calendar and Julian day conversions                                       */
 /* ------------------------------------------------------------------------ */
 

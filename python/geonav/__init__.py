@@ -86,8 +86,9 @@ __all__ = [
 
 from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)
 
-# Granule campaigns need xarray and dask.distributed: imported when first used.
-_LAZY_MODULES = ("campaign", "granules")
+# Imported when first used: granule campaigns (they need xarray and dask.distributed), and the
+# orbit input and scan geometry (the orbit input needs python3-sgp4 for TLEs).
+_LAZY_MODULES = ("campaign", "granules", "orbit", "scan")
 
 
 def __getattr__(name: str) -> Any:

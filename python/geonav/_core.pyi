@@ -7,7 +7,7 @@ outputs come stacked in one array (output, line, sample).  ``workers``
 threads split the elements; the fast_ functions are the fast mode.
 """
 
-from typing import List, Tuple
+from typing import List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -51,3 +51,19 @@ def location_outputs() -> List[Tuple[str, str, str, str, str, float, float, floa
 def demo_orbit_states(offsets: _F64, node_longitude: float) -> Tuple[_F64, _F64]: ...
 def demo_view_vectors(samples: int) -> _F32: ...
 def demo_node_longitude(year: int, day: int, seconds: float) -> float: ...
+
+# Orbit input (python/src/orbit.cpp).
+TABLE_OK: int
+TABLE_OUTSIDE: int
+TABLE_NOT_INCREASING: int
+TABLE_TOO_FEW_POINTS: int
+LAGRANGE_POINTS: int
+
+def teme_to_ecef(
+    utc_a: _F64, utc_b: _F64, dut1: _F64, xp: _F64, yp: _F64, r_teme: _F64, v_teme: _F64
+) -> Tuple[_F64, _F64]: ...
+def interpolate(
+    hermite: bool, table_t: _F64, pos: _F64, vel: Optional[_F64], t: _F64
+) -> Tuple[int, _F64, _F64]: ...
+def gmst1982(ut1_a: _F64, ut1_b: _F64) -> _F64: ...
+def cross_track_views(scan_angle: _F32, along_track: float) -> _F32: ...

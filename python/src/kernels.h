@@ -10,7 +10,14 @@
 #include "geonav.h"
 #include "geonav_frontend/outputs.h"
 
+namespace pybind11 {
+class module_;
+}
+
 namespace geonav_python {
+
+// Adds the orbit-input functions (orbit.cpp) to the compiled module.
+void register_orbit(pybind11::module_ &m);
 
 // The view vectors of a scan: samples x 3 floats shared by every line, or
 // lines x samples x 3 floats, one set per line.

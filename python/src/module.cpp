@@ -497,4 +497,5 @@ PYBIND11_MODULE(_core, m)
     m.def("demo_view_vectors", &demo_view_vectors, py::arg("samples"));
     m.def("demo_node_longitude", &geonav_frontend::demo_node_longitude, py::arg("year"),
           py::arg("day"), py::arg("seconds"));
+    geonav_python::register_orbit(m);
 }

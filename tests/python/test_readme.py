@@ -24,3 +24,17 @@ def test_readme_example_prints_its_documented_output():
                          timeout=300, env=dict(os.environ))
     assert run.returncode == 0, run.stderr
     assert run.stdout == output
+
+
+def test_readme_tle_example_prints_its_documented_output():
+    text = README.read_text()
+    section = text.split("\n## Python\n", 1)[1].split("\n## ", 1)[0]
+    examples = re.findall(r"```python\n(.*?)```\n+Output:\n+```text\n(.*?)```", section, re.S)
+    matching = [(code, output) for code, output in examples if "from_tle" in code]
+    assert matching, "the README's Python section has no TLE example followed by its output"
+    code, output = matching[0]
+    assert len(code.strip().splitlines()) <= 10
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         timeout=300, env=dict(os.environ))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == output
