@@ -139,6 +139,13 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         same, bit for bit, for any number.  On a dask input it applies to
         each block.
 
+    With dask inputs, one task per block makes the six outputs (each field
+    is a lazy slice of it), in the caller's chunks.  ``dask.compute`` copies
+    the blocks into one array per output on the calling thread; to keep
+    them as blocks, ``dask.array.store(list(location), targets, lock=False)``
+    writes each block into arrays of your own (numpy or zarr) from the
+    workers' threads.
+
     Returns
     -------
     Location

@@ -100,3 +100,25 @@ def test_numpy_outputs_are_views_of_one_buffer(granule):
     bases = {id(out.base) for out in location}
     assert len(bases) == 1 and location.lon.base is not None
     assert all(out.flags.c_contiguous for out in location)
+
+
+def test_granules_opened_for_dask_come_in_large_blocks_with_the_bits_of_numpy(tmp_path):
+    pytest.importorskip("dask.array")
+    from geonav import granules
+
+    (path,) = granules.make_granules(1, tmp_path, lines=900, samples=1354)
+    with granules.open_granule(path, chunks="auto") as ds:
+        lines = granules.dask_chunk_lines(1354)
+        assert lines * 1354 >= granules.DASK_BLOCK_SAMPLES > (lines - 1) * 1354
+        assert ds["position"].chunks[0] == (lines, lines, 900 - 2 * lines)
+        lazy = geonav.locate(ds["position"].data, ds["velocity"].data, ds["attitude"].data,
+                             ds["view"].values, time=ds["time"].data)
+        want = geonav.locate(ds["position"].values, ds["velocity"].values,
+                             ds["attitude"].values, ds["view"].values, time=ds["time"].values)
+        import dask
+
+        for a, b in zip(want, dask.compute(*lazy)):
+            assert same_bits(a, b)
+    for bad, error in [(0, ValueError), ("big", TypeError)]:
+        with pytest.raises(error, match="chunks"):
+            granules.open_granule(path, chunks=bad)
