@@ -21,7 +21,8 @@ GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     doxygen groff-base
     python3-mypy
     python3-h5py python3-zarr python3-numcodecs netcdf-bin
-    python3-sgp4 python3-skyfield python3-erfa)
+    python3-sgp4 python3-skyfield python3-erfa
+    python3-psutil)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)

@@ -2,10 +2,12 @@
 
     python3 -m geonav make-granules N --out DIR [--lines L] [--samples S] [--start TIME]
     python3 -m geonav geolocate INPUT... --out DIR [--scheduler ADDRESS | --workers N]
-                                [--chunk-lines N] [--overwrite]
+                                [--chunk-lines N] [--overwrite] [--task-timeout SECONDS]
+                                [--connect-timeout SECONDS] [--dashboard ADDRESS]
 
 Exit status: 0 when everything was done, 1 when a granule failed (the others are still done),
-2 for a command line or an output directory that cannot be used.
+2 for a command line or an output directory that cannot be used, 130 when interrupted (the
+outputs finished by then are kept, and every process the command started has ended).
 """
 
 from __future__ import annotations
@@ -21,6 +23,16 @@ def _positive(text):
         raise argparse.ArgumentTypeError(f"not an integer: {text!r}") from None
     if value < 1:
         raise argparse.ArgumentTypeError(f"must be at least 1, got {value}")
+    return value
+
+
+def _seconds(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number of seconds: {text!r}") from None
+    if not value > 0 or value == float("inf"):
+        raise argparse.ArgumentTypeError(f"must be a number of seconds above 0, got {text}")
     return value
 
 
@@ -41,14 +53,15 @@ def _time(text):
 
 
 def _parser():
-    from .campaign import DEFAULT_CHUNK_LINES
+    from .campaign import DEFAULT_CHUNK_LINES, DEFAULT_CONNECT_TIMEOUT, DEFAULT_TASK_TIMEOUT
     from .granules import GRANULE_LINES, GRANULE_SAMPLES
 
     parser = argparse.ArgumentParser(
         prog="python3 -m geonav",
         description="Makes demo granules, and geolocates granule files on a Dask cluster.",
         epilog="Exit status: 0 when everything was done, 1 when a granule failed (the others "
-               "are still done), 2 for a command line or an output directory that cannot be used.")
+               "are still done), 2 for a command line or an output directory that cannot be used, "
+               "130 when interrupted.")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
 
     make = commands.add_parser(
@@ -77,12 +90,24 @@ def _parser():
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="address of a running dask.distributed scheduler")
     where.add_argument("--workers", type=_positive, metavar="N",
-                       help="worker processes of the local cluster (default: the cores)")
+                       help="worker processes of the local cluster (default: the cores, "
+                            "but no more than the granules)")
     locate.add_argument("--chunk-lines", type=_positive, default=DEFAULT_CHUNK_LINES, metavar="N",
                         help="scan lines read and geolocated at a time "
                              f"(default {DEFAULT_CHUNK_LINES})")
     locate.add_argument("--overwrite", action="store_true",
-                        help="redo granules whose output exists (default: skip them)")
+                        help="redo granules whose output exists (default: skip finished ones)")
+    locate.add_argument("--task-timeout", type=_seconds, default=DEFAULT_TASK_TIMEOUT,
+                        metavar="SECONDS",
+                        help="time limit of one granule, after which it fails and its worker is "
+                             f"restarted (default {DEFAULT_TASK_TIMEOUT:g})")
+    locate.add_argument("--connect-timeout", type=_seconds, default=DEFAULT_CONNECT_TIMEOUT,
+                        metavar="SECONDS",
+                        help="how long to keep trying to reach --scheduler "
+                             f"(default {DEFAULT_CONNECT_TIMEOUT:g})")
+    locate.add_argument("--dashboard", metavar="ADDRESS",
+                        help="serve the local cluster's dashboard at HOST:PORT (default: no "
+                             "HTTP server)")
     return parser
 
 
@@ -104,16 +129,28 @@ def _make_granules(args):
 def _geolocate(args):
     from .campaign import geolocate_files
 
+    if args.dashboard is not None and args.scheduler is not None:
+        print("geonav geolocate: --dashboard is for the local cluster, not with --scheduler",
+              file=sys.stderr)
+        return 2
+    if args.scheduler is not None:
+        print(f"geonav geolocate: connecting to the scheduler at {args.scheduler} "
+              f"(giving up after {args.connect_timeout:g} s)", file=sys.stderr, flush=True)
     try:
         result = geolocate_files(args.inputs, args.out, scheduler=args.scheduler,
                                  workers=args.workers, chunk_lines=args.chunk_lines,
-                                 overwrite=args.overwrite)
+                                 overwrite=args.overwrite, task_timeout=args.task_timeout,
+                                 connect_timeout=args.connect_timeout, dashboard=args.dashboard)
     except ValueError as exc:
         print(f"geonav geolocate: {exc}", file=sys.stderr)
         return 2
     except OSError as exc:  # the output directory, or the scheduler
         print(f"geonav geolocate: {exc.strerror or exc}", file=sys.stderr)
         return 2
+    except KeyboardInterrupt:
+        print("geonav geolocate: interrupted; the outputs finished so far are kept",
+              file=sys.stderr)
+        return 130
     for record in result.failed:
         print(f"geonav geolocate: FAILED {record['reason']}", file=sys.stderr)
     print(f"geonav geolocate: {result.summary()}")

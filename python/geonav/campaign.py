@@ -15,21 +15,38 @@ input's ``time`` is the coordinate of ``y``; the input's other variables on ``y`
 carried through, and so are its global attributes, with ``Conventions = "CF-1.8"`` and a line
 prepended to ``history``.
 
-Files are written under a temporary name (``.<output name>.<random>.part``) and renamed when
-complete, so a file with the output's name is always complete. A granule whose output exists is
-skipped unless ``overwrite`` is set. The work of a granule depends on its input file alone
-(the history line carries the campaign's start time, fixed before the tasks are sent), so a task
-that Dask reruns after its worker died writes the same file; the temporary files of dead
-attempts are removed when the campaign ends. A granule that cannot be read, or is not laid out as
-documented, fails with a message naming the file and the reason; the others still complete.
+Files are written under a temporary name that carries the campaign's identity
+(``.<output name>.<run>.<random>.part``, ``<run>`` the process id and a random token), marked as
+finished (the global attributes ``geonav_input``, the input's absolute path, and
+``geonav_version``, written last) and then renamed. A granule is skipped, unless ``overwrite`` is
+set, only when a file of its output's name carries the mark for this input and this version; an
+output file of another input, or a file geonav did not finish, is never replaced without
+``overwrite`` (the granule fails, saying so), and an output name that is also one of the inputs
+is refused before any work. The work of a granule depends on its input file alone (the history
+line carries the campaign's start time, fixed before the tasks are sent), so a task that Dask
+reruns after its worker died writes the same file; the temporary files of this campaign's dead
+attempts are removed when it ends, and those of any other campaign are left alone. A granule
+that cannot be read, is not laid out as documented, is not a regular file, or takes longer than
+the time limit of a granule fails with a message naming the file and the reason; the others
+still complete.
+
+The local cluster's scheduler and workers listen on 127.0.0.1 only, and no HTTP server runs
+unless a dashboard address is given. When :func:`geolocate_files` returns, every process it
+started has ended.
 """
 
 from __future__ import annotations
 
+import contextlib
 import datetime
-import glob
+import logging
 import os
+import re
+import signal
+import stat
 import sys
+import tempfile
+import threading
 import time as _time
 import uuid
 from typing import Any, Dict, List, Optional, Sequence
@@ -40,9 +57,13 @@ from ._schema import LOCATION_OUTPUTS
 from .granules import GranuleError, PathLike, _short, open_granule
 from .navigation import locate
 
+_log = logging.getLogger("geonav.campaign")
+
 __all__ = [
     "CampaignResult",
     "DEFAULT_CHUNK_LINES",
+    "DEFAULT_CONNECT_TIMEOUT",
+    "DEFAULT_TASK_TIMEOUT",
     "FILL_VALUE",
     "OUTPUT_VARIABLES",
     "default_workers",
@@ -52,6 +73,14 @@ __all__ = [
 ]
 
 DEFAULT_CHUNK_LINES = 256
+# Seconds one granule may take before it is reported as failed and its worker restarted: a full
+# granule takes about 2 s on one core, so only a task that is stuck reaches it.
+DEFAULT_TASK_TIMEOUT = 3600.0
+# Seconds to keep trying to reach a running scheduler.
+DEFAULT_CONNECT_TIMEOUT = 30.0
+# The global attributes that mark an output as finished, written last before the rename.
+_MARK_INPUT = "geonav_input"
+_MARK_VERSION = "geonav_version"
 # The fill value of every output (one for all, so that it stays a single number).
 FILL_VALUE = np.float32(LOCATION_OUTPUTS[0].fill_value)
 # zlib level of the outputs (with the shuffle filter): on a full granule level 1 makes files within
@@ -67,12 +96,13 @@ _INPUT_VARIABLES = ("time", "position", "velocity", "attitude", "view")
 _CARRIED_ENCODING = ("dtype", "_FillValue", "units", "calendar", "scale_factor", "add_offset")
 
 
-def default_workers() -> int:
-    """The number of cores this process may run on."""
+def default_workers(granules: Optional[int] = None) -> int:
+    """The number of cores this process may run on; no more than ``granules`` when given."""
     try:
-        return len(os.sched_getaffinity(0))
+        cores = len(os.sched_getaffinity(0))
     except AttributeError:
-        return os.cpu_count() or 1
+        cores = os.cpu_count() or 1
+    return cores if granules is None else max(1, min(cores, granules))
 
 
 def output_path(input_path: PathLike, out_dir: PathLike) -> str:
@@ -81,9 +111,231 @@ def output_path(input_path: PathLike, out_dir: PathLike) -> str:
     return os.path.join(os.fspath(out_dir), stem + "_geo.nc")
 
 
-def _temporary_path(path):
+def _run_identity():
+    """The identity of a campaign in its temporary file names: process id and a random token."""
+    return f"{os.getpid()}x{uuid.uuid4().hex[:8]}"
+
+
+def _temporary_path(path, run):
     directory, name = os.path.split(path)
-    return os.path.join(directory, f".{name}.{uuid.uuid4().hex[:12]}.part")
+    return os.path.join(directory, f".{name}.{run}.{uuid.uuid4().hex[:12]}.part")
+
+
+def _temporary_run(entry):
+    """(output name, run) of a temporary file name, or None for any other name."""
+    if not (entry.startswith(".") and entry.endswith(".part")):
+        return None
+    parts = entry[1:-len(".part")].rsplit(".", 2)
+    if len(parts) != 3:
+        return None
+    return parts[0], parts[1]
+
+
+def _version():
+    from . import __version__
+
+    return __version__
+
+
+def _finished_by(path):
+    """(input, version) in the finishing mark of an output file; None when it carries none, is
+    not a regular file or cannot be read; FileNotFoundError when there is no file."""
+    import netCDF4
+
+    if not stat.S_ISREG(os.stat(path).st_mode):
+        return None
+    try:
+        with _hdf5_quiet(), netCDF4.Dataset(path, "r") as ds:
+            names = ds.ncattrs()
+            if _MARK_INPUT not in names or _MARK_VERSION not in names:
+                return None
+            return str(ds.getncattr(_MARK_INPUT)), str(ds.getncattr(_MARK_VERSION))
+    except OSError as exc:
+        if isinstance(exc, FileNotFoundError):
+            raise
+        return None
+    except Exception:
+        return None
+
+
+def _existing_output(input_path, out_path):
+    """What is under an output's name: "absent", "done" (finished from this input by this
+    version), "older" (finished from this input by another version), or a reason not to
+    replace it."""
+    try:
+        mark = _finished_by(out_path)
+    except FileNotFoundError:
+        return "absent"
+    if mark is None:
+        return (f"{out_path} exists and is not a finished geolocation output; "
+                "it is left as it is (overwrite replaces it)")
+    source, version = mark
+    if source != input_path:
+        return (f"{out_path} holds the output of {source}; it is left as it is "
+                "(overwrite replaces it)")
+    return "done" if version == _version() else "older"
+
+
+# HDF5 prints its error stack to the process's standard error from whichever thread meets the
+# error; a write is serialised behind HDF5's own lock anyway, so the campaign holds this lock
+# while it sends the descriptor to a file of its own, then logs what was printed.
+_STDERR_LOCK = threading.Lock()
+_HDF5_LINE = re.compile(r"^(HDF5-DIAG:|\s+#\d{3}:|\s+major:|\s+minor:|, filename = )")
+_ERRNO = re.compile(r"errno = (\d+)")
+
+
+class _Captured:
+    text = ""
+
+    def errno(self):
+        """The first errno HDF5 reported, or None."""
+        found = _ERRNO.search(self.text)
+        return int(found.group(1)) if found else None
+
+
+@contextlib.contextmanager
+def _hdf5_quiet():
+    """Keep HDF5's diagnostics off standard error: they go to this module's log at debug level;
+    anything else printed meanwhile is passed on."""
+    captured = _Captured()
+    with _STDERR_LOCK:
+        try:
+            sink = tempfile.TemporaryFile(mode="w+b")
+        except OSError:  # nowhere to put them: leave standard error as it is
+            yield captured
+            return
+        with sink:
+            sys.stderr.flush()
+            saved = os.dup(2)
+            os.dup2(sink.fileno(), 2)
+            try:
+                yield captured
+            finally:
+                sys.stderr.flush()
+                os.dup2(saved, 2)
+                os.close(saved)
+                sink.seek(0)
+                captured.text = sink.read().decode("utf-8", "replace")
+    if captured.text:
+        kept = [line for line in captured.text.splitlines(True) if not _HDF5_LINE.match(line)]
+        if len(kept) < len(captured.text.splitlines()):
+            _log.debug("HDF5 diagnostics:\n%s", captured.text)
+        if kept:
+            sys.stderr.write("".join(kept))
+            sys.stderr.flush()
+
+
+def _release(partial):
+    """Let go of a file that a failed write left open: close it in xarray's cache of open files,
+    then point any descriptor still on it at /dev/null, so that its space is freed when it is
+    removed and no later write lands in it."""
+    try:
+        from xarray.backends.file_manager import FILE_CACHE
+
+        for key in list(FILE_CACHE.keys()):
+            if partial in key[1]:
+                handle = FILE_CACHE.pop(key, None)
+                if handle is not None:
+                    with contextlib.suppress(Exception):
+                        handle.close()
+    except Exception:  # pragma: no cover - a layout of xarray without the cache
+        pass
+    fds = "/proc/self/fd"
+    if not os.path.isdir(fds):
+        return
+    for fd in os.listdir(fds):
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+        except OSError:
+            continue
+        if target in (partial, partial + " (deleted)"):
+            null = os.open(os.devnull, os.O_RDWR)
+            try:
+                os.dup2(null, int(fd))
+            finally:
+                os.close(null)
+
+
+def _write_output(output, partial, encoding, input_path, out_path):
+    """Write the output dataset to ``partial`` and mark it finished (the attributes naming its
+    input and this version, last); GranuleError with the reason in one line when it fails."""
+    import netCDF4
+
+    with _hdf5_quiet() as captured:
+        try:
+            output.to_netcdf(partial, format="NETCDF4", engine="netcdf4", encoding=encoding)
+            with netCDF4.Dataset(partial, "a") as ds:
+                ds.setncatts({_MARK_INPUT: input_path, _MARK_VERSION: _version()})
+            failure = None
+        except Exception as exc:
+            failure = exc
+            _release(partial)  # closing it may report the error again: kept quiet too
+    if failure is None:
+        return
+    # netCDF says "HDF error" whatever the cause; HDF5 names the errno only when its diagnostics
+    # are printed in this thread. Otherwise a write of the file system's own says what it is.
+    code = captured.errno() or _write_errno(os.path.dirname(partial)) \
+        or getattr(failure, "errno", None)
+    if code and code > 0:
+        words = os.strerror(code)
+        words = words[:1].lower() + words[1:]
+        raise GranuleError(input_path, f"{words} (writing {out_path})") from failure
+    raise GranuleError(input_path, f"cannot write {out_path}: {_short(failure)}") from failure
+
+
+# Bytes a probe writes to learn why a write failed: more than a chunk of an output's lines.
+_PROBE_BYTES = 1 << 20
+
+
+def _write_errno(directory):
+    """The errno of writing and syncing ``_PROBE_BYTES`` to a new file in ``directory`` (the
+    file removed), or None when that works."""
+    probe = os.path.join(directory, f".geonav-probe.{_run_identity()}")
+    try:
+        fd = os.open(probe, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o600)
+    except OSError as exc:
+        return exc.errno
+    try:
+        block = memoryview(bytes(_PROBE_BYTES))
+        while block:
+            block = block[os.write(fd, block):]
+        os.fsync(fd)
+        return None
+    except OSError as exc:
+        return exc.errno
+    finally:
+        os.close(fd)
+        with contextlib.suppress(OSError):
+            os.remove(probe)
+
+
+def _not_regular(path):
+    """Why ``path`` (after following symbolic links) is not a regular file, or None."""
+    try:
+        mode = os.stat(path).st_mode
+    except FileNotFoundError:
+        return "no such file"
+    except OSError as exc:
+        return exc.strerror or str(exc)
+    if stat.S_ISREG(mode):
+        return None
+    kinds = [(stat.S_ISDIR, "a directory"), (stat.S_ISFIFO, "a FIFO"),
+             (stat.S_ISCHR, "a character device"), (stat.S_ISBLK, "a block device"),
+             (stat.S_ISSOCK, "a socket")]
+    kind = next((name for test, name in kinds if test(mode)), "not a plain file")
+    return f"not a regular file ({kind})"
+
+
+# The granules this worker process is running, by campaign: (run, input) -> time.time() at start.
+_RUNNING: Dict[Any, float] = {}
+
+
+def _running_for(run):
+    """Seconds each granule of campaign ``run`` has been running in this process (run on the
+    workers by the campaign to enforce the time limit of a granule)."""
+    now = _time.time()
+    return {source: now - started for (owner, source), started in list(_RUNNING.items())
+            if owner == run}
 
 
 def _read(ds, path, name, part=None):
@@ -117,7 +369,8 @@ def _output_dataset(ds, location, history):
 
 
 def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT_CHUNK_LINES,
-                      overwrite: bool = False, history: Optional[str] = None) -> Dict[str, Any]:
+                      overwrite: bool = False, history: Optional[str] = None,
+                      run: Optional[str] = None) -> Dict[str, Any]:
     """Geolocate one granule file into one CF output file (the task of a campaign).
 
     Parameters
@@ -129,16 +382,22 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
     chunk_lines : int
         Scan lines read and geolocated at a time; also the chunk length of the output variables.
     overwrite : bool
-        Redo a granule whose output exists (otherwise it is skipped).
+        Redo a granule whose output exists. Otherwise a granule is skipped when its output is
+        finished (marked as made from this input by this version of geonav), redone when it was
+        made from this input by another version, and failed, the file left alone, when a file of
+        that name is anything else.
     history : str, optional
         The line to prepend to the ``history`` attribute (default: this call's time and the input's
         name). A campaign fixes it before sending its tasks, so that a rerun writes the same file.
+    run : str, optional
+        The identity of the campaign, carried by the temporary file's name (default: this
+        process's own), so that a campaign removes only its own temporary files.
 
     Returns
     -------
     dict
         ``input``, ``output``, ``status`` ("done", "skipped" or "failed"), ``reason`` (why it
-        failed, else ""), ``lines``, ``samples``, and the seconds spent reading
+        failed, else: the file, then why), ``lines``, ``samples``, and the seconds spent reading
         (``read_seconds``), geolocating (``compute_seconds``) and writing (``write_seconds``).
         Failures are returned, not raised.
     """
@@ -147,14 +406,24 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         "lines": 0, "samples": 0,
         "read_seconds": 0.0, "compute_seconds": 0.0, "write_seconds": 0.0,
     }
-    if not overwrite and os.path.exists(out_path):
-        record["status"] = "skipped"
-        return record
+    if run is None:
+        run = _run_identity()
     if history is None:
         history = f"{_utc_now()}: python3 -m geonav geolocate {os.path.basename(input_path)}"
     partial = None
+    _RUNNING[(run, input_path)] = _time.time()
     try:
+        if not overwrite:
+            existing = _existing_output(input_path, out_path)
+            if existing == "done":
+                record["status"] = "skipped"
+                return record
+            if existing not in ("absent", "older"):
+                raise GranuleError(input_path, existing)
         started = _time.perf_counter()
+        refused = _not_regular(input_path)  # a FIFO or a device would block the open
+        if refused is not None:
+            raise GranuleError(input_path, refused)
         ds = open_granule(input_path)
         try:
             lines, samples = ds.sizes["y"], ds.sizes["x"]
@@ -189,11 +458,8 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
                             "chunksizes": chunks}
             for variable in LOCATION_OUTPUTS
         }
-        partial = _temporary_path(out_path)
-        try:
-            output.to_netcdf(partial, format="NETCDF4", engine="netcdf4", encoding=encoding)
-        except Exception as exc:
-            raise GranuleError(input_path, f"cannot write {out_path}: {_short(exc)}") from exc
+        partial = _temporary_path(out_path, run)
+        _write_output(output, partial, encoding, input_path, out_path)
         os.replace(partial, out_path)
         partial = None
         record["write_seconds"] = _time.perf_counter() - started
@@ -204,8 +470,10 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         record["status"] = "failed"
         record["reason"] = f"{input_path}: {type(exc).__name__}: {exc}"
     finally:
-        if partial is not None and os.path.exists(partial):
-            os.remove(partial)
+        _RUNNING.pop((run, input_path), None)
+        if partial is not None and os.path.lexists(partial):
+            with contextlib.suppress(OSError):
+                os.remove(partial)
     return record
 
 
@@ -254,11 +522,17 @@ class CampaignResult:
 
     def summary(self):
         """One line: granules done (of which skipped), failed, samples and samples per second."""
+        done = len(self.done) + len(self.skipped)
         return (
-            f"{len(self.done) + len(self.skipped)} granules done ({len(self.skipped)} skipped), "
-            f"{len(self.failed)} failed; {self.samples:,} samples in {self.seconds:.2f} s, "
-            f"{self.samples_per_second:,.0f} samples/s"
+            f"{_count(done, 'granule')} done ({len(self.skipped)} skipped), "
+            f"{len(self.failed)} failed; {_count(self.samples, 'sample')} in "
+            f"{self.seconds:.2f} s, {self.samples_per_second:,.0f} samples/s"
         )
+
+
+def _count(number, noun):
+    """``1 granule``, ``2 granules``, ``1,354 samples``."""
+    return f"{number:,} {noun}" + ("" if number == 1 else "s")
 
 
 class _Progress:
@@ -277,7 +551,7 @@ class _Progress:
         elapsed = _time.perf_counter() - self.started
         self.stream.write(
             f"\rgeolocate [{'#' * filled}{'.' * (width - filled)}] {finished}/{self.total}"
-            f" granules, {failed} failed, {elapsed:.0f} s"
+            f" {'granule' if self.total == 1 else 'granules'}, {failed} failed, {elapsed:.0f} s"
         )
         self.stream.flush()
 
@@ -287,44 +561,47 @@ class _Progress:
             self.stream.flush()
 
 
-def _local_cluster(workers):
-    from distributed import LocalCluster
-
-    return LocalCluster(
-        n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-        dashboard_address=None, scheduler_port=0,
-    )
-
-
 def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                     scheduler: Optional[str] = None, workers: Optional[int] = None,
                     chunk_lines: int = DEFAULT_CHUNK_LINES, overwrite: bool = False,
                     progress: Optional[bool] = None, client: Any = None,
-                    timeout: Optional[float] = None) -> CampaignResult:
+                    timeout: Optional[float] = None,
+                    task_timeout: Optional[float] = DEFAULT_TASK_TIMEOUT,
+                    connect_timeout: float = DEFAULT_CONNECT_TIMEOUT,
+                    dashboard: Optional[str] = None) -> CampaignResult:
     """Geolocate granule files on a Dask cluster, one CF output file per granule.
 
     Parameters
     ----------
     inputs : sequence of str or os.PathLike
-        Granule files (layout of :mod:`geonav.granules`). Their output names must differ.
+        Granule files (layout of :mod:`geonav.granules`). Their output names must differ, and
+        none may be one of the inputs.
     out_dir : str or os.PathLike
-        Directory of the outputs (created if missing); each is named after its input
-        (:func:`output_path`).
+        Directory of the outputs (created if missing; a file is made and removed in it first, to
+        know that it can be written); each is named after its input (:func:`output_path`).
     scheduler : str, optional
         Address of a running ``dask.distributed`` scheduler, whose workers see the same files
-        and import geonav. Default: a ``LocalCluster`` for the campaign.
+        and import geonav. Default: a local cluster for the campaign, on 127.0.0.1 only.
     workers : int, optional
-        Worker processes of the local cluster (one thread each); default the cores.
+        Worker processes of the local cluster (one thread each); default the cores, but no more
+        than the granules.
     chunk_lines : int
         Scan lines read and geolocated at a time.
     overwrite : bool
-        Redo granules whose output exists (otherwise they are skipped).
+        Redo granules whose output exists (otherwise finished ones are skipped).
     progress : bool, optional
         Show a progress bar on standard error (default: when it is a terminal).
     client : distributed.Client, optional
         Use this client instead of ``scheduler``/``workers``.
     timeout : float, optional
         Seconds to wait for the last granule (default: no limit); then ``TimeoutError``.
+    task_timeout : float, optional
+        Seconds one granule may run (default 3600; None: no limit). A granule still running then
+        is reported as failed, and its worker is restarted (a worker without a nanny is left).
+    connect_timeout : float
+        Seconds to keep trying to reach ``scheduler`` (default 30).
+    dashboard : str, optional
+        "HOST:PORT" of the local cluster's dashboard (default: no HTTP server at all).
 
     Returns
     -------
@@ -335,14 +612,18 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     ------
     ValueError
         For arguments that cannot make a campaign (no inputs, two inputs with one output name,
-        ``workers`` or ``chunk_lines`` below 1, both ``scheduler`` and ``workers``).
+        an output name that is an input, ``workers`` or ``chunk_lines`` below 1, time limits
+        not above 0, both ``scheduler`` and ``workers``, a dashboard with a scheduler).
     OSError
-        When the output directory cannot be made.
+        When the output directory cannot be made or written.
     ConnectionError
-        When the scheduler cannot be reached (within ``distributed.comm.timeouts.connect``).
+        When the scheduler cannot be reached within ``connect_timeout``.
     TimeoutError
         When ``timeout`` passes before the last granule is done (the outputs finished by then
         are complete, the others absent).
+    KeyboardInterrupt
+        Passed on after the clean-up (the cluster and its processes ended, this campaign's
+        temporary files removed).
     """
     inputs = [os.path.abspath(os.fspath(p)) for p in inputs]
     if not inputs:
@@ -351,8 +632,13 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         raise ValueError(f"chunk_lines must be at least 1, got {chunk_lines}")
     if workers is not None and workers < 1:
         raise ValueError(f"workers must be at least 1, got {workers}")
+    for name, value in (("task_timeout", task_timeout), ("connect_timeout", connect_timeout)):
+        if value is not None and not value > 0:
+            raise ValueError(f"{name} must be above 0 seconds, got {value}")
     if scheduler is not None and workers is not None:
         raise ValueError("give either a scheduler address or a number of local workers, not both")
+    if dashboard is not None and (scheduler is not None or client is not None):
+        raise ValueError("a dashboard is for the local cluster, not for a running scheduler")
     out_dir = os.path.abspath(os.fspath(out_dir))
     outputs = [output_path(p, out_dir) for p in inputs]
     seen: Dict[str, PathLike] = {}
@@ -360,51 +646,59 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         if target in seen:
             raise ValueError(f"{seen[target]} and {source} would both write {target}")
         seen[target] = source
+    _refuse_outputs_among_inputs(inputs, outputs)
     try:
         os.makedirs(out_dir, exist_ok=True)
     except OSError as exc:
         raise OSError(exc.errno, f"cannot make the output directory {out_dir}: "
                                  f"{exc.strerror or exc}") from exc
+    run = _run_identity()
+    _probe_writable(out_dir, run)
 
-    from distributed import Client, wait
+    from distributed import Client
 
     cluster = None
     own_client = client is None
-    if own_client:
-        if scheduler is None:
-            cluster = _local_cluster(workers or default_workers())
-            client = Client(cluster)
-        else:
-            try:  # within distributed.comm.timeouts.connect (30 s unless configured)
-                client = Client(scheduler)
-            except (OSError, TimeoutError) as exc:
-                raise ConnectionError(f"cannot reach the scheduler at {scheduler}: {exc}") from exc
+    local = own_client and scheduler is None
+    started_processes = _children() if local else set()
+    interrupted = _Interrupts()
+    futures = {}
     try:
+        if own_client:
+            if scheduler is None:
+                from ._loopback import local_cluster
+
+                with _interrupts_for_this_thread_only():
+                    cluster = local_cluster(workers or default_workers(len(inputs)), dashboard)
+                    client = Client(cluster)
+            else:
+                try:
+                    client = Client(scheduler, timeout=connect_timeout)
+                except (OSError, TimeoutError) as exc:
+                    raise ConnectionError(
+                        f"cannot reach the scheduler at {scheduler} within "
+                        f"{connect_timeout:g} s: {exc}") from exc
         stamp = _utc_now()
-        campaign = uuid.uuid4().hex[:8]
         started = _time.perf_counter()
-        futures = {}
         for index, (source, target) in enumerate(zip(inputs, outputs)):
             history = f"{stamp}: python3 -m geonav geolocate {os.path.basename(source)}"
             future = client.submit(
-                geolocate_granule, source, target, chunk_lines, overwrite, history,
-                key=f"geonav-granule-{campaign}-{index}",
+                geolocate_granule, source, target, chunk_lines, overwrite, history, run,
+                key=f"geonav-granule-{run}-{index}",
             )
             futures[future] = index
         records: List[Any] = [None] * len(inputs)
         bar = _Progress(len(inputs), progress)
         finished = failed = 0
-        for future in _completed(futures, timeout, wait):
+        for future, record in _completed(client, futures, inputs, outputs, run, timeout,
+                                         task_timeout, interrupted):
             index = futures[future]
-            try:
-                record = future.result()
-            except Exception as exc:  # e.g. the workers running it kept dying
-                record = {
-                    "input": inputs[index], "output": outputs[index], "status": "failed",
-                    "reason": f"{inputs[index]}: {type(exc).__name__}: {exc}",
-                    "lines": 0, "samples": 0,
-                    "read_seconds": 0.0, "compute_seconds": 0.0, "write_seconds": 0.0,
-                }
+            if record is None:
+                try:
+                    record = future.result()
+                except Exception as exc:  # e.g. the workers running it kept dying
+                    record = _failed_record(inputs[index], outputs[index],
+                                            f"{type(exc).__name__}: {exc}")
             records[index] = record
             finished += 1
             failed += record["status"] == "failed"
@@ -412,34 +706,222 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         seconds = _time.perf_counter() - started
         bar.close()
     finally:
-        if own_client:
-            client.close()
+        try:
+            if futures and client is not None:
+                with contextlib.suppress(Exception):
+                    client.cancel(list(futures))
+            if own_client and client is not None:
+                client.close()
             if cluster is not None:
                 cluster.close()
-        _remove_partial_files(outputs)
+        finally:
+            if local:
+                tracker = _resource_tracker_pid()
+                _end_processes(_children() - started_processes - {tracker})
+                _stop_resource_tracker()
+                _end_processes(_children() - started_processes)
+            _remove_partial_files(out_dir, outputs, run)
+            interrupted.restore()
     return CampaignResult(records, seconds)
 
 
-def _completed(futures, timeout, wait):
-    """The futures as they finish; TimeoutError when ``timeout`` seconds pass before the last."""
+class _Interrupts:
+    """While a campaign runs in the main thread, Ctrl-C (SIGINT) only sets a flag, which the
+    loop that collects the results turns into KeyboardInterrupt: so the interrupt never lands
+    inside the cluster's own calls, and the clean-up that follows runs to its end."""
+
+    def __init__(self):
+        self.event = threading.Event()
+        self.previous = None
+        if threading.current_thread() is threading.main_thread():
+            self.previous = signal.signal(signal.SIGINT, lambda number, frame: self.event.set())
+
+    def check(self):
+        if self.event.is_set():
+            raise KeyboardInterrupt
+
+    def restore(self):
+        if self.previous is not None:
+            signal.signal(signal.SIGINT, self.previous)
+            self.previous = None
+
+
+def _failed_record(source, target, reason):
+    return {
+        "input": source, "output": target, "status": "failed", "reason": f"{source}: {reason}",
+        "lines": 0, "samples": 0,
+        "read_seconds": 0.0, "compute_seconds": 0.0, "write_seconds": 0.0,
+    }
+
+
+def _refuse_outputs_among_inputs(inputs, outputs):
+    """ValueError when an output would be written over one of the inputs (by name, through a
+    symbolic link, or as another link to the same file)."""
+    real = {}
+    for source in inputs:
+        real[os.path.realpath(source)] = source
+    identities = {}
+    for source in inputs:
+        with contextlib.suppress(OSError):
+            info = os.stat(source)
+            identities[(info.st_dev, info.st_ino)] = source
+    for source, target in zip(inputs, outputs):
+        victim = real.get(os.path.realpath(target))
+        if victim is None:
+            with contextlib.suppress(OSError):
+                info = os.stat(target)
+                victim = identities.get((info.st_dev, info.st_ino))
+        if victim is not None:
+            raise ValueError(f"the output of {source}, {target}, is the input {victim}; "
+                             "give another output directory")
+
+
+def _probe_writable(out_dir, run):
+    """OSError unless a file can be made and removed in the output directory."""
+    probe = os.path.join(out_dir, f".geonav-probe.{run}")
+    try:
+        fd = os.open(probe, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o600)
+        os.close(fd)
+        os.remove(probe)
+    except OSError as exc:
+        raise OSError(exc.errno, f"cannot write to the output directory {out_dir}: "
+                                 f"{exc.strerror or exc}") from exc
+
+
+def _children():
+    """The process ids of this process's descendants."""
+    import psutil
+
+    try:
+        return {child.pid for child in psutil.Process().children(recursive=True)}
+    except psutil.Error:
+        return set()
+
+
+@contextlib.contextmanager
+def _interrupts_for_this_thread_only():
+    """Block SIGINT while a cluster starts, so that the threads it starts, and the worker
+    processes they start, inherit it blocked: a Ctrl-C at the terminal, which reaches the whole
+    process group, then interrupts only this thread, and the campaign ends its cluster in
+    order."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
+
+
+def _resource_tracker_pid():
+    """The process id of multiprocessing's resource tracker (started for the semaphores of a
+    cluster's workers), or None."""
+    from multiprocessing import resource_tracker
+
+    return getattr(resource_tracker._resource_tracker, "_pid", None)
+
+
+def _stop_resource_tracker():
+    """End multiprocessing's resource tracker once the workers have ended: it ends when its pipe
+    closes, so it would otherwise outlive this process by a moment."""
+    from multiprocessing import resource_tracker
+
+    with contextlib.suppress(Exception):
+        resource_tracker._resource_tracker._stop()
+
+
+def _end_processes(pids, grace=10.0):
+    """Wait for the processes ``pids`` to end (a cluster's workers exit on their own once it is
+    closed); terminate, then kill, those still running after ``grace`` seconds."""
+    import psutil
+
+    processes = []
+    for pid in pids:
+        with contextlib.suppress(psutil.Error):
+            processes.append(psutil.Process(pid))
+    _, alive = psutil.wait_procs(processes, timeout=grace)
+    for signal_to_send in ("terminate", "kill"):
+        for process in alive:
+            with contextlib.suppress(psutil.Error):
+                getattr(process, signal_to_send)()
+        _, alive = psutil.wait_procs(alive, timeout=grace / 2)
+        if not alive:
+            break
+
+
+def _completed(client, futures, inputs, outputs, run, timeout, task_timeout, interrupted):
+    """(future, record) as the futures finish, record None when the future holds it; a granule
+    running longer than ``task_timeout`` comes with a failed record, its future cancelled and its
+    worker restarted. TimeoutError when ``timeout`` seconds pass before the last."""
     deadline = None if timeout is None else _time.monotonic() + timeout
+    # How often the workers are asked how long their granules have run.
+    poll = None if task_timeout is None else min(5.0, max(0.2, task_timeout / 10.0))
+    asked = _time.monotonic()
+    by_input = {inputs[index]: future for future, index in futures.items()}
     pending = set(futures)
     while pending:
-        remaining = None if deadline is None else max(deadline - _time.monotonic(), 0.0)
-        try:
-            done, pending = wait(pending, timeout=remaining, return_when="FIRST_COMPLETED")
-        except TimeoutError:
-            raise TimeoutError(f"{len(pending)} granules not done after {timeout} s") from None
-        yield from done
+        interrupted.check()
+        done = {future for future in pending if future.done()}
+        pending -= done
+        for future in done:
+            yield future, None
+        if not pending:
+            break
+        now = _time.monotonic()
+        if deadline is not None and now >= deadline:
+            raise TimeoutError(f"{_count(len(pending), 'granule')} not done after {timeout} s")
+        if poll is not None and now - asked >= poll:
+            asked = now
+            for worker, source in _overdue(client, run, task_timeout):
+                future = by_input.get(source)
+                if future not in pending:
+                    continue
+                pending.discard(future)
+                future.cancel()
+                _restart(client, worker)
+                yield future, _failed_record(
+                    source, outputs[futures[future]],
+                    f"not done after {task_timeout:g} s, the time limit of a granule "
+                    "(its worker was restarted)")
+        if not done:
+            _time.sleep(_WAIT_STEP)
 
 
-def _remove_partial_files(outputs):
-    """Remove the temporary files of attempts that did not finish (their worker died, or the
-    campaign was interrupted): only complete files keep an output's name."""
-    for target in outputs:
-        directory, name = os.path.split(target)
-        for stale in glob.glob(os.path.join(directory, glob.escape(f".{name}.") + "*.part")):
-            try:
-                os.remove(stale)
-            except FileNotFoundError:
-                pass
+# Seconds between looks at the futures still pending (their state is kept up to date by the
+# client's own thread).
+_WAIT_STEP = 0.02
+
+
+def _overdue(client, run, task_timeout):
+    """(worker address, input) of the granules of campaign ``run`` running longer than
+    ``task_timeout`` seconds."""
+    try:
+        ages = client.run(_running_for, run, on_error="ignore")
+    except Exception:  # a worker going away meanwhile: asked again at the next poll
+        return []
+    return [(worker, source) for worker, running in ages.items()
+            if isinstance(running, dict)
+            for source, seconds in running.items() if seconds > task_timeout]
+
+
+def _restart(client, worker):
+    """Restart a worker stuck in a granule (through its nanny); a worker without one is left."""
+    with contextlib.suppress(Exception):
+        client.restart_workers([worker], timeout=60)
+
+
+def _remove_partial_files(out_dir, outputs, run):
+    """Remove this campaign's temporary files of attempts that did not finish (their worker
+    died, or the campaign was interrupted), in one scan of the output directory: only complete
+    files keep an output's name, and other campaigns' temporary files are left alone."""
+    names = {os.path.basename(target) for target in outputs}
+    try:
+        entries = os.listdir(out_dir)
+    except OSError:
+        return
+    for entry in entries:
+        owner = _temporary_run(entry)
+        if owner is not None and owner[1] == run and owner[0] in names:
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(os.path.join(out_dir, entry))

@@ -71,6 +71,9 @@ GRANULE_SAMPLES = 1354
 # The scanner's line period in integer microseconds over a line count: 2030 lines in 300 s.
 _GRANULE_MICROSECONDS = 300_000_000
 LINE_INTERVAL_SECONDS = _GRANULE_MICROSECONDS / 1e6 / GRANULE_LINES
+# The years the library's solar routines serve: a granule's times must lie in them.
+FIRST_YEAR = 1901
+LAST_YEAR = 2100
 
 # The time variable of written granules: whole microseconds since this epoch, in 64-bit integers,
 # so that the times read back are exactly the ones written.
@@ -122,8 +125,37 @@ class GranuleError(Exception):
 
 
 def _short(exc):
+    """The first line of an exception's message; for an OSError its own words, without the
+    errno and the file name (which the caller gives, as text)."""
+    if isinstance(exc, OSError) and exc.strerror:
+        return str(exc.strerror).strip().splitlines()[0]
     text = str(exc).strip() or type(exc).__name__
     return text.splitlines()[0]
+
+
+def _is_dates(values):
+    """Whether ``values`` are dates: datetime64, or the cftime dates xarray decodes a CF time
+    to when it lies beyond datetime64[ns] (before 1678, after 2262)."""
+    if values.dtype.kind == "M":
+        return True
+    return values.dtype.kind == "O" and values.size > 0 and all(
+        hasattr(t, "year") and hasattr(t, "isoformat") for t in values.ravel())
+
+
+def _check_years(values, path):
+    """GranuleError unless every scan line's time lies in the years the solar routines serve."""
+    if values.dtype.kind == "M":
+        known = values[~np.isnat(values)]
+        years = known.astype("datetime64[Y]").astype(np.int64) + 1970
+        ends = [str(t.astype("datetime64[us]")) + "Z" for t in known[[0, -1]]] \
+            if known.size else []
+    else:
+        dates = list(values.ravel())
+        years = np.array([t.year for t in dates])
+        ends = [dates[0].isoformat() + "Z", dates[-1].isoformat() + "Z"]
+    if years.size and (years.min() < FIRST_YEAR or years.max() > LAST_YEAR):
+        raise GranuleError(path, f"time runs from {ends[0]} to {ends[1]}, outside the years "
+                                 f"{FIRST_YEAR}..{LAST_YEAR}")
 
 
 def _check_layout(ds, path):
@@ -132,13 +164,15 @@ def _check_layout(ds, path):
         raise GranuleError(path, "missing variable(s) " + ", ".join(missing))
     if ds["time"].dims != ("y",):
         raise GranuleError(path, f"time has dims {ds['time'].dims}, expected ('y',)")
-    if not np.issubdtype(ds["time"].dtype, np.datetime64):
+    times = ds["time"].values
+    if not _is_dates(times):
         raise GranuleError(
             path,
             f"time is not a CF time (dtype {ds['time'].dtype}, units "
             f"{ds['time'].attrs.get('units', ds['time'].encoding.get('units'))!r}); expected units "
             "'<unit> since <epoch>'",
         )
+    _check_years(times, path)
     for name, dims in _VECTOR_DIMS.items():
         var = ds[name]
         if var.dims != dims:

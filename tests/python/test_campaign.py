@@ -1,25 +1,36 @@
 """Granule campaigns: granule files geolocated on a Dask cluster into CF files.
 
-Small granules (tens of lines and samples) on LocalClusters of two worker processes on 127.0.0.1,
-no dashboard.  The outputs are checked bit for bit against geonav.locate run in this process on
-the same arrays; the faults (bad inputs, a worker that dies) against the rules of the campaign:
-good outputs complete, bad inputs named, nothing partial left under an output's name.
+Small granules (tens of lines and samples) on local clusters of two worker processes on
+127.0.0.1 without HTTP servers.  The outputs are checked bit for bit against geonav.locate run
+in this process on the same arrays; the faults (bad inputs, a worker that dies) against the
+rules of the campaign: good outputs complete, bad inputs named, nothing partial left under an output's name; and the
+hostile cases of shared nodes (an output directory that is the input directory, two campaigns
+on one directory, a full or read-only disk, a FIFO among the inputs, a stuck task, an
+unreachable scheduler, Ctrl-C) against the promise: every input answered, nothing destroyed,
+nothing partial taken for done, nothing listening beyond the machine, no process left behind.
 """
 
+import contextlib
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
+import threading
+import time
 
 import numpy as np
 import pytest
 
 xr = pytest.importorskip("xarray")
-pytest.importorskip("netCDF4")
+netCDF4 = pytest.importorskip("netCDF4")
 distributed = pytest.importorskip("distributed")
+psutil = pytest.importorskip("psutil")
 
 import geonav  # noqa: E402
 from geonav import campaign, granules  # noqa: E402
+from geonav._loopback import local_cluster  # noqa: E402
 
 LINES, SAMPLES, CHUNK = 40, 30, 16  # 16-line blocks: two whole and one partial per granule
 CLI_TIMEOUT = 180  # seconds for one command, cluster start included
@@ -102,8 +113,7 @@ def inputs(tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def cluster():
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  host="127.0.0.1", dashboard_address=None) as local:
+    with local_cluster(2) as local:
         yield local
 
 
@@ -176,6 +186,12 @@ def corrupt_inputs(good, directory):
     bad["lost_time"] = (directory / "lost_time.nc", f"time is missing at line {LINES - 3}")
     lost.to_netcdf(bad["lost_time"][0], encoding={"time": {
         "units": "microseconds since 2000-01-01", "dtype": "int64", "_FillValue": -1}})
+    bad["year_2300"] = (directory / "year_2300.nc",
+                        "time runs from 2300-01-01T00:00:00Z to 2300-01-01T00:00:39Z, "
+                        "outside the years 1901..2100")
+    far = ds.copy()
+    far["time"] = ("y", 109573.0 + np.arange(LINES) / 86400.0, {"units": "days since 2000-01-01"})
+    far.to_netcdf(bad["year_2300"][0])
     return bad
 
 
@@ -195,6 +211,12 @@ BAD_LAYOUTS = [
     (lambda ds: ds.assign(velocity=ds.velocity.astype(bool).assign_attrs(units="km/s")),
      "velocity has dtype bool"),
     (lambda ds: ds.isel(y=slice(0, 0)), "no scan lines"),
+    # Times beyond the years served, in units that are right: the year is the reason.
+    (lambda ds: ds.assign(time=("y", 109573.0 + np.arange(ds.sizes["y"]) / 86400.0,
+                                {"units": "days since 2000-01-01"})),
+     "time runs from 2300-01-01T00:00:00Z to 2300-01-01T00:00:39Z, outside the years 1901..2100"),
+    (lambda ds: ds.assign(time=ds.time - np.timedelta64(150 * 365, "D")),
+     "outside the years 1901..2100"),
 ]
 
 
@@ -223,6 +245,7 @@ def test_bad_inputs_fail_by_name_and_the_good_ones_complete(inputs, tmp_path):
     for path, reason in bad.values():
         assert any(f"FAILED {path}: " in line and reason in line for line in failures), \
             (path, run.stderr)
+    assert "b'" not in run.stderr  # paths as text
     assert f"2 granules done (0 skipped), {len(bad)} failed" in run.stdout
     assert sorted(os.listdir(out)) == sorted(
         os.path.basename(campaign.output_path(p, out)) for p in inputs[:2])
@@ -250,8 +273,7 @@ def test_a_worker_that_dies_does_not_lose_the_campaign(inputs, first_run, tmp_pa
 
         os.replace = replace
 
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  host="127.0.0.1", dashboard_address=None) as local, \
+    with local_cluster(2) as local, \
             distributed.Client(local, timeout="60s") as client:
         client.run(die_before_the_first_rename)
         result = geonav.geolocate_files(inputs, out, client=client, chunk_lines=CHUNK,
@@ -346,8 +368,12 @@ CLI_ERRORS = [
     (["geolocate", "d1/a.nc", "d2/a.nc", "--out", "o"], "would both write"),
     (["geolocate", "a.nc", "--out", "/proc/geonav-no/out"],
      "cannot make the output directory /proc/geonav-no/out"),
-    (["geolocate", "a.nc", "--out", "o", "--scheduler", "tcp://127.0.0.1:1"],
-     "cannot reach the scheduler at tcp://127.0.0.1:1"),
+    (["geolocate", "a.nc", "--out", "o", "--scheduler", "tcp://127.0.0.1:1",
+      "--connect-timeout", "2"], "cannot reach the scheduler at tcp://127.0.0.1:1 within 2 s"),
+    (["geolocate", "a.nc", "--out", "o", "--task-timeout", "0"], "above 0"),
+    (["geolocate", "a.nc", "--out", "o", "--connect-timeout", "soon"], "not a number"),
+    (["geolocate", "a.nc", "--out", "o", "--scheduler", "x:1", "--dashboard", "127.0.0.1:0"],
+     "--dashboard is for the local cluster"),
     (["make-granules", "2", "--out", "o", "--start", "yesterday"], "not an ISO time"),
     (["make-granules", "2", "--out", "o", "--samples", "1"], "must be at least 2"),
     (["make-granules", "0", "--out", "o"], "must be at least 1"),
@@ -356,10 +382,421 @@ CLI_ERRORS = [
 
 @pytest.mark.parametrize("args, message", CLI_ERRORS)
 def test_command_line_errors_exit_2_with_a_message(tmp_path, args, message):
-    env = dict(os.environ, DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="2s")
     run = subprocess.run([sys.executable, "-m", "geonav", *args], capture_output=True, text=True,
-                         cwd=tmp_path, env=env, timeout=CLI_TIMEOUT)
+                         cwd=tmp_path, timeout=CLI_TIMEOUT)
     assert run.returncode == 2
     assert message in run.stderr
     if "--scheduler" not in args:  # nothing made before the arguments are refused
         assert not (tmp_path / "o").exists()
+
+
+# --- Hostile use: every input answered, nothing destroyed, nothing exposed or left running ---
+
+IN_CI = os.environ.get("CI", "").lower() in ("true", "1", "yes")
+BIG_LINES, BIG_SAMPLES = 300, 1354  # outputs of about 3.6 MB, written in about a second
+
+
+@pytest.fixture(scope="module")
+def big_inputs(tmp_path_factory):
+    """Four granules whose outputs take a while to write and do not fit in 2 MB."""
+    directory = tmp_path_factory.mktemp("big")
+    return granules.make_granules(4, directory, lines=BIG_LINES, samples=BIG_SAMPLES,
+                                  start="2024-06-21T12:00:00")
+
+
+def needs_root_in_ci(what):
+    if os.geteuid() != 0:
+        if IN_CI:
+            pytest.fail(f"{what} needs root (to mount a tmpfs), as CI runs")
+        pytest.skip(f"{what} needs root (to mount a tmpfs)")
+
+
+@contextlib.contextmanager
+def tmpfs(directory, options):
+    directory.mkdir(exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(directory)], check=True)
+    try:
+        yield directory
+    finally:
+        subprocess.run(["umount", "-l", str(directory)], check=False)
+
+
+def the_group(pgid):
+    """The processes of process group ``pgid`` still running (zombies included)."""
+    found = []
+    for process in psutil.process_iter():
+        with contextlib.suppress(psutil.Error, OSError):
+            if os.getpgid(process.pid) == pgid:
+                found.append(process.pid)
+    return found
+
+
+def listeners(process):
+    """The listening TCP sockets of a process and of each of its descendants: {pid: [addr]}."""
+    seen = {}
+    for member in [process] + process.children(recursive=True):
+        with contextlib.suppress(psutil.Error):
+            sockets = [c.laddr for c in member.connections(kind="inet")
+                       if c.status == psutil.CONN_LISTEN]
+            if sockets:
+                seen[member.pid] = sockets
+    return seen
+
+
+def finished_mark(path):
+    with netCDF4.Dataset(path) as ds:
+        return ds.getncattr("geonav_input"), ds.getncattr("geonav_version")
+
+
+@pytest.mark.parametrize("layout", ["same directory", "a link to the input directory"])
+def test_an_output_that_is_an_input_is_refused_before_any_work(inputs, tmp_path, layout):
+    granule_dir = tmp_path / "granules"
+    granule_dir.mkdir()
+    shutil.copy(inputs[0], granule_dir / "a.nc")
+    shutil.copy(inputs[1], granule_dir / "a_geo.nc")  # an input granule of its own
+    before = (granule_dir / "a_geo.nc").read_bytes()
+    out = granule_dir
+    if layout != "same directory":
+        out = tmp_path / "link"
+        out.symlink_to(granule_dir)
+    for extra in ([], ["--overwrite"]):
+        run = run_cli("geolocate", granule_dir / "a.nc", granule_dir / "a_geo.nc", "--out", out,
+                      "--workers", 1, *extra)
+        assert run.returncode == 2, (run.stdout, run.stderr)
+        assert f"is the input {granule_dir / 'a_geo.nc'}" in run.stderr
+        assert "granules done" not in run.stdout
+        assert (granule_dir / "a_geo.nc").read_bytes() == before
+        assert sorted(os.listdir(granule_dir)) == ["a.nc", "a_geo.nc"]
+
+
+def test_only_a_finished_output_of_the_same_input_is_skipped(inputs, first_run, cluster,
+                                                             tmp_path):
+    """Each input finds a file under its output's name: only its own finished output (from
+    this version) is skipped; a stranger is left as it is and the input failed, saying why."""
+    finished, _ = first_run
+    out = tmp_path / "out"
+    out.mkdir()
+    other = tmp_path / "other"
+    other.mkdir()
+    names = ["own", "older", "stranger", "other_input", "unfinished"]
+    sources = []
+    for name, granule in zip(names, [inputs[0], inputs[1], inputs[2], inputs[0], inputs[1]]):
+        sources.append(str(tmp_path / f"{name}.nc"))
+        shutil.copy(granule, sources[-1])
+    result = geonav.geolocate_files(sources[:2], out, scheduler=cluster.scheduler_address,
+                                    chunk_lines=CHUNK, timeout=CAMPAIGN_TIMEOUT)
+    assert result.ok
+    with netCDF4.Dataset(campaign.output_path(sources[1], out), "a") as ds:
+        ds.setncattr("geonav_version", "0.0.0")  # written by another version
+    shutil.copy(inputs[2], campaign.output_path(sources[2], out))  # not an output at all
+    shutil.copy(sources[3], other / "other_input.nc")
+    geonav.geolocate_files([other / "other_input.nc"], out, scheduler=cluster.scheduler_address,
+                           chunk_lines=CHUNK, timeout=CAMPAIGN_TIMEOUT)
+    unfinished = campaign.output_path(sources[4], out)
+    shutil.copy(campaign.output_path(inputs[1], finished), unfinished)
+    with netCDF4.Dataset(unfinished, "a") as ds:
+        ds.delncattr("geonav_input")  # as if written before the mark
+    before = {name: open(campaign.output_path(source, out), "rb").read()
+              for name, source in zip(names, sources)}
+
+    result = geonav.geolocate_files(sources, out, scheduler=cluster.scheduler_address,
+                                    chunk_lines=CHUNK, timeout=CAMPAIGN_TIMEOUT)
+    expected = {
+        # name: (status, reason, file replaced)
+        "own": ("skipped", "", False),
+        "older": ("done", "", True),
+        "stranger": ("failed", "is not a finished geolocation output", False),
+        "other_input": ("failed", f"holds the output of {other / 'other_input.nc'}", False),
+        "unfinished": ("failed", "is not a finished geolocation output", False),
+    }
+    for name, source, record in zip(names, sources, result.records):
+        status, reason, replaced = expected[name]
+        assert record["status"] == status, (name, record)
+        assert record["reason"] == "" if not reason else (
+            record["reason"].startswith(f"{source}: ") and reason in record["reason"]), name
+        after = open(campaign.output_path(source, out), "rb").read()
+        assert (after != before[name]) == replaced, name
+    assert finished_mark(campaign.output_path(sources[1], out)) == (sources[1], geonav.__version__)
+
+
+def test_two_campaigns_on_one_directory_keep_each_others_files(inputs, tmp_path):
+    """Campaign B holds its finished temporary files while campaign A runs to its end in the
+    same directory: B's files survive A's clean-up, and both campaigns complete."""
+    out = tmp_path / "out"
+    waiting, go = tmp_path / "waiting", tmp_path / "go"
+
+    def hold_before_the_rename():
+        real_replace = os.replace
+
+        def replace(source, target, *args, **kwargs):
+            if str(source).endswith(".part"):
+                open(waiting, "a").close()
+                while not os.path.exists(go):
+                    time.sleep(0.05)
+            return real_replace(source, target, *args, **kwargs)
+
+        os.replace = replace
+
+    outcome = {}
+    with local_cluster(1) as local, \
+            distributed.Client(local, timeout="60s", set_as_default=False) as client:
+        client.run(hold_before_the_rename)
+        b = threading.Thread(target=lambda: outcome.update(result=geonav.geolocate_files(
+            inputs, out, client=client, chunk_lines=CHUNK, timeout=CAMPAIGN_TIMEOUT)))
+        b.start()
+        try:
+            deadline = time.monotonic() + CAMPAIGN_TIMEOUT
+            while not waiting.exists() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            assert waiting.exists()
+            held = no_partial_files(out)
+            assert len(held) == 1
+            a = run_cli("geolocate", *inputs, "--out", out, "--workers", 1,
+                        "--chunk-lines", CHUNK)
+            assert a.returncode == 0, a.stderr
+            assert set(held) <= set(no_partial_files(out))  # A left B's file alone
+        finally:
+            go.touch()
+            b.join(CAMPAIGN_TIMEOUT)
+    result = outcome["result"]  # the granule it held done, the others finished by A by then
+    assert result.ok and result.records[0]["status"] == "done", result.records
+    assert len(result.done) + len(result.skipped) == 3
+    assert no_partial_files(out) == []
+    assert_outputs_match_locate(inputs, out)
+
+
+def test_a_full_disk_fails_its_granule_in_one_line_and_frees_the_space(inputs, big_inputs,
+                                                                       tmp_path):
+    """On one worker, a granule whose output does not fit fails with the errno's words; the
+    worker lets go of the file, so the next granule fits and is done."""
+    needs_root_in_ci("the full-disk test")
+    with tmpfs(tmp_path / "small", "size=2m") as out:
+        run = run_cli("geolocate", big_inputs[0], inputs[0], "--out", out, "--workers", 1,
+                      "--chunk-lines", CHUNK)
+        assert run.returncode == 1, (run.stdout, run.stderr)
+        failures = [line for line in run.stderr.splitlines() if "FAILED" in line]
+        assert failures == [f"geonav geolocate: FAILED {big_inputs[0]}: no space left on device "
+                            f"(writing {campaign.output_path(big_inputs[0], out)})"], run.stderr
+        assert "HDF5" not in run.stderr and "#000" not in run.stderr, run.stderr
+        assert "1 granule done (0 skipped), 1 failed" in run.stdout
+        assert os.listdir(out) == [os.path.basename(campaign.output_path(inputs[0], out))]
+        assert_outputs_match_locate(inputs[:1], out)
+
+
+def non_regular_inputs(directory, good):
+    """Inputs that are not regular files once links are followed: name -> (path, reason)."""
+    fifo = directory / "fifo.nc"
+    os.mkfifo(fifo)
+    (directory / "directory.nc").mkdir()
+    (directory / "link_to_fifo.nc").symlink_to(fifo)
+    (directory / "null.nc").symlink_to(os.devnull)
+    (directory / "link_to_good.nc").symlink_to(good)  # followed, and geolocated
+    return {
+        "fifo": (fifo, "not a regular file (a FIFO)"),
+        "directory": (directory / "directory.nc", "not a regular file (a directory)"),
+        "link_to_fifo": (directory / "link_to_fifo.nc", "not a regular file (a FIFO)"),
+        "null": (directory / "null.nc", "not a regular file (a character device)"),
+    }
+
+
+def test_what_is_not_a_regular_file_is_refused_without_blocking(inputs, tmp_path):
+    bad = non_regular_inputs(tmp_path, inputs[0])
+    out = tmp_path / "out"
+    run = run_cli("geolocate", *(path for path, _ in bad.values()), tmp_path / "link_to_good.nc",
+                  "--out", out, "--workers", 2, "--chunk-lines", CHUNK)
+    assert run.returncode == 1, run.stderr
+    for path, reason in bad.values():
+        assert f"FAILED {path}: {reason}" in run.stderr, (path, run.stderr)
+    assert f"1 granule done (0 skipped), {len(bad)} failed" in run.stdout
+    assert_outputs_match_locate([tmp_path / "link_to_good.nc"], out)
+
+
+def test_a_stuck_granule_fails_at_the_time_limit_and_the_others_complete(inputs, tmp_path):
+    stuck = tmp_path / "stuck.nc"
+    shutil.copy(inputs[0], stuck)
+    out = tmp_path / "out"
+
+    def hang_on_the_stuck_granule():
+        real_open = campaign.open_granule
+
+        def open_granule(path):
+            if os.path.basename(path) == "stuck.nc":
+                time.sleep(3600)  # as a read from a hung file system
+            return real_open(path)
+
+        campaign.open_granule = open_granule
+
+    started = time.monotonic()
+    with local_cluster(2) as local, \
+            distributed.Client(local, timeout="60s", set_as_default=False) as client:
+        client.run(hang_on_the_stuck_granule)
+        result = geonav.geolocate_files([stuck, inputs[1], inputs[2]], out, client=client,
+                                        chunk_lines=CHUNK, task_timeout=3,
+                                        timeout=CAMPAIGN_TIMEOUT)
+    assert time.monotonic() - started < CAMPAIGN_TIMEOUT
+    assert [r["status"] for r in result.records] == ["failed", "done", "done"], result.records
+    assert result.records[0]["reason"] == (
+        f"{stuck}: not done after 3 s, the time limit of a granule (its worker was restarted)")
+    assert no_partial_files(out) == []
+    assert_outputs_match_locate(inputs[1:], out)
+
+
+def test_an_output_directory_that_cannot_be_written_exits_2_before_any_work(inputs, tmp_path):
+    if os.geteuid() == 0:
+        where = tmpfs(tmp_path / "readonly", "ro,size=1m")
+    else:
+        (tmp_path / "readonly").mkdir()
+        (tmp_path / "readonly").chmod(0o555)
+        where = contextlib.nullcontext(tmp_path / "readonly")
+    with where as out:
+        started = time.monotonic()
+        run = run_cli("geolocate", *inputs, "--out", out, "--workers", 1)
+        assert run.returncode == 2, (run.stdout, run.stderr)
+        assert f"cannot write to the output directory {out}: " in run.stderr
+        assert "granule" not in run.stdout
+        assert os.listdir(out) == []
+        assert time.monotonic() - started < 30  # no cluster started
+
+
+def test_an_unreachable_scheduler_is_named_at_once_and_given_up_on_time(tmp_path):
+    started = time.monotonic()
+    with subprocess.Popen([sys.executable, "-m", "geonav", "geolocate", "a.nc", "--out", "o",
+                           "--scheduler", "tcp://127.0.0.1:1", "--connect-timeout", "4"],
+                          cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True) as cli:
+        first = cli.stderr.readline()
+        still_trying = cli.poll() is None
+        rest = cli.stderr.read()
+        status = cli.wait(CLI_TIMEOUT)
+    assert first == ("geonav geolocate: connecting to the scheduler at tcp://127.0.0.1:1 "
+                     "(giving up after 4 s)\n")
+    assert still_trying
+    assert status == 2
+    assert "cannot reach the scheduler at tcp://127.0.0.1:1 within 4 s" in rest
+    assert time.monotonic() - started < 30
+
+
+def free_loopback_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+@pytest.mark.parametrize("dashboard", [False, True])
+def test_the_local_cluster_listens_on_loopback_only_with_a_worker_per_granule(
+        big_inputs, tmp_path, dashboard):
+    """The listening sockets of the command's processes while it runs: the scheduler and the
+    nannies in the command, one in each worker, all on 127.0.0.1, workers no more than the
+    granules; an HTTP server only at the dashboard address asked for."""
+    port = free_loopback_port()
+    extra = ["--dashboard", f"127.0.0.1:{port}"] if dashboard else []
+    cli = subprocess.Popen([sys.executable, "-m", "geonav", "geolocate", *big_inputs[:2],
+                            "--out", tmp_path / "out", *extra],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    seen = {}
+    answered = None
+    try:
+        process = psutil.Process(cli.pid)
+        while cli.poll() is None:
+            with contextlib.suppress(psutil.Error):
+                for pid, sockets in listeners(process).items():
+                    seen.setdefault(pid, set()).update(sockets)
+            if dashboard and answered is None and any(
+                    a.port == port for a in seen.get(cli.pid, ())):
+                with socket.create_connection(("127.0.0.1", port), timeout=5) as http:
+                    http.sendall(b"GET /json/identity.json HTTP/1.0\r\n\r\n")
+                    answered = http.recv(5)
+            time.sleep(0.05)
+        stdout, stderr = cli.communicate(timeout=CLI_TIMEOUT)
+    finally:
+        if cli.poll() is None:
+            cli.kill()
+            cli.wait()
+    assert cli.returncode == 0, stderr
+    assert "2 granules done" in stdout
+    assert "Port 8787" not in stderr, stderr  # no HTTP server looking for its port
+    addresses = {a.ip for sockets in seen.values() for a in sockets}
+    assert addresses == {"127.0.0.1"}, seen
+    workers = {pid: sockets for pid, sockets in seen.items() if pid != cli.pid}
+    assert len(workers) == min(campaign.default_workers(), 2), seen
+    assert all(len(sockets) == 1 for sockets in workers.values()), workers  # no HTTP
+    in_command = seen.get(cli.pid, set())
+    assert len(in_command) == 1 + len(workers) + dashboard, in_command  # scheduler, nannies
+    if dashboard:
+        assert answered == b"HTTP/"
+        assert port in {a.port for a in in_command}
+
+
+def test_clean_up_scans_the_output_directory_at_most_once(inputs, cluster, tmp_path,
+                                                          monkeypatch):
+    out = tmp_path / "out"
+    sources = []
+    for k in range(6):
+        sources.append(tmp_path / f"g{k}.nc")
+        shutil.copy(inputs[k % 3], sources[-1])
+    scans = []
+    for name in ("scandir", "listdir"):
+        real = getattr(os, name)
+
+        def counted(path=".", real=real):
+            if os.path.abspath(os.fspath(path)) == str(out):
+                scans.append(path)
+            return real(path)
+
+        monkeypatch.setattr(os, name, counted)
+    result = geonav.geolocate_files(sources, out, scheduler=cluster.scheduler_address,
+                                    chunk_lines=CHUNK, timeout=CAMPAIGN_TIMEOUT)
+    monkeypatch.undo()
+    assert result.ok and len(result.done) == 6
+    assert len(scans) <= 1, scans
+
+
+SUMMARIES = [
+    # (done, skipped, failed, samples per granule done, summary's beginning)
+    (1, 0, 0, 1, "1 granule done (0 skipped), 0 failed; 1 sample in"),
+    (0, 1, 1, 0, "1 granule done (1 skipped), 1 failed; 0 samples in"),
+    (2, 0, 1, 600, "2 granules done (0 skipped), 1 failed; 1,200 samples in"),
+    (0, 0, 2, 0, "0 granules done (0 skipped), 2 failed; 0 samples in"),
+]
+
+
+@pytest.mark.parametrize("done, skipped, failed, samples, summary", SUMMARIES)
+def test_the_summary_counts_in_words_that_agree(done, skipped, failed, samples, summary):
+    records = ([{"status": "done", "samples": samples}] * done
+               + [{"status": "skipped", "samples": 0}] * skipped
+               + [{"status": "failed", "samples": 0}] * failed)
+    assert campaign.CampaignResult(records, 1.0).summary().startswith(summary)
+
+
+@pytest.mark.parametrize("ending", ["success", "failure", "interrupt"])
+def test_no_process_outlives_the_command(inputs, big_inputs, tmp_path, ending):
+    """The command in a process group of its own: when it returns, the group is empty; on
+    Ctrl-C (SIGINT to the group, with the workers running) it says so, exits 130, and leaves
+    only complete outputs."""
+    out = tmp_path / "out"
+    sources = {"success": inputs, "failure": [inputs[0], tmp_path / "missing.nc"],
+               "interrupt": big_inputs}[ending]
+    cli = subprocess.Popen([sys.executable, "-m", "geonav", "geolocate", *sources, "--out", out,
+                            "--workers", "2"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True, start_new_session=True)
+    try:
+        if ending == "interrupt":
+            process = psutil.Process(cli.pid)
+            deadline = time.monotonic() + CLI_TIMEOUT
+            while len(listeners(process)) < 3 and time.monotonic() < deadline:
+                time.sleep(0.05)  # until the two workers listen
+            os.killpg(cli.pid, signal.SIGINT)
+        stdout, stderr = cli.communicate(timeout=CLI_TIMEOUT)
+        left = the_group(cli.pid)
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(cli.pid, signal.SIGKILL)
+        cli.wait()
+    assert cli.returncode == {"success": 0, "failure": 1, "interrupt": 130}[ending], stderr
+    assert left == []
+    if ending == "interrupt":
+        assert "interrupted" in stderr
+        assert no_partial_files(out) == []
+        for name in os.listdir(out):
+            source = next(p for p in sources if campaign.output_path(p, out).endswith(name))
+            assert finished_mark(os.path.join(out, name)) == (source, geonav.__version__)
