@@ -262,38 +262,68 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
 
 
 def campaign_section(w, c, ceiling, ceiling_note, misses):
-    """Granule campaigns: granules per second against worker processes, the read and write
-    shares, and files in to files out against locate in memory."""
+    """Granule campaigns: granules per second against worker processes for each output, the read
+    and write shares, the outputs against the NetCDF files of old, and files in to files out
+    against locate in memory."""
     rows = c["rows"]
+    for row in rows:  # figures of a run before outputs had formats
+        row.setdefault("label", "netcdf")
     w("## Granule campaigns on Dask")
     w("")
     w(f"`bench/campaign_bench.py`: {c['granules']} granules of {c['lines']} × {c['samples']} "
-      f"samples (outputs {fmt(c['output_mb'], 1)} MB each) through `geonav.geolocate_files` on a "
-      "LocalCluster of worker processes, one thread each; from sending the tasks to the last "
-      "result.  Reading and writing: their share of the tasks' time.  The ceiling is that of "
-      "threads; the worker processes share the same cores.")
+      f"samples (outputs {fmt(c['output_mb'], 1)} MB each as NetCDF"
+      + (f", {fmt(c['zarr_output_mb'], 1)} MB as Zarr" if c.get("zarr_output_mb") else "")
+      + ") through `geonav.geolocate_files` on a LocalCluster of worker processes, one thread "
+      "each; from sending the tasks to the last result.  `netcdf`: chunks compressed on the "
+      "write threads shown (the cores shared among the workers), the file unchanged; "
+      "`netcdf, written by the netCDF library`: as every campaign wrote before, the library "
+      "compressing on the task's thread; `zarr`: Blosc lz4 stores.  Reading and writing: their "
+      "share of the tasks' time.  The ceiling is that of threads; the worker processes share "
+      "the same cores.")
     w("")
-    w("| campaign: worker processes | seconds | granules/s | fraction of linear | "
-      "machine ceiling | fraction of the ceiling | reading | writing | target | holds |")
-    w("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
-    base = rows[0]["granules_per_second"] / rows[0]["workers"]
+    w("| campaign: output | write threads | worker processes | seconds | granules/s | "
+      "fraction of linear | machine ceiling | fraction of the ceiling | reading | writing | "
+      "target | holds |")
+    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    firsts = {}
+    for row in rows:
+        firsts.setdefault(row["label"], row)
+    before = firsts.get("netcdf, written by the netCDF library")
     for row in rows:
         n = row["workers"]
-        fraction = row["granules_per_second"] / (base * n)
+        first = firsts[row["label"]]
+        fraction = row["granules_per_second"] / (first["granules_per_second"] / first["workers"]
+                                                 * n)
         limit = ceiling_at(ceiling, n)
-        target = 0.75 if n == 4 else None
-        holds = "—"
-        if target is not None:
-            holds = "yes" if fraction >= target else "**no**"
-            if fraction < target:
-                misses.append((f"campaign, {n} workers, fraction of linear", fmt(fraction, 2),
-                               "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
-        w(f"| {n} | {fmt(row['seconds'], 2)} | {fmt(row['granules_per_second'], 2)} | "
-          f"{fmt(fraction, 2)} | {fmt(limit, 2)} | {fmt(ratio(fraction, limit), 2)} | "
-          f"{row['read_share']:.0%} | {row['write_share']:.0%} | "
-          f"{('≥ 0.75') if target else '—'} | {holds} |")
+        over = ratio(fraction, limit)
+        target = holds = "—"
+        if n == 8 and row["label"] in ("netcdf", "zarr"):
+            target = "≥ 0.80 of the ceiling"
+            holds = "—" if over is None else "yes" if over >= 0.8 else "**no**"
+            if over is not None and over < 0.8:
+                misses.append((f"campaign, {row['label']}, 8 workers, fraction of the ceiling",
+                               fmt(over, 2), "≥ 0.80", ceiling_note(n, fraction)))
+        w(f"| {row['label']} | {row.get('write_threads', '—')} | {n} | {fmt(row['seconds'], 2)} "
+          f"| {fmt(row['granules_per_second'], 2)} | {fmt(fraction, 2)} | {fmt(limit, 2)} | "
+          f"{fmt(over, 2)} | {row['read_share']:.0%} | {row['write_share']:.0%} | {target} | "
+          f"{holds} |")
     w("")
-    one = next((row for row in rows if row["workers"] == 1), rows[0])
+    if before is not None:
+        w("| One worker, granules/s against the NetCDF files of before | Value | target | holds |")
+        w("|---|---:|---:|---|")
+        for label, target in (("netcdf", 2.0), ("zarr", 2.4)):
+            row = next((r for r in rows if r["label"] == label and r["workers"] == 1), None)
+            if row is None:
+                continue
+            gain = ratio(row["granules_per_second"], before["granules_per_second"])
+            holds = "—" if gain is None else "yes" if gain >= target else "**no**"
+            if gain is not None and gain < target:
+                misses.append((f"campaign, {label}, one worker, against before", fmt(gain, 2),
+                               "≥ " + fmt(target, 1), ""))
+            w(f"| {label} / before | {fmt(gain, 2)} | ≥ {fmt(target, 1)} | {holds} |")
+        w("")
+    one = next((row for row in rows if row["workers"] == 1 and row["label"] == "netcdf"),
+               rows[0])
     memory = c["in_memory_samples_per_second"]
     w("| Files against memory | Value |")
     w("|---|---:|")
