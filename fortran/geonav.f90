@@ -31,9 +31,10 @@
 ! its constants block (COMMON /gconst/ of legacy programs), shared storage,
 ! not copies.
 module geonav
-    use, intrinsic :: iso_c_binding, only: c_int, c_float, c_double, c_size_t, c_char, c_ptr
+    use, intrinsic :: iso_c_binding, only: c_int, c_float, c_double, c_size_t, c_char, c_ptr, &
+                                           c_funptr
     implicit none
-    private :: c_int, c_float, c_double, c_size_t, c_char, c_ptr
+    private :: c_int, c_float, c_double, c_size_t, c_char, c_ptr, c_funptr
 
     ! The constants block that cdata fills, in the order of COMMON /gconst/.
     type, bind(C) :: geonav_gconst
@@ -537,6 +538,127 @@ module geonav
             real(c_float), value :: along_track
             real(c_float), intent(out) :: view(3, *)
         end subroutine nav_cross_track_views
+
+    end interface
+
+    ! ---------------------------------------------------------------
+    ! Terrain-corrected geolocation
+    ! ---------------------------------------------------------------
+
+    ! Value types of a grid, terrain statuses of a sample and error codes,
+    ! as in geonav.h.
+    integer(c_int), parameter :: GEONAV_GRID_FLOAT32 = 0, GEONAV_GRID_INT16 = 1
+    integer(c_int), parameter :: GEONAV_TERRAIN_GROUND = 0, GEONAV_TERRAIN_NO_DATA = 1, &
+                                 GEONAV_TERRAIN_OCCLUDED = 2, GEONAV_TERRAIN_LIMITS = 3, &
+                                 GEONAV_TERRAIN_MISS = 4
+    integer(c_int), parameter :: GEONAV_TERRAIN_EGRID = -1, GEONAV_TERRAIN_ESTEP = -2, &
+                                 GEONAV_TERRAIN_EDEM = -3
+
+    ! A regular longitude/latitude grid, as the C struct geonav_grid: values
+    ! is the C_LOC of the caller's REAL(C_FLOAT) or INTEGER(C_INT16_T) array
+    ! of width x height values, row by row (the first index along a row).
+    type, bind(C) :: geonav_grid
+        real(c_double) :: transform(6)
+        integer(c_int) :: width, height, type
+        type(c_ptr) :: values
+        real(c_double) :: scale, offset
+        integer(c_int) :: has_nodata
+        real(c_double) :: nodata
+    end type geonav_grid
+
+    ! A prepared height source, as the C struct geonav_dem: filled by
+    ! nav_dem_init or nav_dem_init_function and not changed afterwards.
+    type, bind(C) :: geonav_dem
+        type(c_ptr) :: heights, geoid
+        type(c_funptr) :: height_fn
+        type(c_ptr) :: context
+        real(c_double) :: step, min_height, max_height
+        integer(c_int) :: tile, tiles_x, tiles_y
+        type(c_ptr) :: tile_bounds
+        integer(c_int) :: complete, prepared
+    end type geonav_dem
+
+    interface
+
+        integer(c_int) function nav_grid_check(grid) bind(C, name="nav_grid_check")
+            import :: c_int, geonav_grid
+            type(geonav_grid), intent(in) :: grid
+        end function nav_grid_check
+
+        integer(c_int) function nav_grid_value(grid, lon, lat, value) &
+                bind(C, name="nav_grid_value")
+            import :: c_int, c_double, geonav_grid
+            type(geonav_grid), intent(in) :: grid
+            real(c_double), value :: lon, lat
+            real(c_double), intent(out) :: value
+        end function nav_grid_value
+
+        integer(c_size_t) function nav_dem_tile_count(heights, tile) &
+                bind(C, name="nav_dem_tile_count")
+            import :: c_int, c_size_t, geonav_grid
+            type(geonav_grid), intent(in) :: heights
+            integer(c_int), value :: tile
+        end function nav_dem_tile_count
+
+        ! heights and geoid: C_LOC of TARGET grids (geoid C_NULL_PTR for
+        ! none); tile_bounds: C_LOC of 2 * nav_dem_tile_count REAL(C_FLOAT),
+        ! or C_NULL_PTR with tile 0.  The grids and bounds must stay alive
+        ! and in place while dem is used.
+        integer(c_int) function nav_dem_init(dem, heights, geoid, tile, tile_bounds) &
+                bind(C, name="nav_dem_init")
+            import :: c_int, c_ptr, geonav_dem
+            type(geonav_dem), intent(out) :: dem
+            type(c_ptr), value :: heights, geoid, tile_bounds
+            integer(c_int), value :: tile
+        end function nav_dem_init
+
+        ! height_fn: C_FUNLOC of a BIND(C) function
+        ! integer(c_int) function f(context, lon, lat, height) with context
+        ! TYPE(C_PTR), VALUE; lon, lat REAL(C_DOUBLE), VALUE; height
+        ! REAL(C_DOUBLE), INTENT(OUT).
+        integer(c_int) function nav_dem_init_function(dem, height_fn, context, geoid, &
+                                                      min_height, max_height, step) &
+                bind(C, name="nav_dem_init_function")
+            import :: c_int, c_ptr, c_funptr, c_double, geonav_dem
+            type(geonav_dem), intent(out) :: dem
+            type(c_funptr), value :: height_fn
+            type(c_ptr), value :: context, geoid
+            real(c_double), value :: min_height, max_height, step
+        end function nav_dem_init_function
+
+        integer(c_int) function nav_dem_height(dem, lon, lat, height) &
+                bind(C, name="nav_dem_height")
+            import :: c_int, c_double, geonav_dem
+            type(geonav_dem), intent(in) :: dem
+            real(c_double), value :: lon, lat
+            real(c_double), intent(out) :: height
+        end function nav_dem_height
+
+        ! orient_mat: three C_PTR to the rows, as for nav_get_geonav.
+        integer(c_int) function nav_terrain_geonav(dem, sun, pos, view, coef, orient_mat, lon, &
+                                                   lat, height, solar_zenith, solar_azimuth, &
+                                                   sensor_zenith, sensor_azimuth) &
+                bind(C, name="nav_terrain_geonav")
+            import :: c_int, c_float, c_ptr, geonav_dem
+            type(geonav_dem), intent(in) :: dem
+            real(c_float), intent(in) :: sun(3), pos(3), view(3), coef(10)
+            type(c_ptr), intent(in) :: orient_mat(3)
+            real(c_float), intent(out) :: lon, lat, height, solar_zenith, solar_azimuth
+            real(c_float), intent(out) :: sensor_zenith, sensor_azimuth
+        end function nav_terrain_geonav
+
+        integer(c_int) function nav_terrain_line(dem, sun, pos, vel, angles, view, n, lon, lat, &
+                                                 height, solar_zenith, solar_azimuth, &
+                                                 sensor_zenith, sensor_azimuth, status) &
+                bind(C, name="nav_terrain_line")
+            import :: c_int, c_float, geonav_dem
+            type(geonav_dem), intent(in) :: dem
+            real(c_float), intent(in) :: sun(3), pos(3), vel(3), angles(3), view(3, *)
+            integer(c_int), value :: n
+            real(c_float), intent(out) :: lon(*), lat(*), height(*), solar_zenith(*)
+            real(c_float), intent(out) :: solar_azimuth(*), sensor_zenith(*), sensor_azimuth(*)
+            integer(c_int), intent(out) :: status(*)
+        end function nav_terrain_line
 
     end interface
 

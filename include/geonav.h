@@ -661,6 +661,327 @@ GEONAV_API void nav_cross_track_views(const float scan_angle[], int n, float alo
 /** \} */
 
 /* ------------------------------------------------------------------------ */
+/* Terrain-corrected geolocation                                             */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup terrain Terrain-corrected geolocation
+ * \brief Where the line of sight first meets the ground of a digital
+ * elevation model (DEM), not the ellipsoid, with the four angles recomputed
+ * there.
+ *
+ * The caller describes its heights as a geonav_grid (a regular
+ * longitude/latitude grid of `float` or `int16` values, in the order and with
+ * the geotransform that GDAL gives), optionally with a geoid grid of the same
+ * kind, and prepares a geonav_dem from them with nav_dem_init (or gives a
+ * height function with nav_dem_init_function).  The library reads no file and
+ * keeps no state: a geonav_dem is read-only once prepared, and any number of
+ * threads may use one at once.  Heights are in metres (the unit of DEM
+ * files); positions stay in km as everywhere else.
+ *
+ * Grid values are read at the pixel centres (GDAL's area convention: pixel
+ * (i, j) covers the cell whose corner the geotransform gives, and its value
+ * belongs to the cell's centre) and interpolated bilinearly.  Within half a
+ * cell of the grid's edge the edge values are held; beyond the edge there is
+ * no data.  A grid whose columns span 360 degrees wraps in longitude.  A value
+ * equal to the no-data value, or NaN, is no data, and so is any point whose
+ * interpolation would use one.
+ * \{
+ */
+
+/** \brief geonav_grid::type: values are `float`. */
+#define GEONAV_GRID_FLOAT32 0
+/** \brief geonav_grid::type: values are `int16_t` (signed 16-bit). */
+#define GEONAV_GRID_INT16 1
+
+/** \brief Terrain status of a sample: the line of sight meets the ground
+ * there; the point and angles are the terrain answer. */
+#define GEONAV_TERRAIN_GROUND 0
+/** \brief Terrain status: no height data where the line of sight comes down
+ * (outside the grid, or no-data values): the ellipsoid answer of
+ * nav_get_geonav is given, with height 0. */
+#define GEONAV_TERRAIN_NO_DATA 1
+/** \brief Terrain status: the line meets the ground at the point given, on a
+ * feature that hides ground behind it (the line comes out of the terrain
+ * again further on). */
+#define GEONAV_TERRAIN_OCCLUDED 2
+/** \brief Terrain status: the search did not settle within its limits of steps
+ * and refinements, or the heights broke their bounds: the ellipsoid answer is
+ * given, with height 0. */
+#define GEONAV_TERRAIN_LIMITS 3
+/** \brief Terrain status: the line of sight misses the Earth, or meets it only
+ * behind the spacecraft, or the spacecraft is inside the ellipsoid: the
+ * outputs are those of nav_get_geonav (NaN for a miss) and the height NaN. */
+#define GEONAV_TERRAIN_MISS 4
+
+/** \brief Error: a grid has no values, a width or height below 1, or an
+ * unknown value type. */
+#define GEONAV_TERRAIN_EGRID (-1)
+/** \brief Error: a grid's step is zero or not finite, its origin not finite,
+ * or its rotation terms (geotransform 2 and 4) not zero. */
+#define GEONAV_TERRAIN_ESTEP (-2)
+/** \brief Error: a geonav_dem without a height source, with bounds that are
+ * not finite or not ordered, or not prepared by nav_dem_init or
+ * nav_dem_init_function. */
+#define GEONAV_TERRAIN_EDEM (-3)
+
+/**
+ * \brief A regular longitude/latitude grid of values, as the caller holds it.
+ *
+ * Value (row r, column c) is `values[r * width + c]`, converted as
+ * `value * scale + offset`.  Its cell centre is at longitude
+ * `transform[0] + (c + 0.5) * transform[1]` and latitude
+ * `transform[3] + (r + 0.5) * transform[5]` (degrees); transform[5] is
+ * negative for rows from the north, positive for rows from the south.
+ */
+typedef struct geonav_grid {
+    /** GDAL-order geotransform: west edge (deg), column step (deg), 0, north
+     * or south edge (deg), 0, row step (deg, signed). */
+    double transform[6];
+    /** Number of columns. */
+    int width;
+    /** Number of rows. */
+    int height;
+    /** GEONAV_GRID_FLOAT32 or GEONAV_GRID_INT16. */
+    int type;
+    /** width * height values, row by row; owned by the caller. */
+    const void *values;
+    /** Factor of a stored value, to metres (1 for heights in metres). */
+    double scale;
+    /** Added after the factor, metres. */
+    double offset;
+    /** Non-zero when `nodata` marks missing values. */
+    int has_nodata;
+    /** The stored value that means no data (compared before scaling). */
+    double nodata;
+} geonav_grid;
+
+/**
+ * \brief A caller's height source: the ground height at a point.
+ *
+ * \param[in]  context  the pointer given to nav_dem_init_function
+ * \param[in]  lon      longitude, degrees east, -180 to 180
+ * \param[in]  lat      geodetic latitude, degrees north
+ * \param[out] height   height there, metres, above the ellipsoid (or above
+ *                      the geoid when the geonav_dem has one)
+ * \return non-zero when there is a height, 0 for no data
+ *
+ * It is called from the terrain routines' own thread and must be reentrant
+ * if they are called from several threads.
+ */
+typedef int (*geonav_height_fn)(void *context, double lon, double lat, double *height);
+
+/**
+ * \brief A height source prepared for the terrain routines: a grid or a
+ * function, an optional geoid, and the bounds of the heights that keep the
+ * search short.  Fill it with nav_dem_init or nav_dem_init_function and
+ * do not change it afterwards; the grids and the tile bounds it points to
+ * must outlive it.
+ */
+typedef struct geonav_dem {
+    /** Height grid, metres; NULL when `height_fn` is the source. */
+    const geonav_grid *heights;
+    /** Geoid undulation grid N, metres (h = H + N); NULL when the heights
+     * are above the ellipsoid. */
+    const geonav_grid *geoid;
+    /** Height function, when `heights` is NULL. */
+    geonav_height_fn height_fn;
+    /** Passed to `height_fn`. */
+    void *context;
+    /** Greatest angular step between two tests of the line against the
+     * ground, degrees (the grid's cell). */
+    double step;
+    /** Least ground height above the ellipsoid, metres, geoid included. */
+    double min_height;
+    /** Greatest ground height above the ellipsoid, metres, geoid included. */
+    double max_height;
+    /** Cells per side of a tile of `tile_bounds`; 0 without tiles. */
+    int tile;
+    /** Tiles across the grid. */
+    int tiles_x;
+    /** Tiles down the grid. */
+    int tiles_y;
+    /** Per tile, tile row by tile row: least and greatest ground height above
+     * the ellipsoid, metres, over the tile (geoid included); +inf and -inf for
+     * a tile without data.  Owned by the caller. */
+    const float *tile_bounds;
+    /** Non-zero when every value of the height grid, and of the geoid, is
+     * data: inside the grid there is then a height everywhere. */
+    int complete;
+    /** Set by the preparing routines. */
+    int prepared;
+} geonav_dem;
+
+/**
+ * \brief Checks that a grid can be read: values given, a size of at least
+ * 1 x 1, a known type, finite non-zero steps, no rotation.
+ *
+ * \param[in] grid  the grid
+ * \return 0, GEONAV_TERRAIN_EGRID or GEONAV_TERRAIN_ESTEP (also for a NULL
+ *         grid: GEONAV_TERRAIN_EGRID)
+ */
+GEONAV_API int nav_grid_check(const geonav_grid *grid);
+
+/**
+ * \brief A grid's value at a point, by bilinear interpolation of the four
+ * nearest cell centres.
+ *
+ * \param[in]  grid   a grid that nav_grid_check accepts (not checked here)
+ * \param[in]  lon    longitude, degrees east (any turn)
+ * \param[in]  lat    latitude, degrees north
+ * \param[out] value  the interpolated value, metres (scale and offset
+ *                    applied); not written without data
+ * \return 1 with a value; 0 outside the grid, at a no-data or NaN value, or
+ *         for a NaN point
+ *
+ * Interpolated in double, in the order: along the row at the two rows, then
+ * between the rows.
+ */
+GEONAV_API int nav_grid_value(const geonav_grid *grid, double lon, double lat, double *value);
+
+/**
+ * \brief Number of tiles (and so half the number of floats of the tile
+ * bounds) that nav_dem_init fills for a grid and a tile size.
+ *
+ * \param[in] heights  the height grid
+ * \param[in] tile     cells per side of a tile
+ * \return ceil(width / tile) * ceil(height / tile); 0 for tile < 1 or a grid
+ *         that nav_grid_check refuses
+ */
+GEONAV_API size_t nav_dem_tile_count(const geonav_grid *heights, int tile);
+
+/**
+ * \brief Prepares a geonav_dem from a height grid: checks the grids and finds
+ * the bounds of the heights over the grid and over each tile.
+ *
+ * \param[out] dem          the prepared source
+ * \param[in]  heights      height grid, metres above the ellipsoid, or above
+ *                          the geoid when `geoid` is given
+ * \param[in]  geoid        geoid undulation grid N, metres, or NULL
+ * \param[in]  tile         cells per tile side (16 is a good size for 30''
+ *                          cells), or 0 for the bounds of the whole grid only
+ * \param[out] tile_bounds  2 * nav_dem_tile_count(heights, tile) floats, or
+ *                          NULL with tile 0
+ * \return 0; GEONAV_TERRAIN_EGRID or GEONAV_TERRAIN_ESTEP for a bad grid (the
+ *         geoid's too), GEONAV_TERRAIN_EDEM for a tile size without storage;
+ *         `dem` is then marked unprepared
+ *
+ * A bound covers every value the bilinear interpolation can give in the tile
+ * (the cells around it included) plus the geoid's extremes over the same
+ * area, so the search never skips ground.  The whole grid is read once.
+ */
+GEONAV_API int nav_dem_init(geonav_dem *dem, const geonav_grid *heights, const geonav_grid *geoid,
+                            int tile, float *tile_bounds);
+
+/**
+ * \brief Prepares a geonav_dem from a height function.
+ *
+ * \param[out] dem         the prepared source
+ * \param[in]  height_fn   the height function
+ * \param[in]  context     passed to it
+ * \param[in]  geoid       geoid undulation grid N, metres, added to the
+ *                         function's heights, or NULL
+ * \param[in]  min_height  least height the function gives, metres
+ * \param[in]  max_height  greatest height it gives, metres
+ * \param[in]  step        angular scale of its detail, degrees: the line is
+ *                         tested against the ground at least this often
+ * \return 0; GEONAV_TERRAIN_EDEM for a NULL function or bounds that are not
+ *         finite and ordered, GEONAV_TERRAIN_ESTEP for a step that is not
+ *         finite and positive, a grid error of the geoid
+ */
+GEONAV_API int nav_dem_init_function(geonav_dem *dem, geonav_height_fn height_fn, void *context,
+                                     const geonav_grid *geoid, double min_height,
+                                     double max_height, double step);
+
+/**
+ * \brief The ground height of a prepared source at a point, above the
+ * ellipsoid (geoid added).
+ *
+ * \param[in]  dem     a prepared source
+ * \param[in]  lon     longitude, degrees east
+ * \param[in]  lat     geodetic latitude, degrees north
+ * \param[out] height  metres above the ellipsoid; not written without data
+ * \return 1 with a height, 0 without data (there, or in the geoid)
+ */
+GEONAV_API int nav_dem_height(const geonav_dem *dem, double lon, double lat, double *height);
+
+/**
+ * \brief Terrain-corrected geolocation of one sample: the point where the
+ * line of sight first meets the ground, and the four angles there.
+ *
+ * \param[in]  dem             a prepared height source
+ * \param[in]  sun             direction toward the Sun, Earth-fixed
+ * \param[in]  pos             spacecraft position, km, Earth-fixed
+ * \param[in]  view            view direction, sensor frame, any non-zero
+ *                             length
+ * \param[in]  coef            ellipsoid coefficients of nav_gd_orient for pos
+ * \param[in]  orient_mat      orientation matrix of the same call
+ * \param[out] lon             longitude of the terrain point, degrees east
+ * \param[out] lat             geodetic latitude of the terrain point, degrees
+ * \param[out] height          its height above the ellipsoid, metres
+ * \param[out] solar_zenith    solar zenith, degrees, against the ellipsoid
+ *                             normal at the terrain point
+ * \param[out] solar_azimuth   solar azimuth, degrees, -180 to 180
+ * \param[out] sensor_zenith   sensor zenith, degrees, against that normal
+ * \param[out] sensor_azimuth  sensor azimuth, degrees, -180 to 180; 0 where
+ *                             the sensor zenith is 0.02 or less
+ * \return a status, GEONAV_TERRAIN_GROUND to GEONAV_TERRAIN_MISS, or
+ *         GEONAV_TERRAIN_EDEM (nothing written) for an unprepared source
+ *
+ * The search: the line enters the ellipsoid raised to the greatest height
+ * and leaves the search at the ellipsoid lowered to the least (the bounds of
+ * the tiles under that stretch when there are tiles); it is tested against
+ * the ground at steps no longer than one grid cell; the first step that
+ * ends below the ground brackets the crossing, which is refined until the
+ * height is known to better than 0.05 m.  Where the bounds are one height h
+ * (the sea, a flat tile) the line is intersected with the surface of height h
+ * directly; for h = 0 without a geoid this is nav_get_geonav itself, and the
+ * outputs are its bits.  Geodetic latitude and height of points off the
+ * ellipsoid are exact to well under a millimetre.
+ */
+GEONAV_API int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float pos[3],
+                                  const float view[3], const float coef[10],
+                                  float *const orient_mat[3], float *lon, float *lat,
+                                  float *height, float *solar_zenith, float *solar_azimuth,
+                                  float *sensor_zenith, float *sensor_azimuth);
+
+/**
+ * \brief Terrain-corrected geolocation of a scan line: nav_gd_orient once,
+ * then nav_terrain_geonav for each sample.
+ *
+ * \param[in]  dem             a prepared height source
+ * \param[in]  sun             direction toward the Sun, Earth-fixed
+ * \param[in]  pos             spacecraft position, km, Earth-fixed
+ * \param[in]  vel             spacecraft velocity, km/s, Earth-fixed
+ * \param[in]  angles          attitude angles, degrees
+ * \param[in]  view            n view directions, sensor frame, `float[n][3]`
+ * \param[in]  n               number of samples; nothing is written if n <= 0
+ * \param[out] lon             n longitudes, degrees east
+ * \param[out] lat             n geodetic latitudes, degrees north
+ * \param[out] height          n heights above the ellipsoid, metres
+ * \param[out] solar_zenith    n solar zeniths, degrees
+ * \param[out] solar_azimuth   n solar azimuths, degrees
+ * \param[out] sensor_zenith   n sensor zeniths, degrees
+ * \param[out] sensor_azimuth  n sensor azimuths, degrees
+ * \param[out] status          n statuses, GEONAV_TERRAIN_GROUND to
+ *                             GEONAV_TERRAIN_MISS
+ * \return 0, or GEONAV_TERRAIN_EDEM (nothing written) for an unprepared
+ *         source
+ *
+ * With a source of height 0 everywhere and no geoid, lon, lat and the four
+ * angles are bit for bit those of nav_geolocate_line.  A spacecraft inside
+ * the ellipsoid gives GEONAV_TERRAIN_MISS for every sample.  Allocates
+ * nothing; reentrant.
+ */
+GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const float pos[3],
+                                const float vel[3], const float angles[3], const float view[][3],
+                                int n, float lon[], float lat[], float height[],
+                                float solar_zenith[], float solar_azimuth[], float sensor_zenith[],
+                                float sensor_azimuth[], int status[]);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
 /* Calendar and Julian day conversions                                       */
 /* ------------------------------------------------------------------------ */
 

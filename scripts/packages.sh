@@ -13,7 +13,9 @@ GEONAV_BUILD_PACKAGES+=(libsleef-dev)
 # output writers, and ncdump to read their files as netCDF's own tool does.
 # libnova is a peer of the benchmarks only, but the default build configures
 # them where Google Benchmark is installed (as on a stock machine), and a peer
-# not found there would read as a skip.
+# not found there would read as a skip.  GDAL reads the DEM tiles of the
+# terrain tests, and PROJ (with its EGM96 geoid grid) is their reference for
+# the undulation.
 GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-dask
     python3-distributed python3-xarray python3-netcdf4 python3-pyorbital python3-venv
@@ -22,7 +24,8 @@ GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-mypy
     python3-h5py python3-zarr python3-numcodecs netcdf-bin
     python3-sgp4 python3-skyfield python3-erfa
-    python3-psutil)
+    python3-psutil
+    python3-gdal proj-data python3-pyproj)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)

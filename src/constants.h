@@ -31,6 +31,18 @@ constexpr double kSensorAzimuthThreshold = 0.02;
 constexpr double kGroundAzimuthThreshold = 0.05;
 
 // ---------------------------------------------------------------------------
+// Terrain-corrected geolocation
+// ---------------------------------------------------------------------------
+
+// Metres per kilometre: grid heights are in metres, positions in km.
+constexpr double kMetresPerKilometre = 1000.0;
+// a (1 - e^2), km: the meridian radius of curvature at the equator, the
+// least radius of curvature of the ellipsoid (6378.137 * (1 -
+// 0.00669438499958795)), so that an angle times it never overstates a
+// distance on the ground.
+constexpr double kLeastCurvatureRadius = 6335.439295341883;
+
+// ---------------------------------------------------------------------------
 // Solar theory: the terms that more than one routine evaluates
 // ---------------------------------------------------------------------------
 

@@ -67,3 +67,26 @@ def interpolate(
 ) -> Tuple[int, _F64, _F64]: ...
 def gmst1982(ut1_a: _F64, ut1_b: _F64) -> _F64: ...
 def cross_track_views(scan_angle: _F32, along_track: float) -> _F32: ...
+
+# Terrain-corrected geolocation.
+TERRAIN_GROUND: int
+TERRAIN_NO_DATA: int
+TERRAIN_OCCLUDED: int
+TERRAIN_LIMITS: int
+TERRAIN_MISS: int
+
+class Dem:
+    def __init__(
+        self, values: npt.NDArray[np.generic], transform: List[float], scale: float,
+        offset: float, nodata: Optional[float], geoid: Optional[npt.NDArray[np.generic]],
+        geoid_transform: Optional[List[float]], tile: int,
+    ) -> None: ...
+    @property
+    def min_height(self) -> float: ...
+    @property
+    def max_height(self) -> float: ...
+    def height(self, lon: _F64, lat: _F64) -> _F64: ...
+
+def locate_terrain(
+    dem: Dem, sun: _F32, pos: _F32, vel: _F32, attitude: _F32, view: _F32, view_per_line: bool
+) -> Tuple[_F32, _F32, _F32, _F32, _F32, _F32, _F32, npt.NDArray[np.int8]]: ...

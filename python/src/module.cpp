@@ -26,6 +26,7 @@
 #include "fast_kernels.h"
 #include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
+#include "terrain.h"
 
 namespace py = pybind11;
 
@@ -498,4 +499,5 @@ PYBIND11_MODULE(_core, m)
     m.def("demo_node_longitude", &geonav_frontend::demo_node_longitude, py::arg("year"),
           py::arg("day"), py::arg("seconds"));
     geonav_python::register_orbit(m);
+    geonav_python::register_terrain(m);
 }

@@ -1,0 +1,338 @@
+"""Terrain-corrected geolocation: the line of sight meets the ground of a DEM.
+
+A :class:`Dem` holds a regular longitude/latitude grid of heights (from any
+raster GDAL reads, or from arrays) with an optional geoid grid, prepared for
+the library's search; :func:`locate_terrain` geolocates scan lines against
+it and gives, beside the six outputs of ``locate``, the height of each
+terrain point and a status.  The library reads no file: GDAL (Debian's
+``python3-gdal``) is imported here, only by :meth:`Dem.from_file`.
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Any, NamedTuple, Optional, Sequence, Tuple, Union
+
+import numpy as np
+from numpy.typing import ArrayLike
+
+from . import _core
+from . import _time
+
+__all__ = [
+    "Dem",
+    "TerrainLocation",
+    "locate_terrain",
+    "GROUND",
+    "NO_DATA",
+    "OCCLUDED",
+    "LIMITS",
+    "MISS",
+]
+
+#: Status of a sample: the line of sight meets the ground there.
+GROUND: int = _core.TERRAIN_GROUND
+#: No height data where the line comes down: the ellipsoid answer, height 0.
+NO_DATA: int = _core.TERRAIN_NO_DATA
+#: On the ground, on a feature that hides ground behind it from the sensor.
+OCCLUDED: int = _core.TERRAIN_OCCLUDED
+#: The search did not settle within its limits: the ellipsoid answer, height 0.
+LIMITS: int = _core.TERRAIN_LIMITS
+#: The line of sight misses the Earth (or the spacecraft is inside it): NaN.
+MISS: int = _core.TERRAIN_MISS
+
+PathLike = Union[str, "os.PathLike[str]"]
+GridLike = Union[PathLike, Tuple[ArrayLike, Sequence[float]]]
+
+# Cells per side of the tiles whose height bounds shorten the search.
+_DEFAULT_TILE = 16
+
+
+class TerrainLocation(NamedTuple):
+    """Terrain-corrected geolocation of samples, each ``(..., n)``."""
+
+    lon: np.ndarray  # degrees east, float32
+    lat: np.ndarray  # degrees north, float32
+    solar_zenith: np.ndarray  # degrees, against the ellipsoid normal at the point
+    solar_azimuth: np.ndarray  # degrees, -180..180 clockwise from north
+    sensor_zenith: np.ndarray  # degrees, against the ellipsoid normal at the point
+    sensor_azimuth: np.ndarray  # degrees, -180..180 clockwise from north
+    height: np.ndarray  # metres above the ellipsoid, float32
+    status: np.ndarray  # int8: GROUND, NO_DATA, OCCLUDED, LIMITS or MISS
+
+
+def _grid_values(values: ArrayLike, name: str) -> np.ndarray:
+    array = np.asarray(values)
+    if array.ndim != 2:
+        raise ValueError(f"Dem: {name} must be a 2-D array, got shape {array.shape}")
+    if array.dtype == np.int16:
+        return np.ascontiguousarray(array)
+    if array.dtype.kind not in "iuf":
+        raise TypeError(f"Dem: {name} must hold real numbers, got dtype {array.dtype}")
+    return np.ascontiguousarray(array, dtype=np.float32)
+
+
+def _transform(transform: Sequence[float], name: str) -> list:
+    values = [float(v) for v in transform]
+    if len(values) != 6:
+        raise ValueError(f"Dem: {name} must have six numbers (GDAL order), got {len(values)}")
+    return values
+
+
+def _read_raster(path: PathLike, what: str) -> Tuple[np.ndarray, list, float, float,
+                                                      Optional[float]]:
+    """Values, geotransform, scale, offset and no-data value of band 1 of a
+    longitude/latitude raster that GDAL reads."""
+    try:
+        from osgeo import gdal, osr  # type: ignore[import]
+    except ImportError as error:  # pragma: no cover - python3-gdal is a test dependency
+        raise ImportError("Dem.from_file needs GDAL's Python bindings "
+                          "(Debian: python3-gdal)") from error
+    gdal.UseExceptions()
+    text = os.fspath(path)
+    if not os.path.exists(text):
+        raise FileNotFoundError(f"Dem.from_file: {what} {text!r} does not exist")
+    try:
+        dataset = gdal.Open(text)
+    except RuntimeError as error:
+        raise ValueError(f"Dem.from_file: {what} {text!r} is not a raster GDAL reads: "
+                         f"{error}") from None
+    srs = dataset.GetSpatialRef()
+    if srs is not None and not srs.IsGeographic():
+        raise ValueError(f"Dem.from_file: {what} {text!r} is not on a longitude/latitude "
+                         "grid (reproject it to EPSG:4326 first)")
+    if srs is not None:
+        srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    transform = list(dataset.GetGeoTransform(can_return_null=True) or [])
+    if len(transform) != 6:
+        raise ValueError(f"Dem.from_file: {what} {text!r} has no geotransform")
+    band = dataset.GetRasterBand(1)
+    values = band.ReadAsArray()
+    scale = band.GetScale()
+    offset = band.GetOffset()
+    nodata = band.GetNoDataValue()
+    return (values, transform, 1.0 if scale is None else float(scale),
+            0.0 if offset is None else float(offset), nodata)
+
+
+def _as_stored(values: np.ndarray, nodata: Optional[float]) -> Tuple[np.ndarray, Optional[float]]:
+    """int16 kept as it is with its no-data value; anything else as float32
+    with no-data values turned into NaN."""
+    if values.dtype == np.int16:
+        return np.ascontiguousarray(values), nodata
+    out = np.asarray(values, dtype=np.float32).copy()
+    if nodata is not None:
+        out[np.asarray(values) == nodata] = np.nan
+    return np.ascontiguousarray(out), None
+
+
+def _geoid_grid(geoid: Optional[GridLike]) -> Tuple[Optional[np.ndarray], Optional[list]]:
+    if geoid is None:
+        return None, None
+    if isinstance(geoid, (str, os.PathLike)):
+        values, transform, scale, offset, nodata = _read_raster(geoid, "geoid")
+        stored, _ = _as_stored(values, nodata)
+        stored = np.ascontiguousarray(stored.astype(np.float32) * np.float32(scale)
+                                      + np.float32(offset))
+        return stored, transform
+    if isinstance(geoid, tuple) and len(geoid) == 2:
+        return _grid_values(geoid[0], "geoid values"), _transform(geoid[1], "geoid transform")
+    raise TypeError("Dem: geoid must be a path or a (values, transform) pair")
+
+
+class Dem:
+    """Ground heights on a regular longitude/latitude grid, prepared for
+    :func:`locate_terrain`.
+
+    Heights are metres above the ellipsoid, or above the geoid when a geoid
+    grid is given (h = H + N).  Values are read at the cell centres (GDAL's
+    area convention) and interpolated bilinearly; no-data values and NaN
+    are no data.
+
+    Parameters
+    ----------
+    values : array_like, (rows, columns)
+        Heights as stored: int16 (kept) or any real type (converted to
+        float32).
+    transform : sequence of six floats
+        GDAL-order geotransform: west edge, column step, 0, north (or south)
+        edge, 0, row step (negative for rows from the north), degrees.
+    scale, offset : float, keyword only
+        Height in metres = stored value * scale + offset.
+    nodata : float, keyword only
+        The stored value that means no data.
+    geoid : path or (values, transform), keyword only
+        Geoid undulation grid N, metres: a raster GDAL reads (such as
+        PROJ's ``egm96_15.gtx``) or arrays as for the heights.
+    tile : int, keyword only
+        Cells per side of the tiles whose bounds shorten the search; 0 for
+        none.
+
+    Raises
+    ------
+    ValueError
+        A grid that is not 2-D, a geotransform of other than six numbers, a
+        zero or non-finite step, a rotated grid.
+    TypeError
+        Values that are not real numbers.
+    """
+
+    def __init__(self, values: ArrayLike, transform: Sequence[float], *, scale: float = 1.0,
+                 offset: float = 0.0, nodata: Optional[float] = None,
+                 geoid: Optional[GridLike] = None, tile: int = _DEFAULT_TILE) -> None:
+        heights = _grid_values(values, "values")
+        geoid_values, geoid_transform = _geoid_grid(geoid)
+        try:
+            self._core = _core.Dem(heights, _transform(transform, "transform"), float(scale),
+                                   float(offset), None if nodata is None else float(nodata),
+                                   geoid_values, geoid_transform, int(tile))
+        except ValueError as error:
+            raise ValueError(f"Dem: {error}") from None
+        self.shape: Tuple[int, int] = (int(heights.shape[0]), int(heights.shape[1]))
+        self.transform: Tuple[float, ...] = tuple(float(v) for v in transform)
+
+    @classmethod
+    def from_array(cls, values: ArrayLike, transform: Sequence[float], *, scale: float = 1.0,
+                   offset: float = 0.0, nodata: Optional[float] = None,
+                   geoid: Optional[GridLike] = None, tile: int = _DEFAULT_TILE) -> "Dem":
+        """A Dem from arrays; the same parameters as the class."""
+        return cls(values, transform, scale=scale, offset=offset, nodata=nodata, geoid=geoid,
+                   tile=tile)
+
+    @classmethod
+    def from_file(cls, path: PathLike, *, geoid: Optional[GridLike] = None,
+                  tile: int = _DEFAULT_TILE) -> "Dem":
+        """A Dem from band 1 of a longitude/latitude raster that GDAL reads.
+
+        The band's scale, offset and no-data value are used.  ``geoid``: as
+        for the class (a path to ``/usr/share/proj/egm96_15.gtx`` for the
+        EGM96 grid that Debian's ``proj-data`` ships).
+
+        Raises
+        ------
+        FileNotFoundError
+            No such file (the DEM's or the geoid's).
+        ValueError
+            A file GDAL cannot read, one without a geotransform, or one on
+            a projected grid; and the errors of the class.
+        """
+        values, transform, scale, offset, nodata = _read_raster(path, "DEM")
+        stored, nodata = _as_stored(values, nodata)
+        return cls(stored, transform, scale=scale, offset=offset, nodata=nodata, geoid=geoid,
+                   tile=tile)
+
+    @property
+    def min_height(self) -> float:
+        """Least ground height above the ellipsoid, metres (geoid included)."""
+        return float(self._core.min_height)
+
+    @property
+    def max_height(self) -> float:
+        """Greatest ground height above the ellipsoid, metres (geoid included)."""
+        return float(self._core.max_height)
+
+    def height(self, lon: ArrayLike, lat: ArrayLike) -> np.ndarray:
+        """Ground height above the ellipsoid (geoid added), metres, float64,
+        at points of the broadcast shape of ``lon`` and ``lat``; NaN without
+        data."""
+        x, y = np.broadcast_arrays(np.asarray(lon, dtype=np.float64),
+                                   np.asarray(lat, dtype=np.float64))
+        out = self._core.height(np.ascontiguousarray(x).ravel(),
+                                np.ascontiguousarray(y).ravel())
+        return out.reshape(x.shape)
+
+
+def _rows(value: ArrayLike, name: str) -> np.ndarray:
+    array = np.asarray(value)
+    if array.dtype.kind not in "iuf":
+        raise TypeError(f"locate_terrain: {name} must hold real numbers, got dtype {array.dtype}")
+    if array.ndim < 1 or array.shape[-1] != 3:
+        raise ValueError(f"locate_terrain: {name} must have a last axis of 3, got {array.shape}")
+    return array.astype(np.float32)
+
+
+def locate_terrain(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
+                   dem: Dem, *, sun: Optional[ArrayLike] = None,
+                   time: Optional[Any] = None) -> TerrainLocation:
+    """Terrain-corrected geolocation of scan lines against a :class:`Dem`.
+
+    Per sample the first point where the line of sight meets the ground,
+    and the solar and sensor angles there (zeniths against the ellipsoid
+    normal at that point).  With a Dem of height 0 everywhere and no geoid,
+    the six outputs are those of ``locate``, bit for bit.
+
+    Parameters
+    ----------
+    pos, vel, attitude : array_like, (..., 3)
+        Spacecraft position (km) and velocity (km/s), Earth-fixed, and
+        attitude angles (degrees), one row per scan line.
+    view : array_like, (n, 3) or (..., n, 3)
+        View vectors in the sensor frame: shared by every line, or per line.
+    dem : Dem
+        The ground.
+    sun : array_like, (..., 3), keyword only
+        Earth-fixed direction toward the Sun, per line.
+    time : datetime64 or datetime, (...), keyword only
+        UT time of each line, for the library's Sun.  Exactly one of ``sun``
+        and ``time``.
+
+    Returns
+    -------
+    TerrainLocation
+        ``lon``, ``lat``, ``solar_zenith``, ``solar_azimuth``,
+        ``sensor_zenith``, ``sensor_azimuth`` (as ``locate``), ``height``
+        (metres above the ellipsoid) and ``status`` (int8: GROUND, NO_DATA,
+        OCCLUDED, LIMITS, MISS), each of shape ``(..., n)``.  MISS samples
+        are NaN in all seven values.
+
+    Raises
+    ------
+    TypeError
+        Neither or both of ``sun`` and ``time``; a ``dem`` that is not a
+        Dem; inputs that are not real numbers or times.
+    ValueError
+        Shapes that do not fit or broadcast.
+    """
+    if (sun is None) == (time is None):
+        raise TypeError("locate_terrain: give exactly one of sun= and time=")
+    if not isinstance(dem, Dem):
+        raise TypeError(f"locate_terrain: dem must be a geonav Dem, got {type(dem).__name__}")
+    p = _rows(pos, "pos")
+    v = _rows(vel, "vel")
+    a = _rows(attitude, "attitude")
+    views = _rows(view, "view")
+    if views.ndim < 2:
+        raise ValueError("locate_terrain: view must have shape (n, 3) or (..., n, 3)")
+    shapes = [p.shape[:-1], v.shape[:-1], a.shape[:-1], views.shape[:-2]]
+    if sun is not None:
+        s = _rows(sun, "sun")
+        shapes.append(s.shape[:-1])
+    else:
+        times = _time.as_datetime64(time, "time", "locate_terrain")
+        shapes.append(times.shape)
+    try:
+        lead = np.broadcast_shapes(*shapes)
+    except ValueError:
+        raise ValueError(f"locate_terrain: leading shapes {shapes} do not broadcast") from None
+    lines = int(np.prod(lead, dtype=np.int64))
+    n = views.shape[-2]
+
+    def flat(x: np.ndarray) -> np.ndarray:
+        return np.ascontiguousarray(np.broadcast_to(x, lead + (3,)).reshape(lines, 3))
+
+    if sun is not None:
+        sun_rows = flat(s)
+    else:
+        split = _time.split(np.broadcast_to(times, lead).reshape(lines))
+        sun_rows, _ = _core.sun_vector_float(split.year, split.day, split.seconds, False)
+        sun_rows = np.ascontiguousarray(sun_rows, dtype=np.float32)
+    per_line = views.ndim > 2
+    if per_line:
+        view_rows = np.ascontiguousarray(
+            np.broadcast_to(views, lead + (n, 3)).reshape(lines * n, 3))
+    else:
+        view_rows = np.ascontiguousarray(views)
+    out = _core.locate_terrain(dem._core, sun_rows, flat(p), flat(v), flat(a), view_rows,
+                               per_line)
+    shaped = [np.asarray(o).reshape(lead + (n,)) for o in out]
+    return TerrainLocation(*shaped)

@@ -1,0 +1,744 @@
+// Terrain-corrected geolocation of one sample: the first point where the
+// line of sight meets the ground of a prepared height source, with the
+// viewing and solar angles recomputed there.
+//
+// The line is p + t w, with w = M^T u the view turned into Earth-fixed axes
+// (in double, from the float matrix and view).  Along it the search compares
+// the geodetic height of the line with the ground height below it:
+//   1. the line enters the surface of the greatest ground height (an
+//      ellipsoid raised by that height, and a margin) at t_start and reaches
+//      the surface of the least height at t_end; the bounds of the tiles
+//      under that stretch narrow both when the source has tiles;
+//   2. if the bounds are one height h, the line is intersected with that
+//      surface directly (nav_get_geonav itself for h = 0);
+//   3. otherwise it is tested at steps no longer than one grid cell on the
+//      ground; the first step that ends at or below the ground brackets the
+//      crossing, refined by the Illinois variant of the secant method;
+//   4. the line is followed on to t_end: if it comes out above the ground
+//      again, the crossing hides ground behind it (occluded).
+// The angles at the terrain point are nav_get_geonav's steps 7 to 11 (local
+// frame, Sun and spacecraft in local components) about the ellipsoid normal
+// through the point; the rounding points are the same as there.
+#include <cmath>
+#include <limits>
+
+#include "constants.h"
+#include "geonav.h"
+#include "navigation/terrain.h"
+
+namespace {
+
+using geonav::Geodetic;
+using geonav::kDegreesPerRadian;
+using geonav::kEquatorialRadius;
+using geonav::kLeastCurvatureRadius;
+using geonav::kMetresPerKilometre;
+using geonav::kPolarRadius;
+using geonav::kRadiansPerDegree;
+using geonav::kSensorAzimuthThreshold;
+
+// Widening of the height bounds, km: the raised ellipsoid with semi-axes
+// a + h, b + h departs from the surface of geodetic height h by millimetres,
+// and the bounds are rounded to float.
+constexpr double kBoundMargin = 0.002;
+// The crossing is refined until the line is within this height of the
+// ground, km (5 cm).
+constexpr double kHeightTolerance = 5e-5;
+// ... or until the bracket is shorter than this, km along the line.
+constexpr double kBracketTolerance = 1e-6;
+// Most steps along the line in one search, and most refinements of one
+// crossing, before the search gives up (GEONAV_TERRAIN_LIMITS).
+constexpr int kMaxSteps = 100000;
+constexpr int kMaxRefinements = 60;
+// Sub-steps of a step that ends near the ground.
+constexpr int kSubSteps = 8;
+// Steps are shortened by this factor against the rounding of the normal.
+constexpr double kStepSafety = 0.999;
+// Length of the pieces of the line's model, km.
+constexpr double kModelPiece = 20.0;
+// Exact corrections of a crossing found on the model.
+constexpr int kPolishSteps = 4;
+constexpr double kPiRadians = 3.141592653589793;
+// Newton steps onto a surface of constant height.
+constexpr int kSurfaceIterations = 3;
+// A geodetic height within this of the target height ends them, km.
+constexpr double kSurfaceTolerance = 1e-9;
+
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+
+// The line of sight p + t w, Earth-fixed, km.
+struct Sight {
+    double p[3];
+    double w[3];
+};
+
+Sight make_sight(const float pos[3], const float view[3], float *const orient_mat[3])
+{
+    Sight s;
+    const double u0 = static_cast<double>(view[0]);
+    const double u1 = static_cast<double>(view[1]);
+    const double u2 = static_cast<double>(view[2]);
+    for (int j = 0; j < 3; ++j) {
+        s.p[j] = static_cast<double>(pos[j]);
+        s.w[j] = (static_cast<double>(orient_mat[0][j]) * u0 +
+                  static_cast<double>(orient_mat[1][j]) * u1) +
+                 static_cast<double>(orient_mat[2][j]) * u2;
+    }
+    return s;
+}
+
+void point_at(const Sight &s, double t, double point[3])
+{
+    for (int j = 0; j < 3; ++j) {
+        point[j] = s.p[j] + t * s.w[j];
+    }
+}
+
+// Both crossings of the line with the ellipsoid raised by h (km): semi-axes
+// a + h and b + h.  False when the line misses it.
+bool raised_crossings(const Sight &s, double h, double *near, double *far)
+{
+    const double ea = kEquatorialRadius + h;
+    const double eb = kPolarRadius + h;
+    const double ia = 1.0 / (ea * ea);
+    const double ib = 1.0 / (eb * eb);
+    const double alpha = (s.w[0] * s.w[0] + s.w[1] * s.w[1]) * ia + s.w[2] * s.w[2] * ib;
+    const double beta = 2.0 * ((s.p[0] * s.w[0] + s.p[1] * s.w[1]) * ia + s.p[2] * s.w[2] * ib);
+    const double gamma = (s.p[0] * s.p[0] + s.p[1] * s.p[1]) * ia + s.p[2] * s.p[2] * ib - 1.0;
+    const double delta = beta * beta - 4.0 * alpha * gamma;
+    if (!(delta >= 0.0) || !(alpha > 0.0)) {
+        return false;
+    }
+    const double root = std::sqrt(delta);
+    *near = (-beta - root) / (alpha + alpha);
+    *far = (-beta + root) / (alpha + alpha);
+    return true;
+}
+
+// The line's geodetic latitude, longitude (radians) and height (km) as
+// quadratics in t over pieces of kModelPiece km, each through the exact
+// values at its ends and middle.  Over 20 km the error is under a centimetre
+// (it grows with the cube of the piece), so the march and the bracketing
+// need no trigonometric call; the crossing is polished with exact values.
+class LineModel {
+public:
+    LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
+    {
+        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+        piece_ = kModelPiece / w_len;
+    }
+
+    const Sight &sight() const { return s_; }
+
+    void at(double t, double *lat, double *lon, double *height)
+    {
+        const double k = std::floor((t - origin_) / piece_);
+        if (!built_ || k != piece_index_) {
+            build(k);
+        }
+        const double x = (t - start_) / piece_;
+        *lat = (lat_[2] * x + lat_[1]) * x + lat_[0];
+        *lon = (lon_[2] * x + lon_[1]) * x + lon_[0];
+        *height = (height_[2] * x + height_[1]) * x + height_[0];
+    }
+
+private:
+    // q(x) = v0 + x (4 vm - 3 v0 - v1) + x^2 (2 v1 + 2 v0 - 4 vm), x in [0, 1].
+    static void fit(double v0, double vm, double v1, double c[3])
+    {
+        c[0] = v0;
+        c[1] = 4.0 * vm - 3.0 * v0 - v1;
+        c[2] = 2.0 * v1 + 2.0 * v0 - 4.0 * vm;
+    }
+
+    // Longitude b brought within half a turn of a.
+    static double unwrap(double b, double a)
+    {
+        if (b - a > kPiRadians) {
+            return b - 2.0 * kPiRadians;
+        }
+        if (a - b > kPiRadians) {
+            return b + 2.0 * kPiRadians;
+        }
+        return b;
+    }
+
+    void build(double k)
+    {
+        piece_index_ = k;
+        built_ = true;
+        start_ = origin_ + k * piece_;
+        Geodetic g[3];
+        for (int j = 0; j < 3; ++j) {
+            double point[3];
+            point_at(s_, start_ + 0.5 * j * piece_, point);
+            g[j] = geonav::geodetic_from_earth_fixed(point);
+        }
+        fit(g[0].lat, g[1].lat, g[2].lat, lat_);
+        fit(g[0].lon, unwrap(g[1].lon, g[0].lon), unwrap(g[2].lon, g[0].lon), lon_);
+        fit(g[0].height, g[1].height, g[2].height, height_);
+    }
+
+    static void point_at(const Sight &s, double t, double point[3])
+    {
+        for (int j = 0; j < 3; ++j) {
+            point[j] = s.p[j] + t * s.w[j];
+        }
+    }
+
+    const Sight &s_;
+    double origin_;
+    double piece_;
+    double piece_index_ = 0.0;
+    bool built_ = false;
+    double start_ = 0.0;
+    double lat_[3] = {}, lon_[3] = {}, height_[3] = {};
+};
+
+// A point of the line tested against the ground: f is the line's height
+// minus the ground's, km.  The normal `up` of g is set by exact probes only.
+struct Probe {
+    double t;
+    double f;
+    Geodetic g;
+    bool data;
+};
+
+void test_ground(const geonav_dem &dem, Probe &pr)
+{
+    double ground;
+    pr.data = geonav::ground_height(dem, pr.g.lon * kDegreesPerRadian, pr.g.lat * kDegreesPerRadian,
+                                    &ground);
+    pr.f = pr.data ? pr.g.height - ground / kMetresPerKilometre : 0.0;
+}
+
+// A test with the exact geodetic coordinates of the point.
+Probe exact_probe(const geonav_dem &dem, const Sight &s, double t)
+{
+    Probe pr;
+    pr.t = t;
+    double point[3];
+    point_at(s, t, point);
+    pr.g = geonav::geodetic_from_earth_fixed(point);
+    test_ground(dem, pr);
+    return pr;
+}
+
+// A test with the line's coordinates from the model.
+Probe probe(const geonav_dem &dem, LineModel &m, double t)
+{
+    Probe pr;
+    pr.t = t;
+    m.at(t, &pr.g.lat, &pr.g.lon, &pr.g.height);
+    test_ground(dem, pr);
+    return pr;
+}
+
+// The step in t that moves the line at most one grid cell over the ground,
+// about the point g: the cell's least length on the ground over the line's
+// horizontal rate.  Infinite for a vertical line.
+double step_length(const geonav_dem &dem, const Sight &s, double t)
+{
+    // The normal from the ellipsoid's gradient (x, y, z / (1 - f)^2) at the
+    // point: within 1e-5 radian of the geodetic normal at terrain heights.
+    double point[3];
+    point_at(s, t, point);
+    const double gz = point[2] * geonav::kInverseAxisRatioSq;
+    const double len = std::sqrt(point[0] * point[0] + point[1] * point[1] + gz * gz);
+    const double up[3] = {point[0] / len, point[1] / len, gz / len};
+    const double along_up = s.w[0] * up[0] + s.w[1] * up[1] + s.w[2] * up[2];
+    const double w_sq = s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2];
+    const double horizontal = std::sqrt(std::fmax(w_sq - along_up * along_up, 0.0));
+    const double cell = dem.step * kRadiansPerDegree * kLeastCurvatureRadius *
+                        std::sqrt(up[0] * up[0] + up[1] * up[1]) * kStepSafety;
+    return cell / horizontal;
+}
+
+// Outcome of a search: a status and, on the ground, the terrain point, or
+// the mark that the ground there is the ellipsoid itself.
+struct Found {
+    int status;
+    bool on_ellipsoid;
+    Probe at;
+};
+
+Found found(int status)
+{
+    Found r;
+    r.status = status;
+    r.on_ellipsoid = false;
+    r.at = Probe{};
+    return r;
+}
+
+// Refines a bracket (a above the ground, b at or below it) to the crossing:
+// on the model, then with exact values, from the bracket's slope.
+Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Probe &below)
+{
+    Probe a = above;
+    Probe b = below;
+    double fa = a.f;
+    double fb = b.f;
+    int kept = 0;  // which end stayed last time: +1 a, -1 b
+    const Sight &s = m.sight();
+    const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+    Probe c = b;
+    int k = 0;
+    for (; k < kMaxRefinements; ++k) {
+        if (std::fabs(c.f) <= kHeightTolerance || (b.t - a.t) * w_len <= kBracketTolerance) {
+            break;
+        }
+        const double t = b.t - fb * (b.t - a.t) / (fb - fa);
+        c = probe(dem, m, t);
+        if (!c.data) {
+            return found(GEONAV_TERRAIN_NO_DATA);
+        }
+        if (c.f > 0.0) {
+            a = c;
+            fa = c.f;
+            if (kept == -1) {
+                fb *= 0.5;
+            }
+            kept = -1;
+        } else {
+            b = c;
+            fb = c.f;
+            if (kept == 1) {
+                fa *= 0.5;
+            }
+            kept = 1;
+        }
+    }
+    if (k == kMaxRefinements) {
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+    const double slope = b.t > a.t ? (b.f - a.f) / (b.t - a.t) : 0.0;
+    Probe e = exact_probe(dem, s, c.t);
+    for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance && slope < 0.0;
+         ++j) {
+        e = exact_probe(dem, s, e.t - e.f / slope);
+    }
+    if (!e.data) {
+        return found(GEONAV_TERRAIN_NO_DATA);
+    }
+    if (!(std::fabs(e.f) <= kHeightTolerance)) {
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+    Found r = found(GEONAV_TERRAIN_GROUND);
+    r.at = e;
+    return r;
+}
+
+// Where the search runs: from t_start (on the surface of the greatest
+// height, or the spacecraft) to t_end (on that of the least, or where the
+// line leaves the greatest when it passes above the least: grazing).
+struct Stretch {
+    double t_start, t_end;
+    bool grazing;
+};
+
+bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
+{
+    double top_near, top_far;
+    if (!raised_crossings(s, high_m / kMetresPerKilometre + kBoundMargin, &top_near, &top_far) ||
+        !(top_far > 0.0)) {
+        return false;
+    }
+    st->t_start = std::fmax(top_near, 0.0);
+    double bottom_near, bottom_far;
+    if (raised_crossings(s, low_m / kMetresPerKilometre - kBoundMargin, &bottom_near,
+                         &bottom_far) &&
+        bottom_near > st->t_start) {
+        st->t_end = bottom_near;
+        st->grazing = false;
+    } else {
+        st->t_end = top_far;
+        st->grazing = true;
+    }
+    return true;
+}
+
+// Least and greatest value of the grid cells around two probes (geoid
+// included), km: the ground between them lies within.  False when that is
+// unknown (a height function, a stretch across the date line).
+bool ground_between(const geonav_dem &dem, const Probe &a, const Probe &b, double *low,
+                    double *high)
+{
+    if (dem.heights == nullptr) {
+        return false;
+    }
+    const double lon_a = a.g.lon * kDegreesPerRadian;
+    const double lon_b = b.g.lon * kDegreesPerRadian;
+    if (std::fabs(lon_b - lon_a) > geonav::kHalfTurnDegrees) {
+        return false;
+    }
+    const double lon0 = std::fmin(lon_a, lon_b);
+    const double lon1 = std::fmax(lon_a, lon_b);
+    const double lat0 = std::fmin(a.g.lat, b.g.lat) * kDegreesPerRadian;
+    const double lat1 = std::fmax(a.g.lat, b.g.lat) * kDegreesPerRadian;
+    double lo, hi;
+    if (!geonav::grid_box_bounds(*dem.heights, lon0, lon1, lat0, lat1, &lo, &hi)) {
+        return false;
+    }
+    if (dem.geoid != nullptr) {
+        double n_lo, n_hi;
+        if (!geonav::grid_box_bounds(*dem.geoid, lon0, lon1, lat0, lat1, &n_lo, &n_hi)) {
+            return false;
+        }
+        lo += n_lo;
+        hi += n_hi;
+    }
+    *low = lo / kMetresPerKilometre;
+    *high = hi / kMetresPerKilometre;
+    return true;
+}
+
+// Whether the ground may cross the line between two probes that are both on
+// one side of it: above it (below_line false: the line is above the ground
+// at both) the ground's greatest value reaches the line's lower end; below
+// it, the ground's least value comes under the line's upper end.
+bool may_cross_between(const geonav_dem &dem, const Probe &a, const Probe &b, bool line_above)
+{
+    double low, high;
+    if (!ground_between(dem, a, b, &low, &high)) {
+        return true;
+    }
+    if (line_above) {
+        return std::fmin(a.g.height, b.g.height) <= high;
+    }
+    return std::fmax(a.g.height, b.g.height) > low;
+}
+
+// The first sub-step of a..b (kSubSteps of them) whose side of the ground
+// differs from a's; b when none does.  `before` receives the sub-step
+// before it.
+Probe first_change(const geonav_dem &dem, LineModel &s, const Probe &a, const Probe &b,
+                   Probe *before)
+{
+    Probe prev = a;
+    const bool a_above = a.f > 0.0;
+    for (int k = 1; k < kSubSteps; ++k) {
+        const Probe mid = probe(dem, s, a.t + (b.t - a.t) * k / kSubSteps);
+        if (!mid.data || (mid.f > 0.0) != a_above) {
+            *before = prev;
+            return mid;
+        }
+        prev = mid;
+    }
+    *before = prev;
+    return b;
+}
+
+// Whether the line, below the ground at `below`, comes out above it again
+// before t_end, tested at the steps of the march.
+bool rises_again(const geonav_dem &dem, LineModel &s, const Probe &below, double t_end, double dt)
+{
+    Probe a = below;
+    for (int k = 0; k < kMaxSteps && a.t < t_end; ++k) {
+        const Probe b = probe(dem, s, std::fmin(a.t + dt, t_end));
+        if (!b.data) {
+            return false;
+        }
+        if (b.f > 0.0) {
+            return true;
+        }
+        a = b;
+    }
+    return false;
+}
+
+// The march of step 3 and the test of step 4.
+Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
+{
+    Probe a = probe(dem, s, st.t_start);
+    if (!a.data) {
+        return found(GEONAV_TERRAIN_NO_DATA);
+    }
+    if (!(a.f > 0.0)) {
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+    const double dt = step_length(dem, s.sight(), st.t_start);
+    if (!(dt > 0.0)) {
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+    for (int k = 0; k < kMaxSteps; ++k) {
+        const double t = std::fmin(a.t + dt, st.t_end);
+        const Probe b = probe(dem, s, t);
+        if (!b.data) {
+            return found(GEONAV_TERRAIN_NO_DATA);
+        }
+        // A step that ends above the ground, but near enough for a thin
+        // feature between its ends to reach the line, is tested again in
+        // sub-steps.
+        Probe end = b;
+        if (b.f > 0.0 && may_cross_between(dem, a, b, true)) {
+            Probe before;
+            end = first_change(dem, s, a, b, &before);
+            if (!end.data) {
+                return found(GEONAV_TERRAIN_NO_DATA);
+            }
+            if (end.f <= 0.0) {
+                a = before;
+            }
+        }
+        if (end.f <= 0.0) {
+            Found r = refine(dem, s, a, end);
+            if (r.status == GEONAV_TERRAIN_GROUND && rises_again(dem, s, end, st.t_end, dt)) {
+                r.status = GEONAV_TERRAIN_OCCLUDED;
+            }
+            return r;
+        }
+        if (t >= st.t_end) {
+            return found(st.grazing ? GEONAV_TERRAIN_MISS : GEONAV_TERRAIN_LIMITS);
+        }
+        a = b;
+    }
+    return found(GEONAV_TERRAIN_LIMITS);
+}
+
+// The point on the surface of constant height h_m (metres) where the line
+// first meets it: the raised ellipsoid's crossing, then Newton steps on the
+// geodetic height.
+Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
+{
+    const double h = h_m / kMetresPerKilometre;
+    double near, far;
+    if (!raised_crossings(s, h, &near, &far) || !(far > 0.0)) {
+        return found(GEONAV_TERRAIN_MISS);
+    }
+    double t = std::fmax(near, 0.0);
+    Probe pr = exact_probe(dem, s, t);
+    for (int k = 0; k < kSurfaceIterations; ++k) {
+        const double off = pr.g.height - h;
+        if (std::fabs(off) <= kSurfaceTolerance) {
+            break;
+        }
+        const double rate = s.w[0] * pr.g.up[0] + s.w[1] * pr.g.up[1] + s.w[2] * pr.g.up[2];
+        t -= off / rate;
+        pr = exact_probe(dem, s, t);
+    }
+    Found r = found(pr.data ? GEONAV_TERRAIN_GROUND : GEONAV_TERRAIN_NO_DATA);
+    r.at = pr;
+    return r;
+}
+
+// Least and greatest bound of the tiles under the stretch.  Returns 1 with
+// bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
+// tiles, or a stretch across the grid's seam).
+int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, double *low,
+                      double *high)
+{
+    if (dem.tile < 1 || dem.heights == nullptr) {
+        return -1;
+    }
+    const geonav_grid &grid = *dem.heights;
+    Geodetic ga, gb;
+    s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
+    s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
+    double lon_a = ga.lon * kDegreesPerRadian;
+    double lon_b = gb.lon * kDegreesPerRadian;
+    if (std::fabs(lon_b - lon_a) > geonav::kHalfTurnDegrees) {
+        return -1;
+    }
+    // Longitudes brought next to the grid, both by the same turns.
+    const double shift = geonav::longitude_shift(grid, 0.5 * (lon_a + lon_b));
+    lon_a += shift;
+    lon_b += shift;
+    const double x0 = grid.transform[0];
+
+    const double ca = (lon_a - x0) / grid.transform[1];
+    const double cb = (lon_b - x0) / grid.transform[1];
+    const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
+    const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
+    const double c_lo = std::floor(std::fmin(ca, cb));
+    const double c_hi = std::floor(std::fmax(ca, cb));
+    const double r_lo = std::floor(std::fmin(ra, rb));
+    const double r_hi = std::floor(std::fmax(ra, rb));
+    const double width = static_cast<double>(grid.width);
+    const double rows = static_cast<double>(grid.height);
+    if (geonav::grid_wraps(grid) && (c_lo < 0.0 || c_hi >= width)) {
+        return -1;
+    }
+    if (c_hi < 0.0 || c_lo >= width || r_hi < 0.0 || r_lo >= rows) {
+        return 0;
+    }
+    const int tile = dem.tile;
+    const int tx0 = static_cast<int>(std::fmax(c_lo, 0.0)) / tile;
+    const int tx1 = static_cast<int>(std::fmin(c_hi, width - 1.0)) / tile;
+    const int ty0 = static_cast<int>(std::fmax(r_lo, 0.0)) / tile;
+    const int ty1 = static_cast<int>(std::fmin(r_hi, rows - 1.0)) / tile;
+    double lo = INFINITY;
+    double hi = -INFINITY;
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const float *bound = dem.tile_bounds + 2 * (static_cast<size_t>(ty) * dem.tiles_x + tx);
+            lo = std::fmin(lo, static_cast<double>(bound[0]));
+            hi = std::fmax(hi, static_cast<double>(bound[1]));
+        }
+    }
+    if (!(lo <= hi)) {
+        return 0;
+    }
+    *low = lo;
+    *high = hi;
+    return 1;
+}
+
+// The search of one sample, steps 1 to 4.
+Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const float view[3])
+{
+    double low = dem.min_height;
+    double high = dem.max_height;
+    // The model of the line starts where the whole source's bounds start the
+    // search; the tiles' stretch lies within.
+    Stretch whole;
+    if (low != high && !stretch_between(s, low, high, &whole)) {
+        return found(GEONAV_TERRAIN_MISS);
+    }
+    LineModel model(s, low != high ? whole.t_start : 0.0);
+    if (low != high) {
+        const int tiles = tile_bounds_under(dem, model, whole, &low, &high);
+        if (tiles == 0) {
+            return found(GEONAV_TERRAIN_NO_DATA);
+        }
+    }
+    if (low == high) {
+        if (low == 0.0) {
+            if (!nav_view_meets_earth(coef, view)) {
+                return found(GEONAV_TERRAIN_MISS);
+            }
+            Found r = found(GEONAV_TERRAIN_GROUND);
+            r.on_ellipsoid = true;
+            return r;
+        }
+        return constant_height(dem, s, low);
+    }
+    Stretch st;
+    if (!stretch_between(s, low, high, &st)) {
+        return found(GEONAV_TERRAIN_MISS);
+    }
+    return march(dem, model, st);
+}
+
+// nav_get_geonav's local frame: east horizontal, north = up x east, both
+// rounded to float.
+struct LocalFrame {
+    float east[3], north[3];
+};
+
+LocalFrame local_frame(const double up[3])
+{
+    LocalFrame f;
+    const double h = std::sqrt(up[0] * up[0] + up[1] * up[1]);
+    f.east[0] = static_cast<float>(-up[1] / h);
+    f.east[1] = static_cast<float>(up[0] / h);
+    f.east[2] = 0.0f;
+    const double ex = static_cast<double>(f.east[0]);
+    const double ey = static_cast<double>(f.east[1]);
+    f.north[0] = static_cast<float>((-up[2]) * ey);
+    f.north[1] = static_cast<float>(up[2] * ex);
+    f.north[2] = static_cast<float>(up[0] * ey - ex * up[1]);
+    return f;
+}
+
+double zenith_degrees(double e, double n, double u)
+{
+    return std::atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
+}
+
+// Components along a (widened) of -d, in double.
+double toward_spacecraft(const float a[3], const double d[3])
+{
+    return ((-static_cast<double>(a[0])) * d[0] - static_cast<double>(a[1]) * d[1]) -
+           static_cast<double>(a[2]) * d[2];
+}
+
+// The outputs of one sample.
+struct Outputs {
+    float *lon, *lat, *height, *solar_zenith, *solar_azimuth, *sensor_zenith, *sensor_azimuth;
+};
+
+// Longitude, latitude, height and the four angles at a terrain point.
+void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, const Outputs &out)
+{
+    const double *up = at.g.up;
+    const double d[3] = {at.t * s.w[0], at.t * s.w[1], at.t * s.w[2]};
+    const LocalFrame frame = local_frame(up);
+
+    const float *e = frame.east;
+    const float *n = frame.north;
+    const float e_x = e[0] * sun[0];
+    const float e_y = e[1] * sun[1];
+    const float e_z = e[2] * sun[2];
+    const float se = (e_x + e_y) + e_z;
+    const float n_z = n[2] * sun[2];
+    const float n_y = n[1] * sun[1];
+    const float n_x = n[0] * sun[0];
+    const float sn = n_z + (n_y + n_x);
+    const double su = (up[0] * static_cast<double>(sun[0]) + up[1] * static_cast<double>(sun[1])) +
+                      up[2] * static_cast<double>(sun[2]);
+
+    const double ve = toward_spacecraft(frame.east, d);
+    const double vn = toward_spacecraft(frame.north, d);
+    const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
+
+    const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
+    float azimuth = 0.0f;
+    if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
+        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegreesPerRadian);
+    }
+    *out.lat = static_cast<float>(at.g.lat * kDegreesPerRadian);
+    *out.lon = static_cast<float>(at.g.lon * kDegreesPerRadian);
+    *out.height = static_cast<float>(at.g.height * kMetresPerKilometre);
+    *out.solar_zenith =
+        static_cast<float>(zenith_degrees(static_cast<double>(se), static_cast<double>(sn), su));
+    *out.solar_azimuth = static_cast<float>(
+        std::atan2(static_cast<double>(se), static_cast<double>(sn)) * kDegreesPerRadian);
+    *out.sensor_zenith = zenith;
+    *out.sensor_azimuth = azimuth;
+}
+
+}  // namespace
+
+// Terrain-corrected geolocation of one sample (the contract is in geonav.h).
+int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float pos[3],
+                       const float view[3], const float coef[10], float *const orient_mat[3],
+                       float *lon, float *lat, float *height, float *solar_zenith,
+                       float *solar_azimuth, float *sensor_zenith, float *sensor_azimuth)
+{
+    if (!geonav::dem_prepared(dem)) {
+        return GEONAV_TERRAIN_EDEM;
+    }
+    const Outputs out = {lon,           lat,           height,        solar_zenith,
+                         solar_azimuth, sensor_zenith, sensor_azimuth};
+    Found r = found(GEONAV_TERRAIN_MISS);
+    if (!(coef[9] < 0.0f)) {
+        r = search(*dem, make_sight(pos, view, orient_mat), coef, view);
+    }
+    if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
+        !r.on_ellipsoid) {
+        write_terrain_point(sun, make_sight(pos, view, orient_mat), r.at, out);
+        return r.status;
+    }
+    // The ellipsoid answer, to the bits of nav_get_geonav.
+    nav_get_geonav(sun, pos, view, coef, orient_mat, lon, lat, solar_zenith, solar_azimuth,
+                   sensor_zenith, sensor_azimuth);
+    if (r.status == GEONAV_TERRAIN_MISS) {
+        *height = kNaNf;
+        return r.status;
+    }
+    *height = 0.0f;
+    if (r.status == GEONAV_TERRAIN_GROUND) {
+        // On the ellipsoid of a source that is 0 where there is data: inside
+        // a grid without gaps that is enough, elsewhere the ground is read.
+        const double x = static_cast<double>(*lon);
+        const double y = static_cast<double>(*lat);
+        double ground;
+        const bool data = dem->complete ? geonav::grid_covers(*dem->heights, x, y)
+                                        : geonav::ground_height(*dem, x, y, &ground);
+        if (!data) {
+            return GEONAV_TERRAIN_NO_DATA;
+        }
+    }
+    return r.status;
+}

@@ -1,0 +1,78 @@
+// Internal: the pieces the terrain routines share, the geodetic coordinates
+// of an Earth-fixed point off the ellipsoid, the ground height of a prepared
+// source and the bounds of a grid's values over an area.
+#ifndef GEONAV_NAVIGATION_TERRAIN_H
+#define GEONAV_NAVIGATION_TERRAIN_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "geonav.h"
+
+namespace geonav {
+
+// Geodetic coordinates of an Earth-fixed point.
+struct Geodetic {
+    double lat, lon;  // radians
+    double height;    // km above the ellipsoid, along its normal
+    double up[3];     // unit ellipsoid normal through the point
+};
+
+// Geodetic latitude, longitude and height of an Earth-fixed point, km, by
+// Bowring's method iterated twice: exact to far below a millimetre for
+// heights within tens of km of the ellipsoid.
+Geodetic geodetic_from_earth_fixed(const double point[3]);
+
+// Ground height of a prepared source at lon, lat (degrees), metres above the
+// ellipsoid, geoid included; false without data.
+bool ground_height(const geonav_dem &dem, double lon, double lat, double *height);
+
+// Least and greatest value (metres, scale and offset applied) of every cell
+// centre that a bilinear read anywhere in the box lon0..lon1, lat0..lat1
+// (degrees, lon0 <= lon1, lat0 <= lat1) can use; false when none of them has
+// data.  The read is a weighted mean of those centres, so it lies within.  Longitudes may exceed the grid's span: a wrapping grid is read
+// around, another one clipped.
+bool grid_box_bounds(const geonav_grid &grid, double lon0, double lon1, double lat0, double lat1,
+                     double *low, double *high);
+
+// The whole number of turns, degrees, that brings a longitude nearest the
+// middle of a grid's columns.
+double longitude_shift(const geonav_grid &grid, double lon);
+
+// Whether a point lies on a grid (within its edge; a wrapping grid covers
+// every longitude).
+bool grid_covers(const geonav_grid &grid, double lon, double lat);
+
+// Whether the columns of a grid span a full turn of longitude.
+bool grid_wraps(const geonav_grid &grid);
+
+// A stored value of a grid, widened, and whether it is data (neither the
+// no-data value nor NaN).
+inline bool grid_cell(const geonav_grid &grid, int row, int col, double *value)
+{
+    const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.width) +
+                              static_cast<std::size_t>(col);
+    double v;
+    if (grid.type == GEONAV_GRID_INT16) {
+        v = static_cast<double>(static_cast<const std::int16_t *>(grid.values)[index]);
+    } else {
+        v = static_cast<double>(static_cast<const float *>(grid.values)[index]);
+    }
+    if (std::isnan(v) || (grid.has_nodata && v == grid.nodata)) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// The bilinear read of nav_grid_value, for the library's own callers.
+bool grid_read(const geonav_grid &grid, double lon, double lat, double *value);
+
+// Whether a source was prepared by nav_dem_init or nav_dem_init_function
+// (and so can be searched).
+bool dem_prepared(const geonav_dem *dem);
+
+}  // namespace geonav
+
+#endif
