@@ -334,6 +334,73 @@ def campaign_section(w, c, ceiling, ceiling_note, misses):
     w("")
 
 
+def losses_section(w, py, c, ceiling):
+    """Where the time that the Python figures lose against their references goes, from the
+    figures of this run."""
+    ns = 1e9
+    w("## Where the remaining time goes")
+    w("")
+    if py:
+        locate_over = ratio(py["locate"], py["line"])
+        if locate_over is not None:
+            w(f"- `locate` against the line call ({fmt(locate_over, 3)}×, "
+              f"{fmt((py['locate'] - py['line']) * ns, 1)} ns/sample): the package's own work "
+              "per call, converting the state arrays to float32, splitting the times into year, "
+              "day and seconds, allocating the six outputs (one stacked buffer) and touching "
+              "that memory for the first time; the per-sample loop is the line call's.")
+        sun = py.get("sun", {})
+        if "loop" in sun:
+            w(f"- `sun_angles` against its compiled loop "
+              f"({fmt(ratio(sun['geonav'], sun['loop']), 2)}×): converting the float64 longitudes and latitudes to float32 and the time of "
+              f"each point to float32 hours; the loop itself is `sunangs_`'s formulas, "
+              f"{fmt(sun['loop'] * ns, 1)} ns/point, most of it the libm calls of the local "
+              "angles.  An instant per point costs "
+              f"{fmt(sun['exact_points'] * ns, 1)} ns/point: the Sun is computed once per "
+              "distinct instant, so with every point at its own instant it is computed per "
+              "point.")
+        if "fast_points" in sun:
+            w(f"- `sun_angles(exact=False)` at an instant per point "
+              f"({fmt(sun['fast_points'] * ns, 1)} ns/point against {fmt(sun['fast_one'] * ns, 1)} at one instant): the Sun and its "
+              "nutation computed for every point (in the vector kernels too, several instants "
+              "at once), where one instant computes them once, and the time of every point "
+              "split into year, day and seconds in numpy.")
+        workers = py.get("workers")
+        if workers:
+            n = int(workers["threads"])
+            fraction = ratio(ratio(workers["one"], workers["all"]), n)
+            w(f"- `locate(workers={n})` at {fmt(fraction, 2)} of linear against the machine's "
+              f"{fmt(ceiling_at(ceiling, n), 2)}: the conversions, the time split and the "
+              "allocation of the outputs stay on the calling thread before the threads start, "
+              "and the first touch of the output pages is taken by the threads' page faults, "
+              "which the kernel serialises in part.")
+        dask = py.get("dask", {})
+        seconds = {int(k): v for k, v in dask.get("seconds", {}).items()}
+        stored = {int(k): v for k, v in dask.get("stored_seconds", {}).items()}
+        cores = int(dask.get("cores", 0) or 0)
+        if cores in seconds and cores in stored:
+            w(f"- dask's threads on {cores} workers: computed into numpy arrays in "
+              f"{fmt(seconds[cores], 3)} s, stored as blocks in {fmt(stored[cores], 3)} s.  The "
+              "difference is `dask.compute` concatenating the blocks into fresh arrays on the "
+              "calling thread (one thread copying and first-touching the whole result); the "
+              "rest, against the ceiling, is dask's scheduling (one task per block computes its "
+              "six outputs, then a slice per output).")
+    if c:
+        rows = c["rows"]
+        one = {row.get("label", "netcdf"): row for row in rows if row["workers"] == 1}
+        if one:
+            parts = []
+            for label, row in one.items():
+                parts.append(f"{label}: writing {row['write_share']:.0%} of a task, reading "
+                             f"{row['read_share']:.0%}")
+            w("- Campaigns, one worker (" + "; ".join(parts) + "): what writing keeps is, for "
+              "NetCDF, the writes themselves, which HDF5 serialises behind its one lock on the "
+              "task's thread while the threads compress, and the byte shuffle made by numpy; "
+              "for Zarr, Blosc's own time and the files of the chunks.  Reading is the netCDF "
+              "library decompressing the granule's state and view.  On many workers the "
+              "processes share the cores with the compression threads of the others.")
+    w("")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--results", required=True)
@@ -554,6 +621,8 @@ def main():
         w("")
         w("Not measured (the package, distributed, netCDF4 or xarray missing).")
         w("")
+    if python or campaign:
+        losses_section(w, python, campaign, ceiling)
     if failures or line_failures:
         w("## Targets not met")
         w("")
