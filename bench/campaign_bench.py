@@ -3,9 +3,10 @@
 
 Writes 8 full-size demo granules (2030 lines x 1354 samples), then geolocates them with
 geonav.geolocate_files on LocalClusters of 1, 2, 4, 8 and all-cores worker processes (one thread
-each; outputs overwritten every time), into NetCDF files compressed on the threads that the
-cores shared among the workers give each, and into Zarr stores; and on the first cluster into
-NetCDF files that the netCDF library compresses and writes itself, as all were before.  It reports, per run: the wall time of
+each; outputs overwritten every time), into NetCDF files and into Zarr stores, each task
+geolocating and compressing on the threads that the cores shared among the workers give it; and
+on the first cluster with one thread a task, into NetCDF files that the netCDF library compresses
+and writes itself, as all campaigns ran before.  It reports, per run: the wall time of
 the campaign
 (from sending the tasks to the last result; cluster start-up and the workers' first imports are
 not counted), granules per second, the scaling against one worker, and the share of the tasks' time
@@ -64,14 +65,14 @@ def _tree_size(directory, suffix):
     return total
 
 
-def campaign(inputs, out_dir, workers, chunk_lines, output_format="netcdf", write_threads=None):
+def campaign(inputs, out_dir, workers, chunk_lines, output_format="netcdf", threads=None):
     from distributed import Client, LocalCluster
 
     import geonav
-    from geonav.campaign import write_threads as shared_threads
+    from geonav.campaign import task_threads
 
-    if write_threads is None:  # as on the campaign's own local cluster
-        write_threads = shared_threads(workers)
+    if threads is None:  # as on the campaign's own local cluster
+        threads = task_threads(workers)
 
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
                       dashboard_address=None) as cluster, Client(cluster) as client:
@@ -79,7 +80,7 @@ def campaign(inputs, out_dir, workers, chunk_lines, output_format="netcdf", writ
         client.run(_warm_up)
         result = geonav.geolocate_files(inputs, out_dir, client=client, overwrite=True,
                                         chunk_lines=chunk_lines, output_format=output_format,
-                                        write_threads_per_worker=write_threads)
+                                        threads_per_task=threads)
     if not result.ok:
         raise SystemExit("campaign failed: " + "; ".join(r["reason"] for r in result.failed))
     read = sum(r["read_seconds"] for r in result.records)
@@ -88,7 +89,7 @@ def campaign(inputs, out_dir, workers, chunk_lines, output_format="netcdf", writ
     return {
         "workers": workers,
         "format": output_format,
-        "write_threads": write_threads,
+        "write_threads": threads,
         "seconds": result.seconds,
         "granules_per_second": len(inputs) / result.seconds,
         "samples_per_second": result.samples_per_second,
@@ -152,7 +153,7 @@ def main():
     print(f"\nGranule campaign, {len(inputs)} granules of {args.lines} x {args.samples} samples "
           f"(output {out_size:.1f} MB each as NetCDF, {zarr_size:.1f} MB as Zarr), LocalCluster "
           "of worker processes, one thread each\n")
-    header = ["output", "write threads", "workers", "seconds", "granules/s", "scaling",
+    header = ["output", "task threads", "workers", "seconds", "granules/s", "scaling",
               "of linear", "samples/s", "reading", "writing"]
     lines = []
     for row in rows:

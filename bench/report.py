@@ -274,14 +274,15 @@ def campaign_section(w, c, ceiling, ceiling_note, misses):
       f"samples (outputs {fmt(c['output_mb'], 1)} MB each as NetCDF"
       + (f", {fmt(c['zarr_output_mb'], 1)} MB as Zarr" if c.get("zarr_output_mb") else "")
       + ") through `geonav.geolocate_files` on a LocalCluster of worker processes, one thread "
-      "each; from sending the tasks to the last result.  `netcdf`: chunks compressed on the "
-      "write threads shown (the cores shared among the workers), the file unchanged; "
-      "`netcdf, written by the netCDF library`: as every campaign wrote before, the library "
-      "compressing on the task's thread; `zarr`: Blosc lz4 stores.  Reading and writing: their "
+      "each; from sending the tasks to the last result.  `netcdf`: each task geolocating and "
+      "compressing on the threads shown (the cores shared among the workers), the file "
+      "unchanged; `netcdf, written by the netCDF "
+      "library`: as every campaign ran before, one thread a task, the library compressing; "
+      "`zarr`: Blosc lz4 stores.  Reading and writing: their "
       "share of the tasks' time.  The ceiling is that of threads; the worker processes share "
       "the same cores.")
     w("")
-    w("| campaign: output | write threads | worker processes | seconds | granules/s | "
+    w("| campaign: output | threads a task | worker processes | seconds | granules/s | "
       "fraction of linear | machine ceiling | fraction of the ceiling | reading | writing | "
       "target | holds |")
     w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")

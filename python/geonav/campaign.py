@@ -13,8 +13,9 @@ All are float32 on dims ``(y, x)``, zlib-compressed in chunks of whole scan line
 spacecraft inside it); readers that apply the fill value (xarray does) get the NaN back. The
 input's ``time`` is the coordinate of ``y``; the input's other variables on ``y`` and ``x`` are
 carried through, and so are its global attributes, with ``Conventions = "CF-1.8"`` and a line
-prepended to ``history``. The chunks are compressed on several threads (the cores shared among a
-local cluster's workers), the file being the one a single-threaded write makes. With
+prepended to ``history``. A task runs on the cores its worker may take (on a local cluster, the
+cores shared among its workers): it geolocates its blocks and compresses the chunks of its output
+on that many threads, the results and the file being those of a single-threaded task. With
 ``output_format="zarr"`` each output is instead a Zarr v2 store, ``<input stem>_geo.zarr``: the
 same variables, CF attributes, chunks and ``_FillValue``, compressed losslessly with Blosc (lz4
 and the byte shuffle, about a tenth of zlib's time), with consolidated metadata; its finishing
@@ -79,7 +80,7 @@ __all__ = [
     "geolocate_files",
     "geolocate_granule",
     "output_path",
-    "write_threads",
+    "task_threads",
 ]
 
 DEFAULT_CHUNK_LINES = 256
@@ -142,9 +143,10 @@ def _remove_path(path):
             os.remove(path)
 
 
-def write_threads(workers: int) -> int:
-    """Compression threads of each of ``workers`` worker processes on this machine: the cores
-    shared among them, at least one, and no more than the writers' own default."""
+def task_threads(workers: int) -> int:
+    """Threads of a task on each of ``workers`` worker processes on this machine: the cores
+    shared among them, at least one, and no more than the writers' own default (their
+    compression gains little beyond it)."""
     return max(1, min(_writers.default_threads(), default_workers() // max(workers, 1)))
 
 
@@ -454,8 +456,9 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         shuffle, consolidated metadata, the finishing mark among the root group's attributes);
         both lossless, with the same variables, attributes and fill values.
     threads : int
-        Threads compressing the output's chunks (any number gives the same output; 0: the netCDF
-        library writes every chunk itself, and one thread for a Zarr store).
+        Threads of the task: geolocating each block (``locate``'s ``workers``) and compressing
+        the output's chunks (any number gives the same output; 0: one thread, and the netCDF
+        library writes every chunk itself).
 
     Returns
     -------
@@ -506,7 +509,8 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
                     raise GranuleError(input_path, f"time is missing at line {bad}")
                 record["read_seconds"] += _time.perf_counter() - started
                 started = _time.perf_counter()
-                result = locate(state[1], state[2], state[3], view, time=state[0])
+                result = locate(state[1], state[2], state[3], view, time=state[0],
+                                workers=max(threads, 1))
                 for variable in LOCATION_OUTPUTS:
                     location[variable.name][block] = getattr(result, variable.field)
                 record["compute_seconds"] += _time.perf_counter() - started
@@ -631,7 +635,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                     task_timeout: Optional[float] = DEFAULT_TASK_TIMEOUT,
                     connect_timeout: float = DEFAULT_CONNECT_TIMEOUT,
                     dashboard: Optional[str] = None, output_format: str = "netcdf",
-                    write_threads_per_worker: Optional[int] = None) -> CampaignResult:
+                    threads_per_task: Optional[int] = None) -> CampaignResult:
     """Geolocate granule files on a Dask cluster, one CF output file per granule.
 
     Parameters
@@ -668,11 +672,11 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     output_format : {"netcdf", "zarr"}
         ``<stem>_geo.nc`` NetCDF-4 files (the default) or ``<stem>_geo.zarr`` Zarr stores (see
         :func:`geolocate_granule`); the same rules of skipping, overwriting and completion.
-    write_threads_per_worker : int, optional
-        Threads compressing each output (default: on a local cluster the cores shared among its
-        workers, :func:`write_threads`; on a scheduler or client of your own, 1). 0 lets the
-        netCDF library compress and write every chunk itself, on the task's thread (one thread
-        for a Zarr store).
+    threads_per_task : int, optional
+        Threads of each granule's task, geolocating and compressing (default: on a local
+        cluster the cores shared among its workers, :func:`task_threads`; on a scheduler or
+        client of your own, 1, as its workers' threads already take the cores). 0: one thread,
+        the netCDF library compressing and writing every chunk itself.
 
     Returns
     -------
@@ -711,9 +715,8 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     if dashboard is not None and (scheduler is not None or client is not None):
         raise ValueError("a dashboard is for the local cluster, not for a running scheduler")
     _check_format(output_format)
-    if write_threads_per_worker is not None and write_threads_per_worker < 0:
-        raise ValueError(f"write_threads_per_worker must be at least 0, "
-                         f"got {write_threads_per_worker}")
+    if threads_per_task is not None and threads_per_task < 0:
+        raise ValueError(f"threads_per_task must be at least 0, got {threads_per_task}")
     out_dir = os.path.abspath(os.fspath(out_dir))
     outputs = [output_path(p, out_dir, output_format) for p in inputs]
     seen: Dict[str, PathLike] = {}
@@ -746,9 +749,8 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                 with _interrupts_for_this_thread_only():
                     cluster = local_cluster(workers or default_workers(len(inputs)), dashboard)
                     client = Client(cluster)
-                if write_threads_per_worker is None:
-                    write_threads_per_worker = write_threads(
-                        workers or default_workers(len(inputs)))
+                if threads_per_task is None:
+                    threads_per_task = task_threads(workers or default_workers(len(inputs)))
             else:
                 try:
                     client = Client(scheduler, timeout=connect_timeout)
@@ -756,7 +758,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                     raise ConnectionError(
                         f"cannot reach the scheduler at {scheduler} within "
                         f"{connect_timeout:g} s: {exc}") from exc
-        threads = 1 if write_threads_per_worker is None else write_threads_per_worker
+        threads = 1 if threads_per_task is None else threads_per_task
         stamp = _utc_now()
         started = _time.perf_counter()
         for index, (source, target) in enumerate(zip(inputs, outputs)):
