@@ -4,9 +4,10 @@
 Writes 8 full-size demo granules (2030 lines x 1354 samples), then geolocates them with
 geonav.geolocate_files on LocalClusters of 1, 2, 4, 8 and all-cores worker processes (one thread
 each; outputs overwritten every time), into NetCDF files and into Zarr stores, each task
-geolocating and compressing on the threads that the cores shared among the workers give it; and
-on the first cluster with one thread a task, into NetCDF files that the netCDF library compresses
-and writes itself, as all campaigns ran before.  It reports, per run: the wall time of
+geolocating and compressing on the threads that the cores shared among the workers give it; on
+one worker with one thread a task, the base of the scaling; and on the first cluster with one
+thread a task, into NetCDF files that the netCDF library compresses and writes itself, as all
+campaigns ran before.  It reports, per run: the wall time of
 the campaign
 (from sending the tasks to the last result; cluster start-up and the workers' first imports are
 not counted), granules per second, the scaling against one worker, and the share of the tasks' time
@@ -133,8 +134,10 @@ def main():
         rows = []
         # Before: the netCDF library compresses and writes every chunk on the task's thread.
         runs = [("netcdf, written by the netCDF library", "netcdf", counts[0], 0)]
-        runs += [(fmt.strip(), fmt.strip(), workers, None) for fmt in args.formats.split(",")
-                 for workers in counts]
+        for fmt in (f.strip() for f in args.formats.split(",")):
+            # One thread a task first: the base of the scaling of the workers.
+            runs.append((fmt + ", one thread a task", fmt, 1, 1))
+            runs += [(fmt, fmt, workers, None) for workers in counts]
         for label, output_format, workers, threads in runs:
             row = campaign(inputs, os.path.join(work, "out"), workers, args.chunk_lines,
                            output_format, threads)
@@ -156,8 +159,12 @@ def main():
     header = ["output", "task threads", "workers", "seconds", "granules/s", "scaling",
               "of linear", "samples/s", "reading", "writing"]
     lines = []
+    bases = {}
     for row in rows:
-        first = next(r for r in rows if r["label"] == row["label"])
+        bases.setdefault(row["label"], row)
+    for row in rows:
+        # Scaling against one worker with one thread a task.
+        first = bases.get(row["label"] + ", one thread a task", bases[row["label"]])
         base = first["granules_per_second"] / first["workers"]
         scaling = row["granules_per_second"] / first["granules_per_second"]
         lines.append([

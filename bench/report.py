@@ -274,7 +274,8 @@ def campaign_section(w, c, ceiling, ceiling_note, misses):
       f"samples (outputs {fmt(c['output_mb'], 1)} MB each as NetCDF"
       + (f", {fmt(c['zarr_output_mb'], 1)} MB as Zarr" if c.get("zarr_output_mb") else "")
       + ") through `geonav.geolocate_files` on a LocalCluster of worker processes, one thread "
-      "each; from sending the tasks to the last result.  `netcdf`: each task geolocating and "
+      "each; from sending the tasks to the last result; scaling against one worker with one "
+      "thread a task.  `netcdf`: each task geolocating and "
       "compressing on the threads shown (the cores shared among the workers), the file "
       "unchanged; `netcdf, written by the netCDF "
       "library`: as every campaign ran before, one thread a task, the library compressing; "
@@ -292,7 +293,8 @@ def campaign_section(w, c, ceiling, ceiling_note, misses):
     before = firsts.get("netcdf, written by the netCDF library")
     for row in rows:
         n = row["workers"]
-        first = firsts[row["label"]]
+        # Scaling against one worker with one thread a task where the run has it.
+        first = firsts.get(row["label"] + ", one thread a task", firsts[row["label"]])
         fraction = row["granules_per_second"] / (first["granules_per_second"] / first["workers"]
                                                  * n)
         limit = ceiling_at(ceiling, n)
