@@ -16,7 +16,14 @@ Measures, on one scan geometry (a 705 km circular sun-synchronous orbit and a
 - ``geonav.sun_angles`` on 10^6 points at one instant against
   ``pyorbital.astronomy.get_alt_az`` on the same points, with each one's
   largest error against ERFA (the IAU 2006 apparent Sun, through ctypes);
-- ``geonav.locate`` through dask's threaded scheduler on 1 and on all cores.
+- the same at a different instant per point, and at one instant per scan line
+  of the granule against one instant for it all; the compiled loop of
+  ``sun_angles`` alone, on arguments already converted;
+- the fast mode (``exact=False``) of both against pyorbital, and ``locate``
+  with ``workers=`` all cores against one;
+- ``geonav.locate`` through dask's threaded scheduler on 1 and on all cores,
+  in the package's block size, computed into numpy arrays and stored as
+  blocks (``dask.array.store``).
 
 Prints a Markdown table; with ``--json PATH`` also writes the figures there, for
 bench/report.py.  Times are the best of a few runs.
@@ -176,6 +183,14 @@ def bench_locate(geonav, lib):
     }, LOCATE_ROUNDS)
     t_locate = best["locate"]
     t_c = best["lines"] - best["overhead"]
+    cores = os.cpu_count() or 1
+    fast = interleaved({
+        "fast": lambda: geonav.locate(pos, vel, attitude, view, time=times, exact=False),
+        "workers": lambda: geonav.locate(pos, vel, attitude, view, time=times, workers=cores),
+        "one": lambda: geonav.locate(pos, vel, attitude, view, time=times, workers=1),
+    }, LOCATE_ROUNDS)
+    threaded = geonav.locate(pos, vel, attitude, view, time=times, workers=cores)
+    same_threaded = all(np.array_equal(a, b, equal_nan=True) for a, b in zip(location, threaded))
 
     # pyorbital on a fifth of the granule, the same lines and scan angles.
     from pyorbital import geoloc
@@ -207,11 +222,15 @@ def bench_locate(geonav, lib):
     return {
         "locate": t_locate / n,
         "line": t_c / n,
+        "fast": fast["fast"] / n,
+        "workers": {"threads": cores, "one": fast["one"] / n, "all": fast["workers"] / n,
+                    "same_bits": same_threaded},
         "pyorbital": t_pyorbital / (k * SAMPLES),
         "pyorbital_sgp4": t_pyorbital_sgp4 / (k * SAMPLES),
         "same_bits": same,
         "pyorbital_km": float(np.nanmax(km)),
         "pos": pos, "vel": vel, "attitude": attitude, "view": view, "times": times,
+        "lon": location.lon, "lat": location.lat,
     }
 
 
@@ -275,7 +294,7 @@ def angular_errors(zenith, azimuth, zenith_ref, azimuth_ref):
     return float(dz.max()), float(da.max())
 
 
-def bench_sun_angles(geonav):
+def bench_sun_angles(geonav, scene):
     from pyorbital import astronomy
     rng = np.random.default_rng(20240601)
     lon = rng.uniform(-180.0, 180.0, SUN_POINTS)
@@ -302,6 +321,35 @@ def bench_sun_angles(geonav):
     assert np.array_equal(zenith_t, zenith)
     result = {"geonav": t_geonav / SUN_POINTS, "pyorbital": t_pyorbital / SUN_POINTS,
               "threads": t_threads / SUN_POINTS}
+
+    # The compiled loop alone at one instant, on arguments already converted: what is left
+    # when the package's conversions are taken away.
+    from geonav import _core
+    year, day, sec = geonav.year_day_seconds(np.full(SUN_POINTS, when))
+    hours = (sec / 3600.0).astype(np.float32)
+    year, day = year.astype(np.int32), day.astype(np.int32)
+    t_loop, _ = best_of(lambda: _core.sun_angles(year, day, hours, lon32, lat32))
+    result["loop"] = t_loop / SUN_POINTS
+    # A different instant per point (within one day), and the fast mode.
+    point_times = when + (rng.uniform(0.0, 86400.0, SUN_POINTS) * 1e6).astype("timedelta64[us]")
+    best = interleaved({
+        "fast_one": lambda: geonav.sun_angles(when, lon, lat, exact=False),
+        "exact_points": lambda: geonav.sun_angles(point_times, lon32, lat32),
+        "fast_points": lambda: geonav.sun_angles(point_times, lon, lat, exact=False),
+        "pyorbital_points": lambda: astronomy.get_alt_az(point_times, lon, lat),
+    }, REPEATS)
+    for key, seconds in best.items():
+        result[key] = seconds / SUN_POINTS
+    # One instant per scan line of the granule against one instant for it all.
+    glon, glat = scene["lon"], scene["lat"]
+    grid = ~np.isnan(glon)
+    best = interleaved({
+        "one": lambda: geonav.sun_angles(when, glon, glat),
+        "lines": lambda: geonav.sun_angles(scene["times"][:, None], glon, glat),
+    }, REPEATS)
+    result["granule_one_instant"] = best["one"] / glon.size
+    result["granule_instant_per_line"] = best["lines"] / glon.size
+    result["granule_points"] = int(grid.sum())
     try:
         erfa = Erfa()
     except OSError:
@@ -325,18 +373,35 @@ def bench_dask(geonav, scene, cores):
     pos = np.tile(scene["pos"], (granules, 1))
     vel = np.tile(scene["vel"], (granules, 1))
     times = np.tile(scene["times"], granules)
-    chunk = 128
+    # The package's own block size (geonav.granules.dask_chunk_lines).
+    chunk = geonav.granules.dask_chunk_lines(SAMPLES)
     lazy_pos = da.from_array(pos, chunks=(chunk, 3))
     lazy_time = da.from_array(times, chunks=chunk)
 
+    def lazy():
+        return geonav.locate(lazy_pos, vel, [0, 0, 0], scene["view"], time=lazy_time)
+
     def run(workers):
-        out = geonav.locate(lazy_pos, vel, [0, 0, 0], scene["view"], time=lazy_time)
+        out = lazy()
         with dask.config.set(scheduler="threads", num_workers=workers):
             return dask.compute(*out)
 
+    # Kept as blocks: each block stored by the worker thread that made it into arrays allocated
+    # (and first touched) once, outside the timing, instead of concatenated on the main thread.
+    targets = [np.zeros((pos.shape[0], SAMPLES), dtype=np.float32) for _ in range(6)]
+
+    def stored(workers):
+        with dask.config.set(scheduler="threads", num_workers=workers):
+            da.store(list(lazy()), targets, lock=False)
+
     counts = sorted({1, 2, 4, 8, cores})
-    best = interleaved({n: (lambda n=n: run(n)) for n in counts}, REPEATS)
-    return {"times": best, "samples": pos.shape[0] * SAMPLES, "cores": cores}
+    functions = {n: (lambda n=n: run(n)) for n in counts}
+    functions["stored_1"] = lambda: stored(1)
+    functions["stored_all"] = lambda: stored(cores)
+    best = interleaved(functions, REPEATS)
+    stored_times = {"1": best.pop("stored_1"), str(cores): best.pop("stored_all")}
+    return {"times": best, "stored": stored_times, "samples": pos.shape[0] * SAMPLES,
+            "cores": cores, "chunk_lines": chunk}
 
 
 def main():
@@ -354,7 +419,7 @@ def main():
     lib = ctypes.CDLL(str(build / "libgeonav.so"))
     cores = os.cpu_count() or 1
     locate = bench_locate(geonav, lib)
-    sun = bench_sun_angles(geonav)
+    sun = bench_sun_angles(geonav, locate)
     scaling = bench_dask(geonav, locate, cores)
 
     ns = 1e9
@@ -371,6 +436,12 @@ def main():
         ("largest distance between the two ground points, km (pyorbital's sensor z axis "
          "points to the geocentric nadir, geonav's to the geodetic)",
          f"{locate['pyorbital_km']:.3f}"),
+        ("locate, exact=False, ns/sample", f"{locate['fast'] * ns:.1f}"),
+        ("pyorbital / locate exact=False (target >= 10)",
+         f"{locate['pyorbital'] / locate['fast']:.1f}"),
+        (f"locate, workers={cores}, ns/sample", f"{locate['workers']['all'] * ns:.1f}"),
+        (f"locate, workers={cores}, fraction of linear",
+         f"{locate['workers']['one'] / locate['workers']['all'] / cores:.2f}"),
         ("locate through dask threads on all cores, ns/sample",
          f"{scaling['times'][cores] / scaling['samples'] * ns:.1f}"),
         ("pyorbital / locate on all cores",
@@ -378,6 +449,17 @@ def main():
         ("sun_angles, 10^6 points, ns/point", f"{sun['geonav'] * ns:.1f}"),
         ("pyorbital get_alt_az, ns/point", f"{sun['pyorbital'] * ns:.1f}"),
         ("get_alt_az / sun_angles (target > 1)", f"{sun['pyorbital'] / sun['geonav']:.2f}"),
+        ("sun_angles exact=False, one instant, ns/point", f"{sun['fast_one'] * ns:.1f}"),
+        ("get_alt_az / sun_angles exact=False (target >= 2)",
+         f"{sun['pyorbital'] / sun['fast_one']:.2f}"),
+        ("sun_angles, an instant per point, ns/point", f"{sun['exact_points'] * ns:.1f}"),
+        ("sun_angles exact=False, an instant per point, ns/point",
+         f"{sun['fast_points'] * ns:.1f}"),
+        ("get_alt_az, an instant per point, ns/point", f"{sun['pyorbital_points'] * ns:.1f}"),
+        ("get_alt_az / sun_angles exact=False, an instant per point (target >= 2)",
+         f"{sun['pyorbital_points'] / sun['fast_points']:.2f}"),
+        ("sun_angles on the granule, an instant per line / one instant (target <= 1.3)",
+         f"{sun['granule_instant_per_line'] / sun['granule_one_instant']:.2f}"),
         (f"sun_angles through dask threads, {cores} workers, ns/point",
          f"{sun['threads'] * ns:.1f}"),
         ("get_alt_az / sun_angles on dask threads", f"{sun['pyorbital'] / sun['threads']:.2f}"),
@@ -395,10 +477,13 @@ def main():
     load = os.getloadavg()[0]
     if args.json:
         figures = {key: locate[key] for key in ("locate", "line", "pyorbital", "pyorbital_sgp4",
-                                                 "same_bits", "pyorbital_km")}
+                                                 "same_bits", "pyorbital_km", "fast",
+                                                 "workers")}
         figures["sun"] = sun
         figures["dask"] = {"cores": cores, "samples": scaling["samples"],
-                           "seconds": {str(n): t for n, t in scaling["times"].items()}}
+                           "chunk_lines": scaling["chunk_lines"],
+                           "seconds": {str(n): t for n, t in scaling["times"].items()},
+                           "stored_seconds": scaling["stored"]}
         figures["load_average"] = load
         with open(args.json, "w") as f:
             json.dump(figures, f, indent=1)

@@ -164,11 +164,25 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
     w("|---|---:|---:|---|")
     w(f"| `locate`, ns/sample | {fmt(py['locate'] * ns, 1)} | — | — |")
     w(f"| line call from ctypes, ns/sample | {fmt(py['line'] * ns, 1)} | — | — |")
-    judged("`locate` / line call", ratio(py["locate"], py["line"]), 1.1, True, 3)
+    judged("`locate` / line call", ratio(py["locate"], py["line"]), 1.05, True, 3)
     w(f"| `locate` bit-identical to the line call | {'yes' if py['same_bits'] else '**no**'} | "
       "— | — |")
     w(f"| pyorbital.geoloc (lon, lat only), ns/sample | {fmt(py['pyorbital'] * ns, 1)} | — | — |")
-    judged("pyorbital / `locate`", ratio(py["pyorbital"], py["locate"]), 10.0, False, 1)
+    judged("pyorbital / `locate`", ratio(py["pyorbital"], py["locate"]), None, False, 1)
+    if "fast" in py:
+        w(f"| `locate(exact=False)`, ns/sample | {fmt(py['fast'] * ns, 1)} | — | — |")
+        judged("pyorbital / `locate(exact=False)`", ratio(py["pyorbital"], py["fast"]), 10.0,
+               False, 1)
+    workers = py.get("workers")
+    if workers:
+        n = int(workers["threads"])
+        fraction = ratio(ratio(workers["one"], workers["all"]), n)
+        w(f"| `locate(workers={n})`, ns/sample (bit-identical to one worker: "
+          f"{'yes' if workers['same_bits'] else '**no**'}) | {fmt(workers['all'] * ns, 1)} | "
+          "— | — |")
+        w(f"| `locate(workers={n})`, fraction of linear | {fmt(fraction, 2)} | — | — |")
+        judged(f"`locate(workers={n})`, fraction of the machine's ceiling",
+               of_ceiling(ceiling, n, fraction), 0.8, False)
     w(f"| pyorbital.geoloc with its own SGP4 per pixel / `locate` | "
       f"{fmt(ratio(py['pyorbital_sgp4'], py['locate']), 1)} | — | — |")
     w(f"| largest distance between the two libraries' ground points, km | "
@@ -181,6 +195,24 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
       f"{'—' if sun_ratio is None else 'yes' if sun_ratio > 1 else '**no**'} |")
     if sun_ratio is not None and sun_ratio <= 1:
         misses.append(("`get_alt_az` / `sun_angles`", fmt(sun_ratio, 2), "> 1", ""))
+    if "fast_one" in sun:
+        w(f"| `sun_angles`, its compiled loop alone (arguments already converted), ns/point | "
+          f"{fmt(sun['loop'] * ns, 1)} | — | — |")
+        judged("`sun_angles` / its compiled loop", ratio(sun["geonav"], sun["loop"]), 1.25, True)
+        judged("`sun_angles` on the granule, an instant per line / one instant",
+               ratio(sun["granule_instant_per_line"], sun["granule_one_instant"]), 1.3, True)
+        w(f"| `sun_angles(exact=False)`, one instant, ns/point | {fmt(sun['fast_one'] * ns, 1)} "
+          "| — | — |")
+        judged("`get_alt_az` / `sun_angles(exact=False)`, one instant",
+               ratio(sun["pyorbital"], sun["fast_one"]), 2.0, False)
+        w(f"| `sun_angles`, an instant per point, ns/point | {fmt(sun['exact_points'] * ns, 1)} "
+          "| — | — |")
+        w(f"| `sun_angles(exact=False)`, an instant per point, ns/point | "
+          f"{fmt(sun['fast_points'] * ns, 1)} | — | — |")
+        w(f"| `get_alt_az`, an instant per point, ns/point | "
+          f"{fmt(sun['pyorbital_points'] * ns, 1)} | — | — |")
+        judged("`get_alt_az` / `sun_angles(exact=False)`, an instant per point",
+               ratio(sun["pyorbital_points"], sun["fast_points"]), 2.0, False)
     w(f"| `sun_angles` on dask threads, {py['dask']['cores']} workers, ns/point | "
       f"{fmt(sun['threads'] * ns, 1)} | — | — |")
     for who, label in (("geonav", "`sun_angles`"), ("pyorbital", "`get_alt_az`")):
@@ -193,8 +225,9 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
     seconds = {int(n): t for n, t in dask["seconds"].items()}
     cores = int(dask["cores"])
     one = seconds.get(1)
-    w(f"`locate` on dask's threaded scheduler, {fmt(dask['samples'])} samples in chunks of 128 "
-      f"lines; the target is on all {cores} cores.")
+    w(f"`locate` on dask's threaded scheduler, {fmt(dask['samples'])} samples in chunks of "
+      f"{dask.get('chunk_lines', 128)} lines (`geonav.granules.dask_chunk_lines`), computed "
+      f"into numpy arrays; the target, 0.8 of the machine's ceiling, is on all {cores} cores.")
     w("")
     w("| `locate` on dask threads: workers | seconds | fraction of linear | machine ceiling | "
       "fraction of the ceiling | target | holds |")
@@ -202,51 +235,100 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
     for n in sorted(seconds):
         fraction = one / seconds[n] / n if one else None
         limit = ceiling_at(ceiling, n)
-        target = 0.7 if n == cores else None
+        target = 0.8 if n == cores else None
+        over = ratio(fraction, limit)
         holds = "—"
-        if target is not None and fraction is not None:
-            holds = "yes" if fraction >= target else "**no**"
+        if target is not None and over is not None:
+            holds = "yes" if over >= target else "**no**"
         w(f"| {n} | {fmt(seconds[n], 3)} | {fmt(fraction, 2)} | {fmt(limit, 2)} | "
-          f"{fmt(ratio(fraction, limit), 2)} | {('≥ 0.70') if target else '—'} | {holds} |")
-        if target is not None and fraction is not None and fraction < target:
-            misses.append((f"`locate` on dask threads, {n} workers, fraction of linear",
-                           fmt(fraction, 2), "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
+          f"{fmt(over, 2)} | {('≥ 0.80 of the ceiling') if target else '—'} | {holds} |")
+        if target is not None and over is not None and over < target:
+            misses.append((f"`locate` on dask threads, {n} workers, fraction of the ceiling",
+                           fmt(over, 2), "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
     w("")
+    stored = {int(n): t for n, t in dask.get("stored_seconds", {}).items()}
+    if stored:
+        w("Kept as blocks: the same graph stored with `dask.array.store(..., lock=False)` into "
+          "arrays allocated beforehand, each block written by the thread that made it, instead "
+          "of concatenated on the calling thread.")
+        w("")
+        w("| `locate` on dask threads, stored as blocks: workers | seconds | fraction of linear | "
+          "machine ceiling | fraction of the ceiling |")
+        w("|---:|---:|---:|---:|---:|")
+        for n in sorted(stored):
+            fraction = stored[1] / stored[n] / n if 1 in stored else None
+            limit = ceiling_at(ceiling, n)
+            w(f"| {n} | {fmt(stored[n], 3)} | {fmt(fraction, 2)} | {fmt(limit, 2)} | "
+              f"{fmt(ratio(fraction, limit), 2)} |")
+        w("")
 
 
 def campaign_section(w, c, ceiling, ceiling_note, misses):
-    """Granule campaigns: granules per second against worker processes, the read and write
-    shares, and files in to files out against locate in memory."""
+    """Granule campaigns: granules per second against worker processes for each output, the read
+    and write shares, the outputs against the NetCDF files of old, and files in to files out
+    against locate in memory."""
     rows = c["rows"]
+    for row in rows:  # figures of a run before outputs had formats
+        row.setdefault("label", "netcdf")
     w("## Granule campaigns on Dask")
     w("")
     w(f"`bench/campaign_bench.py`: {c['granules']} granules of {c['lines']} × {c['samples']} "
-      f"samples (outputs {fmt(c['output_mb'], 1)} MB each) through `geonav.geolocate_files` on a "
-      "LocalCluster of worker processes, one thread each; from sending the tasks to the last "
-      "result.  Reading and writing: their share of the tasks' time.  The ceiling is that of "
-      "threads; the worker processes share the same cores.")
+      f"samples (outputs {fmt(c['output_mb'], 1)} MB each as NetCDF"
+      + (f", {fmt(c['zarr_output_mb'], 1)} MB as Zarr" if c.get("zarr_output_mb") else "")
+      + ") through `geonav.geolocate_files` on a LocalCluster of worker processes, one thread "
+      "each; from sending the tasks to the last result; scaling against one worker with one "
+      "thread a task.  `netcdf`: each task geolocating and "
+      "compressing on the threads shown (the cores shared among the workers), the file "
+      "unchanged; `netcdf, written by the netCDF "
+      "library`: as every campaign ran before, one thread a task, the library compressing; "
+      "`zarr`: Blosc lz4 stores.  Reading and writing: their "
+      "share of the tasks' time.  The ceiling is that of threads; the worker processes share "
+      "the same cores.")
     w("")
-    w("| campaign: worker processes | seconds | granules/s | fraction of linear | "
-      "machine ceiling | fraction of the ceiling | reading | writing | target | holds |")
-    w("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
-    base = rows[0]["granules_per_second"] / rows[0]["workers"]
+    w("| campaign: output | threads a task | worker processes | seconds | granules/s | "
+      "fraction of linear | machine ceiling | fraction of the ceiling | reading | writing | "
+      "target | holds |")
+    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    firsts = {}
+    for row in rows:
+        firsts.setdefault(row["label"], row)
+    before = firsts.get("netcdf, written by the netCDF library")
     for row in rows:
         n = row["workers"]
-        fraction = row["granules_per_second"] / (base * n)
+        # Scaling against one worker with one thread a task where the run has it.
+        first = firsts.get(row["label"] + ", one thread a task", firsts[row["label"]])
+        fraction = row["granules_per_second"] / (first["granules_per_second"] / first["workers"]
+                                                 * n)
         limit = ceiling_at(ceiling, n)
-        target = 0.75 if n == 4 else None
-        holds = "—"
-        if target is not None:
-            holds = "yes" if fraction >= target else "**no**"
-            if fraction < target:
-                misses.append((f"campaign, {n} workers, fraction of linear", fmt(fraction, 2),
-                               "≥ " + fmt(target, 2), ceiling_note(n, fraction)))
-        w(f"| {n} | {fmt(row['seconds'], 2)} | {fmt(row['granules_per_second'], 2)} | "
-          f"{fmt(fraction, 2)} | {fmt(limit, 2)} | {fmt(ratio(fraction, limit), 2)} | "
-          f"{row['read_share']:.0%} | {row['write_share']:.0%} | "
-          f"{('≥ 0.75') if target else '—'} | {holds} |")
+        over = ratio(fraction, limit)
+        target = holds = "—"
+        if n == 8 and row["label"] in ("netcdf", "zarr"):
+            target = "≥ 0.80 of the ceiling"
+            holds = "—" if over is None else "yes" if over >= 0.8 else "**no**"
+            if over is not None and over < 0.8:
+                misses.append((f"campaign, {row['label']}, 8 workers, fraction of the ceiling",
+                               fmt(over, 2), "≥ 0.80", ceiling_note(n, fraction)))
+        w(f"| {row['label']} | {row.get('write_threads', '—')} | {n} | {fmt(row['seconds'], 2)} "
+          f"| {fmt(row['granules_per_second'], 2)} | {fmt(fraction, 2)} | {fmt(limit, 2)} | "
+          f"{fmt(over, 2)} | {row['read_share']:.0%} | {row['write_share']:.0%} | {target} | "
+          f"{holds} |")
     w("")
-    one = next((row for row in rows if row["workers"] == 1), rows[0])
+    if before is not None:
+        w("| One worker, granules/s against the NetCDF files of before | Value | target | holds |")
+        w("|---|---:|---:|---|")
+        for label, target in (("netcdf", 2.0), ("zarr", 2.4)):
+            row = next((r for r in rows if r["label"] == label and r["workers"] == 1), None)
+            if row is None:
+                continue
+            gain = ratio(row["granules_per_second"], before["granules_per_second"])
+            holds = "—" if gain is None else "yes" if gain >= target else "**no**"
+            if gain is not None and gain < target:
+                misses.append((f"campaign, {label}, one worker, against before", fmt(gain, 2),
+                               "≥ " + fmt(target, 1), ""))
+            w(f"| {label} / before | {fmt(gain, 2)} | ≥ {fmt(target, 1)} | {holds} |")
+        w("")
+    one = next((row for row in rows if row["workers"] == 1 and row["label"] == "netcdf"),
+               rows[0])
     memory = c["in_memory_samples_per_second"]
     w("| Files against memory | Value |")
     w("|---|---:|")
@@ -314,6 +396,73 @@ def orbit_section(w, cost, orbit, misses):
         w("The granule against `pyorbital.geoloc`: not measured (the package or pyorbital "
           "missing).")
         w("")
+
+
+def losses_section(w, py, c, ceiling):
+    """Where the time that the Python figures lose against their references goes, from the
+    figures of this run."""
+    ns = 1e9
+    w("## Where the remaining time goes")
+    w("")
+    if py:
+        locate_over = ratio(py["locate"], py["line"])
+        if locate_over is not None:
+            w(f"- `locate` against the line call ({fmt(locate_over, 3)}×, "
+              f"{fmt((py['locate'] - py['line']) * ns, 1)} ns/sample): the package's own work "
+              "per call, converting the state arrays to float32, splitting the times into year, "
+              "day and seconds, allocating the six outputs (one stacked buffer) and touching "
+              "that memory for the first time; the per-sample loop is the line call's.")
+        sun = py.get("sun", {})
+        if "loop" in sun:
+            w(f"- `sun_angles` against its compiled loop "
+              f"({fmt(ratio(sun['geonav'], sun['loop']), 2)}×): converting the float64 longitudes and latitudes to float32 and the time of "
+              f"each point to float32 hours; the loop itself is `sunangs_`'s formulas, "
+              f"{fmt(sun['loop'] * ns, 1)} ns/point, most of it the libm calls of the local "
+              "angles.  An instant per point costs "
+              f"{fmt(sun['exact_points'] * ns, 1)} ns/point: the Sun is computed once per "
+              "distinct instant, so with every point at its own instant it is computed per "
+              "point.")
+        if "fast_points" in sun:
+            w(f"- `sun_angles(exact=False)` at an instant per point "
+              f"({fmt(sun['fast_points'] * ns, 1)} ns/point against {fmt(sun['fast_one'] * ns, 1)} at one instant): the Sun and its "
+              "nutation computed for every point (in the vector kernels too, several instants "
+              "at once), where one instant computes them once, and the time of every point "
+              "split into year, day and seconds in numpy.")
+        workers = py.get("workers")
+        if workers:
+            n = int(workers["threads"])
+            fraction = ratio(ratio(workers["one"], workers["all"]), n)
+            w(f"- `locate(workers={n})` at {fmt(fraction, 2)} of linear against the machine's "
+              f"{fmt(ceiling_at(ceiling, n), 2)}: the conversions, the time split and the "
+              "allocation of the outputs stay on the calling thread before the threads start, "
+              "and the first touch of the output pages is taken by the threads' page faults, "
+              "which the kernel serialises in part.")
+        dask = py.get("dask", {})
+        seconds = {int(k): v for k, v in dask.get("seconds", {}).items()}
+        stored = {int(k): v for k, v in dask.get("stored_seconds", {}).items()}
+        cores = int(dask.get("cores", 0) or 0)
+        if cores in seconds and cores in stored:
+            w(f"- dask's threads on {cores} workers: computed into numpy arrays in "
+              f"{fmt(seconds[cores], 3)} s, stored as blocks in {fmt(stored[cores], 3)} s.  The "
+              "difference is `dask.compute` concatenating the blocks into fresh arrays on the "
+              "calling thread (one thread copying and first-touching the whole result); the "
+              "rest, against the ceiling, is dask's scheduling (one task per block computes its "
+              "six outputs, then a slice per output).")
+    if c:
+        rows = c["rows"]
+        one = {row.get("label", "netcdf"): row for row in rows if row["workers"] == 1}
+        if one:
+            parts = []
+            for label, row in one.items():
+                parts.append(f"{label}: writing {row['write_share']:.0%} of a task, reading "
+                             f"{row['read_share']:.0%}")
+            w("- Campaigns, one worker (" + "; ".join(parts) + "): what writing keeps is, for "
+              "NetCDF, the writes themselves, which HDF5 serialises behind its one lock on the "
+              "task's thread while the threads compress, and the byte shuffle made by numpy; "
+              "for Zarr, Blosc's own time and the files of the chunks.  Reading is the netCDF "
+              "library decompressing the granule's state and view.  On many workers the "
+              "processes share the cores with the compression threads of the others.")
+    w("")
 
 
 def main():
@@ -539,6 +688,8 @@ def main():
         w("Not measured (the package, distributed, netCDF4 or xarray missing).")
         w("")
     orbit_section(w, orbit_cost, orbit, line_failures)
+    if python or campaign:
+        losses_section(w, python, campaign, ceiling)
     if failures or line_failures:
         w("## Targets not met")
         w("")

@@ -3,7 +3,8 @@
     python3 -m geonav make-granules N --out DIR [--lines L] [--samples S] [--start TIME]
                                 [--tle FILE]
     python3 -m geonav geolocate INPUT... --out DIR [--scheduler ADDRESS | --workers N]
-                                [--chunk-lines N] [--overwrite] [--task-timeout SECONDS]
+                                [--chunk-lines N] [--format netcdf|zarr] [--overwrite]
+                                [--task-timeout SECONDS]
                                 [--connect-timeout SECONDS] [--dashboard ADDRESS]
 
 Exit status: 0 when everything was done, 1 when a granule failed (the others are still done),
@@ -87,7 +88,7 @@ def _parser():
 
     locate = commands.add_parser(
         "geolocate", help="geolocate granule files on a Dask cluster",
-        description="Geolocates each granule into DIR/<input stem>_geo.nc (CF, float32, "
+        description="Geolocates each granule into DIR/<input stem>_geo.nc or .zarr (CF, float32, "
                     "compressed), one Dask task per granule.",
     )
     locate.add_argument("inputs", nargs="+", metavar="INPUT", help="granule files")
@@ -101,6 +102,9 @@ def _parser():
     locate.add_argument("--chunk-lines", type=_positive, default=DEFAULT_CHUNK_LINES, metavar="N",
                         help="scan lines read and geolocated at a time "
                              f"(default {DEFAULT_CHUNK_LINES})")
+    locate.add_argument("--format", choices=("netcdf", "zarr"), default="netcdf",
+                        help="outputs as NetCDF-4 files, DIR/<input stem>_geo.nc (default), or "
+                             "as Zarr stores, DIR/<input stem>_geo.zarr")
     locate.add_argument("--overwrite", action="store_true",
                         help="redo granules whose output exists (default: skip finished ones)")
     locate.add_argument("--task-timeout", type=_seconds, default=DEFAULT_TASK_TIMEOUT,
@@ -160,7 +164,8 @@ def _geolocate(args):
         result = geolocate_files(args.inputs, args.out, scheduler=args.scheduler,
                                  workers=args.workers, chunk_lines=args.chunk_lines,
                                  overwrite=args.overwrite, task_timeout=args.task_timeout,
-                                 connect_timeout=args.connect_timeout, dashboard=args.dashboard)
+                                 connect_timeout=args.connect_timeout, dashboard=args.dashboard,
+                                 output_format=args.format)
     except ValueError as exc:
         print(f"geonav geolocate: {exc}", file=sys.stderr)
         return 2

@@ -26,6 +26,7 @@ same for every routine:
 from __future__ import annotations
 
 import functools
+import os
 import sys
 from dataclasses import dataclass, field
 from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
@@ -74,7 +75,8 @@ class Routine:
     name: str
     args: Tuple[Arg, ...]
     outputs: Tuple[Out, ...]
-    kernel: Callable[..., Tuple[np.ndarray, ...]]
+    # Returns a tuple of outputs, or (stacked) one array of them all.
+    kernel: Callable[..., Any]
     result: Callable[..., Any]
     # Sizes of output core dims that no input has, for dask.
     output_sizes: Dict[str, int] = field(default_factory=dict)
@@ -82,6 +84,20 @@ class Routine:
     # only): no argument is ever broadcast or converted whole, so the memory
     # beyond the outputs stays that of one block.
     blocked: bool = False
+    # The precision real arguments are converted to: the C routine's.
+    real_dtype: Any = np.float32
+    # The kernel returns its outputs stacked in one array (output, element, core...), each
+    # output of the same dtype and core dims: one buffer per call, and one task per dask block.
+    stacked: bool = False
+
+
+def with_outputs_in(routine: Routine, name: str, kernel: Callable[..., Any],
+                    dtype: Any) -> Routine:
+    """A variant of a routine: another kernel taking and giving ``dtype`` (same arguments,
+    outputs of the same names and attributes)."""
+    outputs = tuple(Out(o.name, o.core_dims, o.attrs, dtype) for o in routine.outputs)
+    return Routine(name, routine.args, outputs, kernel, routine.result, routine.output_sizes,
+                   routine.blocked, dtype, routine.stacked)
 
 
 VECTOR = ("xyz",)
@@ -227,6 +243,39 @@ def _broadcast_leading(routine: Routine, args: Sequence[Arg], shapes: Sequence[T
     raise ValueError(f"{routine.name}: the arguments' leading shapes {leads} do not broadcast")
 
 
+def cores() -> int:
+    """The cores this process may run on."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # pragma: no cover - not Linux
+        return os.cpu_count() or 1
+
+
+def workers(name: str, value: Any) -> int:
+    """Threads asked of a call: ``None`` or 1 for the calling thread alone, n > 1 for n, and
+    -1 for every core (-2 all but one, and so on)."""
+    if value is None:
+        return 1
+    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{name}: workers must be an integer or None, got {value!r}")
+    value = int(value)
+    if value == 0:
+        raise ValueError(f"{name}: workers must not be 0 (1: this thread, -1: every core)")
+    if value < 0:
+        value = cores() + 1 + value
+        if value < 1:
+            raise ValueError(f"{name}: workers={value - 1 - cores()} leaves no thread on "
+                             f"{cores()} cores")
+    return value
+
+
+def exact(name: str, value: Any) -> bool:
+    """The ``exact`` keyword: True or False only."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name}: exact must be True or False, got {value!r}")
+    return bool(value)
+
+
 def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
     assert arg.limits is not None
     low, high, what = arg.limits
@@ -259,7 +308,7 @@ def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True) -> np.nd
         if arg.limits is not None:
             _check_limits(routine, arg, array)
         return array.astype(np.int32, copy=False) if cast else array
-    return array.astype(np.float32, copy=False) if cast else array
+    return array.astype(routine.real_dtype, copy=False) if cast else array
 
 
 # ---------------------------------------------------------------------------
@@ -323,7 +372,7 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
             dtypes.append(np.dtype(np.int64))
         else:
             operands.append(array)
-            dtypes.append(np.dtype(np.int32 if arg.kind == INTEGER else np.float32))
+            dtypes.append(np.dtype(np.int32 if arg.kind == INTEGER else routine.real_dtype))
     outs = [np.empty(lead, dtype=out.dtype) for out in routine.outputs]
     op_flags: Any = [["readonly"]] * len(operands) + [["writeonly"]] * len(outs)
     iterator = np.nditer(
@@ -350,20 +399,27 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
                     target[...] = result
                 else:
                     target[order] = result
-    return tuple(out[()] if out.ndim == 0 else out for out in outs)
+    # Flat, as the other kernels give their outputs: run_numpy gives them their shape.
+    return tuple(out.reshape(-1) for out in outs)
 
 
-def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
+def _run_flat(routine: Routine, values: Sequence[Any],
+              options: Dict[str, Any]) -> Tuple[Tuple[int, ...], Any]:
+    """The broadcast leading shape, and the kernel's outputs on the flattened arguments."""
     arrays = [_convert(routine, arg, value, cast=not routine.blocked)
               for arg, value in zip(routine.args, values)]
     lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
     if routine.blocked:
-        return _run_blocked(routine, arrays, lead, options)
+        return lead, _run_blocked(routine, arrays, lead, options)
     flat = [_flat_times(array, lead) if arg.kind == TIME else _flat(arg, array, lead)
             for arg, array in zip(routine.args, arrays)]
-    outs = routine.kernel(*flat, **options)
+    return lead, routine.kernel(*flat, **options)
+
+
+def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
+    lead, outs = _run_flat(routine, values, options)
     shaped = []
-    for out in outs:
+    for out in outs:  # a stacked array iterates over its outputs, each a view
         out = out.reshape(lead + out.shape[1:])
         shaped.append(out[()] if out.ndim == 0 else out)
     return tuple(shaped)
@@ -373,6 +429,15 @@ def _block(routine: Routine, options: Dict[str, Any], *blocks: Any) -> Any:
     """dask's block function: the numpy path on one block of every input."""
     outs = tuple(np.asarray(out) for out in run_numpy(routine, blocks, options))
     return outs[0] if len(outs) == 1 else outs
+
+
+def _stacked_block(routine: Routine, options: Dict[str, Any], *blocks: Any) -> np.ndarray:
+    """dask's block function of a stacked routine: its outputs in one array, the output axis
+    just before the outputs' core axes (a view of the kernel's buffer, no copy)."""
+    lead, stacked = _run_flat(routine, blocks, options)
+    core = stacked.ndim - 2
+    shaped = stacked.reshape(stacked.shape[:1] + lead + stacked.shape[2:])
+    return np.moveaxis(shaped, 0, -1 - core)
 
 
 # ---------------------------------------------------------------------------
@@ -427,6 +492,21 @@ def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -
         np.dtype(options.get("dtype", np.float32) if out.dtype == OPTION_DTYPE else out.dtype)
         for out in routine.outputs
     ]
+    if routine.stacked:
+        # One task per block makes all the outputs; each output is a lazy slice of it.
+        inputs = _signature(routine).split("->")[0]
+        core = routine.outputs[0].core_dims
+        stacked = da.apply_gufunc(
+            functools.partial(_stacked_block, routine, options),
+            f"{inputs}->({','.join(('output',) + core)})",
+            *prepared,
+            output_dtypes=dtypes[0],
+            output_sizes={**routine.output_sizes, "output": len(routine.outputs)},
+            allow_rechunk=True,
+            vectorize=False,
+        )
+        tail = (slice(None),) * len(core)
+        return tuple(stacked[(Ellipsis, k) + tail] for k in range(len(routine.outputs)))
     outs = da.apply_gufunc(
         functools.partial(_block, routine, options),
         _signature(routine),

@@ -309,7 +309,8 @@ class _ChunkEncoder:
 
 def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVariable], *,
                  dims: Mapping[str, int], global_attrs: Optional[Mapping[str, Any]] = None,
-                 threads: Optional[int] = None) -> None:
+                 threads: Optional[int] = None, temporary: Optional[str] = None,
+                 final_attrs: Optional[Mapping[str, Any]] = None) -> None:
     """Write a NetCDF-4 file, compressing its chunks on several threads.
 
     Parameters
@@ -326,6 +327,12 @@ def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputV
     threads : int, optional
         Threads compressing the chunks (default :func:`default_threads`); 0 lets netCDF4-python
         write every value itself, on this thread. Any number gives the same file.
+    temporary : str, optional
+        The temporary name to write under, in the directory of ``path`` (default
+        ``.<name>.<random>.part`` beside it), for a caller that names its temporaries.
+    final_attrs : mapping, optional
+        Global attributes added once every value is written, just before the rename: a mark that
+        the file is complete.
 
     Raises
     ------
@@ -346,12 +353,17 @@ def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputV
     _check(variables, dims)
     path = os.path.abspath(os.fspath(path))
     _check_directory(path)
-    partial = _temporary_path(path)
+    partial = _temporary_path(path) if temporary is None else os.path.abspath(temporary)
     try:
         deferred = _define_netcdf(partial, variables, dims, global_attrs or {},
                                   write_chunked=threads == 0)
         if deferred:
             _write_chunks(partial, {name: variables[name] for name in deferred}, threads)
+        if final_attrs:
+            import netCDF4
+
+            with netCDF4.Dataset(partial, mode="a") as ds:
+                _set_attributes(ds, final_attrs)
         os.replace(partial, path)
     except OSError as exc:
         _remove(partial)
@@ -411,7 +423,8 @@ def _json_value(value: Any) -> Any:
 
 def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVariable], *,
                dims: Mapping[str, int], global_attrs: Optional[Mapping[str, Any]] = None,
-               threads: Optional[int] = None) -> None:
+               threads: Optional[int] = None, temporary: Optional[str] = None,
+               final_attrs: Optional[Mapping[str, Any]] = None) -> None:
     """Write a Zarr v2 store (a directory), completed atomically.
 
     Parameters
@@ -430,6 +443,12 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVar
     threads : int, optional
         Threads compressing and writing the chunks, each its own chunks (default
         :func:`default_threads`). Any number gives the same store.
+    temporary : str, optional
+        The temporary directory to write under, in the directory of ``path`` (default
+        ``.<name>.<random>.part`` beside it), for a caller that names its temporaries.
+    final_attrs : mapping, optional
+        Attributes added to the root group once every chunk is written, before the metadata is
+        consolidated and the store renamed: a mark that the store is complete.
 
     Raises
     ------
@@ -459,7 +478,7 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVar
     _check_directory(path)
     if os.path.lexists(path) and not _is_zarr_store(path):
         raise ValueError(f"{path} exists and is not a Zarr store: not replacing it")
-    partial = _temporary_path(path)
+    partial = _temporary_path(path) if temporary is None else os.path.abspath(temporary)
     compressor = numcodecs.Blosc(cname=_ZARR_CNAME, clevel=_ZARR_CLEVEL,
                                  shuffle=numcodecs.Blosc.SHUFFLE)
     try:
@@ -490,6 +509,8 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVar
             with concurrent.futures.ThreadPoolExecutor(max_workers=threads) as pool:
                 for future in [pool.submit(_write_zarr_chunk, *job) for job in writes]:
                     future.result()
+        if final_attrs:
+            root.attrs.update({k: _json_value(v) for k, v in final_attrs.items()})
         zarr.consolidate_metadata(store)
         _move_into_place(partial, path)
     except OSError as exc:

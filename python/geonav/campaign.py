@@ -13,7 +13,13 @@ All are float32 on dims ``(y, x)``, zlib-compressed in chunks of whole scan line
 spacecraft inside it); readers that apply the fill value (xarray does) get the NaN back. The
 input's ``time`` is the coordinate of ``y``; the input's other variables on ``y`` and ``x`` are
 carried through, and so are its global attributes, with ``Conventions = "CF-1.8"`` and a line
-prepended to ``history``.
+prepended to ``history``. A task runs on the cores its worker may take (on a local cluster, the
+cores shared among its workers): it geolocates its blocks and compresses the chunks of its output
+on that many threads, the results and the file being those of a single-threaded task. With
+``output_format="zarr"`` each output is instead a Zarr v2 store, ``<input stem>_geo.zarr``: the
+same variables, CF attributes, chunks and ``_FillValue``, compressed losslessly with Blosc (lz4
+and the byte shuffle, about a tenth of zlib's time), with consolidated metadata; its finishing
+mark is among the root group's attributes, and it follows every rule below as a file does.
 
 Files are written under a temporary name that carries the campaign's identity
 (``.<output name>.<run>.<random>.part``, ``<run>`` the process id and a random token), marked as
@@ -41,7 +47,9 @@ import contextlib
 import datetime
 import logging
 import os
+import json
 import re
+import shutil
 import signal
 import stat
 import sys
@@ -53,6 +61,7 @@ from typing import Any, Dict, List, Optional, Sequence
 
 import numpy as np
 
+from . import _writers
 from ._schema import GROUND_COORDINATES, LOCATION_OUTPUTS
 from .granules import GranuleError, PathLike, _short, open_granule
 from .navigation import locate
@@ -65,11 +74,13 @@ __all__ = [
     "DEFAULT_CONNECT_TIMEOUT",
     "DEFAULT_TASK_TIMEOUT",
     "FILL_VALUE",
+    "FORMATS",
     "OUTPUT_VARIABLES",
     "default_workers",
     "geolocate_files",
     "geolocate_granule",
     "output_path",
+    "task_threads",
 ]
 
 DEFAULT_CHUNK_LINES = 256
@@ -105,10 +116,38 @@ def default_workers(granules: Optional[int] = None) -> int:
     return cores if granules is None else max(1, min(cores, granules))
 
 
-def output_path(input_path: PathLike, out_dir: PathLike) -> str:
-    """The output file of a granule: ``<out_dir>/<input name without extension>_geo.nc``."""
+# The output formats and the extension of each one's outputs.
+FORMATS = {"netcdf": ".nc", "zarr": ".zarr"}
+
+
+def _check_format(output_format):
+    if output_format not in FORMATS:
+        raise ValueError(f"output format must be one of {', '.join(FORMATS)}, "
+                         f"got {output_format!r}")
+
+
+def output_path(input_path: PathLike, out_dir: PathLike, output_format: str = "netcdf") -> str:
+    """The output of a granule: ``<out_dir>/<input name without extension>_geo.nc``, or
+    ``_geo.zarr`` (a directory) for the Zarr format."""
+    _check_format(output_format)
     stem = os.path.splitext(os.path.basename(os.fspath(input_path)))[0]
-    return os.path.join(os.fspath(out_dir), stem + "_geo.nc")
+    return os.path.join(os.fspath(out_dir), stem + "_geo" + FORMATS[output_format])
+
+
+def _remove_path(path):
+    """Remove a file, or a directory tree (a Zarr store's temporary)."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path, ignore_errors=True)
+    else:
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(path)
+
+
+def task_threads(workers: int) -> int:
+    """Threads of a task on each of ``workers`` worker processes on this machine: the cores
+    shared among them, at least one, and no more than the writers' own default (their
+    compression gains little beyond it)."""
+    return max(1, min(_writers.default_threads(), default_workers() // max(workers, 1)))
 
 
 def _run_identity():
@@ -137,12 +176,27 @@ def _version():
     return __version__
 
 
+def _zarr_finished_by(path):
+    """(input, version) in the finishing mark of a Zarr store: the root group's attributes in its
+    consolidated metadata, which is written after every chunk; None without it."""
+    try:
+        with open(os.path.join(path, ".zmetadata"), encoding="utf-8") as f:
+            attrs = json.load(f)["metadata"][".zattrs"]
+        return str(attrs[_MARK_INPUT]), str(attrs[_MARK_VERSION])
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+
+
 def _finished_by(path):
-    """(input, version) in the finishing mark of an output file; None when it carries none, is
-    not a regular file or cannot be read; FileNotFoundError when there is no file."""
+    """(input, version) in the finishing mark of an output file (or Zarr store: a directory);
+    None when it carries none, is not a regular file or store or cannot be read;
+    FileNotFoundError when there is nothing."""
     import netCDF4
 
-    if not stat.S_ISREG(os.stat(path).st_mode):
+    mode = os.stat(path).st_mode
+    if stat.S_ISDIR(mode):
+        return _zarr_finished_by(path)
+    if not stat.S_ISREG(mode):
         return None
     try:
         with _hdf5_quiet(), netCDF4.Dataset(path, "r") as ds:
@@ -256,16 +310,20 @@ def _release(partial):
                 os.close(null)
 
 
-def _write_output(output, partial, encoding, input_path, out_path):
-    """Write the output dataset to ``partial`` and mark it finished (the attributes naming its
-    input and this version, last); GranuleError with the reason in one line when it fails."""
-    import netCDF4
-
+def _write_output(output, partial, encoding, input_path, out_path, output_format="netcdf",
+                  threads=1):
+    """Write the output dataset under ``partial``, mark it finished (the attributes naming its
+    input and this version, last) and rename it to ``out_path``; GranuleError with the reason in
+    one line when it fails. The chunks are compressed on ``threads`` threads: the file is the
+    one ``to_netcdf`` writes with ``encoding`` whatever their number; a Zarr store has the same
+    variables, attributes, chunks and fill values, compressed with Blosc."""
+    description = _writers.dataset_variables(output, encoding)
+    mark = {_MARK_INPUT: input_path, _MARK_VERSION: _version()}
+    write = _writers.write_zarr if output_format == "zarr" else _writers.write_netcdf
     with _hdf5_quiet() as captured:
         try:
-            output.to_netcdf(partial, format="NETCDF4", engine="netcdf4", encoding=encoding)
-            with netCDF4.Dataset(partial, "a") as ds:
-                ds.setncatts({_MARK_INPUT: input_path, _MARK_VERSION: _version()})
+            write(out_path, **description, threads=max(threads, 1) if output_format == "zarr"
+                  else threads, temporary=partial, final_attrs=mark)
             failure = None
         except Exception as exc:
             failure = exc
@@ -372,7 +430,8 @@ def _output_dataset(ds, location, history):
 
 def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT_CHUNK_LINES,
                       overwrite: bool = False, history: Optional[str] = None,
-                      run: Optional[str] = None) -> Dict[str, Any]:
+                      run: Optional[str] = None, output_format: str = "netcdf",
+                      threads: int = 1) -> Dict[str, Any]:
     """Geolocate one granule file into one CF output file (the task of a campaign).
 
     Parameters
@@ -394,6 +453,14 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
     run : str, optional
         The identity of the campaign, carried by the temporary file's name (default: this
         process's own), so that a campaign removes only its own temporary files.
+    output_format : {"netcdf", "zarr"}
+        NetCDF-4 (zlib level 1 with the shuffle), or a Zarr v2 store (Blosc lz4 with the
+        shuffle, consolidated metadata, the finishing mark among the root group's attributes);
+        both lossless, with the same variables, attributes and fill values.
+    threads : int
+        Threads of the task: geolocating each block (``locate``'s ``workers``) and compressing
+        the output's chunks (any number gives the same output; 0: one thread, and the netCDF
+        library writes every chunk itself).
 
     Returns
     -------
@@ -444,7 +511,8 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
                     raise GranuleError(input_path, f"time is missing at line {bad}")
                 record["read_seconds"] += _time.perf_counter() - started
                 started = _time.perf_counter()
-                result = locate(state[1], state[2], state[3], view, time=state[0])
+                result = locate(state[1], state[2], state[3], view, time=state[0],
+                                workers=max(threads, 1))
                 for variable in LOCATION_OUTPUTS:
                     location[variable.name][block] = getattr(result, variable.field)
                 record["compute_seconds"] += _time.perf_counter() - started
@@ -461,8 +529,7 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
             for variable in LOCATION_OUTPUTS
         }
         partial = _temporary_path(out_path, run)
-        _write_output(output, partial, encoding, input_path, out_path)
-        os.replace(partial, out_path)
+        _write_output(output, partial, encoding, input_path, out_path, output_format, threads)
         partial = None
         record["write_seconds"] = _time.perf_counter() - started
         record["lines"], record["samples"] = lines, lines * samples
@@ -474,8 +541,7 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
     finally:
         _RUNNING.pop((run, input_path), None)
         if partial is not None and os.path.lexists(partial):
-            with contextlib.suppress(OSError):
-                os.remove(partial)
+            _remove_path(partial)
     return record
 
 
@@ -570,7 +636,8 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                     timeout: Optional[float] = None,
                     task_timeout: Optional[float] = DEFAULT_TASK_TIMEOUT,
                     connect_timeout: float = DEFAULT_CONNECT_TIMEOUT,
-                    dashboard: Optional[str] = None) -> CampaignResult:
+                    dashboard: Optional[str] = None, output_format: str = "netcdf",
+                    threads_per_task: Optional[int] = None) -> CampaignResult:
     """Geolocate granule files on a Dask cluster, one CF output file per granule.
 
     Parameters
@@ -604,6 +671,14 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         Seconds to keep trying to reach ``scheduler`` (default 30).
     dashboard : str, optional
         "HOST:PORT" of the local cluster's dashboard (default: no HTTP server at all).
+    output_format : {"netcdf", "zarr"}
+        ``<stem>_geo.nc`` NetCDF-4 files (the default) or ``<stem>_geo.zarr`` Zarr stores (see
+        :func:`geolocate_granule`); the same rules of skipping, overwriting and completion.
+    threads_per_task : int, optional
+        Threads of each granule's task, geolocating and compressing (default: on a local
+        cluster the cores shared among its workers, :func:`task_threads`; on a scheduler or
+        client of your own, 1, as its workers' threads already take the cores). 0: one thread,
+        the netCDF library compressing and writing every chunk itself.
 
     Returns
     -------
@@ -641,8 +716,11 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         raise ValueError("give either a scheduler address or a number of local workers, not both")
     if dashboard is not None and (scheduler is not None or client is not None):
         raise ValueError("a dashboard is for the local cluster, not for a running scheduler")
+    _check_format(output_format)
+    if threads_per_task is not None and threads_per_task < 0:
+        raise ValueError(f"threads_per_task must be at least 0, got {threads_per_task}")
     out_dir = os.path.abspath(os.fspath(out_dir))
-    outputs = [output_path(p, out_dir) for p in inputs]
+    outputs = [output_path(p, out_dir, output_format) for p in inputs]
     seen: Dict[str, PathLike] = {}
     for source, target in zip(inputs, outputs):
         if target in seen:
@@ -673,6 +751,8 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                 with _interrupts_for_this_thread_only():
                     cluster = local_cluster(workers or default_workers(len(inputs)), dashboard)
                     client = Client(cluster)
+                if threads_per_task is None:
+                    threads_per_task = task_threads(workers or default_workers(len(inputs)))
             else:
                 try:
                     client = Client(scheduler, timeout=connect_timeout)
@@ -680,12 +760,14 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                     raise ConnectionError(
                         f"cannot reach the scheduler at {scheduler} within "
                         f"{connect_timeout:g} s: {exc}") from exc
+        threads = 1 if threads_per_task is None else threads_per_task
         stamp = _utc_now()
         started = _time.perf_counter()
         for index, (source, target) in enumerate(zip(inputs, outputs)):
             history = f"{stamp}: python3 -m geonav geolocate {os.path.basename(source)}"
             future = client.submit(
                 geolocate_granule, source, target, chunk_lines, overwrite, history, run,
+                output_format, threads,
                 key=f"geonav-granule-{run}-{index}",
             )
             futures[future] = index
@@ -925,5 +1007,4 @@ def _remove_partial_files(out_dir, outputs, run):
     for entry in entries:
         owner = _temporary_run(entry)
         if owner is not None and owner[1] == run and owner[0] in names:
-            with contextlib.suppress(FileNotFoundError):
-                os.remove(os.path.join(out_dir, entry))
+            _remove_path(os.path.join(out_dir, entry))

@@ -66,6 +66,8 @@ __all__ = [
     "GRANULE_SAMPLES",
     "LINE_INTERVAL_SECONDS",
     "open_granule",
+    "DASK_BLOCK_SAMPLES",
+    "dask_chunk_lines",
     "granule_dataset",
     "write_granule",
     "demo_node_longitude",
@@ -243,13 +245,30 @@ def _check_layout(ds, path):
         raise GranuleError(path, "no samples (dimension x has length 0)")
 
 
-def open_granule(path: PathLike) -> "xarray.Dataset":
+# The fewest samples in a block of the dask arrays that open_granule makes: about 50 ms of
+# geolocation on a core, so that dask's cost per task (a few ms for a block's tasks) stays a
+# small part of it. Blocks of 128 lines of 1354 samples ran at half the speed of 512 on 15 threads.
+DASK_BLOCK_SAMPLES = 1 << 19
+
+
+def dask_chunk_lines(samples: int) -> int:
+    """Scan lines per dask block for lines of ``samples`` samples: at least
+    :data:`DASK_BLOCK_SAMPLES` samples a block (387 lines of 1354 samples)."""
+    return max(1, -(-DASK_BLOCK_SAMPLES // max(int(samples), 1)))
+
+
+def open_granule(path: PathLike, chunks: Any = None) -> "xarray.Dataset":
     """Open a granule lazily and check its layout.
 
     Parameters
     ----------
     path : str or os.PathLike
         A NetCDF-4 granule in the layout of this module.
+    chunks : None, "auto", int or mapping, optional
+        None (the default): numpy-backed variables, read when indexed. ``"auto"``: dask arrays in
+        blocks of whole scan lines, :func:`dask_chunk_lines` of them (large enough that
+        :func:`geonav.locate` on them spends its time geolocating, not scheduling); an int: that
+        many lines a block; a mapping: xarray's ``chunks``.
 
     Returns
     -------
@@ -272,6 +291,13 @@ def open_granule(path: PathLike) -> "xarray.Dataset":
     path = os.fspath(path)
     if not os.path.exists(path):
         raise GranuleError(path, "no such file")
+    if isinstance(chunks, (int, np.integer)) and not isinstance(chunks, bool):
+        if chunks < 1:
+            raise ValueError(f"chunks must be at least 1 line, got {chunks}")
+        chunks = {"y": int(chunks)}
+    elif chunks is not None and chunks != "auto" and not isinstance(chunks, Mapping):
+        raise TypeError(f"chunks must be None, 'auto', a number of lines or a mapping, "
+                        f"got {chunks!r}")
     try:
         ds = xr.open_dataset(path, engine="netcdf4", cache=False)
     except Exception as exc:  # netCDF4 and HDF5 say what is wrong in the message
@@ -280,6 +306,10 @@ def open_granule(path: PathLike) -> "xarray.Dataset":
         _check_layout(ds, path)
         if _has_tle(ds):
             ds = _with_tle_states(ds, path)
+        if chunks == "auto":
+            chunks = {"y": dask_chunk_lines(ds.sizes["x"])}
+        if chunks is not None:
+            ds = ds.chunk(chunks)
     except BaseException:
         ds.close()
         raise

@@ -52,46 +52,72 @@ def _views(view: np.ndarray) -> Tuple[np.ndarray, bool]:
     return view.reshape(-1, 3), True
 
 
-def _no_lines(view: np.ndarray) -> Tuple[np.ndarray, ...]:
+def _no_lines(view: np.ndarray, dtype: type) -> np.ndarray:
     # No scan line: each output is (0, samples), the samples counted from the views
-    # themselves (per-line views of no line still say how many samples a line has).
+    # themselves (per-line views of no line still say how many samples a line has),
+    # stacked as the kernels give their outputs.
     samples = view.shape[-2]
-    return tuple(np.empty((0, samples), dtype=np.float32) for _ in LOCATION_OUTPUTS)
+    return np.empty((len(LOCATION_OUTPUTS), 0, samples), dtype=dtype)
 
 
 def _locate_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
-                     sun: np.ndarray) -> Tuple[np.ndarray, ...]:
+                     sun: np.ndarray, *, workers: int = 1) -> np.ndarray:
     if pos.shape[0] == 0:
-        return _no_lines(view)
+        return _no_lines(view, np.float32)
     rows, per_line = _views(view)
-    return compass_outputs(_core.locate_with_sun(sun, pos, vel, attitude, rows, per_line))
+    return compass_outputs(_core.locate_with_sun(sun, pos, vel, attitude, rows, per_line,
+                                                 workers))
 
 
 def _locate_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
-                      time: Split) -> Tuple[np.ndarray, ...]:
+                      time: Split, *, workers: int = 1) -> np.ndarray:
     if pos.shape[0] == 0:
-        return _no_lines(view)
+        return _no_lines(view, np.float32)
     rows, per_line = _views(view)
     return compass_outputs(_core.locate_with_time(time.year, time.day, time.seconds, pos, vel,
-                                                  attitude, rows, per_line))
+                                                  attitude, rows, per_line, workers))
+
+
+def _fast_locate_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                          view: np.ndarray, sun: np.ndarray, *, workers: int = 1) -> np.ndarray:
+    if pos.shape[0] == 0:
+        return _no_lines(view, np.float64)
+    rows, per_line = _views(view)
+    return compass_outputs(_core.fast_locate_with_sun(sun, pos, vel, attitude, rows, per_line,
+                                                      workers))
+
+
+def _fast_locate_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                           view: np.ndarray, time: Split, *, workers: int = 1) -> np.ndarray:
+    if pos.shape[0] == 0:
+        return _no_lines(view, np.float64)
+    rows, per_line = _views(view)
+    return compass_outputs(_core.fast_locate_with_time(time.year, time.day, time.seconds, pos,
+                                                       vel, attitude, rows, per_line, workers))
 
 
 _LOCATION_OUTPUTS = tuple(_d.table_out(variable, ("sample",)) for variable in LOCATION_OUTPUTS)
 _STATE = (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude"),
           _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz")))
 LOCATE = _d.Routine("locate", _STATE + (_d.vector("sun"),), _LOCATION_OUTPUTS, _locate_with_sun,
-                    Location)
+                    Location, stacked=True)
 LOCATE_TIME = _d.Routine("locate", _STATE + (_d.scalar("time", _d.TIME),), _LOCATION_OUTPUTS,
-                         _locate_with_time, Location)
+                         _locate_with_time, Location, stacked=True)
+# The fast mode: double precision in and out.
+FAST_LOCATE = _d.with_outputs_in(LOCATE, "locate", _fast_locate_with_sun, np.float64)
+FAST_LOCATE_TIME = _d.with_outputs_in(LOCATE_TIME, "locate", _fast_locate_with_time, np.float64)
 
 
 def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
-           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None) -> Location:
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
+           exact: bool = True, workers: Optional[int] = None) -> Location:
     """Geolocate scan lines of samples: ground point, solar and sensor angles.
 
     Once per line the orientation of ``nav_gd_orient``, then per sample the
     first crossing of the line of sight with the ellipsoid and the angles
-    there, bit for bit as ``nav_get_geonav``.
+    there, bit for bit as ``nav_get_geonav``.  With ``exact=False``, the
+    same formulas in double precision with a vectorised libm (see
+    ``exact``).
 
     Parameters
     ----------
@@ -111,6 +137,33 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         Sun then comes from the library's ephemeris (``l_sun_`` from an empty
         nutation cache per line).  Exactly one of ``sun`` and ``time`` is
         given.
+    exact : bool, keyword only
+        True (the default): the bits of the C routines, float32.  False: the
+        fast mode, several times faster on one core: every step in double
+        precision (the inputs converted to float64 instead of float32) with
+        SLEEF's vectorised ``sin``, ``cos``, ``atan2``, ``asin``, ``acos``,
+        chosen at run time for the CPU's vector width, and float64 outputs.
+        Each output is within 1e-6 degree of the same formulas in float64
+        with the system libm (measured: about 1e-13 degree; the Sun of
+        ``time`` within 0.1 arc second); it differs from the exact path by
+        the exact path's own float32 rounding, a few 1e-5 degree.  The same
+        inputs give the same bits on any CPU, for any ``workers``.
+    workers : int, keyword only
+        Threads of this call, each geolocating its own block of lines with
+        the interpreter lock released: ``None`` or 1 (the default) runs on
+        the calling thread alone, as numpy's own functions do, so that
+        dask's threaded scheduler, a thread pool or processes already one
+        per core are not multiplied; n > 1 uses n threads, -1 every core
+        this process may run on (-2 all but one).  The results are the
+        same, bit for bit, for any number.  On a dask input it applies to
+        each block.
+
+    With dask inputs, one task per block makes the six outputs (each field
+    is a lazy slice of it), in the caller's chunks.  ``dask.compute`` copies
+    the blocks into one array per output on the calling thread; to keep
+    them as blocks, ``dask.array.store(list(location), targets, lock=False)``
+    writes each block into arrays of your own (numpy or zarr) from the
+    workers' threads.
 
     Returns
     -------
@@ -123,23 +176,27 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         0.02 or less), each float32 of shape ``(..., n)``.  A sample whose
         line of sight does not meet the Earth in front of the sensor is NaN
         in every output, and a line whose position lies inside the ellipsoid is
-        NaN throughout.
+        NaN throughout.  float64 with ``exact=False``.
 
     Raises
     ------
     TypeError
         Complex, bool, object or string inputs; a ``time`` that is not a
-        datetime; neither or both of ``sun`` and ``time``.
+        datetime; neither or both of ``sun`` and ``time``; an ``exact``
+        that is not a bool or a ``workers`` that is not an integer.
     ValueError
         A wrong core axis, leading shapes that do not broadcast, a time
         outside the years 1901 to 2100, or a dask array of unknown chunk
-        sizes.
+        sizes; ``workers=0``.
     """
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")
+    threads = _d.workers("locate", workers)
     if sun is not None:
-        return _d.apply(LOCATE, pos, vel, attitude, view, sun)
-    return _d.apply(LOCATE_TIME, pos, vel, attitude, view, time)
+        routine = LOCATE if _d.exact("locate", exact) else FAST_LOCATE
+        return _d.apply(routine, pos, vel, attitude, view, sun, workers=threads)
+    routine = LOCATE_TIME if _d.exact("locate", exact) else FAST_LOCATE_TIME
+    return _d.apply(routine, pos, vel, attitude, view, time, workers=threads)
 
 
 def _orientation(pos: np.ndarray, vel: np.ndarray,
@@ -212,8 +269,9 @@ def position(lon: ArrayLike, lat: ArrayLike, alt: ArrayLike = 0.0) -> F32Array:
     return _d.apply(POSITION, lon, lat, alt)
 
 
-def _view_angles(pos: np.ndarray, lon: np.ndarray, lat: np.ndarray) -> Tuple[np.ndarray, ...]:
-    zenith, azimuth = _core.view_angles(pos, lon, lat)
+def _view_angles(pos: np.ndarray, lon: np.ndarray, lat: np.ndarray, *,
+                 workers: int = 1) -> Tuple[np.ndarray, ...]:
+    zenith, azimuth = _core.view_angles(pos, lon, lat, workers)
     return zenith, compass(azimuth)
 
 
@@ -224,7 +282,8 @@ VIEW_ANGLES = _d.Routine(
     _view_angles, Angles)
 
 
-def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
+def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike, *,
+                workers: Optional[int] = None) -> Angles:
     """Viewing zenith and azimuth of a spacecraft from ground points, as ``get_zenaz``.
 
     Parameters
@@ -234,6 +293,11 @@ def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
     lon, lat : array_like, (...)
         Ground point on the ellipsoid: longitude east and geodetic latitude
         north, degrees.
+    workers : int, keyword only
+        Threads of this call, each on its own block of points: ``None`` or 1
+        (the default) the calling thread alone, as numpy's functions, so
+        that dask's or a pool's threads are not multiplied; -1 every core.
+        The same bits for any number (see :func:`locate`).
 
     Returns
     -------
@@ -242,4 +306,4 @@ def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
         negative azimuth of ``get_zenaz`` turned by 360; 0 at a zenith of
         0.05 or less), degrees, float32, shape ``(...)``.
     """
-    return _d.apply(VIEW_ANGLES, pos, lon, lat)
+    return _d.apply(VIEW_ANGLES, pos, lon, lat, workers=_d.workers("view_angles", workers))

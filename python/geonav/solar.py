@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import NamedTuple, Tuple, Union
+from typing import NamedTuple, Optional, Tuple, Union
 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike
@@ -83,12 +83,20 @@ def _hours(seconds: np.ndarray) -> np.ndarray:
     return (seconds / _SECONDS_PER_HOUR).astype(np.float32)
 
 
-def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray) -> Tuple[np.ndarray, ...]:
+def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, *,
+                workers: int = 1) -> Tuple[np.ndarray, ...]:
     hours = _hours(time.seconds)
-    zenith, azimuth = _core.sun_angles(time.year, time.day, hours, lon, lat)
+    zenith, azimuth = _core.sun_angles(time.year, time.day, hours, lon, lat, workers)
     # A NaT has no Sun: its azimuth is NaN like its zenith (the C routine's
     # azimuth of a NaN zenith is 0).
     azimuth[np.isnan(hours)] = np.nan
+    return zenith, compass(azimuth)
+
+
+def _fast_sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, *,
+                     workers: int = 1) -> Tuple[np.ndarray, ...]:
+    zenith, azimuth = _core.fast_sun_angles(time.year, time.day, time.seconds, lon, lat, workers)
+    azimuth[np.isnan(time.seconds)] = np.nan
     return zenith, compass(azimuth)
 
 
@@ -98,16 +106,20 @@ SUN_ANGLES = _d.Routine(
     (_d.table_out(location_output("solar_zenith")),
      _d.table_out(location_output("solar_azimuth"))),
     _sun_angles, Angles, blocked=True)
+# The fast mode: double precision in and out.
+FAST_SUN_ANGLES = _d.with_outputs_in(SUN_ANGLES, "sun_angles", _fast_sun_angles, np.float64)
 
 
-def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
+def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, *, exact: bool = True,
+               workers: Optional[int] = None) -> Angles:
     """Solar zenith and azimuth at ground points, as ``sunangs_`` per point.
 
     ``time`` broadcasts against ``lon`` and ``lat``.  The time reaches the C
     routine as UT hours of day in float32 (see the package's rules); each
     time starts from an empty nutation cache, and a time shared by many points
     is split and its Sun computed once for a block of them, with no per-point
-    copy of it.
+    copy of it.  With ``exact=False``, the
+    same formulas in double precision with a vectorised libm.
 
     Parameters
     ----------
@@ -117,13 +129,34 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
     lon, lat : array_like, (...)
         Longitude east and latitude north, degrees (the latitude is taken as
         the angle of the local vertical to the equator).
+    exact : bool, keyword only
+        True (the default): the bits of ``sunangs_``, float32.  False: the
+        fast mode, several times faster: the formulas of ``sunangs_`` and of
+        its Sun, every step in double precision (``lon`` and ``lat``
+        converted to float64, the time passed as seconds of day in double,
+        not float32 hours) with SLEEF's vectorised ``sin``, ``cos``,
+        ``atan2``, ``asin``, ``acos`` chosen at run time for the CPU's
+        vector width, the Sun computed once per distinct time, and float64
+        outputs.  Each angle is within 0.1 arc second of the same formulas
+        in float64 with the system libm (measured: about 1e-13 degree, and
+        2e-8 degree for an azimuth within a few arc seconds of the zenith,
+        where the azimuth itself is ill-conditioned); it differs from the
+        exact path by about its own float32 rounding (a few 1e-5 degree).
+        The same bits on any CPU, for any ``workers``.
+    workers : int, keyword only
+        Threads of this call, each on its own block of points with the
+        interpreter lock released: ``None`` or 1 (the default) runs on the
+        calling thread alone, as numpy's own functions do, so that dask's
+        threaded scheduler, a thread pool or processes already one per core
+        are not multiplied; n > 1 uses n threads, -1 every core this process
+        may run on.  The results are the same, bit for bit, for any number.
 
     Returns
     -------
     Angles
         ``zenith`` (0..180, above 90 below the horizon) and ``azimuth``
         (0..360 clockwise from north; 0 at a zenith of 0.05 or less),
-        degrees, float32.
+        degrees, float32 (float64 with ``exact=False``).
 
     Raises
     ------
@@ -131,4 +164,5 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike) -> Angles:
         A time outside the years 1901 to 2100, or shapes that do not
         broadcast.
     """
-    return _d.apply(SUN_ANGLES, time, lon, lat)
+    routine = SUN_ANGLES if _d.exact("sun_angles", exact) else FAST_SUN_ANGLES
+    return _d.apply(routine, time, lon, lat, workers=_d.workers("sun_angles", workers))

@@ -2,19 +2,28 @@
 //
 // Every function takes C-ordered arrays of exactly the dtype it names (the
 // Python layer converts, broadcasts and checks shapes before calling) and
-// returns new arrays.  The outputs are allocated with the interpreter lock
-// held; the loops run with it released, so that many Python threads, or
-// dask's threaded scheduler, geolocate at once.  Nothing here is per-element
-// Python code.
+// returns new arrays; a geolocation returns its six outputs stacked in one
+// array (output x line x sample), which the Python layer splits into views.
+// The outputs are allocated with the interpreter lock held; the loops run
+// with it released, so that many Python threads, or dask's threaded
+// scheduler, geolocate at once.  `workers` splits a call's elements (its
+// lines, for a geolocation) into contiguous blocks run on that many threads
+// of its own; every element's result is the same for any number.  The fast_
+// functions are the fast mode (double precision, fastmath/).  Nothing here
+// is per-element Python code.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "blocks.h"
+#include "fast_kernels.h"
 #include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
 #include "terrain.h"
@@ -44,84 +53,187 @@ template <typename T> CArray<T> new_array(std::vector<py::ssize_t> shape)
     return CArray<T>(shape);
 }
 
-// The outputs of a geolocation as a tuple, in the order of the table of outputs.
-py::tuple locate_outputs(std::vector<CArray<float>> &outs)
+// Smallest block of points given to a thread of its own: below it, starting
+// the thread costs more than the block (a few microseconds against about
+// 0.1 microsecond a point).
+constexpr std::size_t kGrainPoints = 16384;
+
+// Lines of `samples` samples in the smallest block of a thread of its own.
+std::size_t grain_lines(int samples)
 {
-    py::tuple result(outs.size());
-    for (std::size_t v = 0; v < outs.size(); ++v) result[v] = outs[v];
-    return result;
+    return std::max<std::size_t>(kGrainPoints / std::max(samples, 1), 1);
 }
 
-struct LocateArrays {
+// The fast functions check, with the interpreter lock held, that the module
+// has the fast mode, so that nothing throws on a thread of their own.
+void require_fast_mode()
+{
+    if (geonav_python::fast_isa().empty()) {
+        throw std::runtime_error("the fast mode (exact=False) is not built into this geonav: "
+                                 "it needs SLEEF (Debian's libsleef-dev) on x86-64");
+    }
+}
+
+template <typename T> struct LocateArrays {
     std::size_t lines;
     int samples;
-    geonav_python::Views views;
-    std::vector<CArray<float>> outs;
-    geonav_frontend::LocationOut out;
+    const T *views;
+    bool per_line;
+    // All the outputs in one array, kOutputCount x lines x samples, in the
+    // order of the table of outputs; out[v] points to output v.
+    CArray<T> stacked;
+    std::array<T *, geonav_frontend::kOutputCount> out;
+
+    // The outputs and views of lines first onwards.
+    std::array<T *, geonav_frontend::kOutputCount> out_from(std::size_t first) const
+    {
+        std::array<T *, geonav_frontend::kOutputCount> part;
+        for (std::size_t v = 0; v < part.size(); ++v) {
+            part[v] = out[v] + first * static_cast<std::size_t>(samples);
+        }
+        return part;
+    }
+    const T *views_from(std::size_t first) const
+    {
+        return per_line ? views + first * static_cast<std::size_t>(samples) * 3 : views;
+    }
 };
 
 // Checks the state arrays (lines x 3 each) and the views (samples x 3, or
-// lines x samples x 3), and allocates one output per row of the table.
-LocateArrays prepare_locate(const CArray<float> &pos, const CArray<float> &vel,
-                            const CArray<float> &angles, const CArray<float> &view, bool per_line)
+// lines x samples x 3), and allocates the stacked outputs.
+template <typename T>
+LocateArrays<T> prepare_locate(const CArray<T> &pos, const CArray<T> &vel, const CArray<T> &angles,
+                               const CArray<T> &view, bool per_line)
 {
     if (pos.ndim() != 2 || pos.shape(1) != 3) {
         throw std::invalid_argument("pos: expected shape (lines, 3)");
     }
-    LocateArrays a;
-    a.lines = static_cast<std::size_t>(pos.shape(0));
-    size_of(vel, 3 * a.lines, "vel");
-    size_of(angles, 3 * a.lines, "attitude");
+    const auto lines = static_cast<std::size_t>(pos.shape(0));
+    size_of(vel, 3 * lines, "vel");
+    size_of(angles, 3 * lines, "attitude");
     if (view.ndim() != 2 || view.shape(1) != 3) {
         throw std::invalid_argument("view: expected shape (samples or lines x samples, 3)");
     }
     const auto rows = static_cast<std::size_t>(view.shape(0));
-    const std::size_t samples = per_line ? (a.lines == 0 ? 0 : rows / a.lines) : rows;
-    if (per_line && samples * a.lines != rows) {
+    const std::size_t samples = per_line ? (lines == 0 ? 0 : rows / lines) : rows;
+    if (per_line && samples * lines != rows) {
         throw std::invalid_argument("view: rows are not a whole number per line");
     }
     if (samples > static_cast<std::size_t>(INT_MAX)) {
         throw std::invalid_argument("view: too many samples per line");
     }
-    a.samples = static_cast<int>(samples);
-    a.views = {view.data(), per_line};
+    LocateArrays<T> a{lines, static_cast<int>(samples), view.data(), per_line,
+                      new_array<T>({geonav_frontend::kOutputCount,
+                                    static_cast<py::ssize_t>(lines),
+                                    static_cast<py::ssize_t>(samples)}),
+                      {}};
+    T *data = a.stacked.mutable_data();
     for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
-        a.outs.push_back(new_array<float>(
-            {static_cast<py::ssize_t>(a.lines), static_cast<py::ssize_t>(samples)}));
-        a.out[v] = a.outs[v].mutable_data();
+        a.out[v] = data + static_cast<std::size_t>(v) * lines * samples;
     }
     return a;
 }
 
-py::tuple locate_with_sun(const CArray<float> &sun, const CArray<float> &pos,
-                          const CArray<float> &vel, const CArray<float> &angles,
-                          const CArray<float> &view, bool per_line)
+CArray<float> locate_with_sun(const CArray<float> &sun, const CArray<float> &pos,
+                              const CArray<float> &vel, const CArray<float> &angles,
+                              const CArray<float> &view, bool per_line, int workers)
 {
-    LocateArrays a = prepare_locate(pos, vel, angles, view, per_line);
+    const LocateArrays<float> a = prepare_locate(pos, vel, angles, view, per_line);
     size_of(sun, 3 * a.lines, "sun");
+    const float *s = sun.data();
+    const float *p = pos.data();
+    const float *v = vel.data();
+    const float *r = angles.data();
     {
         py::gil_scoped_release release;
-        geonav_python::locate_with_sun(sun.data(), pos.data(), vel.data(), angles.data(), a.views,
-                                       a.lines, a.samples, a.out);
+        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
+                                  [&](std::size_t first, std::size_t last) {
+            geonav_python::locate_with_sun(s + 3 * first, p + 3 * first, v + 3 * first,
+                                           r + 3 * first, {a.views_from(first), a.per_line},
+                                           last - first, a.samples, a.out_from(first));
+        });
     }
-    return locate_outputs(a.outs);
+    return a.stacked;
 }
 
-py::tuple locate_with_time(const CArray<int> &year, const CArray<int> &day,
-                           const CArray<double> &sec, const CArray<float> &pos,
-                           const CArray<float> &vel, const CArray<float> &angles,
-                           const CArray<float> &view, bool per_line)
+CArray<float> locate_with_time(const CArray<int> &year, const CArray<int> &day,
+                               const CArray<double> &sec, const CArray<float> &pos,
+                               const CArray<float> &vel, const CArray<float> &angles,
+                               const CArray<float> &view, bool per_line, int workers)
 {
-    LocateArrays a = prepare_locate(pos, vel, angles, view, per_line);
+    const LocateArrays<float> a = prepare_locate(pos, vel, angles, view, per_line);
     size_of(year, a.lines, "year");
     size_of(day, a.lines, "day");
     size_of(sec, a.lines, "sec");
+    const int *y = year.data();
+    const int *d = day.data();
+    const double *t = sec.data();
+    const float *p = pos.data();
+    const float *v = vel.data();
+    const float *r = angles.data();
     {
         py::gil_scoped_release release;
-        geonav_python::locate_with_time(year.data(), day.data(), sec.data(), pos.data(), vel.data(),
-                                        angles.data(), a.views, a.lines, a.samples, a.out);
+        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
+                                  [&](std::size_t first, std::size_t last) {
+            geonav_python::locate_with_time(y + first, d + first, t + first, p + 3 * first,
+                                            v + 3 * first, r + 3 * first,
+                                            {a.views_from(first), a.per_line}, last - first,
+                                            a.samples, a.out_from(first));
+        });
     }
-    return locate_outputs(a.outs);
+    return a.stacked;
+}
+
+CArray<double> fast_locate_with_sun(const CArray<double> &sun, const CArray<double> &pos,
+                                    const CArray<double> &vel, const CArray<double> &angles,
+                                    const CArray<double> &view, bool per_line, int workers)
+{
+    require_fast_mode();
+    const LocateArrays<double> a = prepare_locate(pos, vel, angles, view, per_line);
+    size_of(sun, 3 * a.lines, "sun");
+    const double *s = sun.data();
+    const double *p = pos.data();
+    const double *v = vel.data();
+    const double *r = angles.data();
+    {
+        py::gil_scoped_release release;
+        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
+                                  [&](std::size_t first, std::size_t last) {
+            geonav_python::fast_locate_with_sun(s + 3 * first, p + 3 * first, v + 3 * first,
+                                                r + 3 * first, {a.views_from(first), a.per_line},
+                                                last - first, a.samples, a.out_from(first));
+        });
+    }
+    return a.stacked;
+}
+
+CArray<double> fast_locate_with_time(const CArray<int> &year, const CArray<int> &day,
+                                     const CArray<double> &sec, const CArray<double> &pos,
+                                     const CArray<double> &vel, const CArray<double> &angles,
+                                     const CArray<double> &view, bool per_line, int workers)
+{
+    require_fast_mode();
+    const LocateArrays<double> a = prepare_locate(pos, vel, angles, view, per_line);
+    size_of(year, a.lines, "year");
+    size_of(day, a.lines, "day");
+    size_of(sec, a.lines, "sec");
+    const int *y = year.data();
+    const int *d = day.data();
+    const double *t = sec.data();
+    const double *p = pos.data();
+    const double *v = vel.data();
+    const double *r = angles.data();
+    {
+        py::gil_scoped_release release;
+        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
+                                  [&](std::size_t first, std::size_t last) {
+            geonav_python::fast_locate_with_time(y + first, d + first, t + first, p + 3 * first,
+                                                 v + 3 * first, r + 3 * first,
+                                                 {a.views_from(first), a.per_line},
+                                                 last - first, a.samples, a.out_from(first));
+        });
+    }
+    return a.stacked;
 }
 
 py::tuple orientation(const CArray<float> &pos, const CArray<float> &vel,
@@ -156,7 +268,8 @@ CArray<float> position(const CArray<float> &lat, const CArray<float> &lon, const
     return pos;
 }
 
-py::tuple view_angles(const CArray<float> &pos, const CArray<float> &lon, const CArray<float> &lat)
+py::tuple view_angles(const CArray<float> &pos, const CArray<float> &lon, const CArray<float> &lat,
+                      int workers)
 {
     const std::size_t n = static_cast<std::size_t>(lon.size());
     size_of(pos, 3 * n, "pos");
@@ -165,9 +278,16 @@ py::tuple view_angles(const CArray<float> &pos, const CArray<float> &lon, const 
     auto azimuth = new_array<float>({static_cast<py::ssize_t>(n)});
     float *z = zenith.mutable_data();
     float *a = azimuth.mutable_data();
+    const float *p = pos.data();
+    const float *x = lon.data();
+    const float *y = lat.data();
     {
         py::gil_scoped_release release;
-        geonav_python::view_angles(pos.data(), lon.data(), lat.data(), n, z, a);
+        geonav_python::for_blocks(n, workers, kGrainPoints,
+                                  [&](std::size_t first, std::size_t last) {
+            geonav_python::view_angles(p + 3 * first, x + first, y + first, last - first,
+                                       z + first, a + first);
+        });
     }
     return py::make_tuple(zenith, azimuth);
 }
@@ -191,7 +311,7 @@ py::tuple sun_vector(const CArray<int> &year, const CArray<int> &day, const CArr
 }
 
 py::tuple sun_angles(const CArray<int> &year, const CArray<int> &day, const CArray<float> &hours,
-                     const CArray<float> &lon, const CArray<float> &lat)
+                     const CArray<float> &lon, const CArray<float> &lat, int workers)
 {
     const std::size_t n = static_cast<std::size_t>(lon.size());
     size_of(year, n, "year");
@@ -202,10 +322,50 @@ py::tuple sun_angles(const CArray<int> &year, const CArray<int> &day, const CArr
     auto azimuth = new_array<float>({static_cast<py::ssize_t>(n)});
     float *z = zenith.mutable_data();
     float *a = azimuth.mutable_data();
+    const int *y = year.data();
+    const int *d = day.data();
+    const float *h = hours.data();
+    const float *x = lon.data();
+    const float *l = lat.data();
     {
         py::gil_scoped_release release;
-        geonav_python::sun_angles(year.data(), day.data(), hours.data(), lon.data(), lat.data(), n,
-                                  z, a);
+        geonav_python::for_blocks(n, workers, kGrainPoints,
+                                  [&](std::size_t first, std::size_t last) {
+            geonav_python::sun_angles(y + first, d + first, h + first, x + first, l + first,
+                                      last - first, z + first, a + first);
+        });
+    }
+    return py::make_tuple(zenith, azimuth);
+}
+
+// The fast mode's solar angles, in double: year, day of year and UT seconds
+// of day per point.
+py::tuple fast_sun_angles(const CArray<int> &year, const CArray<int> &day,
+                          const CArray<double> &sec, const CArray<double> &lon,
+                          const CArray<double> &lat, int workers)
+{
+    require_fast_mode();
+    const std::size_t n = static_cast<std::size_t>(lon.size());
+    size_of(year, n, "year");
+    size_of(day, n, "day");
+    size_of(sec, n, "sec");
+    size_of(lat, n, "lat");
+    auto zenith = new_array<double>({static_cast<py::ssize_t>(n)});
+    auto azimuth = new_array<double>({static_cast<py::ssize_t>(n)});
+    double *z = zenith.mutable_data();
+    double *a = azimuth.mutable_data();
+    const int *y = year.data();
+    const int *d = day.data();
+    const double *t = sec.data();
+    const double *x = lon.data();
+    const double *l = lat.data();
+    {
+        py::gil_scoped_release release;
+        geonav_python::for_blocks(n, workers, kGrainPoints,
+                                  [&](std::size_t first, std::size_t last) {
+            geonav_python::fast_sun_angles(y + first, d + first, t + first, x + first, l + first,
+                                           last - first, z + first, a + first);
+        });
     }
     return py::make_tuple(zenith, azimuth);
 }
@@ -307,19 +467,29 @@ PYBIND11_MODULE(_core, m)
     m.doc() = "Loops over the geonav C library; called by the geonav package, which converts "
               "and checks its arguments.";
     m.def("locate_with_sun", &locate_with_sun, py::arg("sun"), py::arg("pos"), py::arg("vel"),
-          py::arg("attitude"), py::arg("view"), py::arg("view_per_line"));
+          py::arg("attitude"), py::arg("view"), py::arg("view_per_line"), py::arg("workers") = 1);
     m.def("locate_with_time", &locate_with_time, py::arg("year"), py::arg("day"), py::arg("sec"),
           py::arg("pos"), py::arg("vel"), py::arg("attitude"), py::arg("view"),
-          py::arg("view_per_line"));
+          py::arg("view_per_line"), py::arg("workers") = 1);
+    m.def("fast_locate_with_sun", &fast_locate_with_sun, py::arg("sun"), py::arg("pos"),
+          py::arg("vel"), py::arg("attitude"), py::arg("view"), py::arg("view_per_line"),
+          py::arg("workers") = 1);
+    m.def("fast_locate_with_time", &fast_locate_with_time, py::arg("year"), py::arg("day"),
+          py::arg("sec"), py::arg("pos"), py::arg("vel"), py::arg("attitude"), py::arg("view"),
+          py::arg("view_per_line"), py::arg("workers") = 1);
     m.def("orientation", &orientation, py::arg("pos"), py::arg("vel"), py::arg("attitude"));
     m.def("position", &position, py::arg("lat"), py::arg("lon"), py::arg("alt"));
-    m.def("view_angles", &view_angles, py::arg("pos"), py::arg("lon"), py::arg("lat"));
+    m.def("view_angles", &view_angles, py::arg("pos"), py::arg("lon"), py::arg("lat"),
+          py::arg("workers") = 1);
     m.def("sun_vector_float", &sun_vector<float>, py::arg("year"), py::arg("day"), py::arg("sec"),
           py::arg("inertial"));
     m.def("sun_vector_double", &sun_vector<double>, py::arg("year"), py::arg("day"), py::arg("sec"),
           py::arg("inertial"));
     m.def("sun_angles", &sun_angles, py::arg("year"), py::arg("day"), py::arg("hours"),
-          py::arg("lon"), py::arg("lat"));
+          py::arg("lon"), py::arg("lat"), py::arg("workers") = 1);
+    m.def("fast_sun_angles", &fast_sun_angles, py::arg("year"), py::arg("day"), py::arg("sec"),
+          py::arg("lon"), py::arg("lat"), py::arg("workers") = 1);
+    m.def("fast_isa", &geonav_python::fast_isa);
     m.def("jd", &julian_day, py::arg("year"), py::arg("month"), py::arg("day"));
     m.def("jdate", &year_and_day, py::arg("jday"));
     m.def("jddate", &calendar_date, py::arg("jday"));

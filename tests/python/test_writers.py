@@ -378,3 +378,29 @@ def test_dataset_encodings_the_writers_do_not_apply_are_refused(dataset):
     with pytest.raises(ValueError, match="fletcher32"):
         _writers.dataset_variables(ds, {**encoding, "latitude": {**encoding["latitude"],
                                                                  "fletcher32": True}})
+
+
+@pytest.mark.parametrize("writer", ["netcdf", "zarr"])
+def test_a_named_temporary_and_a_mark_added_last(tmp_path, writer, monkeypatch):
+    """The caller's temporary name is the one written under, and the final attributes reach the
+    finished output beside the others."""
+    target = str(tmp_path / ("out.zarr" if writer == "zarr" else "out.nc"))
+    temporary = str(tmp_path / ".out.mine.part")
+    seen = []
+    step = "_write_zarr_chunk" if writer == "zarr" else "_write_chunks"
+    original = getattr(_writers, step)
+
+    def watch(*args, **kwargs):
+        seen.append(os.path.lexists(temporary))
+        return original(*args, **kwargs)
+
+    monkeypatch.setattr(_writers, step, watch)
+    write = _writers.write_zarr if writer == "zarr" else _writers.write_netcdf
+    values = np.arange(12, dtype=np.float32).reshape(4, 3)
+    variables = {"a": _writers.OutputVariable(("y", "x"), values, {}, -999.0, (2, 3), zlib=True)}
+    write(target, variables, dims={"y": 4, "x": 3}, global_attrs={"title": "t"}, threads=1,
+          temporary=temporary, final_attrs={"finished_by": "me"})
+    assert seen and all(seen) and not os.path.lexists(temporary)
+    with _open(writer, target) as back:
+        assert back.attrs["title"] == "t" and back.attrs["finished_by"] == "me"
+        np.testing.assert_array_equal(back["a"].values, values)

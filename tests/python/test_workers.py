@@ -1,0 +1,124 @@
+"""workers= and dask chunking: the exact path's bits whatever the threads or the blocks."""
+
+import numpy as np
+import pytest
+
+import geonav
+from conftest import orbit_states, same_bits, scan_views
+
+# Enough lines and points that every count below gets blocks of its own (a block is at least
+# 16384 points), with lines whose times differ: a thread that saw another block's Sun or
+# nutation would show.
+LINES = 400
+POINTS = 200_003
+
+
+@pytest.fixture(scope="module")
+def granule():
+    pos, vel = orbit_states(np.linspace(0.0, 120.0, LINES))
+    attitude = np.zeros_like(pos)
+    attitude[:, 0] = np.linspace(-1.0, 1.0, LINES)
+    views = scan_views(np.linspace(-70.0, 70.0, 301))  # past the limb at both ends: misses
+    times = np.datetime64("2024-06-01T11:00:00") + np.arange(LINES) * np.timedelta64(1477, "ms")
+    rng = np.random.default_rng(7)
+    lon = rng.uniform(-180.0, 180.0, POINTS).astype(np.float32)
+    lat = rng.uniform(-90.0, 90.0, POINTS).astype(np.float32)
+    point_times = times[rng.integers(0, LINES, POINTS)]
+    return {"pos": pos, "vel": vel, "attitude": attitude, "view": views, "time": times,
+            "lon": lon, "lat": lat, "point_time": point_times,
+            "sun": np.tile(np.array([0.3, 0.9, 0.3], dtype=np.float32), (LINES, 1)),
+            "views_per_line": np.broadcast_to(views, (LINES,) + views.shape).copy()}
+
+
+CALLS = {
+    "locate, time": lambda g, **kw: geonav.locate(g["pos"], g["vel"], g["attitude"], g["view"],
+                                                  time=g["time"], **kw),
+    "locate, sun, views per line": lambda g, **kw: geonav.locate(
+        g["pos"], g["vel"], g["attitude"], g["views_per_line"], sun=g["sun"], **kw),
+    "locate, fast": lambda g, **kw: geonav.locate(g["pos"], g["vel"], g["attitude"], g["view"],
+                                                  time=g["time"], exact=False, **kw),
+    "sun_angles, one time": lambda g, **kw: geonav.sun_angles(g["time"][0], g["lon"], g["lat"],
+                                                              **kw),
+    "sun_angles, time per point": lambda g, **kw: geonav.sun_angles(
+        g["point_time"], g["lon"], g["lat"], **kw),
+    "sun_angles, fast": lambda g, **kw: geonav.sun_angles(g["point_time"], g["lon"], g["lat"],
+                                                          exact=False, **kw),
+    "view_angles": lambda g, **kw: geonav.view_angles(
+        g["pos"][np.arange(POINTS) % LINES], g["lon"], g["lat"], **kw),
+}
+
+
+@pytest.mark.parametrize("call", CALLS)
+def test_any_number_of_workers_gives_the_bits_of_one(granule, call):
+    one = CALLS[call](granule)
+    for workers in (2, 3, 7, 16, -1):
+        many = CALLS[call](granule, workers=workers)
+        for a, b in zip(one, many):
+            assert same_bits(a, b), (call, workers)
+
+
+@pytest.mark.parametrize("workers, error", [
+    (0, ValueError), (-100_000, ValueError), (2.0, TypeError), ("4", TypeError),
+    (True, TypeError),
+])
+def test_workers_that_make_no_threads_are_refused(granule, workers, error):
+    with pytest.raises(error, match="workers"):
+        CALLS["sun_angles, one time"](granule, workers=workers)
+
+
+@pytest.mark.parametrize("chunks", [1, 37, 128, LINES])
+def test_dask_blocks_give_the_bits_of_numpy(granule, chunks):
+    da = pytest.importorskip("dask.array")
+    g = granule
+    want = CALLS["locate, time"](g)
+    lazy = geonav.locate(da.from_array(g["pos"], chunks=(chunks, 3)),
+                         da.from_array(g["vel"], chunks=(chunks, 3)), g["attitude"], g["view"],
+                         time=da.from_array(g["time"], chunks=chunks), workers=2)
+    assert all(out.chunks[0] == lazy.lon.chunks[0] for out in lazy)
+    import dask
+
+    got = dask.compute(*lazy, scheduler="threads")
+    for name, a, b in zip(geonav.Location._fields, want, got):
+        assert same_bits(a, b), (name, chunks)
+
+
+def test_dask_makes_all_six_outputs_of_a_block_in_one_task(granule):
+    # One task per block computes the six outputs; each output of a block is a view of it.
+    da = pytest.importorskip("dask.array")
+    import dask
+
+    g = granule
+    lazy = geonav.locate(da.from_array(g["pos"], chunks=(100, 3)), g["vel"], g["attitude"],
+                         g["view"], sun=g["sun"])
+    graph = dask.base.collections_to_dsk(list(lazy))
+    kernel_tasks = [key for key in graph if "stacked_block" in str(key)]
+    assert len(kernel_tasks) == 4
+
+
+def test_numpy_outputs_are_views_of_one_buffer(granule):
+    location = CALLS["locate, time"](granule)
+    bases = {id(out.base) for out in location}
+    assert len(bases) == 1 and location.lon.base is not None
+    assert all(out.flags.c_contiguous for out in location)
+
+
+def test_granules_opened_for_dask_come_in_large_blocks_with_the_bits_of_numpy(tmp_path):
+    pytest.importorskip("dask.array")
+    from geonav import granules
+
+    (path,) = granules.make_granules(1, tmp_path, lines=900, samples=1354)
+    with granules.open_granule(path, chunks="auto") as ds:
+        lines = granules.dask_chunk_lines(1354)
+        assert lines * 1354 >= granules.DASK_BLOCK_SAMPLES > (lines - 1) * 1354
+        assert ds["position"].chunks[0] == (lines, lines, 900 - 2 * lines)
+        lazy = geonav.locate(ds["position"].data, ds["velocity"].data, ds["attitude"].data,
+                             ds["view"].values, time=ds["time"].data)
+        want = geonav.locate(ds["position"].values, ds["velocity"].values,
+                             ds["attitude"].values, ds["view"].values, time=ds["time"].values)
+        import dask
+
+        for a, b in zip(want, dask.compute(*lazy)):
+            assert same_bits(a, b)
+    for bad, error in [(0, ValueError), ("big", TypeError)]:
+        with pytest.raises(error, match="chunks"):
+            granules.open_granule(path, chunks=bad)
