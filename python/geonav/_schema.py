@@ -12,7 +12,7 @@ it, and outputs are filled by name.
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Dict, Tuple
+from typing import Dict, Tuple, TypeVar
 
 import numpy as np
 import numpy.typing as npt
@@ -101,7 +101,11 @@ def compass(azimuth: np.ndarray) -> np.ndarray:
     return azimuth
 
 
-def compass_outputs(outputs: Tuple[np.ndarray, ...]) -> Tuple[np.ndarray, ...]:
+# The outputs of a geolocation: a tuple of arrays, or one array stacking them (output first).
+_Outputs = TypeVar("_Outputs", Tuple[np.ndarray, ...], np.ndarray)
+
+
+def compass_outputs(outputs: _Outputs) -> _Outputs:
     """The outputs of a geolocation (in the table's order) with their azimuths turned to 0..360."""
     for variable, values in zip(LOCATION_OUTPUTS, outputs):
         if variable.azimuth:

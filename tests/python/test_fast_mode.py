@@ -124,7 +124,7 @@ def test_fast_locate_agrees_with_the_exact_path_and_misses_the_same_samples():
 
 @pytest.mark.parametrize("times", [
     np.datetime64("2024-06-21T12:00:00"),                     # one instant
-    np.datetime64("2000-01-01T00:00:00") + np.arange(4001) * np.timedelta64(2191, "h"),
+    np.datetime64("1901-01-01T00:00:00") + np.arange(4001) * np.timedelta64(438, "h"),
 ])
 def test_fast_sun_angles_agree_with_the_exact_path(times):
     rng = np.random.default_rng(11)
