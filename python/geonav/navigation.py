@@ -2,18 +2,19 @@
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, NamedTuple, Optional, Tuple
+from typing import TYPE_CHECKING, NamedTuple, Optional, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
 from . import _dispatch as _d
-from ._schema import LOCATION_OUTPUTS, F32Array, location_output
+from ._schema import LOCATION_OUTPUTS, TERRAIN_OUTPUTS, F32Array, location_output
 from ._time import Split, TimeLike
+from .terrain import Dem, TerrainLocation
 
-__all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
-           "view_angles"]
+__all__ = ["Location", "TerrainLocation", "Orientation", "Angles", "locate", "orientation",
+           "position", "view_angles"]
 
 # The fields of Location are the table of outputs' (its ``field`` column, in order): built from
 # the table at run time, written out for type checkers (the tests hold the two together).
@@ -74,8 +75,52 @@ LOCATE_TIME = _d.Routine("locate_time", _STATE + (_d.scalar("time", _d.TIME),), 
                          _locate_with_time, Location)
 
 
+def _locate_terrain_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                             view: np.ndarray, sun: np.ndarray, *,
+                             dem: Dem) -> Tuple[np.ndarray, ...]:
+    rows, per_line = _views(view)
+    return _core.locate_terrain(dem._core, sun, pos, vel, attitude, rows, per_line)
+
+
+def _locate_terrain_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                              view: np.ndarray, time: Split, *,
+                              dem: Dem) -> Tuple[np.ndarray, ...]:
+    # The Sun of each line as locate's own: l_sun_ from an empty nutation cache.
+    sun, _ = _core.sun_vector_float(time.year, time.day, time.seconds, False)
+    return _locate_terrain_with_sun(pos, vel, attitude, view,
+                                    np.ascontiguousarray(sun, dtype=np.float32), dem=dem)
+
+
+def _terrain_out(variable) -> _d.Out:
+    """A terrain output of the table, its flags among its attributes (xarray)."""
+    described = _d.table_out(variable, ("sample",))
+    attrs = dict(described.attrs)
+    attrs.update(variable.flag_attributes())
+    return _d.Out(described.name, described.core_dims, attrs, described.dtype)
+
+
+_TERRAIN_OUTPUTS = _LOCATION_OUTPUTS + tuple(_terrain_out(v) for v in TERRAIN_OUTPUTS)
+LOCATE_TERRAIN = _d.Routine("locate", _STATE + (_d.vector("sun"),), _TERRAIN_OUTPUTS,
+                            _locate_terrain_with_sun, TerrainLocation)
+LOCATE_TERRAIN_TIME = _d.Routine("locate_time", _STATE + (_d.scalar("time", _d.TIME),),
+                                 _TERRAIN_OUTPUTS, _locate_terrain_with_time, TerrainLocation)
+
+
+@overload
 def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
-           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None) -> Location:
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
+           dem: None = None) -> Location: ...
+
+
+@overload
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
+           dem: Dem) -> TerrainLocation: ...
+
+
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
+           dem: Optional[Dem] = None) -> Union[Location, TerrainLocation]:
     """Geolocate scan lines of samples: ground point, solar and sensor angles.
 
     Once per line the orientation of ``nav_gd_orient``, then per sample the
@@ -99,6 +144,12 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         UT time of each line; the Sun then comes from the library's
         ephemeris (``l_sun_`` from an empty nutation cache per line).
         Exactly one of ``sun`` and ``time`` is given.
+    dem : geonav.Dem, keyword only
+        The ground (:class:`geonav.terrain.Dem`): each sample is then
+        placed where its line of sight first meets the ground, and the
+        angles are those at that point (zeniths against the ellipsoid
+        normal there).  It travels to dask workers cheaply: a Dem read
+        from files as the files' names, read once per worker process.
 
     Returns
     -------
@@ -111,17 +162,33 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         line of sight does not meet the Earth in front of the sensor is NaN
         in every output, and a line whose position lies inside the ellipsoid is
         NaN throughout.
+    TerrainLocation
+        With ``dem``: the six fields at the terrain point, ``height``
+        (float32, metres above the ellipsoid; 0 where the DEM has no data,
+        NaN for a miss) and ``status`` (int8: ``geonav.terrain.GROUND``,
+        ``NO_DATA``, ``OCCLUDED``, ``LIMITS``, ``MISS``; the MISS samples are
+        NaN in the seven values).  Without data, or when the search reaches
+        its limits, the six are the ellipsoid point's.  As DataArrays the
+        outputs carry their CF attributes, the status its ``flag_values``
+        and ``flag_meanings``.
 
     Raises
     ------
     TypeError
         Complex, bool, object or string inputs; a ``time`` that is not a
-        datetime; neither or both of ``sun`` and ``time``.
+        datetime; neither or both of ``sun`` and ``time``; a ``dem`` that
+        is not a Dem.
     ValueError
         A wrong core axis, or leading shapes that do not broadcast.
     """
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")
+    if dem is not None:
+        if not isinstance(dem, Dem):
+            raise TypeError(f"locate: dem must be a geonav Dem, got {type(dem).__name__}")
+        if sun is not None:
+            return _d.apply(LOCATE_TERRAIN, pos, vel, attitude, view, sun, dem=dem)
+        return _d.apply(LOCATE_TERRAIN_TIME, pos, vel, attitude, view, time, dem=dem)
     if sun is not None:
         return _d.apply(LOCATE, pos, vel, attitude, view, sun)
     return _d.apply(LOCATE_TIME, pos, vel, attitude, view, time)
