@@ -13,7 +13,7 @@ namespace geonav_frontend {
 namespace {
 
 constexpr double kHeightFill = -99999.0;
-constexpr double kStatusFill = -1.0;
+constexpr double kStatusFill = -1.0;  // never stored: a status is given everywhere
 
 }  // namespace
 

@@ -52,7 +52,8 @@ enum TerrainOutput : int {
 
 // The table of the terrain outputs, indexed by TerrainOutput (the same
 // columns as kLocationOutputs; the status is stored as int8, whose fill
-// value is one no sample takes).
+// value is one no sample takes, for memory only: files hold the status
+// without a fill value).
 extern const std::array<OutputVariable, kTerrainOutputCount> kTerrainOutputs;
 
 // One value of the status and its CF flag meaning (a single word).

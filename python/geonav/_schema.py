@@ -107,7 +107,8 @@ def markdown_table(outputs: Tuple[OutputVariable, ...] = LOCATION_OUTPUTS) -> st
         low, high = variable.valid_range
         rows.append((f"`{variable.name}`", f"`{variable.standard_name}`", variable.long_name,
                      f"`{variable.units}`", f"{_number(low)}, {_number(high)}",
-                     _number(variable.fill_value), variable.dtype.name))
+                     _number(variable.fill_value) if variable.dtype.kind == "f" else "none",
+                     variable.dtype.name))
     widths = [max(len(row[i]) for row in rows) for i in range(len(header))]
 
     def line(cells: Tuple[str, ...]) -> str:

@@ -242,6 +242,13 @@ class Dem:
                           _signature(files))
         return dem
 
+    def files(self) -> Tuple[str, Optional[str]]:
+        """The absolute paths of the DEM's file and its geoid's (None without one) of a Dem
+        read from files; ValueError for a Dem made from arrays."""
+        if self._files is None:
+            raise ValueError("Dem: this Dem was made from arrays, not read from files")
+        return self._files[0], self._files[1]
+
     @property
     def min_height(self) -> float:
         """Least ground height above the ellipsoid, metres (geoid included)."""
