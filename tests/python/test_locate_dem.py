@@ -108,6 +108,14 @@ def test_xarray_terrain_outputs_carry_the_tables_cf_attributes(dem):
         [v.field for v in _schema.LOCATION_OUTPUTS + _schema.TERRAIN_OUTPUTS])
 
 
+def test_documented_terrain_table_is_the_table_of_terrain_outputs():
+    with open(os.path.join(SOURCE, "docs", "granules.md"), encoding="utf-8") as doc:
+        text = doc.read()
+    table = _schema.markdown_table(_schema.TERRAIN_OUTPUTS)
+    assert table in text, ("docs/granules.md's table of terrain outputs differs from the "
+                           "library's; paste this there:\n" + table)
+
+
 def test_a_dem_from_files_travels_as_its_paths_and_is_read_once_per_process(dem, tmp_path):
     data = pickle.dumps(dem)
     assert len(data) < 1000  # the names, not the 95 x 90 heights and the 1440 x 721 geoid
