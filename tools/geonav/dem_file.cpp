@@ -3,12 +3,17 @@
 // offset and no-data value; int16 values kept as they are, any other type as float with its
 // no-data values turned into NaN; a geoid grid as float, scaled to metres; tiles of 16 cells.
 // So the tool's terrain answers are the bits of geonav.locate(..., dem=) on the same files.
+//
+// GDAL is loaded when a DEM is first read, not when the tool starts: it brings a hundred shared
+// libraries, and the tool's other commands start in a few megabytes without them.
 #include "dem_file.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <sys/stat.h>
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -20,6 +25,76 @@ namespace {
 
 // Cells per side of the tiles whose height bounds shorten the search.
 constexpr int kTile = 16;
+
+// The GDAL calls the reader makes, looked up in the library loaded at run time.
+struct Gdal {
+    decltype(&GDALAllRegister) all_register;
+    decltype(&GDALOpen) open;
+    decltype(&GDALClose) close;
+    decltype(&GDALGetRasterCount) raster_count;
+    decltype(&GDALGetProjectionRef) projection_ref;
+    decltype(&GDALGetGeoTransform) geo_transform;
+    decltype(&GDALGetRasterBand) raster_band;
+    decltype(&GDALGetRasterBandXSize) band_width;
+    decltype(&GDALGetRasterBandYSize) band_height;
+    decltype(&GDALGetRasterScale) scale;
+    decltype(&GDALGetRasterOffset) offset;
+    decltype(&GDALGetRasterNoDataValue) nodata;
+    decltype(&GDALGetRasterDataType) data_type;
+    decltype(&GDALRasterIO) raster_io;
+    decltype(&CPLPushErrorHandler) push_error_handler;
+    decltype(&CPLPopErrorHandler) pop_error_handler;
+    decltype(&CPLQuietErrorHandler) quiet_error_handler;
+    decltype(&CPLGetLastErrorMsg) last_error;
+    decltype(&OSRNewSpatialReference) new_srs;
+    decltype(&OSRIsGeographic) is_geographic;
+    decltype(&OSRDestroySpatialReference) destroy_srs;
+};
+
+template <typename F> void look_up(void *library, const char *name, F &function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+    if (function == nullptr) {
+        throw std::runtime_error(std::string("GDAL (" GEONAV_GDAL_LIBRARY ") lacks ") + name);
+    }
+}
+
+// GDAL, loaded once (and kept for the life of the process).
+const Gdal &gdal()
+{
+    static const Gdal loaded = [] {
+        void *library = dlopen(GEONAV_GDAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            throw std::runtime_error(std::string("cannot load GDAL (" GEONAV_GDAL_LIBRARY
+                                                 "): ") + dlerror());
+        }
+        Gdal g{};
+        look_up(library, "GDALAllRegister", g.all_register);
+        look_up(library, "GDALOpen", g.open);
+        look_up(library, "GDALClose", g.close);
+        look_up(library, "GDALGetRasterCount", g.raster_count);
+        look_up(library, "GDALGetProjectionRef", g.projection_ref);
+        look_up(library, "GDALGetGeoTransform", g.geo_transform);
+        look_up(library, "GDALGetRasterBand", g.raster_band);
+        look_up(library, "GDALGetRasterBandXSize", g.band_width);
+        look_up(library, "GDALGetRasterBandYSize", g.band_height);
+        look_up(library, "GDALGetRasterScale", g.scale);
+        look_up(library, "GDALGetRasterOffset", g.offset);
+        look_up(library, "GDALGetRasterNoDataValue", g.nodata);
+        look_up(library, "GDALGetRasterDataType", g.data_type);
+        look_up(library, "GDALRasterIO", g.raster_io);
+        look_up(library, "CPLPushErrorHandler", g.push_error_handler);
+        look_up(library, "CPLPopErrorHandler", g.pop_error_handler);
+        look_up(library, "CPLQuietErrorHandler", g.quiet_error_handler);
+        look_up(library, "CPLGetLastErrorMsg", g.last_error);
+        look_up(library, "OSRNewSpatialReference", g.new_srs);
+        look_up(library, "OSRIsGeographic", g.is_geographic);
+        look_up(library, "OSRDestroySpatialReference", g.destroy_srs);
+        g.all_register();
+        return g;
+    }();
+    return loaded;
+}
 
 // The raster as read: its geotransform, size, scale, offset and no-data value, and its values
 // as int16 (when it stores int16) or float.
@@ -40,7 +115,7 @@ struct Dataset {
     GDALDatasetH handle;
     ~Dataset()
     {
-        if (handle != nullptr) GDALClose(handle);
+        if (handle != nullptr) gdal().close(handle);
     }
 };
 
@@ -55,18 +130,18 @@ Raster read_raster(const std::string &path, const char *what, bool keep_int16)
     if (stat(path.c_str(), &info) != 0) {
         throw file_error(what, path, "does not exist");
     }
-    GDALAllRegister();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    Dataset dataset{GDALOpen(path.c_str(), GA_ReadOnly)};
-    CPLPopErrorHandler();
-    if (dataset.handle == nullptr || GDALGetRasterCount(dataset.handle) < 1) {
+    const Gdal &g = gdal();
+    g.push_error_handler(g.quiet_error_handler);
+    Dataset dataset{g.open(path.c_str(), GA_ReadOnly)};
+    g.pop_error_handler();
+    if (dataset.handle == nullptr || g.raster_count(dataset.handle) < 1) {
         throw file_error(what, path, "is not a raster GDAL reads");
     }
-    const char *wkt = GDALGetProjectionRef(dataset.handle);
+    const char *wkt = g.projection_ref(dataset.handle);
     if (wkt != nullptr && wkt[0] != '\0') {
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(wkt);
-        const bool geographic = srs != nullptr && OSRIsGeographic(srs) != 0;
-        if (srs != nullptr) OSRDestroySpatialReference(srs);
+        OGRSpatialReferenceH srs = g.new_srs(wkt);
+        const bool geographic = srs != nullptr && g.is_geographic(srs) != 0;
+        if (srs != nullptr) g.destroy_srs(srs);
         if (!geographic) {
             throw file_error(what, path,
                              "is not on a longitude/latitude grid (reproject it to EPSG:4326 "
@@ -74,33 +149,33 @@ Raster read_raster(const std::string &path, const char *what, bool keep_int16)
         }
     }
     Raster raster;
-    if (GDALGetGeoTransform(dataset.handle, raster.transform) != CE_None) {
+    if (g.geo_transform(dataset.handle, raster.transform) != CE_None) {
         throw file_error(what, path, "has no geotransform");
     }
-    GDALRasterBandH band = GDALGetRasterBand(dataset.handle, 1);
-    raster.width = GDALGetRasterBandXSize(band);
-    raster.height = GDALGetRasterBandYSize(band);
+    GDALRasterBandH band = g.raster_band(dataset.handle, 1);
+    raster.width = g.band_width(band);
+    raster.height = g.band_height(band);
     int has = 0;
-    const double scale = GDALGetRasterScale(band, &has);
+    const double scale = g.scale(band, &has);
     if (has) raster.scale = scale;
-    const double offset = GDALGetRasterOffset(band, &has);
+    const double offset = g.offset(band, &has);
     if (has) raster.offset = offset;
-    const double nodata = GDALGetRasterNoDataValue(band, &has);
+    const double nodata = g.nodata(band, &has);
     raster.has_nodata = has != 0;
     raster.nodata = nodata;
     const std::size_t count =
         static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height);
     CPLErr read = CE_None;
-    if (keep_int16 && GDALGetRasterDataType(band) == GDT_Int16) {
+    if (keep_int16 && g.data_type(band) == GDT_Int16) {
         raster.int16_values.resize(count);
-        read = GDALRasterIO(band, GF_Read, 0, 0, raster.width, raster.height,
+        read = g.raster_io(band, GF_Read, 0, 0, raster.width, raster.height,
                             raster.int16_values.data(), raster.width, raster.height, GDT_Int16, 0,
                             0);
     } else {
         // Read as double, then stored as float with no-data values as NaN: the comparison
         // with the no-data value is made on the values as the file holds them.
         std::vector<double> values(count);
-        read = GDALRasterIO(band, GF_Read, 0, 0, raster.width, raster.height, values.data(),
+        read = g.raster_io(band, GF_Read, 0, 0, raster.width, raster.height, values.data(),
                             raster.width, raster.height, GDT_Float64, 0, 0);
         raster.float_values.resize(count);
         for (std::size_t k = 0; k < count; ++k) {
@@ -111,7 +186,7 @@ Raster read_raster(const std::string &path, const char *what, bool keep_int16)
         raster.has_nodata = false;
     }
     if (read != CE_None) {
-        throw file_error(what, path, "cannot be read: " + std::string(CPLGetLastErrorMsg()));
+        throw file_error(what, path, "cannot be read: " + std::string(g.last_error()));
     }
     return raster;
 }
