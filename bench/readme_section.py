@@ -11,7 +11,7 @@ END = "<!-- end of performance table -->"
 
 # The sections whose tables the README shows, by the start of their titles.
 SECTIONS = ("Per-call cost", "This machine's scaling ceiling", "Whole granule", "Whole-line calls",
-            "Python package", "Granule campaigns", "Orbit input")
+            "Python package", "Granule campaigns", "Orbit input", "Terrain-corrected")
 
 
 def tables_of(body):

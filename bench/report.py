@@ -12,6 +12,9 @@ Inputs (all made by scripts/bench in one results folder):
   campaign.json  figures of bench/campaign_bench.py (absent without Dask)
   orbit_cost.txt key=value lines of geonav_orbit_cost: the orbit input per scan line
   orbit.json     figures of bench/orbit_bench.py (absent without pyorbital)
+  terrain.txt    lines of geonav_terrain_bench: per sample against nav_geolocate_line
+  terrain_campaign.json  figures of bench/terrain_campaign_bench.py (absent without
+                 Dask or GDAL)
 The page goes to stdout.  Every scaling figure is judged against its target
 as a fraction of linear scaling, and shown beside it over the machine's
 ceiling at the same thread count.
@@ -20,6 +23,7 @@ import argparse
 import json
 import os
 import platform
+import re
 import sys
 
 SAMPLES_PER_LINE = 1354
@@ -465,6 +469,74 @@ def losses_section(w, py, c, ceiling):
     w("")
 
 
+# Terrain cases of geonav_terrain_bench: name, label, at most this ratio to the line call.
+TERRAIN_CASES = [
+    ("sea", "sea: height 0 everywhere", 1.2),
+    ("mountains", "mountains: synthetic 0–4 km relief at 30'', tiles of 16 cells", 3.0),
+]
+_TERRAIN_LINE = re.compile(r"^(\S+)\s+line call\s+([\d.]+) ns/sample, terrain\s+([\d.]+) "
+                           r"ns/sample, ratio ([\d.]+); status ground ([\d.]+)%")
+
+
+def read_terrain(path):
+    """{case: (line ns, terrain ns, ratio, ground per cent)} of geonav_terrain_bench's lines."""
+    cases = {}
+    if not os.path.exists(path):
+        return cases
+    with open(path) as f:
+        for line in f:
+            m = _TERRAIN_LINE.match(line)
+            if m:
+                cases[m.group(1)] = tuple(float(m.group(i)) for i in range(2, 6))
+    return cases
+
+
+def terrain_section(w, terrain, campaign, misses):
+    """Terrain-corrected geolocation: per sample against nav_geolocate_line, same run, and
+    campaigns with a DEM beside those without."""
+    w("## Terrain-corrected geolocation")
+    w("")
+    if terrain:
+        w("`bench/terrain.cpp`: the benchmark granule (2030 lines × 1354 samples) with "
+          "`nav_terrain_line` beside `nav_geolocate_line` in the same run, on one core, the "
+          "median of five passes, over a 30'' grid covering the swath.")
+        w("")
+        w("| ground | line call, ns/sample | terrain, ns/sample | ratio | target | holds | "
+          "on the ground |")
+        w("|---|---:|---:|---:|---:|---|---:|")
+        for name, label, target in TERRAIN_CASES:
+            if name not in terrain:
+                continue
+            line_ns, terrain_ns, r, ground = terrain[name]
+            holds = r <= target
+            w(f"| {label} | {fmt(line_ns)} | {fmt(terrain_ns)} | {fmt(r, 2)} | "
+              f"≤ {target:g} | {'yes' if holds else 'no'} | {fmt(ground, 1)} % |")
+            if not holds:
+                misses.append((f"terrain over the {name}, time per sample / the line call's",
+                               fmt(r, 2), f"at most {target:g}", ""))
+        w("")
+    else:
+        w("Per-sample figures not measured (geonav_terrain_bench missing).")
+        w("")
+    if campaign:
+        w(f"`bench/terrain_campaign_bench.py`: {campaign['granules']} granules of "
+          f"{campaign['lines']} × {campaign['samples']} samples on a LocalCluster of "
+          f"{campaign['workers']} worker processes (one thread each), on the ellipsoid and with "
+          f"`--dem` a 30'' GeoTIFF of the same relief ({campaign['grid'][0]} × "
+          f"{campaign['grid'][1]} int16 cells), best of the repeats.")
+        w("")
+        w("| campaign: ground | seconds | granules/s | time / ellipsoid's |")
+        w("|---|---:|---:|---:|")
+        for row in campaign["rows"]:
+            w(f"| {row['ground']} | {fmt(row['seconds'], 2)} | "
+              f"{fmt(row['granules_per_second'], 2)} | {fmt(row['ratio'], 2)} |")
+        w("")
+    else:
+        w("Campaigns with `--dem` not measured (the package, distributed, netCDF4, xarray or "
+          "GDAL missing).")
+        w("")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--results", required=True)
@@ -482,6 +554,8 @@ def main():
     campaign = read_json(os.path.join(a.results, "campaign.json"))
     orbit_cost = read_keys(os.path.join(a.results, "orbit_cost.txt"))
     orbit = read_json(os.path.join(a.results, "orbit.json"))
+    terrain = read_terrain(os.path.join(a.results, "terrain.txt"))
+    terrain_campaign = read_json(os.path.join(a.results, "terrain_campaign.json"))
 
     out = []
     w = out.append
@@ -690,6 +764,7 @@ def main():
     orbit_section(w, orbit_cost, orbit, line_failures)
     if python or campaign:
         losses_section(w, python, campaign, ceiling)
+    terrain_section(w, terrain, terrain_campaign, line_failures)
     if failures or line_failures:
         w("## Targets not met")
         w("")

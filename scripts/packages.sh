@@ -27,6 +27,8 @@ GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-psutil
     python3-gdal proj-data python3-pyproj
     python3-pandas)
+# The tool's locate --dem reads DEM files with GDAL's C API.
+GEONAV_TEST_PACKAGES+=(libgdal-dev)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)

@@ -43,6 +43,28 @@ extern const std::array<OutputVariable, kOutputCount> kLocationOutputs;
 // Where a geolocation writes: output v of sample k at out[v][k].
 using LocationOut = std::array<float *, kOutputCount>;
 
+// The outputs a terrain-corrected geolocation adds to the six, in order.
+enum TerrainOutput : int {
+    kHeight,  // metres above the ellipsoid of the terrain point
+    kStatus,  // what the search found (one of kTerrainStatusFlags)
+    kTerrainOutputCount
+};
+
+// The table of the terrain outputs, indexed by TerrainOutput (the same
+// columns as kLocationOutputs; the status is stored as int8, whose fill
+// value is one no sample takes, for memory only: files hold the status
+// without a fill value).
+extern const std::array<OutputVariable, kTerrainOutputCount> kTerrainOutputs;
+
+// One value of the status and its CF flag meaning (a single word).
+struct StatusFlag {
+    int value;
+    const char *meaning;
+};
+
+// The status values, in increasing order, with their meanings.
+extern const std::array<StatusFlag, 5> kTerrainStatusFlags;
+
 }  // namespace geonav_frontend
 
 #endif

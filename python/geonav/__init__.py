@@ -76,6 +76,7 @@ from ._time import TimeLike
 from .dates import Date, YearDay, YearDaySeconds, jd, jddate, jdate, year_day_seconds
 from .navigation import Angles, Location, Orientation, locate, orientation, position, view_angles
 from .solar import SunVector, sun_angles, sun_vector
+from .terrain import Dem, TerrainLocation
 
 if TYPE_CHECKING:
     from .campaign import geolocate_files
@@ -84,6 +85,8 @@ __all__ = [
     "Location",
     "Orientation",
     "Angles",
+    "TerrainLocation",
+    "Dem",
     "SunVector",
     "YearDay",
     "Date",

@@ -6,6 +6,7 @@
                                 [--chunk-lines N] [--format netcdf|zarr] [--overwrite]
                                 [--task-timeout SECONDS]
                                 [--connect-timeout SECONDS] [--dashboard ADDRESS]
+                                [--dem FILE [--geoid FILE]]
 
 Exit status: 0 when everything was done, 1 when a granule failed (the others are still done),
 2 for a command line or an output directory that cannot be used, 130 when interrupted (the
@@ -118,6 +119,13 @@ def _parser():
     locate.add_argument("--dashboard", metavar="ADDRESS",
                         help="serve the local cluster's dashboard at HOST:PORT (default: no "
                              "HTTP server)")
+    locate.add_argument("--dem", metavar="FILE",
+                        help="geolocate on the terrain of this longitude/latitude raster of "
+                             "heights in metres (any file GDAL reads); the outputs gain height "
+                             "and status")
+    locate.add_argument("--geoid", metavar="FILE",
+                        help="the DEM's heights are above this geoid grid (such as "
+                             "/usr/share/proj/egm96_15.gtx), not above the ellipsoid")
     return parser
 
 
@@ -157,6 +165,10 @@ def _geolocate(args):
         print("geonav geolocate: --dashboard is for the local cluster, not with --scheduler",
               file=sys.stderr)
         return 2
+    if args.geoid is not None and args.dem is None:
+        print("geonav geolocate: --geoid is for the heights of a DEM: give --dem too",
+              file=sys.stderr)
+        return 2
     if args.scheduler is not None:
         print(f"geonav geolocate: connecting to the scheduler at {args.scheduler} "
               f"(giving up after {args.connect_timeout:g} s)", file=sys.stderr, flush=True)
@@ -165,7 +177,8 @@ def _geolocate(args):
                                  workers=args.workers, chunk_lines=args.chunk_lines,
                                  overwrite=args.overwrite, task_timeout=args.task_timeout,
                                  connect_timeout=args.connect_timeout, dashboard=args.dashboard,
-                                 output_format=args.format)
+                                 output_format=args.format,
+                                 dem=args.dem, geoid=args.geoid)
     except ValueError as exc:
         print(f"geonav geolocate: {exc}", file=sys.stderr)
         return 2

@@ -12,15 +12,16 @@ it, and outputs are filled by name.
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Dict, Tuple, TypeVar
+from typing import Dict, List, Tuple, TypeVar
 
 import numpy as np
 import numpy.typing as npt
 
 from . import _core
 
-__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "GROUND_COORDINATES", "location_output",
-           "markdown_table", "compass", "compass_outputs", "F32Array", "F64Array", "I32Array"]
+__all__ = ["OutputVariable", "LOCATION_OUTPUTS", "TERRAIN_OUTPUTS", "TERRAIN_STATUS_FLAGS",
+           "GROUND_COORDINATES", "location_output", "markdown_table", "compass",
+           "compass_outputs", "F32Array", "F64Array", "I32Array"]
 
 # The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
 F32Array = npt.NDArray[np.float32]
@@ -42,6 +43,16 @@ class OutputVariable:
     dtype: np.dtype
     # Clockwise from north (the tool prints it 0..360).
     azimuth: bool
+    # A flag variable's values and their meanings (the terrain status); empty otherwise.
+    flag_values: Tuple[int, ...] = ()
+    flag_meanings: Tuple[str, ...] = ()
+
+    def flag_attributes(self) -> Dict[str, object]:
+        """CF ``flag_values`` and ``flag_meanings`` of a flag variable (none for others)."""
+        if not self.flag_values:
+            return {}
+        return {"flag_values": np.asarray(self.flag_values, dtype=self.dtype),
+                "flag_meanings": " ".join(self.flag_meanings)}
 
     @property
     def ground_coordinate(self) -> bool:
@@ -62,6 +73,7 @@ class OutputVariable:
         }
         if not self.ground_coordinate:
             attributes["coordinates"] = " ".join(GROUND_COORDINATES + line_coordinates)
+        attributes.update(self.flag_attributes())
         return attributes
 
 
@@ -69,17 +81,27 @@ class OutputVariable:
 GROUND_COORDINATES = ("longitude", "latitude")
 
 
-def _read_table() -> Tuple[OutputVariable, ...]:
+def _read_table(rows: List[Tuple[str, str, str, str, str, float, float, float, str, bool]],
+                flags: Dict[str, List[Tuple[int, str]]]) -> Tuple[OutputVariable, ...]:
     return tuple(
         OutputVariable(name=name, field=field, standard_name=standard_name, long_name=long_name,
                        units=units, valid_range=(low, high), fill_value=fill,
-                       dtype=np.dtype(dtype), azimuth=azimuth)
+                       dtype=np.dtype(dtype), azimuth=azimuth,
+                       flag_values=tuple(value for value, _ in flags.get(name, ())),
+                       flag_meanings=tuple(meaning for _, meaning in flags.get(name, ())))
         for (name, field, standard_name, long_name, units, low, high, fill, dtype, azimuth)
-        in _core.location_outputs())
+        in rows)
 
 
-LOCATION_OUTPUTS: Tuple[OutputVariable, ...] = _read_table()
-_BY_NAME = {variable.name: variable for variable in LOCATION_OUTPUTS}
+LOCATION_OUTPUTS: Tuple[OutputVariable, ...] = _read_table(_core.location_outputs(), {})
+#: What a terrain-corrected geolocation adds to the six: the terrain point's height and the
+#: status of its search (a CF flag variable, with the values and meanings of
+#: :data:`TERRAIN_STATUS_FLAGS`).
+TERRAIN_STATUS_FLAGS: Tuple[Tuple[int, str], ...] = tuple(
+    (int(value), str(meaning)) for value, meaning in _core.terrain_status_flags())
+TERRAIN_OUTPUTS: Tuple[OutputVariable, ...] = _read_table(
+    _core.terrain_outputs(), {"status": list(TERRAIN_STATUS_FLAGS)})
+_BY_NAME = {variable.name: variable for variable in LOCATION_OUTPUTS + TERRAIN_OUTPUTS}
 
 
 def location_output(name: str) -> OutputVariable:
@@ -117,16 +139,17 @@ def _number(value: float) -> str:
     return f"{value:g}"
 
 
-def markdown_table() -> str:
-    """The table of outputs as the documentation shows it (Markdown, one row per output)."""
+def markdown_table(outputs: Tuple[OutputVariable, ...] = LOCATION_OUTPUTS) -> str:
+    """A table of outputs as the documentation shows it (Markdown, one row per output)."""
     header = ("variable", "`standard_name`", "`long_name`", "`units`", "`valid_range`",
               "`_FillValue`", "type")
     rows = [header]
-    for variable in LOCATION_OUTPUTS:
+    for variable in outputs:
         low, high = variable.valid_range
         rows.append((f"`{variable.name}`", f"`{variable.standard_name}`", variable.long_name,
                      f"`{variable.units}`", f"{_number(low)}, {_number(high)}",
-                     _number(variable.fill_value), variable.dtype.name))
+                     _number(variable.fill_value) if variable.dtype.kind == "f" else "none",
+                     variable.dtype.name))
     widths = [max(len(row[i]) for row in rows) for i in range(len(header))]
 
     def line(cells: Tuple[str, ...]) -> str:

@@ -36,6 +36,15 @@ that cannot be read, is not laid out as documented, is not a regular file, or ta
 the time limit of a granule fails with a message naming the file and the reason; the others
 still complete.
 
+With a DEM (``dem``, and ``geoid`` for heights above the geoid), each block is geolocated with
+``locate(..., dem=)`` on the terrain, and the output gains ``height`` (float32, metres above the
+ellipsoid, ``_FillValue = -99999``) and ``status`` (int8, a CF flag variable with
+``flag_values`` and ``flag_meanings``), from the table of terrain outputs. The DEM is read once
+in the calling process, to refuse a bad file before any work, and once in each worker process:
+the tasks carry its file names, not its heights. The output's global attributes ``geonav_dem``
+and ``geonav_geoid`` name the files, and a finished output made on other ground (or on none)
+is redone, not skipped.
+
 The local cluster's scheduler and workers listen on 127.0.0.1 only, and no HTTP server runs
 unless a dashboard address is given. When :func:`geolocate_files` returns, every process it
 started has ended.
@@ -45,6 +54,7 @@ from __future__ import annotations
 
 import contextlib
 import datetime
+import errno
 import logging
 import os
 import json
@@ -62,9 +72,10 @@ from typing import Any, Dict, List, Optional, Sequence
 import numpy as np
 
 from . import _writers
-from ._schema import GROUND_COORDINATES, LOCATION_OUTPUTS
+from ._schema import GROUND_COORDINATES, LOCATION_OUTPUTS, TERRAIN_OUTPUTS
 from .granules import GranuleError, PathLike, _short, open_granule
 from .navigation import locate
+from .terrain import Dem
 
 _log = logging.getLogger("geonav.campaign")
 
@@ -92,6 +103,9 @@ DEFAULT_CONNECT_TIMEOUT = 30.0
 # The global attributes that mark an output as finished, written last before the rename.
 _MARK_INPUT = "geonav_input"
 _MARK_VERSION = "geonav_version"
+# The global attributes that name the ground of an output made on a DEM.
+_MARK_DEM = "geonav_dem"
+_MARK_GEOID = "geonav_geoid"
 # The fill value of every output (one for all, so that it stays a single number).
 FILL_VALUE = np.float32(LOCATION_OUTPUTS[0].fill_value)
 # zlib level of the outputs (with the shuffle filter): on a full granule level 1 makes files within
@@ -405,12 +419,38 @@ def _read(ds, path, name, part=None):
         raise GranuleError(path, f"cannot read {name}{where}: {_short(exc)}") from exc
 
 
-def _output_dataset(ds, location, history):
+def _outputs(dem):
+    """The output variables of a geolocation: the six, and on a DEM the terrain's two."""
+    return LOCATION_OUTPUTS + (TERRAIN_OUTPUTS if dem is not None else ())
+
+
+def _ground(dem):
+    """The global attributes naming the ground of an output: its DEM's and geoid's files."""
+    if dem is None:
+        return {}
+    path, geoid = dem.files()
+    return {_MARK_DEM: path, _MARK_GEOID: geoid or ""}
+
+
+def _on_other_ground(out_path, dem):
+    """Whether a finished output was made on another DEM (or geoid), or on none, than ``dem``."""
+    import netCDF4
+
+    try:
+        with _hdf5_quiet(), netCDF4.Dataset(out_path, "r") as ds:
+            made = {name: str(ds.getncattr(name)) for name in (_MARK_DEM, _MARK_GEOID)
+                    if name in ds.ncattrs()}
+    except Exception:
+        return True
+    return made != _ground(dem)
+
+
+def _output_dataset(ds, location, history, dem=None):
     import xarray as xr
 
     data = {variable.name: xr.Variable(("y", "x"), location[variable.name],
                                        variable.cf_attributes(("time",)))
-            for variable in LOCATION_OUTPUTS}
+            for variable in _outputs(dem)}
     for name, var in ds.variables.items():
         if name in _INPUT_VARIABLES or name in data or not set(var.dims) <= {"y", "x"}:
             continue
@@ -423,6 +463,7 @@ def _output_dataset(ds, location, history):
     coords.update((name, data.pop(name)) for name in GROUND_COORDINATES)
     attrs = dict(ds.attrs)
     attrs["Conventions"] = "CF-1.8"
+    attrs.update(_ground(dem))
     previous = str(attrs.get("history", "")).strip()
     attrs["history"] = history + ("\n" + previous if previous else "")
     return xr.Dataset(data, coords=coords, attrs=attrs)
@@ -431,7 +472,7 @@ def _output_dataset(ds, location, history):
 def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT_CHUNK_LINES,
                       overwrite: bool = False, history: Optional[str] = None,
                       run: Optional[str] = None, output_format: str = "netcdf",
-                      threads: int = 1) -> Dict[str, Any]:
+                      threads: int = 1, dem: Optional[Dem] = None) -> Dict[str, Any]:
     """Geolocate one granule file into one CF output file (the task of a campaign).
 
     Parameters
@@ -461,6 +502,9 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         Threads of the task: geolocating each block (``locate``'s ``workers``) and compressing
         the output's chunks (any number gives the same output; 0: one thread, and the netCDF
         library writes every chunk itself).
+    dem : geonav.Dem, optional
+        Geolocate on this ground (a Dem read from files, :meth:`geonav.Dem.from_file`): the
+        output gains ``height`` and ``status``. An output finished on other ground is redone.
 
     Returns
     -------
@@ -484,6 +528,8 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
     try:
         if not overwrite:
             existing = _existing_output(input_path, out_path)
+            if existing == "done" and _on_other_ground(out_path, dem):
+                existing = "older"
             if existing == "done":
                 record["status"] = "skipped"
                 return record
@@ -499,8 +545,10 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
             view = _read(ds, input_path, "view")
             record["read_seconds"] += _time.perf_counter() - started
             # Filled by name, block by block; NaN (the fill value in the file) until then.
-            location = {variable.name: np.full((lines, samples), np.nan, dtype=variable.dtype)
-                        for variable in LOCATION_OUTPUTS}
+            location = {variable.name: np.full((lines, samples), np.nan if
+                                               variable.dtype.kind == "f" else
+                                               variable.fill_value, dtype=variable.dtype)
+                        for variable in _outputs(dem)}
             for first in range(0, lines, chunk_lines):
                 block = slice(first, min(first + chunk_lines, lines))
                 started = _time.perf_counter()
@@ -511,22 +559,24 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
                     raise GranuleError(input_path, f"time is missing at line {bad}")
                 record["read_seconds"] += _time.perf_counter() - started
                 started = _time.perf_counter()
-                result = locate(state[1], state[2], state[3], view, time=state[0],
+                result = locate(state[1], state[2], state[3], view, time=state[0], dem=dem,
                                 workers=max(threads, 1))
-                for variable in LOCATION_OUTPUTS:
+                for variable in _outputs(dem):
                     location[variable.name][block] = getattr(result, variable.field)
                 record["compute_seconds"] += _time.perf_counter() - started
             started = _time.perf_counter()
-            output = _output_dataset(ds, location, history)
+            output = _output_dataset(ds, location, history, dem)
         finally:
             ds.close()
         chunks = (min(chunk_lines, lines), samples)
         encoding = {
             variable.name: {"dtype": variable.dtype.name, "zlib": True,
                             "complevel": _COMPRESSION_LEVEL, "shuffle": True,
-                            "_FillValue": variable.dtype.type(variable.fill_value),
+                            # A flag variable is given everywhere: it has no fill value.
+                            "_FillValue": variable.dtype.type(variable.fill_value)
+                            if variable.dtype.kind == "f" else None,
                             "chunksizes": chunks}
-            for variable in LOCATION_OUTPUTS
+            for variable in _outputs(dem)
         }
         partial = _temporary_path(out_path, run)
         _write_output(output, partial, encoding, input_path, out_path, output_format, threads)
@@ -637,7 +687,8 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                     task_timeout: Optional[float] = DEFAULT_TASK_TIMEOUT,
                     connect_timeout: float = DEFAULT_CONNECT_TIMEOUT,
                     dashboard: Optional[str] = None, output_format: str = "netcdf",
-                    threads_per_task: Optional[int] = None) -> CampaignResult:
+                    threads_per_task: Optional[int] = None, dem: Optional[PathLike] = None,
+                    geoid: Optional[PathLike] = None) -> CampaignResult:
     """Geolocate granule files on a Dask cluster, one CF output file per granule.
 
     Parameters
@@ -679,6 +730,14 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
         cluster the cores shared among its workers, :func:`task_threads`; on a scheduler or
         client of your own, 1, as its workers' threads already take the cores). 0: one thread,
         the netCDF library compressing and writing every chunk itself.
+    dem : str or os.PathLike, optional
+        A longitude/latitude raster of ground heights that GDAL reads (metres above the
+        ellipsoid, or above the geoid with ``geoid``): geolocate on the terrain, the outputs
+        gaining ``height`` and ``status``. Read here first (a bad file is refused before any
+        work), then once by each worker, which must see the same file.
+    geoid : str or os.PathLike, optional
+        The geoid undulation grid of the DEM's heights (such as
+        ``/usr/share/proj/egm96_15.gtx``); only with ``dem``.
 
     Returns
     -------
@@ -690,9 +749,11 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     ValueError
         For arguments that cannot make a campaign (no inputs, two inputs with one output name,
         an output name that is an input, ``workers`` or ``chunk_lines`` below 1, time limits
-        not above 0, both ``scheduler`` and ``workers``, a dashboard with a scheduler).
+        not above 0, both ``scheduler`` and ``workers``, a dashboard with a scheduler, a geoid
+        without a DEM, a DEM or geoid file that GDAL cannot read as a longitude/latitude grid).
     OSError
-        When the output directory cannot be made or written.
+        When the output directory cannot be made or written, or the DEM or geoid file does not
+        exist.
     ConnectionError
         When the scheduler cannot be reached within ``connect_timeout``.
     TimeoutError
@@ -719,6 +780,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     _check_format(output_format)
     if threads_per_task is not None and threads_per_task < 0:
         raise ValueError(f"threads_per_task must be at least 0, got {threads_per_task}")
+    ground = _open_dem(dem, geoid)
     out_dir = os.path.abspath(os.fspath(out_dir))
     outputs = [output_path(p, out_dir, output_format) for p in inputs]
     seen: Dict[str, PathLike] = {}
@@ -768,7 +830,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
             future = client.submit(
                 geolocate_granule, source, target, chunk_lines, overwrite, history, run,
                 output_format, threads,
-                key=f"geonav-granule-{run}-{index}",
+                dem=ground, key=f"geonav-granule-{run}-{index}",
             )
             futures[future] = index
         records: List[Any] = [None] * len(inputs)
@@ -807,6 +869,20 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
             _remove_partial_files(out_dir, outputs, run)
             interrupted.restore()
     return CampaignResult(records, seconds)
+
+
+def _open_dem(dem, geoid):
+    """The campaign's ground, read once here so that a bad file stops it before any work."""
+    if dem is None:
+        if geoid is not None:
+            raise ValueError("a geoid is for the heights of a DEM: give the DEM too")
+        return None
+    try:
+        return Dem.from_file(dem, geoid=geoid)
+    except FileNotFoundError as exc:
+        raise FileNotFoundError(errno.ENOENT, str(exc)) from None
+    except ImportError as exc:
+        raise ValueError(str(exc)) from None
 
 
 class _Interrupts:

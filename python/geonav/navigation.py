@@ -2,18 +2,20 @@
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, NamedTuple, Optional, Tuple
+from typing import TYPE_CHECKING, NamedTuple, Optional, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
 from . import _dispatch as _d
-from ._schema import LOCATION_OUTPUTS, F32Array, compass, compass_outputs, location_output
+from ._schema import (LOCATION_OUTPUTS, TERRAIN_OUTPUTS, F32Array, compass, compass_outputs,
+                      location_output)
 from ._time import Split, TimeLike
+from .terrain import Dem, TerrainLocation
 
-__all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
-           "view_angles"]
+__all__ = ["Location", "TerrainLocation", "Orientation", "Angles", "locate", "orientation",
+           "position", "view_angles"]
 
 # The fields of Location are the table of outputs' (its ``field`` column, in order): built from
 # the table at run time, written out for type checkers (the tests hold the two together).
@@ -108,9 +110,56 @@ FAST_LOCATE = _d.with_outputs_in(LOCATE, "locate", _fast_locate_with_sun, np.flo
 FAST_LOCATE_TIME = _d.with_outputs_in(LOCATE_TIME, "locate", _fast_locate_with_time, np.float64)
 
 
+def _locate_terrain_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                             view: np.ndarray, sun: np.ndarray, *,
+                             dem: Dem) -> Tuple[np.ndarray, ...]:
+    rows, per_line = _views(view)
+    return compass_outputs(_core.locate_terrain(dem._core, sun, pos, vel, attitude, rows,
+                                                per_line))
+
+
+def _locate_terrain_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                              view: np.ndarray, time: Split, *,
+                              dem: Dem) -> Tuple[np.ndarray, ...]:
+    # The Sun of each line as locate's own: l_sun_ from an empty nutation cache.
+    sun, _ = _core.sun_vector_float(time.year, time.day, time.seconds, False)
+    return _locate_terrain_with_sun(pos, vel, attitude, view,
+                                    np.ascontiguousarray(sun, dtype=np.float32), dem=dem)
+
+
+def _terrain_out(variable) -> _d.Out:
+    """A terrain output of the table, its flags among its attributes (xarray)."""
+    described = _d.table_out(variable, ("sample",))
+    attrs = dict(described.attrs)
+    attrs.update(variable.flag_attributes())
+    return _d.Out(described.name, described.core_dims, attrs, described.dtype)
+
+
+_TERRAIN_OUTPUTS = _LOCATION_OUTPUTS + tuple(_terrain_out(v) for v in TERRAIN_OUTPUTS)
+LOCATE_TERRAIN = _d.Routine("locate", _STATE + (_d.vector("sun"),), _TERRAIN_OUTPUTS,
+                            _locate_terrain_with_sun, TerrainLocation)
+LOCATE_TERRAIN_TIME = _d.Routine("locate", _STATE + (_d.scalar("time", _d.TIME),),
+                                 _TERRAIN_OUTPUTS, _locate_terrain_with_time, TerrainLocation)
+
+
+@overload
 def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
            sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
-           exact: bool = True, workers: Optional[int] = None) -> Location:
+           exact: bool = True, workers: Optional[int] = None,
+           dem: None = None) -> Location: ...
+
+
+@overload
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
+           exact: bool = True, workers: Optional[int] = None,
+           dem: Dem) -> TerrainLocation: ...
+
+
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+           sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
+           exact: bool = True, workers: Optional[int] = None,
+           dem: Optional[Dem] = None) -> Union[Location, TerrainLocation]:
     """Geolocate scan lines of samples: ground point, solar and sensor angles.
 
     Once per line the orientation of ``nav_gd_orient``, then per sample the
@@ -147,7 +196,8 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         with the system libm (measured: about 1e-13 degree; the Sun of
         ``time`` within 0.1 arc second); it differs from the exact path by
         the exact path's own float32 rounding, a few 1e-5 degree.  The same
-        inputs give the same bits on any CPU, for any ``workers``.
+        inputs give the same bits on any CPU, for any ``workers``.  Not with
+        ``dem``.
     workers : int, keyword only
         Threads of this call, each geolocating its own block of lines with
         the interpreter lock released: ``None`` or 1 (the default) runs on
@@ -156,7 +206,8 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         per core are not multiplied; n > 1 uses n threads, -1 every core
         this process may run on (-2 all but one).  The results are the
         same, bit for bit, for any number.  On a dask input it applies to
-        each block.
+        each block.  With ``dem``, the terrain search runs on the calling
+        thread (one per dask block).
 
     With dask inputs, one task per block makes the six outputs (each field
     is a lazy slice of it), in the caller's chunks.  ``dask.compute`` copies
@@ -164,6 +215,12 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
     them as blocks, ``dask.array.store(list(location), targets, lock=False)``
     writes each block into arrays of your own (numpy or zarr) from the
     workers' threads.
+    dem : geonav.Dem, keyword only
+        The ground (:class:`geonav.terrain.Dem`): each sample is then
+        placed where its line of sight first meets the ground, and the
+        angles are those at that point (zeniths against the ellipsoid
+        normal there).  It travels to dask workers cheaply: a Dem read
+        from files as the files' names, read once per worker process.
 
     Returns
     -------
@@ -177,13 +234,23 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         line of sight does not meet the Earth in front of the sensor is NaN
         in every output, and a line whose position lies inside the ellipsoid is
         NaN throughout.  float64 with ``exact=False``.
+    TerrainLocation
+        With ``dem``: the six fields at the terrain point, ``height``
+        (float32, metres above the ellipsoid; 0 where the DEM has no data,
+        NaN for a miss) and ``status`` (int8: ``geonav.terrain.GROUND``,
+        ``NO_DATA``, ``OCCLUDED``, ``LIMITS``, ``MISS``; the MISS samples are
+        NaN in the seven values).  Without data, or when the search reaches
+        its limits, the six are the ellipsoid point's.  As DataArrays the
+        outputs carry their CF attributes, the status its ``flag_values``
+        and ``flag_meanings``.
 
     Raises
     ------
     TypeError
         Complex, bool, object or string inputs; a ``time`` that is not a
         datetime; neither or both of ``sun`` and ``time``; an ``exact``
-        that is not a bool or a ``workers`` that is not an integer.
+        that is not a bool or a ``workers`` that is not an integer; a
+        ``dem`` that is not a Dem.
     ValueError
         A wrong core axis, leading shapes that do not broadcast, a time
         outside the years 1901 to 2100, or a dask array of unknown chunk
@@ -191,6 +258,15 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
     """
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")
+    if dem is not None:
+        if not isinstance(dem, Dem):
+            raise TypeError(f"locate: dem must be a geonav Dem, got {type(dem).__name__}")
+        if not _d.exact("locate", exact):
+            raise ValueError("locate: the fast mode (exact=False) has no terrain correction; "
+                             "drop dem= or exact=False")
+        if sun is not None:
+            return _d.apply(LOCATE_TERRAIN, pos, vel, attitude, view, sun, dem=dem)
+        return _d.apply(LOCATE_TERRAIN_TIME, pos, vel, attitude, view, time, dem=dem)
     threads = _d.workers("locate", workers)
     if sun is not None:
         routine = LOCATE if _d.exact("locate", exact) else FAST_LOCATE

@@ -191,6 +191,20 @@ class Dem:
             raise ValueError(f"Dem: {error}") from None
         self.shape: Tuple[int, int] = (int(heights.shape[0]), int(heights.shape[1]))
         self.transform: Tuple[float, ...] = tuple(float(v) for v in transform)
+        # What rebuilds it in another process (see __reduce__): the arrays as given, or, for a
+        # Dem read from files, the files themselves.
+        self._arrays = (heights, self.transform, float(scale), float(offset),
+                        None if nodata is None else float(nodata), geoid, int(tile))
+        self._files: Optional[Tuple[str, Optional[str], int, Tuple[Any, ...]]] = None
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        """Pickles cheaply for dask workers: a Dem read from files travels as the files' paths
+        (with their sizes and times, checked on arrival) and is read once per process, however
+        many tasks carry it; a Dem made from arrays travels with its arrays."""
+        if self._files is not None:
+            return (_from_files_once, self._files)
+        heights, transform, scale, offset, nodata, geoid, tile = self._arrays
+        return (_from_arrays, (heights, transform, scale, offset, nodata, geoid, tile))
 
     @classmethod
     def from_array(cls, values: ArrayLike, transform: Sequence[float], *, scale: float = 1.0,
@@ -219,8 +233,22 @@ class Dem:
         """
         values, transform, scale, offset, nodata = _read_raster(path, "DEM")
         stored, nodata = _as_stored(values, nodata)
-        return cls(stored, transform, scale=scale, offset=offset, nodata=nodata, geoid=geoid,
-                   tile=tile)
+        dem = cls(stored, transform, scale=scale, offset=offset, nodata=nodata, geoid=geoid,
+                  tile=tile)
+        if geoid is None or isinstance(geoid, (str, os.PathLike)):
+            files = [os.path.abspath(os.fspath(path))]
+            if geoid is not None:
+                files.append(os.path.abspath(os.fspath(geoid)))
+            dem._files = (files[0], files[1] if geoid is not None else None, int(tile),
+                          _signature(files))
+        return dem
+
+    def files(self) -> Tuple[str, Optional[str]]:
+        """The absolute paths of the DEM's file and its geoid's (None without one) of a Dem
+        read from files; ValueError for a Dem made from arrays."""
+        if self._files is None:
+            raise ValueError("Dem: this Dem was made from arrays, not read from files")
+        return self._files[0], self._files[1]
 
     @property
     def min_height(self) -> float:
@@ -241,6 +269,46 @@ class Dem:
         out = self._core.height(np.ascontiguousarray(x).ravel(),
                                 np.ascontiguousarray(y).ravel())
         return out.reshape(x.shape)
+
+
+def _signature(paths: Sequence[str]) -> Tuple[Any, ...]:
+    """Size and modification time of each file: what tells a changed file from the one read."""
+    stats = [os.stat(path) for path in paths]
+    return tuple((stat.st_size, stat.st_mtime_ns) for stat in stats)
+
+
+def _from_arrays(heights: np.ndarray, transform: Sequence[float], scale: float, offset: float,
+                 nodata: Optional[float], geoid: Optional[GridLike], tile: int) -> Dem:
+    return Dem(heights, transform, scale=scale, offset=offset, nodata=nodata, geoid=geoid,
+               tile=tile)
+
+
+# The Dems read from files in this process, by their files, their tile and the files'
+# signatures: a worker that receives the same Dem with many tasks reads its files once.
+_READ_ONCE: "dict[Tuple[Any, ...], Dem]" = {}
+_READ_ONCE_KEPT = 4
+
+
+def _from_files_once(path: str, geoid: Optional[str], tile: int,
+                     signature: Tuple[Any, ...]) -> Dem:
+    key = (path, geoid, tile, signature)
+    dem = _READ_ONCE.get(key)
+    if dem is not None:
+        return dem
+    files = [path] if geoid is None else [path, geoid]
+    try:
+        now = _signature(files)
+    except OSError as error:
+        raise FileNotFoundError(f"Dem: {error.filename!r} cannot be read here: "
+                                f"{error.strerror}") from None
+    if now != signature:
+        raise ValueError(f"Dem: {' or '.join(repr(f) for f in files)} changed since the Dem "
+                         "was read from it")
+    dem = Dem.from_file(path, geoid=geoid, tile=tile)
+    while len(_READ_ONCE) >= _READ_ONCE_KEPT:
+        _READ_ONCE.pop(next(iter(_READ_ONCE)))
+    _READ_ONCE[key] = dem
+    return dem
 
 
 def _rows(value: ArrayLike, name: str) -> np.ndarray:

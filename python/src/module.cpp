@@ -427,6 +427,27 @@ py::list location_outputs()
     return table;
 }
 
+// The table of the terrain outputs (height, status), as location_outputs.
+py::list terrain_outputs()
+{
+    py::list table;
+    for (const geonav_frontend::OutputVariable &v : geonav_frontend::kTerrainOutputs) {
+        table.append(py::make_tuple(v.name, v.field, v.standard_name, v.long_name, v.units,
+                                    v.valid_min, v.valid_max, v.fill_value, v.dtype, v.azimuth));
+    }
+    return table;
+}
+
+// The terrain status values and their flag meanings, (value, meaning) each.
+py::list terrain_status_flags()
+{
+    py::list flags;
+    for (const geonav_frontend::StatusFlag &f : geonav_frontend::kTerrainStatusFlags) {
+        flags.append(py::make_tuple(f.value, f.meaning));
+    }
+    return flags;
+}
+
 // Earth-fixed states (n x 3 each, km and km/s) of the demo orbit `offsets`
 // seconds after its descending node, crossed at node_longitude degrees east.
 py::tuple demo_orbit_states(const CArray<double> &offsets, double node_longitude)
@@ -494,6 +515,8 @@ PYBIND11_MODULE(_core, m)
     m.def("jdate", &year_and_day, py::arg("jday"));
     m.def("jddate", &calendar_date, py::arg("jday"));
     m.def("location_outputs", &location_outputs);
+    m.def("terrain_outputs", &terrain_outputs);
+    m.def("terrain_status_flags", &terrain_status_flags);
     m.def("demo_orbit_states", &demo_orbit_states, py::arg("offsets"), py::arg("node_longitude"));
     m.def("demo_view_vectors", &demo_view_vectors, py::arg("samples"));
     m.def("demo_node_longitude", &geonav_frontend::demo_node_longitude, py::arg("year"),

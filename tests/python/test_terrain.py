@@ -193,6 +193,10 @@ def test_readme_terrain_example_prints_its_documented_output():
     section = text.split("\n### Terrain-corrected geolocation\n", 1)[1].split("\n### ", 1)[0]
     match = re.search(r"```python\n(.*?)```\n+Output:\n+```text\n(.*?)```", section, re.S)
     assert match, "the README's terrain section has no example followed by its output"
+    assert re.search(r"geonav\.locate\([^)]*\bdem=dem\)", match.group(1)), (
+        "the README's terrain example does not use geonav.locate(..., dem=)")
+    assert "](docs/terrain.png)" in section
+    assert os.path.exists(os.path.join(SOURCE, "docs", "terrain.png"))
     run = subprocess.run([sys.executable, "-c", match.group(1)], capture_output=True, text=True,
                          timeout=120, cwd=SOURCE, env=dict(os.environ))
     assert run.returncode == 0, run.stderr

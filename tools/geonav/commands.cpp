@@ -2,9 +2,12 @@
 #include "commands.h"
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "dem_file.h"
 #include "demo/demo.h"
 #include "format.h"
 #include "geonav.h"
@@ -205,6 +208,21 @@ int run_locate(const ParsedOptions &options)
     } catch (const LineError &error) {
         throw UsageError("options --pos and --vel: " + error.reason());
     }
+    // The ground, read once for all the records.
+    std::unique_ptr<DemFile> ground;
+    if (options.has("--geoid") && !options.has("--dem")) {
+        throw UsageError("option --geoid is for the heights of a DEM: give --dem too");
+    }
+    if (options.has("--dem")) {
+        try {
+            ground = std::make_unique<DemFile>(options.value("--dem"),
+                                               options.has("--geoid") ? options.value("--geoid")
+                                                                      : std::string());
+        } catch (const std::runtime_error &error) {
+            throw UsageError(std::string("option --dem: ") + error.what());
+        }
+        scene.dem = &ground->dem();
+    }
     return run_records(options, [&scene, precision](std::string_view r) {
         return locate_record(scene, r, precision);
     });
@@ -240,6 +258,22 @@ int run_demo_command(const ParsedOptions &options)
     return out.finish() ? status : 1;
 }
 
+// The options of locate: --dem and --geoid only in a tool built with GDAL.
+std::vector<OptionDef> locate_options(const OptionDef &precision, const OptionDef &input)
+{
+    std::vector<OptionDef> options = {{"--pos", nullptr, "three numbers X,Y,Z", true},
+                                      {"--vel", nullptr, "three numbers VX,VY,VZ", true},
+                                      {"--time", nullptr, "a time", true},
+                                      {"--att", nullptr, "three numbers R,P,Y", true},
+                                      precision,
+                                      input};
+    if (dem_files_supported()) {
+        options.push_back({"--dem", nullptr, "a file", false});
+        options.push_back({"--geoid", nullptr, "a file", false});
+    }
+    return options;
+}
+
 struct Command {
     const char *name;
     Runner run;
@@ -256,13 +290,7 @@ const std::vector<Command> &commands()
         {"sunvec", run_sunvec, {precision, input}},
         {"pos", run_pos, {precision, input}},
         {"look", run_look, {precision, input}},
-        {"locate", run_locate,
-         {{"--pos", nullptr, "three numbers X,Y,Z", true},
-          {"--vel", nullptr, "three numbers VX,VY,VZ", true},
-          {"--time", nullptr, "a time", true},
-          {"--att", nullptr, "three numbers R,P,Y", true},
-          precision,
-          input}},
+        {"locate", run_locate, locate_options(precision, input)},
         {"ecef", run_ecef,
          {{"--dut1", nullptr, "a number", true},
           {"--xp", nullptr, "a number", true},

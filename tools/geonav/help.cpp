@@ -4,6 +4,8 @@
 // (man_page.cpp), so the help and the page cannot disagree.
 #include "help.h"
 
+#include "dem_file.h"
+
 namespace geonav_cli {
 
 namespace {
@@ -90,21 +92,20 @@ const char *const kLookHelp =
 
 const char *const kLocateHelp =
     "usage: geonav locate --pos X,Y,Z --vel VX,VY,VZ --time TIME [--att R,P,Y]\n"
-    "                     [-p N] [--input-string TEXT] < RECORDS\n"
+    "%DEMUSAGE%"
     "Geolocates view vectors (l_sun_r, nav_gd_orient once, nav_get_geonav per line).\n"
     "  --pos X,Y,Z     spacecraft position, km, Earth-fixed, outside the ellipsoid\n"
     "  --vel VX,VY,VZ  spacecraft velocity, km/s, Earth-fixed (rotating frame)\n"
     "  --time TIME     2024-03-20T12:00:00Z, or YEAR,DOY,SECONDS\n"
     "  --att R,P,Y     attitude angles about x, y, z, degrees (default 0,0,0)\n"
+    "%DEM%"
     "Input line:   U0 U1 U2  view vector, sensor frame (at zero attitude x along the\n"
     "              flight, y to its right, z to the nadir; any non-zero length)\n"
     "Output line:  LON LAT SOLAR_ZENITH SOLAR_AZIMUTH SENSOR_ZENITH SENSOR_AZIMUTH\n"
-    "  degrees; azimuths 0..360 clockwise from north; all six nan when the line\n"
-    "  of sight misses the Earth or meets it only behind the sensor.\n"
+    "%OUTPUT%"
     "%OPTIONS%"
     "Example:\n"
-    "  $ geonav locate --pos 7000,0,0 --vel 0,7.5,0 --time 2000-01-01T12:00:00Z \\\n"
-    "      --input-string \"0 0 1\"\n"
+    "  $ echo 0 0 1 | geonav locate --pos 7000,0,0 --vel 0,7.5,0 --time 2000,1,43200\n"
     "  0.0000 0.0000 23.0465 178.0717 0.0000 0.0000\n";
 
 const char *const kEcefHelp =
@@ -186,6 +187,19 @@ void replace(std::string &text, const std::string &key, const std::string &value
     if (at != std::string::npos) text.replace(at, key.size(), value);
 }
 
+// The terrain part of locate's help, in a tool built with GDAL (which reads the DEM).
+const char *const kPlainUsage = "                     [-p N] [--input-string TEXT] < RECORDS\n";
+const char *const kDemUsage =
+    "         [--dem FILE [--geoid FILE]] [-p N] [--input-string TEXT] < RECORDS\n";
+const char *const kDemHelp =
+    "  --dem FILE      on the ground of a lon/lat DEM, m (GDAL); --geoid FILE: geoid\n";
+const char *const kPlainOutput =
+    "  degrees, azimuths 0..360 clockwise from north; all six nan when the line\n"
+    "  of sight misses the Earth or meets it only behind the sensor.\n";
+const char *const kDemOutput =
+    "  [HEIGHT STATUS]  degrees, azimuths 0..360 from north; with --dem the height,\n"
+    "  m, and 0 ground 1 no data 2 hidden 3 limits 4 miss; nan: no Earth in view.\n";
+
 // A line command's help with the time forms and the options block put in; `precision` says
 // whether the command takes -p.
 std::string expanded(const char *text, bool precision)
@@ -237,7 +251,13 @@ std::string command_help(std::string_view command)
     if (command == "sunvec") return expanded(kSunvecHelp, true);
     if (command == "pos") return expanded(kPosHelp, true);
     if (command == "look") return expanded(kLookHelp, true);
-    if (command == "locate") return expanded(kLocateHelp, true);
+    if (command == "locate") {
+        std::string text = expanded(kLocateHelp, true);
+        replace(text, "%DEMUSAGE%", dem_files_supported() ? kDemUsage : kPlainUsage);
+        replace(text, "%DEM%", dem_files_supported() ? kDemHelp : "");
+        replace(text, "%OUTPUT%", dem_files_supported() ? kDemOutput : kPlainOutput);
+        return text;
+    }
     if (command == "ecef") return expanded(kEcefHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);

@@ -20,6 +20,39 @@ float read_float(const std::vector<std::string_view> &fields, std::size_t index,
         parse_real_in(Field{fields[index], static_cast<int>(index) + 1, name}, low, high));
 }
 
+// The terrain point of one view vector, its angles, height and status.
+std::string terrain_record(const LocateScene &scene, const float view[3], int precision)
+{
+    using geonav_frontend::kLatitude;
+    using geonav_frontend::kLongitude;
+    using geonav_frontend::kSensorAzimuth;
+    using geonav_frontend::kSensorZenith;
+    using geonav_frontend::kSolarAzimuth;
+    using geonav_frontend::kSolarZenith;
+    std::array<float, geonav_frontend::kOutputCount> values;
+    float height = 0.0f;
+    float orient[3][3];
+    float *rows[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) orient[i][j] = scene.frame.orient[i][j];
+        rows[i] = orient[i];
+    }
+    const int status = nav_terrain_geonav(
+        scene.dem, scene.sun, scene.frame.pos, view, scene.frame.coef, rows, &values[kLongitude],
+        &values[kLatitude], &height, &values[kSolarZenith], &values[kSolarAzimuth],
+        &values[kSensorZenith], &values[kSensorAzimuth]);
+    if (status == GEONAV_TERRAIN_MISS) {
+        values.fill(std::nanf(""));
+        height = std::nanf("");
+    }
+    std::string line = join_location(values, precision);
+    line += ' ';
+    append_fixed(line, height, precision);
+    line += ' ';
+    line += std::to_string(status);
+    return line;
+}
+
 }  // namespace
 
 std::string pos_record(std::string_view record, int precision)
@@ -91,6 +124,7 @@ std::string locate_record(const LocateScene &scene, std::string_view record, int
     if (view[0][0] == 0.0f && view[0][1] == 0.0f && view[0][2] == 0.0f) {
         throw LineError(1, 3, "view vector", "the vector has zero length");
     }
+    if (scene.dem != nullptr) return terrain_record(scene, view[0], precision);
     // A line of sight that misses the Earth, or meets it only behind the spacecraft, gives nan
     // in every column.
     std::array<float, geonav_frontend::kOutputCount> values;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "geonav.h"
 #include "geonav_frontend/locate.h"
 
 #include "line_parser.h"
@@ -60,6 +61,7 @@ struct LocateScene {
     geonav_frontend::LineFrame frame;  // position and the one nav_gd_orient of the state
     float sun[3];                      // Earth-fixed unit Sun vector at the instant (l_sun_r)
     float distance;                    // Earth-Sun distance, AU
+    const geonav_dem *dem = nullptr;   // the ground of locate --dem, or none: the ellipsoid
 };
 
 // Fills a scene: the Sun for the instant and one nav_gd_orient call.  Throws LineError (of the
@@ -71,6 +73,9 @@ LocateScene make_locate_scene(const float pos[3], const float vel[3], const floa
 // U0 U1 U2 (view vector, sensor frame) -> lon lat solar zenith, solar azimuth, sensor zenith,
 // sensor azimuth, degrees (nav_get_geonav); all six nan when the line of sight does not meet
 // the Earth in front of the sensor (nav_view_meets_earth).
+// With a ground (scene.dem), the terrain point and its angles (nav_terrain_geonav), then the
+// height above the ellipsoid (m) and the status (GEONAV_TERRAIN_*); all seven nan, and status 4,
+// when the line of sight misses.
 std::string locate_record(const LocateScene &scene, std::string_view record, int precision);
 
 // The output line for any record: "ERROR: line: longer than 4096 bytes" for a record over
