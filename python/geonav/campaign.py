@@ -437,9 +437,14 @@ def _on_other_ground(out_path, dem):
     import netCDF4
 
     try:
-        with _hdf5_quiet(), netCDF4.Dataset(out_path, "r") as ds:
-            made = {name: str(ds.getncattr(name)) for name in (_MARK_DEM, _MARK_GEOID)
-                    if name in ds.ncattrs()}
+        if os.path.isdir(out_path):  # a Zarr store: its root attributes, consolidated
+            with open(os.path.join(out_path, ".zmetadata"), encoding="utf-8") as f:
+                attrs = json.load(f)["metadata"][".zattrs"]
+            made = {name: str(attrs[name]) for name in (_MARK_DEM, _MARK_GEOID) if name in attrs}
+        else:
+            with _hdf5_quiet(), netCDF4.Dataset(out_path, "r") as ds:
+                made = {name: str(ds.getncattr(name)) for name in (_MARK_DEM, _MARK_GEOID)
+                        if name in ds.ncattrs()}
     except Exception:
         return True
     return made != _ground(dem)

@@ -27,8 +27,8 @@ def run(*args, records=""):
 
 def state():
     """705 km up to the west of the tile, flying north."""
-    pos = geonav.position(49.75, 3.6, 705.0).astype(np.float32)
-    ahead = geonav.position(49.76, 3.6, 705.0)
+    pos = geonav.position(3.6, 49.75, 705.0).astype(np.float32)
+    ahead = geonav.position(3.6, 49.76, 705.0)
     vel = ((ahead - pos) / np.linalg.norm(ahead - pos) * 7.5).astype(np.float32)
     return pos, vel
 

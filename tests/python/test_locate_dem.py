@@ -23,8 +23,8 @@ SUN = np.array([0.3, 0.2, 0.9], np.float32)
 def lines_over(lat_deg, lon_deg, n_lines, spacing_deg):
     """Spacecraft states 705 km up, flying north, one line every spacing_deg."""
     lats = lat_deg + spacing_deg * np.arange(n_lines)
-    pos = np.stack([geonav.position(la, lon_deg, 705.0) for la in lats]).astype(np.float32)
-    ahead = np.stack([geonav.position(la + 0.01, lon_deg, 705.0) for la in lats])
+    pos = np.stack([geonav.position(lon_deg, la, 705.0) for la in lats]).astype(np.float32)
+    ahead = np.stack([geonav.position(lon_deg, la + 0.01, 705.0) for la in lats])
     vel = (ahead - pos) / np.linalg.norm(ahead - pos, axis=1)[:, None] * 7.5
     return pos, vel.astype(np.float32), np.zeros((n_lines, 3), np.float32)
 
