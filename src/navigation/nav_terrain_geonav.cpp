@@ -16,14 +16,15 @@
 //      crossing, refined by the Illinois variant of the secant method;
 //   4. the line is followed on to t_end: if it comes out above the ground
 //      again, the crossing hides ground behind it (occluded).
-// The angles at the terrain point are nav_get_geonav's steps 7 to 11 (local
-// frame, Sun and spacecraft in local components) about the ellipsoid normal
-// through the point; the rounding points are the same as there.
+// The angles at the terrain point are formed with nav_get_geonav's own steps
+// (geolocation_steps.h: local frame, Sun and spacecraft in local components)
+// about the ellipsoid normal through the point.
 #include <cmath>
 #include <limits>
 
 #include "constants.h"
 #include "geonav.h"
+#include "navigation/geolocation_steps.h"
 #include "navigation/terrain.h"
 
 namespace {
@@ -36,6 +37,12 @@ using geonav::kMetresPerKilometre;
 using geonav::kPolarRadius;
 using geonav::kRadiansPerDegree;
 using geonav::kSensorAzimuthThreshold;
+using geonav::LocalFrame;
+using geonav::local_frame;
+using geonav::sun_components;
+using geonav::SunComponents;
+using geonav::toward_spacecraft;
+using geonav::zenith_degrees;
 
 // Widening of the height bounds, km: the raised ellipsoid with semi-axes
 // a + h, b + h departs from the surface of geodetic height h by millimetres,
@@ -620,39 +627,6 @@ Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const 
     return march(dem, model, st);
 }
 
-// nav_get_geonav's local frame: east horizontal, north = up x east, both
-// rounded to float.
-struct LocalFrame {
-    float east[3], north[3];
-};
-
-LocalFrame local_frame(const double up[3])
-{
-    LocalFrame f;
-    const double h = std::sqrt(up[0] * up[0] + up[1] * up[1]);
-    f.east[0] = static_cast<float>(-up[1] / h);
-    f.east[1] = static_cast<float>(up[0] / h);
-    f.east[2] = 0.0f;
-    const double ex = static_cast<double>(f.east[0]);
-    const double ey = static_cast<double>(f.east[1]);
-    f.north[0] = static_cast<float>((-up[2]) * ey);
-    f.north[1] = static_cast<float>(up[2] * ex);
-    f.north[2] = static_cast<float>(up[0] * ey - ex * up[1]);
-    return f;
-}
-
-double zenith_degrees(double e, double n, double u)
-{
-    return std::atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
-}
-
-// Components along a (widened) of -d, in double.
-double toward_spacecraft(const float a[3], const double d[3])
-{
-    return ((-static_cast<double>(a[0])) * d[0] - static_cast<double>(a[1]) * d[1]) -
-           static_cast<double>(a[2]) * d[2];
-}
-
 // The outputs of one sample.
 struct Outputs {
     float *lon, *lat, *height, *solar_zenith, *solar_azimuth, *sensor_zenith, *sensor_azimuth;
@@ -664,19 +638,7 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     const double *up = at.g.up;
     const double d[3] = {at.t * s.w[0], at.t * s.w[1], at.t * s.w[2]};
     const LocalFrame frame = local_frame(up);
-
-    const float *e = frame.east;
-    const float *n = frame.north;
-    const float e_x = e[0] * sun[0];
-    const float e_y = e[1] * sun[1];
-    const float e_z = e[2] * sun[2];
-    const float se = (e_x + e_y) + e_z;
-    const float n_z = n[2] * sun[2];
-    const float n_y = n[1] * sun[1];
-    const float n_x = n[0] * sun[0];
-    const float sn = n_z + (n_y + n_x);
-    const double su = (up[0] * static_cast<double>(sun[0]) + up[1] * static_cast<double>(sun[1])) +
-                      up[2] * static_cast<double>(sun[2]);
+    const SunComponents sc = sun_components(sun, up, frame);
 
     const double ve = toward_spacecraft(frame.east, d);
     const double vn = toward_spacecraft(frame.north, d);
@@ -690,10 +652,8 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     *out.lat = static_cast<float>(at.g.lat * kDegreesPerRadian);
     *out.lon = static_cast<float>(at.g.lon * kDegreesPerRadian);
     *out.height = static_cast<float>(at.g.height * kMetresPerKilometre);
-    *out.solar_zenith =
-        static_cast<float>(zenith_degrees(static_cast<double>(se), static_cast<double>(sn), su));
-    *out.solar_azimuth = static_cast<float>(
-        std::atan2(static_cast<double>(se), static_cast<double>(sn)) * kDegreesPerRadian);
+    *out.solar_zenith = static_cast<float>(zenith_degrees(sc.east, sc.north, sc.up));
+    *out.solar_azimuth = static_cast<float>(std::atan2(sc.east, sc.north) * kDegreesPerRadian);
     *out.sensor_zenith = zenith;
     *out.sensor_azimuth = azimuth;
 }
