@@ -25,10 +25,12 @@
 #include "constants.h"
 #include "geonav.h"
 #include "navigation/geolocation_steps.h"
+#include "navigation/grid_reader.h"
 #include "navigation/terrain.h"
 
 namespace {
 
+using geonav::DemReader;
 using geonav::Geodetic;
 using geonav::kDegreesPerRadian;
 using geonav::kEquatorialRadius;
@@ -211,40 +213,40 @@ struct Probe {
     bool data;
 };
 
-void test_ground(const geonav_dem &dem, Probe &pr)
+void test_ground(const DemReader &reader, Probe &pr)
 {
     double ground;
-    pr.data = geonav::ground_height(dem, pr.g.lon * kDegreesPerRadian, pr.g.lat * kDegreesPerRadian,
+    pr.data = reader.height(pr.g.lon * kDegreesPerRadian, pr.g.lat * kDegreesPerRadian,
                                     &ground);
     pr.f = pr.data ? pr.g.height - ground / kMetresPerKilometre : 0.0;
 }
 
 // A test with the exact geodetic coordinates of the point.
-Probe exact_probe(const geonav_dem &dem, const Sight &s, double t)
+Probe exact_probe(const DemReader &reader, const Sight &s, double t)
 {
     Probe pr;
     pr.t = t;
     double point[3];
     point_at(s, t, point);
     pr.g = geonav::geodetic_from_earth_fixed(point);
-    test_ground(dem, pr);
+    test_ground(reader, pr);
     return pr;
 }
 
 // A test with the line's coordinates from the model.
-Probe probe(const geonav_dem &dem, LineModel &m, double t)
+Probe probe(const DemReader &reader, LineModel &m, double t)
 {
     Probe pr;
     pr.t = t;
     m.at(t, &pr.g.lat, &pr.g.lon, &pr.g.height);
-    test_ground(dem, pr);
+    test_ground(reader, pr);
     return pr;
 }
 
 // The step in t that moves the line at most one grid cell over the ground,
 // about the point g: the cell's least length on the ground over the line's
 // horizontal rate.  Infinite for a vertical line.
-double step_length(const geonav_dem &dem, const Sight &s, double t)
+double step_length(const DemReader &reader, const Sight &s, double t)
 {
     // The normal from the ellipsoid's gradient (x, y, z / (1 - f)^2) at the
     // point: within 1e-5 radian of the geodetic normal at terrain heights.
@@ -256,7 +258,7 @@ double step_length(const geonav_dem &dem, const Sight &s, double t)
     const double along_up = s.w[0] * up[0] + s.w[1] * up[1] + s.w[2] * up[2];
     const double w_sq = s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2];
     const double horizontal = std::sqrt(std::fmax(w_sq - along_up * along_up, 0.0));
-    const double cell = dem.step * kRadiansPerDegree * kLeastCurvatureRadius *
+    const double cell = reader.source().step * kRadiansPerDegree * kLeastCurvatureRadius *
                         std::sqrt(up[0] * up[0] + up[1] * up[1]) * kStepSafety;
     return cell / horizontal;
 }
@@ -280,7 +282,7 @@ Found found(int status)
 
 // Refines a bracket (a above the ground, b at or below it) to the crossing:
 // on the model, then with exact values, from the bracket's slope.
-Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Probe &below)
+Found refine(const DemReader &reader, LineModel &m, const Probe &above, const Probe &below)
 {
     Probe a = above;
     Probe b = below;
@@ -296,7 +298,7 @@ Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Prob
             break;
         }
         const double t = b.t - fb * (b.t - a.t) / (fb - fa);
-        c = probe(dem, m, t);
+        c = probe(reader, m, t);
         if (!c.data) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -320,10 +322,10 @@ Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Prob
         return found(GEONAV_TERRAIN_LIMITS);
     }
     const double slope = b.t > a.t ? (b.f - a.f) / (b.t - a.t) : 0.0;
-    Probe e = exact_probe(dem, s, c.t);
+    Probe e = exact_probe(reader, s, c.t);
     for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance && slope < 0.0;
          ++j) {
-        e = exact_probe(dem, s, e.t - e.f / slope);
+        e = exact_probe(reader, s, e.t - e.f / slope);
     }
     if (!e.data) {
         return found(GEONAV_TERRAIN_NO_DATA);
@@ -368,10 +370,10 @@ bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
 // Least and greatest value of the grid cells around two probes (geoid
 // included), km: the ground between them lies within.  False when that is
 // unknown (a height function, a stretch across the date line).
-bool ground_between(const geonav_dem &dem, const Probe &a, const Probe &b, double *low,
+bool ground_between(const DemReader &reader, const Probe &a, const Probe &b, double *low,
                     double *high)
 {
-    if (dem.heights == nullptr) {
+    if (reader.source().heights == nullptr) {
         return false;
     }
     const double lon_a = a.g.lon * kDegreesPerRadian;
@@ -384,12 +386,12 @@ bool ground_between(const geonav_dem &dem, const Probe &a, const Probe &b, doubl
     const double lat0 = std::fmin(a.g.lat, b.g.lat) * kDegreesPerRadian;
     const double lat1 = std::fmax(a.g.lat, b.g.lat) * kDegreesPerRadian;
     double lo, hi;
-    if (!geonav::grid_box_bounds(*dem.heights, lon0, lon1, lat0, lat1, &lo, &hi)) {
+    if (!geonav::grid_box_bounds(*reader.source().heights, lon0, lon1, lat0, lat1, &lo, &hi)) {
         return false;
     }
-    if (dem.geoid != nullptr) {
+    if (reader.source().geoid != nullptr) {
         double n_lo, n_hi;
-        if (!geonav::grid_box_bounds(*dem.geoid, lon0, lon1, lat0, lat1, &n_lo, &n_hi)) {
+        if (!geonav::grid_box_bounds(*reader.source().geoid, lon0, lon1, lat0, lat1, &n_lo, &n_hi)) {
             return false;
         }
         lo += n_lo;
@@ -404,10 +406,10 @@ bool ground_between(const geonav_dem &dem, const Probe &a, const Probe &b, doubl
 // one side of it: above it (below_line false: the line is above the ground
 // at both) the ground's greatest value reaches the line's lower end; below
 // it, the ground's least value comes under the line's upper end.
-bool may_cross_between(const geonav_dem &dem, const Probe &a, const Probe &b, bool line_above)
+bool may_cross_between(const DemReader &reader, const Probe &a, const Probe &b, bool line_above)
 {
     double low, high;
-    if (!ground_between(dem, a, b, &low, &high)) {
+    if (!ground_between(reader, a, b, &low, &high)) {
         return true;
     }
     if (line_above) {
@@ -419,13 +421,13 @@ bool may_cross_between(const geonav_dem &dem, const Probe &a, const Probe &b, bo
 // The first sub-step of a..b (kSubSteps of them) whose side of the ground
 // differs from a's; b when none does.  `before` receives the sub-step
 // before it.
-Probe first_change(const geonav_dem &dem, LineModel &s, const Probe &a, const Probe &b,
+Probe first_change(const DemReader &reader, LineModel &s, const Probe &a, const Probe &b,
                    Probe *before)
 {
     Probe prev = a;
     const bool a_above = a.f > 0.0;
     for (int k = 1; k < kSubSteps; ++k) {
-        const Probe mid = probe(dem, s, a.t + (b.t - a.t) * k / kSubSteps);
+        const Probe mid = probe(reader, s, a.t + (b.t - a.t) * k / kSubSteps);
         if (!mid.data || (mid.f > 0.0) != a_above) {
             *before = prev;
             return mid;
@@ -438,11 +440,11 @@ Probe first_change(const geonav_dem &dem, LineModel &s, const Probe &a, const Pr
 
 // Whether the line, below the ground at `below`, comes out above it again
 // before t_end, tested at the steps of the march.
-bool rises_again(const geonav_dem &dem, LineModel &s, const Probe &below, double t_end, double dt)
+bool rises_again(const DemReader &reader, LineModel &s, const Probe &below, double t_end, double dt)
 {
     Probe a = below;
     for (int k = 0; k < kMaxSteps && a.t < t_end; ++k) {
-        const Probe b = probe(dem, s, std::fmin(a.t + dt, t_end));
+        const Probe b = probe(reader, s, std::fmin(a.t + dt, t_end));
         if (!b.data) {
             return false;
         }
@@ -455,22 +457,22 @@ bool rises_again(const geonav_dem &dem, LineModel &s, const Probe &below, double
 }
 
 // The march of step 3 and the test of step 4.
-Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
+Found march(const DemReader &reader, LineModel &s, const Stretch &st)
 {
-    Probe a = probe(dem, s, st.t_start);
+    Probe a = probe(reader, s, st.t_start);
     if (!a.data) {
         return found(GEONAV_TERRAIN_NO_DATA);
     }
     if (!(a.f > 0.0)) {
         return found(GEONAV_TERRAIN_LIMITS);
     }
-    const double dt = step_length(dem, s.sight(), st.t_start);
+    const double dt = step_length(reader, s.sight(), st.t_start);
     if (!(dt > 0.0)) {
         return found(GEONAV_TERRAIN_LIMITS);
     }
     for (int k = 0; k < kMaxSteps; ++k) {
         const double t = std::fmin(a.t + dt, st.t_end);
-        const Probe b = probe(dem, s, t);
+        const Probe b = probe(reader, s, t);
         if (!b.data) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -478,9 +480,9 @@ Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
         // feature between its ends to reach the line, is tested again in
         // sub-steps.
         Probe end = b;
-        if (b.f > 0.0 && may_cross_between(dem, a, b, true)) {
+        if (b.f > 0.0 && may_cross_between(reader, a, b, true)) {
             Probe before;
-            end = first_change(dem, s, a, b, &before);
+            end = first_change(reader, s, a, b, &before);
             if (!end.data) {
                 return found(GEONAV_TERRAIN_NO_DATA);
             }
@@ -489,8 +491,8 @@ Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
             }
         }
         if (end.f <= 0.0) {
-            Found r = refine(dem, s, a, end);
-            if (r.status == GEONAV_TERRAIN_GROUND && rises_again(dem, s, end, st.t_end, dt)) {
+            Found r = refine(reader, s, a, end);
+            if (r.status == GEONAV_TERRAIN_GROUND && rises_again(reader, s, end, st.t_end, dt)) {
                 r.status = GEONAV_TERRAIN_OCCLUDED;
             }
             return r;
@@ -506,7 +508,7 @@ Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
 // The point on the surface of constant height h_m (metres) where the line
 // first meets it: the raised ellipsoid's crossing, then Newton steps on the
 // geodetic height.
-Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
+Found constant_height(const DemReader &reader, const Sight &s, double h_m)
 {
     const double h = h_m / kMetresPerKilometre;
     double near, far;
@@ -514,7 +516,7 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
         return found(GEONAV_TERRAIN_MISS);
     }
     double t = std::fmax(near, 0.0);
-    Probe pr = exact_probe(dem, s, t);
+    Probe pr = exact_probe(reader, s, t);
     for (int k = 0; k < kSurfaceIterations; ++k) {
         const double off = pr.g.height - h;
         if (std::fabs(off) <= kSurfaceTolerance) {
@@ -522,7 +524,7 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
         }
         const double rate = s.w[0] * pr.g.up[0] + s.w[1] * pr.g.up[1] + s.w[2] * pr.g.up[2];
         t -= off / rate;
-        pr = exact_probe(dem, s, t);
+        pr = exact_probe(reader, s, t);
     }
     Found r = found(pr.data ? GEONAV_TERRAIN_GROUND : GEONAV_TERRAIN_NO_DATA);
     r.at = pr;
@@ -532,13 +534,13 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
-int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, double *low,
+int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, double *low,
                       double *high)
 {
-    if (dem.tile < 1 || dem.heights == nullptr) {
+    if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
     }
-    const geonav_grid &grid = *dem.heights;
+    const geonav_grid &grid = *reader.source().heights;
     Geodetic ga, gb;
     s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
     s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
@@ -569,7 +571,7 @@ int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, do
     if (c_hi < 0.0 || c_lo >= width || r_hi < 0.0 || r_lo >= rows) {
         return 0;
     }
-    const int tile = dem.tile;
+    const int tile = reader.source().tile;
     const int tx0 = static_cast<int>(std::fmax(c_lo, 0.0)) / tile;
     const int tx1 = static_cast<int>(std::fmin(c_hi, width - 1.0)) / tile;
     const int ty0 = static_cast<int>(std::fmax(r_lo, 0.0)) / tile;
@@ -578,7 +580,7 @@ int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, do
     double hi = -INFINITY;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const float *bound = dem.tile_bounds + 2 * (static_cast<size_t>(ty) * dem.tiles_x + tx);
+            const float *bound = reader.source().tile_bounds + 2 * (static_cast<size_t>(ty) * reader.source().tiles_x + tx);
             lo = std::fmin(lo, static_cast<double>(bound[0]));
             hi = std::fmax(hi, static_cast<double>(bound[1]));
         }
@@ -592,10 +594,10 @@ int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, do
 }
 
 // The search of one sample, steps 1 to 4.
-Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const float view[3])
+Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3])
 {
-    double low = dem.min_height;
-    double high = dem.max_height;
+    double low = reader.source().min_height;
+    double high = reader.source().max_height;
     // The model of the line starts where the whole source's bounds start the
     // search; the tiles' stretch lies within.
     Stretch whole;
@@ -604,7 +606,7 @@ Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const 
     }
     LineModel model(s, low != high ? whole.t_start : 0.0);
     if (low != high) {
-        const int tiles = tile_bounds_under(dem, model, whole, &low, &high);
+        const int tiles = tile_bounds_under(reader, model, whole, &low, &high);
         if (tiles == 0) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -618,13 +620,13 @@ Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const 
             r.on_ellipsoid = true;
             return r;
         }
-        return constant_height(dem, s, low);
+        return constant_height(reader, s, low);
     }
     Stretch st;
     if (!stretch_between(s, low, high, &st)) {
         return found(GEONAV_TERRAIN_MISS);
     }
-    return march(dem, model, st);
+    return march(reader, model, st);
 }
 
 // The outputs of one sample.
@@ -673,7 +675,7 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
                          solar_azimuth, sensor_zenith, sensor_azimuth};
     Found r = found(GEONAV_TERRAIN_MISS);
     if (!(coef[9] < 0.0f)) {
-        r = search(*dem, make_sight(pos, view, orient_mat), coef, view);
+        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view);
     }
     if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
         !r.on_ellipsoid) {
