@@ -139,6 +139,17 @@ public:
 
     const Sight &sight() const { return s_; }
 
+    // The exact geodetic coordinates of the middle of the piece that holds
+    // t: a reference for exact conversions of points near it.
+    const Geodetic &reference(double t)
+    {
+        const double k = std::floor((t - origin_) / piece_);
+        if (!built_ || k != piece_index_) {
+            build(k);
+        }
+        return middle_;
+    }
+
     void at(double t, double *lat, double *lon, double *height)
     {
         const double k = std::floor((t - origin_) / piece_);
@@ -177,12 +188,16 @@ private:
         piece_index_ = k;
         built_ = true;
         start_ = origin_ + k * piece_;
+        // The middle exactly, the ends from it (without arc tangents).
         Geodetic g[3];
-        for (int j = 0; j < 3; ++j) {
-            double point[3];
-            point_at(s_, start_ + 0.5 * j * piece_, point);
-            g[j] = geonav::geodetic_from_earth_fixed(point);
-        }
+        double point[3];
+        point_at(s_, start_ + 0.5 * piece_, point);
+        g[1] = geonav::geodetic_from_earth_fixed(point);
+        middle_ = g[1];
+        point_at(s_, start_, point);
+        g[0] = geonav::geodetic_near(point, g[1]);
+        point_at(s_, start_ + piece_, point);
+        g[2] = geonav::geodetic_near(point, g[1]);
         fit(g[0].lat, g[1].lat, g[2].lat, lat_);
         fit(g[0].lon, unwrap(g[1].lon, g[0].lon), unwrap(g[2].lon, g[0].lon), lon_);
         fit(g[0].height, g[1].height, g[2].height, height_);
@@ -202,6 +217,7 @@ private:
     bool built_ = false;
     double start_ = 0.0;
     double lat_[3] = {}, lon_[3] = {}, height_[3] = {};
+    Geodetic middle_ = {};
 };
 
 // A point of the line tested against the ground: f is the line's height
@@ -229,6 +245,19 @@ Probe exact_probe(const DemReader &reader, const Sight &s, double t)
     double point[3];
     point_at(s, t, point);
     pr.g = geonav::geodetic_from_earth_fixed(point);
+    test_ground(reader, pr);
+    return pr;
+}
+
+// A test with the exact geodetic coordinates of the point, found from the
+// model's exact reference nearby (no arc tangent).
+Probe near_probe(const DemReader &reader, LineModel &m, double t)
+{
+    Probe pr;
+    pr.t = t;
+    double point[3];
+    point_at(m.sight(), t, point);
+    pr.g = geonav::geodetic_near(point, m.reference(t));
     test_ground(reader, pr);
     return pr;
 }
@@ -322,10 +351,10 @@ Found refine(const DemReader &reader, LineModel &m, const Probe &above, const Pr
         return found(GEONAV_TERRAIN_LIMITS);
     }
     const double slope = b.t > a.t ? (b.f - a.f) / (b.t - a.t) : 0.0;
-    Probe e = exact_probe(reader, s, c.t);
+    Probe e = near_probe(reader, m, c.t);
     for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance && slope < 0.0;
          ++j) {
-        e = exact_probe(reader, s, e.t - e.f / slope);
+        e = near_probe(reader, m, e.t - e.f / slope);
     }
     if (!e.data) {
         return found(GEONAV_TERRAIN_NO_DATA);
@@ -674,7 +703,16 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
     const Outputs out = {lon,           lat,           height,        solar_zenith,
                          solar_azimuth, sensor_zenith, sensor_azimuth};
     Found r = found(GEONAV_TERRAIN_MISS);
-    if (!(coef[9] < 0.0f)) {
+    if (coef[9] < 0.0f) {
+        // The spacecraft inside the ellipsoid: a miss.
+    } else if (dem->min_height == 0.0 && dem->max_height == 0.0) {
+        // A source of height 0 wherever it has data (the sea): the ellipsoid
+        // answer, without the line or the reader.
+        if (nav_view_meets_earth(coef, view)) {
+            r = found(GEONAV_TERRAIN_GROUND);
+            r.on_ellipsoid = true;
+        }
+    } else {
         r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view);
     }
     if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
