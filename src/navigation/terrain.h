@@ -26,9 +26,8 @@ Geodetic geodetic_from_earth_fixed(const double point[3]);
 
 // The same for a point near `ref` (a result of geodetic_from_earth_fixed):
 // latitude and longitude as ref's plus their differences from it, which take
-// no arc tangent while under 0.01 radian.  The longitude is within half a
-// turn of ref's (it may pass +-pi); the rest as geodetic_from_earth_fixed,
-// within 1e-15 radian of it.
+// no arc tangent while under 0.01 radian.  The rest as
+// geodetic_from_earth_fixed, within 1e-15 radian of it.
 Geodetic geodetic_near(const double point[3], const Geodetic &ref);
 
 // Ground height of a prepared source at lon, lat (degrees), metres above the

@@ -126,6 +126,12 @@ geonav::Geodetic geonav::geodetic_near(const double point[3], const Geodetic &re
                                   cos_phi * ref_cos_phi + sin_phi * ref_sin_phi);
     g.lon = ref.lon + small_angle(y * ref_cos_lambda - x * ref_sin_lambda,
                                   x * ref_cos_lambda + y * ref_sin_lambda);
+    // Back within -pi..pi, as the arc tangent gives it.
+    if (g.lon > geonav::kPi) {
+        g.lon -= 2.0 * geonav::kPi;
+    } else if (g.lon <= -geonav::kPi) {
+        g.lon += 2.0 * geonav::kPi;
+    }
     g.height = height_at(p, z, sin_phi, cos_phi);
     const double cos_lambda = p > 0.0 ? x / p : 1.0;
     const double sin_lambda = p > 0.0 ? y / p : 0.0;
