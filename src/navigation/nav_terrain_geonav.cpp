@@ -35,6 +35,7 @@ using geonav::Geodetic;
 using geonav::kDegreesPerRadian;
 using geonav::kEquatorialRadius;
 using geonav::kLeastCurvatureRadius;
+using geonav::kKilometresPerMetre;
 using geonav::kMetresPerKilometre;
 using geonav::kPolarRadius;
 using geonav::kRadiansPerDegree;
@@ -135,6 +136,7 @@ public:
     {
         const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
         piece_ = kModelPiece / w_len;
+        per_piece_ = 1.0 / piece_;
     }
 
     const Sight &sight() const { return s_; }
@@ -143,7 +145,7 @@ public:
     // t: a reference for exact conversions of points near it.
     const Geodetic &reference(double t)
     {
-        const double k = std::floor((t - origin_) / piece_);
+        const double k = std::floor((t - origin_) * per_piece_);
         if (!built_ || k != piece_index_) {
             build(k);
         }
@@ -152,11 +154,11 @@ public:
 
     void at(double t, double *lat, double *lon, double *height)
     {
-        const double k = std::floor((t - origin_) / piece_);
+        const double k = std::floor((t - origin_) * per_piece_);
         if (!built_ || k != piece_index_) {
             build(k);
         }
-        const double x = (t - start_) / piece_;
+        const double x = (t - start_) * per_piece_;
         *lat = (lat_[2] * x + lat_[1]) * x + lat_[0];
         *lon = (lon_[2] * x + lon_[1]) * x + lon_[0];
         *height = (height_[2] * x + height_[1]) * x + height_[0];
@@ -213,6 +215,7 @@ private:
     const Sight &s_;
     double origin_;
     double piece_;
+    double per_piece_;  // 1 / piece_: the model is evaluated without a division
     double piece_index_ = 0.0;
     bool built_ = false;
     double start_ = 0.0;
@@ -234,7 +237,7 @@ void test_ground(const DemReader &reader, Probe &pr)
     double ground;
     pr.data = reader.height(pr.g.lon * kDegreesPerRadian, pr.g.lat * kDegreesPerRadian,
                                     &ground);
-    pr.f = pr.data ? pr.g.height - ground / kMetresPerKilometre : 0.0;
+    pr.f = pr.data ? pr.g.height - ground * kKilometresPerMetre : 0.0;
 }
 
 // A test with the exact geodetic coordinates of the point.
