@@ -68,7 +68,6 @@ constexpr double kStepSafety = 0.999;
 constexpr double kModelPiece = 20.0;
 // Exact corrections of a crossing found on the model.
 constexpr int kPolishSteps = 4;
-constexpr double kPiRadians = 3.141592653589793;
 // Newton steps onto a surface of constant height.
 constexpr int kSurfaceIterations = 3;
 // A geodetic height within this of the target height ends them, km.
@@ -130,6 +129,8 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
 // values at its ends and middle.  Over 20 km the error is under a centimetre
 // (it grows with the cube of the piece), so the march and the bracketing
 // need no trigonometric call; the crossing is polished with exact values.
+// Only the middle of a piece is converted with arc tangents; the ends, and
+// the polish, are converted as differences from it (geodetic_near).
 class LineModel {
 public:
     LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
@@ -176,11 +177,11 @@ private:
     // Longitude b brought within half a turn of a.
     static double unwrap(double b, double a)
     {
-        if (b - a > kPiRadians) {
-            return b - 2.0 * kPiRadians;
+        if (b - a > geonav::kPi) {
+            return b - 2.0 * geonav::kPi;
         }
-        if (a - b > kPiRadians) {
-            return b + 2.0 * kPiRadians;
+        if (a - b > geonav::kPi) {
+            return b + 2.0 * geonav::kPi;
         }
         return b;
     }
