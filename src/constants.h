@@ -36,6 +36,7 @@ constexpr double kGroundAzimuthThreshold = 0.05;
 
 // Metres per kilometre: grid heights are in metres, positions in km.
 constexpr double kMetresPerKilometre = 1000.0;
+constexpr double kKilometresPerMetre = 0.001;
 // a (1 - e^2), km: the meridian radius of curvature at the equator, the
 // least radius of curvature of the ellipsoid (6378.137 * (1 -
 // 0.00669438499958795)), so that an angle times it never overstates a

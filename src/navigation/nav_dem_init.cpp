@@ -12,10 +12,12 @@
 
 #include "constants.h"
 #include "geonav.h"
+#include "navigation/grid_reader.h"
 #include "navigation/terrain.h"
 
 namespace {
 
+using geonav::DemReader;
 using geonav::kFullTurnDegrees;
 using geonav::kHalfTurnDegrees;
 
@@ -127,30 +129,7 @@ void mark_unprepared(geonav_dem *dem) { *dem = geonav_dem{}; }
 
 bool geonav::ground_height(const geonav_dem &dem, double lon, double lat, double *height)
 {
-    double h;
-    if (dem.heights != nullptr) {
-        if (!geonav::grid_read(*dem.heights, lon, lat, &h)) {
-            return false;
-        }
-    } else {
-        double lon_half = std::fmod(lon + kHalfTurnDegrees, kFullTurnDegrees);
-        if (lon_half < 0.0) {
-            lon_half += kFullTurnDegrees;
-        }
-        if (!dem.height_fn(dem.context, lon_half - kHalfTurnDegrees, lat, &h) ||
-            !std::isfinite(h)) {
-            return false;
-        }
-    }
-    if (dem.geoid != nullptr) {
-        double n;
-        if (!geonav::grid_read(*dem.geoid, lon, lat, &n)) {
-            return false;
-        }
-        h += n;
-    }
-    *height = h;
-    return true;
+    return DemReader(dem).height(lon, lat, height);
 }
 
 // Number of tiles of a grid (the contract is in geonav.h).

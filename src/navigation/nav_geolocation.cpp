@@ -14,6 +14,7 @@
 #include "constants.h"
 #include "geonav.h"
 #include "navigation/ellipsoid_coefficients.h"
+#include "navigation/geolocation_steps.h"
 #include "navigation/line_of_sight.h"
 
 namespace {
@@ -26,6 +27,12 @@ using geonav::kMeanRadius;
 using geonav::kMeanRadiusTimesAxisRatioSq;
 using geonav::kRadiansPerDegree;
 using geonav::kSensorAzimuthThreshold;
+using geonav::LocalFrame;
+using geonav::local_frame;
+using geonav::sun_components;
+using geonav::SunComponents;
+using geonav::toward_spacecraft;
+using geonav::zenith_degrees;
 
 // A 3x3 double matrix in row order, for euler's elementary rotations.
 struct Matrix3d {
@@ -131,71 +138,6 @@ void complete_frame(const double vel_c[3], OrbitFrame &frame)
     x[0] = y[1] * z[2] - y[2] * z[1];
     x[1] = y[2] * z[0] - y[0] * z[2];
     x[2] = y[0] * z[1] - y[1] * z[0];
-}
-
-// ---------------------------------------------------------------------------
-// nav_get_geonav, steps on the ground.
-// ---------------------------------------------------------------------------
-
-// Local east and north at the ground point, unit vectors rounded to float.
-struct LocalFrame {
-    float east[3], north[3];
-};
-
-// East (horizontal) and north = up x east from the double up vector.
-LocalFrame local_frame(const double up[3])
-{
-    LocalFrame f;
-    const double h = std::sqrt(up[0] * up[0] + up[1] * up[1]);
-    f.east[0] = static_cast<float>(-up[1] / h);
-    f.east[1] = static_cast<float>(up[0] / h);
-    f.east[2] = 0.0f;
-
-    const double ex = static_cast<double>(f.east[0]);
-    const double ey = static_cast<double>(f.east[1]);
-    f.north[0] = static_cast<float>((-up[2]) * ey);
-    f.north[1] = static_cast<float>(up[2] * ex);
-    f.north[2] = static_cast<float>(up[0] * ey - ex * up[1]);
-    return f;
-}
-
-// Zenith angle, degrees, of a vector with horizontal components (e, n) and
-// vertical component u.
-double zenith_degrees(double e, double n, double u)
-{
-    return std::atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
-}
-
-// The Sun in local components: east and north single precision (north
-// summed from the z term), up in double; east and north returned widened.
-struct SunComponents {
-    double east, north, up;
-};
-SunComponents sun_components(const float sun[3], const double up[3], const LocalFrame &f)
-{
-    const float *e = f.east;
-    const float *n = f.north;
-    const float e_x = e[0] * sun[0];
-    const float e_y = e[1] * sun[1];
-    const float e_z = e[2] * sun[2];
-    const float se = (e_x + e_y) + e_z;
-    const float n_z = n[2] * sun[2];
-    const float n_y = n[1] * sun[1];
-    const float n_x = n[0] * sun[0];
-    const float sn = n_z + (n_y + n_x);
-    SunComponents c;
-    c.east = static_cast<double>(se);
-    c.north = static_cast<double>(sn);
-    c.up = (up[0] * static_cast<double>(sun[0]) + up[1] * static_cast<double>(sun[1])) +
-           up[2] * static_cast<double>(sun[2]);
-    return c;
-}
-
-// Components along a (widened) of -d: (-a0) d0 - a1 d1 - a2 d2, in double.
-double toward_spacecraft(const float a[3], const double d[3])
-{
-    return ((-static_cast<double>(a[0])) * d[0] - static_cast<double>(a[1]) * d[1]) -
-           static_cast<double>(a[2]) * d[2];
 }
 
 }  // namespace

@@ -16,26 +16,36 @@
 //      crossing, refined by the Illinois variant of the secant method;
 //   4. the line is followed on to t_end: if it comes out above the ground
 //      again, the crossing hides ground behind it (occluded).
-// The angles at the terrain point are nav_get_geonav's steps 7 to 11 (local
-// frame, Sun and spacecraft in local components) about the ellipsoid normal
-// through the point; the rounding points are the same as there.
+// The angles at the terrain point are formed with nav_get_geonav's own steps
+// (geolocation_steps.h: local frame, Sun and spacecraft in local components)
+// about the ellipsoid normal through the point.
 #include <cmath>
 #include <limits>
 
 #include "constants.h"
 #include "geonav.h"
+#include "navigation/geolocation_steps.h"
+#include "navigation/grid_reader.h"
 #include "navigation/terrain.h"
 
 namespace {
 
+using geonav::DemReader;
 using geonav::Geodetic;
 using geonav::kDegreesPerRadian;
 using geonav::kEquatorialRadius;
 using geonav::kLeastCurvatureRadius;
+using geonav::kKilometresPerMetre;
 using geonav::kMetresPerKilometre;
 using geonav::kPolarRadius;
 using geonav::kRadiansPerDegree;
 using geonav::kSensorAzimuthThreshold;
+using geonav::LocalFrame;
+using geonav::local_frame;
+using geonav::sun_components;
+using geonav::SunComponents;
+using geonav::toward_spacecraft;
+using geonav::zenith_degrees;
 
 // Widening of the height bounds, km: the raised ellipsoid with semi-axes
 // a + h, b + h departs from the surface of geodetic height h by millimetres,
@@ -58,7 +68,6 @@ constexpr double kStepSafety = 0.999;
 constexpr double kModelPiece = 20.0;
 // Exact corrections of a crossing found on the model.
 constexpr int kPolishSteps = 4;
-constexpr double kPiRadians = 3.141592653589793;
 // Newton steps onto a surface of constant height.
 constexpr int kSurfaceIterations = 3;
 // A geodetic height within this of the target height ends them, km.
@@ -120,23 +129,37 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
 // values at its ends and middle.  Over 20 km the error is under a centimetre
 // (it grows with the cube of the piece), so the march and the bracketing
 // need no trigonometric call; the crossing is polished with exact values.
+// Only the middle of a piece is converted with arc tangents; the ends, and
+// the polish, are converted as differences from it (geodetic_near).
 class LineModel {
 public:
     LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
     {
         const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
         piece_ = kModelPiece / w_len;
+        per_piece_ = 1.0 / piece_;
     }
 
     const Sight &sight() const { return s_; }
 
-    void at(double t, double *lat, double *lon, double *height)
+    // The exact geodetic coordinates of the middle of the piece that holds
+    // t: a reference for exact conversions of points near it.
+    const Geodetic &reference(double t)
     {
-        const double k = std::floor((t - origin_) / piece_);
+        const double k = std::floor((t - origin_) * per_piece_);
         if (!built_ || k != piece_index_) {
             build(k);
         }
-        const double x = (t - start_) / piece_;
+        return middle_;
+    }
+
+    void at(double t, double *lat, double *lon, double *height)
+    {
+        const double k = std::floor((t - origin_) * per_piece_);
+        if (!built_ || k != piece_index_) {
+            build(k);
+        }
+        const double x = (t - start_) * per_piece_;
         *lat = (lat_[2] * x + lat_[1]) * x + lat_[0];
         *lon = (lon_[2] * x + lon_[1]) * x + lon_[0];
         *height = (height_[2] * x + height_[1]) * x + height_[0];
@@ -154,11 +177,11 @@ private:
     // Longitude b brought within half a turn of a.
     static double unwrap(double b, double a)
     {
-        if (b - a > kPiRadians) {
-            return b - 2.0 * kPiRadians;
+        if (b - a > geonav::kPi) {
+            return b - 2.0 * geonav::kPi;
         }
-        if (a - b > kPiRadians) {
-            return b + 2.0 * kPiRadians;
+        if (a - b > geonav::kPi) {
+            return b + 2.0 * geonav::kPi;
         }
         return b;
     }
@@ -168,12 +191,16 @@ private:
         piece_index_ = k;
         built_ = true;
         start_ = origin_ + k * piece_;
+        // The middle exactly, the ends from it (without arc tangents).
         Geodetic g[3];
-        for (int j = 0; j < 3; ++j) {
-            double point[3];
-            point_at(s_, start_ + 0.5 * j * piece_, point);
-            g[j] = geonav::geodetic_from_earth_fixed(point);
-        }
+        double point[3];
+        point_at(s_, start_ + 0.5 * piece_, point);
+        g[1] = geonav::geodetic_from_earth_fixed(point);
+        middle_ = g[1];
+        point_at(s_, start_, point);
+        g[0] = geonav::geodetic_near(point, g[1]);
+        point_at(s_, start_ + piece_, point);
+        g[2] = geonav::geodetic_near(point, g[1]);
         fit(g[0].lat, g[1].lat, g[2].lat, lat_);
         fit(g[0].lon, unwrap(g[1].lon, g[0].lon), unwrap(g[2].lon, g[0].lon), lon_);
         fit(g[0].height, g[1].height, g[2].height, height_);
@@ -189,10 +216,12 @@ private:
     const Sight &s_;
     double origin_;
     double piece_;
+    double per_piece_;  // 1 / piece_: the model is evaluated without a division
     double piece_index_ = 0.0;
     bool built_ = false;
     double start_ = 0.0;
     double lat_[3] = {}, lon_[3] = {}, height_[3] = {};
+    Geodetic middle_ = {};
 };
 
 // A point of the line tested against the ground: f is the line's height
@@ -204,40 +233,53 @@ struct Probe {
     bool data;
 };
 
-void test_ground(const geonav_dem &dem, Probe &pr)
+void test_ground(const DemReader &reader, Probe &pr)
 {
     double ground;
-    pr.data = geonav::ground_height(dem, pr.g.lon * kDegreesPerRadian, pr.g.lat * kDegreesPerRadian,
+    pr.data = reader.height(pr.g.lon * kDegreesPerRadian, pr.g.lat * kDegreesPerRadian,
                                     &ground);
-    pr.f = pr.data ? pr.g.height - ground / kMetresPerKilometre : 0.0;
+    pr.f = pr.data ? pr.g.height - ground * kKilometresPerMetre : 0.0;
 }
 
 // A test with the exact geodetic coordinates of the point.
-Probe exact_probe(const geonav_dem &dem, const Sight &s, double t)
+Probe exact_probe(const DemReader &reader, const Sight &s, double t)
 {
     Probe pr;
     pr.t = t;
     double point[3];
     point_at(s, t, point);
     pr.g = geonav::geodetic_from_earth_fixed(point);
-    test_ground(dem, pr);
+    test_ground(reader, pr);
+    return pr;
+}
+
+// A test with the exact geodetic coordinates of the point, found from the
+// model's exact reference nearby (no arc tangent).
+Probe near_probe(const DemReader &reader, LineModel &m, double t)
+{
+    Probe pr;
+    pr.t = t;
+    double point[3];
+    point_at(m.sight(), t, point);
+    pr.g = geonav::geodetic_near(point, m.reference(t));
+    test_ground(reader, pr);
     return pr;
 }
 
 // A test with the line's coordinates from the model.
-Probe probe(const geonav_dem &dem, LineModel &m, double t)
+Probe probe(const DemReader &reader, LineModel &m, double t)
 {
     Probe pr;
     pr.t = t;
     m.at(t, &pr.g.lat, &pr.g.lon, &pr.g.height);
-    test_ground(dem, pr);
+    test_ground(reader, pr);
     return pr;
 }
 
 // The step in t that moves the line at most one grid cell over the ground,
 // about the point g: the cell's least length on the ground over the line's
 // horizontal rate.  Infinite for a vertical line.
-double step_length(const geonav_dem &dem, const Sight &s, double t)
+double step_length(const DemReader &reader, const Sight &s, double t)
 {
     // The normal from the ellipsoid's gradient (x, y, z / (1 - f)^2) at the
     // point: within 1e-5 radian of the geodetic normal at terrain heights.
@@ -249,7 +291,7 @@ double step_length(const geonav_dem &dem, const Sight &s, double t)
     const double along_up = s.w[0] * up[0] + s.w[1] * up[1] + s.w[2] * up[2];
     const double w_sq = s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2];
     const double horizontal = std::sqrt(std::fmax(w_sq - along_up * along_up, 0.0));
-    const double cell = dem.step * kRadiansPerDegree * kLeastCurvatureRadius *
+    const double cell = reader.source().step * kRadiansPerDegree * kLeastCurvatureRadius *
                         std::sqrt(up[0] * up[0] + up[1] * up[1]) * kStepSafety;
     return cell / horizontal;
 }
@@ -273,7 +315,7 @@ Found found(int status)
 
 // Refines a bracket (a above the ground, b at or below it) to the crossing:
 // on the model, then with exact values, from the bracket's slope.
-Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Probe &below)
+Found refine(const DemReader &reader, LineModel &m, const Probe &above, const Probe &below)
 {
     Probe a = above;
     Probe b = below;
@@ -289,7 +331,7 @@ Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Prob
             break;
         }
         const double t = b.t - fb * (b.t - a.t) / (fb - fa);
-        c = probe(dem, m, t);
+        c = probe(reader, m, t);
         if (!c.data) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -313,10 +355,10 @@ Found refine(const geonav_dem &dem, LineModel &m, const Probe &above, const Prob
         return found(GEONAV_TERRAIN_LIMITS);
     }
     const double slope = b.t > a.t ? (b.f - a.f) / (b.t - a.t) : 0.0;
-    Probe e = exact_probe(dem, s, c.t);
+    Probe e = near_probe(reader, m, c.t);
     for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance && slope < 0.0;
          ++j) {
-        e = exact_probe(dem, s, e.t - e.f / slope);
+        e = near_probe(reader, m, e.t - e.f / slope);
     }
     if (!e.data) {
         return found(GEONAV_TERRAIN_NO_DATA);
@@ -361,10 +403,10 @@ bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
 // Least and greatest value of the grid cells around two probes (geoid
 // included), km: the ground between them lies within.  False when that is
 // unknown (a height function, a stretch across the date line).
-bool ground_between(const geonav_dem &dem, const Probe &a, const Probe &b, double *low,
+bool ground_between(const DemReader &reader, const Probe &a, const Probe &b, double *low,
                     double *high)
 {
-    if (dem.heights == nullptr) {
+    if (reader.source().heights == nullptr) {
         return false;
     }
     const double lon_a = a.g.lon * kDegreesPerRadian;
@@ -377,12 +419,12 @@ bool ground_between(const geonav_dem &dem, const Probe &a, const Probe &b, doubl
     const double lat0 = std::fmin(a.g.lat, b.g.lat) * kDegreesPerRadian;
     const double lat1 = std::fmax(a.g.lat, b.g.lat) * kDegreesPerRadian;
     double lo, hi;
-    if (!geonav::grid_box_bounds(*dem.heights, lon0, lon1, lat0, lat1, &lo, &hi)) {
+    if (!geonav::grid_box_bounds(*reader.source().heights, lon0, lon1, lat0, lat1, &lo, &hi)) {
         return false;
     }
-    if (dem.geoid != nullptr) {
+    if (reader.source().geoid != nullptr) {
         double n_lo, n_hi;
-        if (!geonav::grid_box_bounds(*dem.geoid, lon0, lon1, lat0, lat1, &n_lo, &n_hi)) {
+        if (!geonav::grid_box_bounds(*reader.source().geoid, lon0, lon1, lat0, lat1, &n_lo, &n_hi)) {
             return false;
         }
         lo += n_lo;
@@ -397,10 +439,10 @@ bool ground_between(const geonav_dem &dem, const Probe &a, const Probe &b, doubl
 // one side of it: above it (below_line false: the line is above the ground
 // at both) the ground's greatest value reaches the line's lower end; below
 // it, the ground's least value comes under the line's upper end.
-bool may_cross_between(const geonav_dem &dem, const Probe &a, const Probe &b, bool line_above)
+bool may_cross_between(const DemReader &reader, const Probe &a, const Probe &b, bool line_above)
 {
     double low, high;
-    if (!ground_between(dem, a, b, &low, &high)) {
+    if (!ground_between(reader, a, b, &low, &high)) {
         return true;
     }
     if (line_above) {
@@ -412,13 +454,13 @@ bool may_cross_between(const geonav_dem &dem, const Probe &a, const Probe &b, bo
 // The first sub-step of a..b (kSubSteps of them) whose side of the ground
 // differs from a's; b when none does.  `before` receives the sub-step
 // before it.
-Probe first_change(const geonav_dem &dem, LineModel &s, const Probe &a, const Probe &b,
+Probe first_change(const DemReader &reader, LineModel &s, const Probe &a, const Probe &b,
                    Probe *before)
 {
     Probe prev = a;
     const bool a_above = a.f > 0.0;
     for (int k = 1; k < kSubSteps; ++k) {
-        const Probe mid = probe(dem, s, a.t + (b.t - a.t) * k / kSubSteps);
+        const Probe mid = probe(reader, s, a.t + (b.t - a.t) * k / kSubSteps);
         if (!mid.data || (mid.f > 0.0) != a_above) {
             *before = prev;
             return mid;
@@ -431,11 +473,11 @@ Probe first_change(const geonav_dem &dem, LineModel &s, const Probe &a, const Pr
 
 // Whether the line, below the ground at `below`, comes out above it again
 // before t_end, tested at the steps of the march.
-bool rises_again(const geonav_dem &dem, LineModel &s, const Probe &below, double t_end, double dt)
+bool rises_again(const DemReader &reader, LineModel &s, const Probe &below, double t_end, double dt)
 {
     Probe a = below;
     for (int k = 0; k < kMaxSteps && a.t < t_end; ++k) {
-        const Probe b = probe(dem, s, std::fmin(a.t + dt, t_end));
+        const Probe b = probe(reader, s, std::fmin(a.t + dt, t_end));
         if (!b.data) {
             return false;
         }
@@ -448,22 +490,22 @@ bool rises_again(const geonav_dem &dem, LineModel &s, const Probe &below, double
 }
 
 // The march of step 3 and the test of step 4.
-Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
+Found march(const DemReader &reader, LineModel &s, const Stretch &st)
 {
-    Probe a = probe(dem, s, st.t_start);
+    Probe a = probe(reader, s, st.t_start);
     if (!a.data) {
         return found(GEONAV_TERRAIN_NO_DATA);
     }
     if (!(a.f > 0.0)) {
         return found(GEONAV_TERRAIN_LIMITS);
     }
-    const double dt = step_length(dem, s.sight(), st.t_start);
+    const double dt = step_length(reader, s.sight(), st.t_start);
     if (!(dt > 0.0)) {
         return found(GEONAV_TERRAIN_LIMITS);
     }
     for (int k = 0; k < kMaxSteps; ++k) {
         const double t = std::fmin(a.t + dt, st.t_end);
-        const Probe b = probe(dem, s, t);
+        const Probe b = probe(reader, s, t);
         if (!b.data) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -471,9 +513,9 @@ Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
         // feature between its ends to reach the line, is tested again in
         // sub-steps.
         Probe end = b;
-        if (b.f > 0.0 && may_cross_between(dem, a, b, true)) {
+        if (b.f > 0.0 && may_cross_between(reader, a, b, true)) {
             Probe before;
-            end = first_change(dem, s, a, b, &before);
+            end = first_change(reader, s, a, b, &before);
             if (!end.data) {
                 return found(GEONAV_TERRAIN_NO_DATA);
             }
@@ -482,8 +524,8 @@ Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
             }
         }
         if (end.f <= 0.0) {
-            Found r = refine(dem, s, a, end);
-            if (r.status == GEONAV_TERRAIN_GROUND && rises_again(dem, s, end, st.t_end, dt)) {
+            Found r = refine(reader, s, a, end);
+            if (r.status == GEONAV_TERRAIN_GROUND && rises_again(reader, s, end, st.t_end, dt)) {
                 r.status = GEONAV_TERRAIN_OCCLUDED;
             }
             return r;
@@ -499,7 +541,7 @@ Found march(const geonav_dem &dem, LineModel &s, const Stretch &st)
 // The point on the surface of constant height h_m (metres) where the line
 // first meets it: the raised ellipsoid's crossing, then Newton steps on the
 // geodetic height.
-Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
+Found constant_height(const DemReader &reader, const Sight &s, double h_m)
 {
     const double h = h_m / kMetresPerKilometre;
     double near, far;
@@ -507,7 +549,7 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
         return found(GEONAV_TERRAIN_MISS);
     }
     double t = std::fmax(near, 0.0);
-    Probe pr = exact_probe(dem, s, t);
+    Probe pr = exact_probe(reader, s, t);
     for (int k = 0; k < kSurfaceIterations; ++k) {
         const double off = pr.g.height - h;
         if (std::fabs(off) <= kSurfaceTolerance) {
@@ -515,7 +557,7 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
         }
         const double rate = s.w[0] * pr.g.up[0] + s.w[1] * pr.g.up[1] + s.w[2] * pr.g.up[2];
         t -= off / rate;
-        pr = exact_probe(dem, s, t);
+        pr = exact_probe(reader, s, t);
     }
     Found r = found(pr.data ? GEONAV_TERRAIN_GROUND : GEONAV_TERRAIN_NO_DATA);
     r.at = pr;
@@ -525,13 +567,13 @@ Found constant_height(const geonav_dem &dem, const Sight &s, double h_m)
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
-int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, double *low,
+int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, double *low,
                       double *high)
 {
-    if (dem.tile < 1 || dem.heights == nullptr) {
+    if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
     }
-    const geonav_grid &grid = *dem.heights;
+    const geonav_grid &grid = *reader.source().heights;
     Geodetic ga, gb;
     s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
     s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
@@ -562,7 +604,7 @@ int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, do
     if (c_hi < 0.0 || c_lo >= width || r_hi < 0.0 || r_lo >= rows) {
         return 0;
     }
-    const int tile = dem.tile;
+    const int tile = reader.source().tile;
     const int tx0 = static_cast<int>(std::fmax(c_lo, 0.0)) / tile;
     const int tx1 = static_cast<int>(std::fmin(c_hi, width - 1.0)) / tile;
     const int ty0 = static_cast<int>(std::fmax(r_lo, 0.0)) / tile;
@@ -571,7 +613,7 @@ int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, do
     double hi = -INFINITY;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const float *bound = dem.tile_bounds + 2 * (static_cast<size_t>(ty) * dem.tiles_x + tx);
+            const float *bound = reader.source().tile_bounds + 2 * (static_cast<size_t>(ty) * reader.source().tiles_x + tx);
             lo = std::fmin(lo, static_cast<double>(bound[0]));
             hi = std::fmax(hi, static_cast<double>(bound[1]));
         }
@@ -585,10 +627,10 @@ int tile_bounds_under(const geonav_dem &dem, LineModel &s, const Stretch &st, do
 }
 
 // The search of one sample, steps 1 to 4.
-Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const float view[3])
+Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3])
 {
-    double low = dem.min_height;
-    double high = dem.max_height;
+    double low = reader.source().min_height;
+    double high = reader.source().max_height;
     // The model of the line starts where the whole source's bounds start the
     // search; the tiles' stretch lies within.
     Stretch whole;
@@ -597,7 +639,7 @@ Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const 
     }
     LineModel model(s, low != high ? whole.t_start : 0.0);
     if (low != high) {
-        const int tiles = tile_bounds_under(dem, model, whole, &low, &high);
+        const int tiles = tile_bounds_under(reader, model, whole, &low, &high);
         if (tiles == 0) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -611,46 +653,13 @@ Found search(const geonav_dem &dem, const Sight &s, const float coef[10], const 
             r.on_ellipsoid = true;
             return r;
         }
-        return constant_height(dem, s, low);
+        return constant_height(reader, s, low);
     }
     Stretch st;
     if (!stretch_between(s, low, high, &st)) {
         return found(GEONAV_TERRAIN_MISS);
     }
-    return march(dem, model, st);
-}
-
-// nav_get_geonav's local frame: east horizontal, north = up x east, both
-// rounded to float.
-struct LocalFrame {
-    float east[3], north[3];
-};
-
-LocalFrame local_frame(const double up[3])
-{
-    LocalFrame f;
-    const double h = std::sqrt(up[0] * up[0] + up[1] * up[1]);
-    f.east[0] = static_cast<float>(-up[1] / h);
-    f.east[1] = static_cast<float>(up[0] / h);
-    f.east[2] = 0.0f;
-    const double ex = static_cast<double>(f.east[0]);
-    const double ey = static_cast<double>(f.east[1]);
-    f.north[0] = static_cast<float>((-up[2]) * ey);
-    f.north[1] = static_cast<float>(up[2] * ex);
-    f.north[2] = static_cast<float>(up[0] * ey - ex * up[1]);
-    return f;
-}
-
-double zenith_degrees(double e, double n, double u)
-{
-    return std::atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
-}
-
-// Components along a (widened) of -d, in double.
-double toward_spacecraft(const float a[3], const double d[3])
-{
-    return ((-static_cast<double>(a[0])) * d[0] - static_cast<double>(a[1]) * d[1]) -
-           static_cast<double>(a[2]) * d[2];
+    return march(reader, model, st);
 }
 
 // The outputs of one sample.
@@ -664,19 +673,7 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     const double *up = at.g.up;
     const double d[3] = {at.t * s.w[0], at.t * s.w[1], at.t * s.w[2]};
     const LocalFrame frame = local_frame(up);
-
-    const float *e = frame.east;
-    const float *n = frame.north;
-    const float e_x = e[0] * sun[0];
-    const float e_y = e[1] * sun[1];
-    const float e_z = e[2] * sun[2];
-    const float se = (e_x + e_y) + e_z;
-    const float n_z = n[2] * sun[2];
-    const float n_y = n[1] * sun[1];
-    const float n_x = n[0] * sun[0];
-    const float sn = n_z + (n_y + n_x);
-    const double su = (up[0] * static_cast<double>(sun[0]) + up[1] * static_cast<double>(sun[1])) +
-                      up[2] * static_cast<double>(sun[2]);
+    const SunComponents sc = sun_components(sun, up, frame);
 
     const double ve = toward_spacecraft(frame.east, d);
     const double vn = toward_spacecraft(frame.north, d);
@@ -690,10 +687,8 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     *out.lat = static_cast<float>(at.g.lat * kDegreesPerRadian);
     *out.lon = static_cast<float>(at.g.lon * kDegreesPerRadian);
     *out.height = static_cast<float>(at.g.height * kMetresPerKilometre);
-    *out.solar_zenith =
-        static_cast<float>(zenith_degrees(static_cast<double>(se), static_cast<double>(sn), su));
-    *out.solar_azimuth = static_cast<float>(
-        std::atan2(static_cast<double>(se), static_cast<double>(sn)) * kDegreesPerRadian);
+    *out.solar_zenith = static_cast<float>(zenith_degrees(sc.east, sc.north, sc.up));
+    *out.solar_azimuth = static_cast<float>(std::atan2(sc.east, sc.north) * kDegreesPerRadian);
     *out.sensor_zenith = zenith;
     *out.sensor_azimuth = azimuth;
 }
@@ -712,8 +707,17 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
     const Outputs out = {lon,           lat,           height,        solar_zenith,
                          solar_azimuth, sensor_zenith, sensor_azimuth};
     Found r = found(GEONAV_TERRAIN_MISS);
-    if (!(coef[9] < 0.0f)) {
-        r = search(*dem, make_sight(pos, view, orient_mat), coef, view);
+    if (coef[9] < 0.0f) {
+        // The spacecraft inside the ellipsoid: a miss.
+    } else if (dem->min_height == 0.0 && dem->max_height == 0.0) {
+        // A source of height 0 wherever it has data (the sea): the ellipsoid
+        // answer, without the line or the reader.
+        if (nav_view_meets_earth(coef, view)) {
+            r = found(GEONAV_TERRAIN_GROUND);
+            r.on_ellipsoid = true;
+        }
+    } else {
+        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view);
     }
     if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
         !r.on_ellipsoid) {

@@ -24,6 +24,12 @@ struct Geodetic {
 // heights within tens of km of the ellipsoid.
 Geodetic geodetic_from_earth_fixed(const double point[3]);
 
+// The same for a point near `ref` (a result of geodetic_from_earth_fixed):
+// latitude and longitude as ref's plus their differences from it, which take
+// no arc tangent while under 0.01 radian.  The rest as
+// geodetic_from_earth_fixed, within 1e-15 radian of it.
+Geodetic geodetic_near(const double point[3], const Geodetic &ref);
+
 // Ground height of a prepared source at lon, lat (degrees), metres above the
 // ellipsoid, geoid included; false without data.
 bool ground_height(const geonav_dem &dem, double lon, double lat, double *height);

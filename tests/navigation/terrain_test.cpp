@@ -354,6 +354,60 @@ TEST(NavTerrain, SyntheticShapesAgainstBruteForce)
     EXPECT_GE(occluded_cases, 6);
 }
 
+// The search along lines that cross the date line, and over the far north
+// where a degree of longitude is short: the cone of 3 km under the point,
+// against the reference (which reads the grid a turn further east where the
+// grid lies beyond 180 E).
+TEST(NavTerrain, DateLineAndFarNorthAgainstBruteForce)
+{
+    // Where the ellipsoid point of every scan angle lies: the spacecraft
+    // is moved in longitude to put it there.
+    struct Place {
+        const char *name;
+        float lat, point_lon;
+    };
+    const Place places[] = {{"just east of the date line", 10.0f, -179.995f},
+                            {"just west of the date line", 10.0f, 179.995f},
+                            {"at 80 N", 80.0f, 20.0f},
+                            {"at 86 N", 86.0f, -120.0f}};
+    for (const Place &place : places) {
+        for (double scan : {-55.0, -20.0, 0.0, 20.0, 55.0}) {
+            SCOPED_TRACE(std::string(place.name) + ", scan " + std::to_string(scan));
+            const std::vector<float> view = scan_view(scan);
+            float lon0, lat0;
+            ellipsoid_point(Scene(place.lat, 0.0f), view.data(), &lon0, &lat0);
+            const Scene s(place.lat, place.point_lon - lon0);
+            ellipsoid_point(s, view.data(), &lon0, &lat0);
+            // Longitudes of the grid next to lon0, within a turn east of its
+            // west edge.
+            const double centre = lon0 < -170.0f ? lon0 + 360.0 : lon0;
+            const double half_lon = 0.3 / std::cos(lat0 * kRad);
+            const int width = static_cast<int>(std::lround(2.0 * half_lon / kCell));
+            const int height = static_cast<int>(std::lround(0.6 / kCell));
+            auto cone = [&](double lon, double lat) {
+                const double r = std::hypot(km_east(lon, centre, lat0), km_north(lat, lat0));
+                return 3000.0 * std::max(0.0, 1.0 - r / 10.0);
+            };
+            const Grid g(centre - half_lon, lat0 + 0.3, width, height, kCell, cone);
+            const double west = g.grid.transform[0];
+            const RefCrossing ref = ref_crossing(s, view.data(), [&](double lon, double lat) {
+                return ref_bilinear(g, lon < west ? lon + 360.0 : lon, lat);
+            });
+            ASSERT_TRUE(ref.found);
+            std::vector<float> bounds(2 * nav_dem_tile_count(&g.grid, 16));
+            geonav_dem dem;
+            ASSERT_EQ(nav_dem_init(&dem, &g.grid, nullptr, 16, bounds.data()), 0);
+            const Terrain t = terrain_sample(dem, s, view.data());
+            EXPECT_EQ(t.status, GEONAV_TERRAIN_GROUND);
+            // Longitudes as the ellipsoid answer gives them, -180..180.
+            EXPECT_LE(std::fabs(t.lon), 180.0f);
+            EXPECT_LT(ground_distance(t.lon, t.lat, ref.at.lon, ref.at.lat), 0.001);
+            EXPECT_NEAR(t.height, ref.at.h * 1000.0, 0.5);
+            EXPECT_NEAR(t.vz, ref_zenith(ref.at, s.pos, true), 1e-3);
+        }
+    }
+}
+
 // A height function: the cone, for the callback source.
 struct ConeContext {
     double lon0, lat0;
