@@ -155,7 +155,7 @@ def bench_locate(geonav, lib):
 
     class Nutation(ctypes.Structure):
         _fields_ = [("day_key", ctypes.c_int), ("dpsi", ctypes.c_double),
-                    ("eps", ctypes.c_double), ("empty", ctypes.c_int)]
+                    ("eps", ctypes.c_double), ("filled", ctypes.c_int)]
 
     lib.nav_geolocate_line.restype = None
     lib.l_sun_r.restype = None
@@ -168,14 +168,18 @@ def bench_locate(geonav, lib):
 
     def line_calls(samples):
         for i in range(LINES):
-            cache = Nutation(-9999, 0.0, 0.0, 1)
+            cache = Nutation(-9999, 0.0, 0.0, 0)
             lib.l_sun_r(ctypes.byref(cache), int(year[i]), int(day[i]), ctypes.c_double(sec[i]),
                         sun, ctypes.byref(distance))
             p, v, a = state[i]
             lib.nav_geolocate_line(sun, p, v, a, view_p, samples, *pointers[i])
 
     line_calls(SAMPLES)
-    same = all(np.array_equal(a, b, equal_nan=True) for a, b in zip(location, outs))
+    # The package turns the C routine's azimuths (-180..180) to 0..360 by adding 360 to a
+    # negative one: compared on the C values so turned.
+    turned = [np.where(o < 0, o + np.float32(360.0), o) if field.endswith("azimuth") else o
+              for field, o in zip(location._fields, outs)]
+    same = all(np.array_equal(a, b, equal_nan=True) for a, b in zip(location, turned))
     best = interleaved({
         "locate": lambda: geonav.locate(pos, vel, attitude, view, time=times),
         "lines": lambda: line_calls(SAMPLES),

@@ -23,12 +23,12 @@ class Nutation(ctypes.Structure):
         ("day_key", ctypes.c_int),
         ("dpsi", ctypes.c_double),
         ("eps", ctypes.c_double),
-        ("empty", ctypes.c_int),
+        ("filled", ctypes.c_int),
     ]
 
     @classmethod
     def fresh(cls):
-        return cls(-9999, 0.0, 0.0, 1)
+        return cls(-9999, 0.0, 0.0, 0)
 
 
 class Reference:
