@@ -134,26 +134,66 @@ LocateArrays<T> prepare_locate(const CArray<T> &pos, const CArray<T> &vel, const
     return a;
 }
 
-CArray<float> locate_with_sun(const CArray<float> &sun, const CArray<float> &pos,
-                              const CArray<float> &vel, const CArray<float> &angles,
-                              const CArray<float> &view, bool per_line, int workers)
+// A geolocation from one Sun vector per line, its lines shared among the threads asked: the
+// exact routines in float or the fast ones in double, as `kernel` is.
+template <typename ViewsT, typename T, typename Kernel>
+CArray<T> locate_lines_with_sun(Kernel kernel, const CArray<T> &sun, const CArray<T> &pos,
+                                const CArray<T> &vel, const CArray<T> &angles,
+                                const CArray<T> &view, bool per_line, int workers)
 {
-    const LocateArrays<float> a = prepare_locate(pos, vel, angles, view, per_line);
+    const LocateArrays<T> a = prepare_locate(pos, vel, angles, view, per_line);
     size_of(sun, 3 * a.lines, "sun");
-    const float *s = sun.data();
-    const float *p = pos.data();
-    const float *v = vel.data();
-    const float *r = angles.data();
+    const T *s = sun.data();
+    const T *p = pos.data();
+    const T *v = vel.data();
+    const T *r = angles.data();
     {
         py::gil_scoped_release release;
         geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
                                   [&](std::size_t first, std::size_t last) {
-            geonav_python::locate_with_sun(s + 3 * first, p + 3 * first, v + 3 * first,
-                                           r + 3 * first, {a.views_from(first), a.per_line},
-                                           last - first, a.samples, a.out_from(first));
+            kernel(s + 3 * first, p + 3 * first, v + 3 * first, r + 3 * first,
+                   ViewsT{a.views_from(first), a.per_line}, last - first, a.samples,
+                   a.out_from(first));
         });
     }
     return a.stacked;
+}
+
+// The same from the UT time of each line (year, day of year, seconds of day).
+template <typename ViewsT, typename T, typename Kernel>
+CArray<T> locate_lines_with_time(Kernel kernel, const CArray<int> &year, const CArray<int> &day,
+                                 const CArray<double> &sec, const CArray<T> &pos,
+                                 const CArray<T> &vel, const CArray<T> &angles,
+                                 const CArray<T> &view, bool per_line, int workers)
+{
+    const LocateArrays<T> a = prepare_locate(pos, vel, angles, view, per_line);
+    size_of(year, a.lines, "year");
+    size_of(day, a.lines, "day");
+    size_of(sec, a.lines, "sec");
+    const int *y = year.data();
+    const int *d = day.data();
+    const double *t = sec.data();
+    const T *p = pos.data();
+    const T *v = vel.data();
+    const T *r = angles.data();
+    {
+        py::gil_scoped_release release;
+        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
+                                  [&](std::size_t first, std::size_t last) {
+            kernel(y + first, d + first, t + first, p + 3 * first, v + 3 * first, r + 3 * first,
+                   ViewsT{a.views_from(first), a.per_line}, last - first, a.samples,
+                   a.out_from(first));
+        });
+    }
+    return a.stacked;
+}
+
+CArray<float> locate_with_sun(const CArray<float> &sun, const CArray<float> &pos,
+                              const CArray<float> &vel, const CArray<float> &angles,
+                              const CArray<float> &view, bool per_line, int workers)
+{
+    auto kernel = [](auto &&...args) { geonav_python::locate_with_sun(args...); };
+    return locate_lines_with_sun<geonav_python::Views>(kernel, sun, pos, vel, angles, view, per_line, workers);
 }
 
 CArray<float> locate_with_time(const CArray<int> &year, const CArray<int> &day,
@@ -161,27 +201,9 @@ CArray<float> locate_with_time(const CArray<int> &year, const CArray<int> &day,
                                const CArray<float> &vel, const CArray<float> &angles,
                                const CArray<float> &view, bool per_line, int workers)
 {
-    const LocateArrays<float> a = prepare_locate(pos, vel, angles, view, per_line);
-    size_of(year, a.lines, "year");
-    size_of(day, a.lines, "day");
-    size_of(sec, a.lines, "sec");
-    const int *y = year.data();
-    const int *d = day.data();
-    const double *t = sec.data();
-    const float *p = pos.data();
-    const float *v = vel.data();
-    const float *r = angles.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
-                                  [&](std::size_t first, std::size_t last) {
-            geonav_python::locate_with_time(y + first, d + first, t + first, p + 3 * first,
-                                            v + 3 * first, r + 3 * first,
-                                            {a.views_from(first), a.per_line}, last - first,
-                                            a.samples, a.out_from(first));
-        });
-    }
-    return a.stacked;
+    auto kernel = [](auto &&...args) { geonav_python::locate_with_time(args...); };
+    return locate_lines_with_time<geonav_python::Views>(kernel, year, day, sec, pos, vel, angles, view, per_line,
+                                  workers);
 }
 
 CArray<double> fast_locate_with_sun(const CArray<double> &sun, const CArray<double> &pos,
@@ -189,22 +211,8 @@ CArray<double> fast_locate_with_sun(const CArray<double> &sun, const CArray<doub
                                     const CArray<double> &view, bool per_line, int workers)
 {
     require_fast_mode();
-    const LocateArrays<double> a = prepare_locate(pos, vel, angles, view, per_line);
-    size_of(sun, 3 * a.lines, "sun");
-    const double *s = sun.data();
-    const double *p = pos.data();
-    const double *v = vel.data();
-    const double *r = angles.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
-                                  [&](std::size_t first, std::size_t last) {
-            geonav_python::fast_locate_with_sun(s + 3 * first, p + 3 * first, v + 3 * first,
-                                                r + 3 * first, {a.views_from(first), a.per_line},
-                                                last - first, a.samples, a.out_from(first));
-        });
-    }
-    return a.stacked;
+    auto kernel = [](auto &&...args) { geonav_python::fast_locate_with_sun(args...); };
+    return locate_lines_with_sun<geonav_python::FastViews>(kernel, sun, pos, vel, angles, view, per_line, workers);
 }
 
 CArray<double> fast_locate_with_time(const CArray<int> &year, const CArray<int> &day,
@@ -213,27 +221,9 @@ CArray<double> fast_locate_with_time(const CArray<int> &year, const CArray<int> 
                                      const CArray<double> &view, bool per_line, int workers)
 {
     require_fast_mode();
-    const LocateArrays<double> a = prepare_locate(pos, vel, angles, view, per_line);
-    size_of(year, a.lines, "year");
-    size_of(day, a.lines, "day");
-    size_of(sec, a.lines, "sec");
-    const int *y = year.data();
-    const int *d = day.data();
-    const double *t = sec.data();
-    const double *p = pos.data();
-    const double *v = vel.data();
-    const double *r = angles.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
-                                  [&](std::size_t first, std::size_t last) {
-            geonav_python::fast_locate_with_time(y + first, d + first, t + first, p + 3 * first,
-                                                 v + 3 * first, r + 3 * first,
-                                                 {a.views_from(first), a.per_line},
-                                                 last - first, a.samples, a.out_from(first));
-        });
-    }
-    return a.stacked;
+    auto kernel = [](auto &&...args) { geonav_python::fast_locate_with_time(args...); };
+    return locate_lines_with_time<geonav_python::FastViews>(kernel, year, day, sec, pos, vel, angles, view, per_line,
+                                  workers);
 }
 
 py::tuple orientation(const CArray<float> &pos, const CArray<float> &vel,
