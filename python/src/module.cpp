@@ -26,27 +26,15 @@
 #include "fast_kernels.h"
 #include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
+#include "line_arrays.h"
 #include "terrain.h"
 
 namespace py = pybind11;
 
 namespace {
 
-template <typename T> using CArray = py::array_t<T, py::array::c_style>;
-
-// Number of elements, and the check that an array has the size the caller
-// promises (the Python layer guarantees it; a mistake there must not become
-// a read past the end).
-template <typename T>
-std::size_t size_of(const CArray<T> &a, std::size_t expected, const char *name)
-{
-    const auto size = static_cast<std::size_t>(a.size());
-    if (size != expected) {
-        throw std::invalid_argument(std::string(name) + ": expected " + std::to_string(expected) +
-                                    " elements, got " + std::to_string(size));
-    }
-    return size;
-}
+using geonav_python::CArray;
+using geonav_python::size_of;
 
 template <typename T> CArray<T> new_array(std::vector<py::ssize_t> shape)
 {
@@ -105,23 +93,10 @@ template <typename T>
 LocateArrays<T> prepare_locate(const CArray<T> &pos, const CArray<T> &vel, const CArray<T> &angles,
                                const CArray<T> &view, bool per_line)
 {
-    if (pos.ndim() != 2 || pos.shape(1) != 3) {
-        throw std::invalid_argument("pos: expected shape (lines, 3)");
-    }
-    const auto lines = static_cast<std::size_t>(pos.shape(0));
-    size_of(vel, 3 * lines, "vel");
-    size_of(angles, 3 * lines, "attitude");
-    if (view.ndim() != 2 || view.shape(1) != 3) {
-        throw std::invalid_argument("view: expected shape (samples or lines x samples, 3)");
-    }
-    const auto rows = static_cast<std::size_t>(view.shape(0));
-    const std::size_t samples = per_line ? (lines == 0 ? 0 : rows / lines) : rows;
-    if (per_line && samples * lines != rows) {
-        throw std::invalid_argument("view: rows are not a whole number per line");
-    }
-    if (samples > static_cast<std::size_t>(INT_MAX)) {
-        throw std::invalid_argument("view: too many samples per line");
-    }
+    const geonav_python::LineShape shape = geonav_python::line_shape(pos, vel, angles, view,
+                                                                      per_line);
+    const std::size_t lines = shape.lines;
+    const auto samples = static_cast<std::size_t>(shape.samples);
     LocateArrays<T> a{lines, static_cast<int>(samples), view.data(), per_line,
                       new_array<T>({geonav_frontend::kOutputCount,
                                     static_cast<py::ssize_t>(lines),

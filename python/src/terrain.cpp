@@ -21,13 +21,14 @@
 #include <vector>
 
 #include "geonav.h"
+#include "line_arrays.h"
 #include "terrain.h"
 
 namespace py = pybind11;
 
 namespace {
 
-template <typename T> using CArray = py::array_t<T, py::array::c_style>;
+using geonav_python::CArray;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -155,37 +156,16 @@ private:
     geonav_dem dem_{};
 };
 
-template <typename T> void expect_size(const CArray<T> &a, std::size_t n, const char *name)
-{
-    if (static_cast<std::size_t>(a.size()) != n) {
-        throw std::invalid_argument(std::string(name) + ": expected " + std::to_string(n) +
-                                    " elements, got " + std::to_string(a.size()));
-    }
-}
-
 // Terrain-corrected lines: the outputs, lines x samples each.
 py::tuple locate_terrain(const Dem &source, const CArray<float> &sun, const CArray<float> &pos,
                          const CArray<float> &vel, const CArray<float> &angles,
                          const CArray<float> &view, bool per_line)
 {
-    if (pos.ndim() != 2 || pos.shape(1) != 3) {
-        throw std::invalid_argument("pos: expected shape (lines, 3)");
-    }
-    const auto lines = static_cast<std::size_t>(pos.shape(0));
-    expect_size(sun, 3 * lines, "sun");
-    expect_size(vel, 3 * lines, "vel");
-    expect_size(angles, 3 * lines, "attitude");
-    if (view.ndim() != 2 || view.shape(1) != 3) {
-        throw std::invalid_argument("view: expected shape (samples or lines x samples, 3)");
-    }
-    const auto rows = static_cast<std::size_t>(view.shape(0));
-    const std::size_t samples = per_line ? (lines == 0 ? 0 : rows / lines) : rows;
-    if (per_line && samples * lines != rows) {
-        throw std::invalid_argument("view: rows are not a whole number per line");
-    }
-    if (samples > static_cast<std::size_t>(INT_MAX)) {
-        throw std::invalid_argument("view: too many samples per line");
-    }
+    const geonav_python::LineShape lines_samples =
+        geonav_python::line_shape(pos, vel, angles, view, per_line);
+    const std::size_t lines = lines_samples.lines;
+    const auto samples = static_cast<std::size_t>(lines_samples.samples);
+    geonav_python::size_of(sun, 3 * lines, "sun");
     const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(lines),
                                             static_cast<py::ssize_t>(samples)};
     std::vector<CArray<float>> outs;
