@@ -10,6 +10,7 @@ terrain point and a status.  The library reads no file: GDAL (Debian's
 
 from __future__ import annotations
 
+import dataclasses
 import os
 from typing import Any, NamedTuple, Optional, Sequence, Tuple, Union
 
@@ -17,8 +18,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
-from . import _time
-from ._schema import compass
+from . import _dispatch as _d
 
 __all__ = [
     "Dem",
@@ -311,15 +311,6 @@ def _from_files_once(path: str, geoid: Optional[str], tile: int,
     return dem
 
 
-def _rows(value: ArrayLike, name: str) -> np.ndarray:
-    array = np.asarray(value)
-    if array.dtype.kind not in "iuf":
-        raise TypeError(f"locate_terrain: {name} must hold real numbers, got dtype {array.dtype}")
-    if array.ndim < 1 or array.shape[-1] != 3:
-        raise ValueError(f"locate_terrain: {name} must have a last axis of 3, got {array.shape}")
-    return array.astype(np.float32)
-
-
 def locate_terrain(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
                    dem: Dem, *, sun: Optional[ArrayLike] = None,
                    time: Optional[Any] = None) -> TerrainLocation:
@@ -368,45 +359,11 @@ def locate_terrain(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: Ar
         raise TypeError("locate_terrain: give exactly one of sun= and time=")
     if not isinstance(dem, Dem):
         raise TypeError(f"locate_terrain: dem must be a geonav Dem, got {type(dem).__name__}")
-    p = _rows(pos, "pos")
-    v = _rows(vel, "vel")
-    a = _rows(attitude, "attitude")
-    views = _rows(view, "view")
-    if views.ndim < 2:
-        raise ValueError("locate_terrain: view must have shape (n, 3) or (..., n, 3)")
-    shapes = [p.shape[:-1], v.shape[:-1], a.shape[:-1], views.shape[:-2]]
-    if sun is not None:
-        s = _rows(sun, "sun")
-        shapes.append(s.shape[:-1])
-    else:
-        times = _time.as_datetime64(time, "time", "locate_terrain", served_years=True)
-        shapes.append(times.shape)
-    try:
-        lead = np.broadcast_shapes(*shapes)
-    except ValueError:
-        raise ValueError(f"locate_terrain: leading shapes {shapes} do not broadcast") from None
-    lines = int(np.prod(lead, dtype=np.int64))
-    n = views.shape[-2]
-
-    def flat(x: np.ndarray) -> np.ndarray:
-        return np.ascontiguousarray(np.broadcast_to(x, lead + (3,)).reshape(lines, 3))
+    # locate(..., dem=)'s own routines, under this function's name for its messages.
+    from . import navigation
 
     if sun is not None:
-        sun_rows = flat(s)
-    else:
-        split = _time.split(np.broadcast_to(times, lead).reshape(lines))
-        sun_rows, _ = _core.sun_vector_float(split.year, split.day, split.seconds, False)
-        sun_rows = np.ascontiguousarray(sun_rows, dtype=np.float32)
-    per_line = views.ndim > 2
-    if per_line:
-        view_rows = np.ascontiguousarray(
-            np.broadcast_to(views, lead + (n, 3)).reshape(lines * n, 3))
-    else:
-        view_rows = np.ascontiguousarray(views)
-    out = _core.locate_terrain(dem._core, sun_rows, flat(p), flat(v), flat(a), view_rows,
-                               per_line)
-    shaped = [np.asarray(o).reshape(lead + (n,)) for o in out]
-    for k, field in enumerate(TerrainLocation._fields):
-        if field.endswith("azimuth"):
-            compass(shaped[k])
-    return TerrainLocation(*shaped)
+        routine = dataclasses.replace(navigation.LOCATE_TERRAIN, name="locate_terrain")
+        return _d.apply(routine, pos, vel, attitude, view, sun, dem=dem)
+    routine = dataclasses.replace(navigation.LOCATE_TERRAIN_TIME, name="locate_terrain")
+    return _d.apply(routine, pos, vel, attitude, view, time, dem=dem)
