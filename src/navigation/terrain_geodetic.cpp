@@ -70,6 +70,27 @@ double small_angle(double y, double x)
     return r * (1.0 - r2 * (1.0 / 3.0 - r2 * (1.0 / 5.0 - r2 * (1.0 / 7.0))));
 }
 
+// A point's distance from the axis and the two sides and the sine and cosine
+// of its geodetic latitude: what both conversions below start from.
+struct LatitudeOf {
+    double p;
+    double num;
+    double den;
+    double sin_phi;
+    double cos_phi;
+};
+
+LatitudeOf latitude_of(const double point[3])
+{
+    LatitudeOf l;
+    l.p = std::sqrt(point[0] * point[0] + point[1] * point[1]);
+    latitude_sides(point[2], l.p, &l.num, &l.den);
+    const double phi_len = std::sqrt(l.num * l.num + l.den * l.den);
+    l.sin_phi = l.num / phi_len;
+    l.cos_phi = l.den / phi_len;
+    return l;
+}
+
 }  // namespace
 
 geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
@@ -77,14 +98,12 @@ geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
     const double x = point[0];
     const double y = point[1];
     const double z = point[2];
-    const double p = std::sqrt(x * x + y * y);
-
-    double num;
-    double den;
-    latitude_sides(z, p, &num, &den);
-    const double phi_len = std::sqrt(num * num + den * den);
-    const double sin_phi = num / phi_len;
-    const double cos_phi = den / phi_len;
+    const LatitudeOf l = latitude_of(point);
+    const double p = l.p;
+    const double num = l.num;
+    const double den = l.den;
+    const double sin_phi = l.sin_phi;
+    const double cos_phi = l.cos_phi;
 
     Geodetic g;
     g.lat = std::atan2(num, den);
@@ -104,14 +123,10 @@ geonav::Geodetic geonav::geodetic_near(const double point[3], const Geodetic &re
     const double x = point[0];
     const double y = point[1];
     const double z = point[2];
-    const double p = std::sqrt(x * x + y * y);
-
-    double num;
-    double den;
-    latitude_sides(z, p, &num, &den);
-    const double phi_len = std::sqrt(num * num + den * den);
-    const double sin_phi = num / phi_len;
-    const double cos_phi = den / phi_len;
+    const LatitudeOf l = latitude_of(point);
+    const double p = l.p;
+    const double sin_phi = l.sin_phi;
+    const double cos_phi = l.cos_phi;
 
     // The reference's latitude and longitude, sines and cosines, from its
     // normal; tan(a - b) = (sin a cos b - cos a sin b) / (cos a cos b +
