@@ -29,7 +29,8 @@ import numpy as np
 
 def _granule_dataset(directory):
     import geonav
-    from geonav.campaign import FILL_VALUE, OUTPUT_VARIABLES, _output_dataset
+    from geonav._schema import LOCATION_OUTPUTS
+    from geonav.campaign import FILL_VALUE, _output_dataset
     from geonav.granules import open_granule
 
     subprocess.run([sys.executable, "-m", "geonav", "make-granules", "1", "--out", directory],
@@ -46,7 +47,7 @@ def _granule_dataset(directory):
     encoding = {
         name: {"dtype": "float32", "zlib": True, "complevel": 1, "shuffle": True,
                "_FillValue": FILL_VALUE, "chunksizes": (256, output.sizes["x"])}
-        for name, *_ in OUTPUT_VARIABLES
+        for name in (variable.name for variable in LOCATION_OUTPUTS)
     }
     return output, encoding
 

@@ -81,6 +81,18 @@ constexpr double kMinutesPerDay = 1440.0;
 constexpr double kHoursPerDay = 24.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
 
+// ---------------------------------------------------------------------------
+// The Earth's orientation a front end accepts
+// ---------------------------------------------------------------------------
+
+// UT1 - UTC, seconds: the IERS keeps UTC within 0.9 s of UT1, so a larger
+// value is a unit mistake (milliseconds), refused by every front end.
+constexpr double kLargestDut1 = 0.9;
+// Polar motion x_p and y_p, arc seconds: the pole has stayed within about
+// 0.6 arc seconds of its reference; a value beyond 1 is most likely in
+// another unit (milliarcseconds, radians).
+constexpr double kLargestPolarMotion = 1.0;
+
 }  // namespace geonav
 
 #endif

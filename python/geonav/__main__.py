@@ -150,9 +150,6 @@ def _make_granules(args):
         print(f"geonav make-granules: cannot write to {args.out}: {exc.strerror or exc}",
               file=sys.stderr)
         return 2
-    except ValueError as exc:  # times beyond the served years
-        print(f"geonav make-granules: {exc}", file=sys.stderr)
-        return 2
     for path in paths:
         print(path)
     return 0

@@ -38,6 +38,11 @@ from . import _time
 REAL = "real"
 INTEGER = "integer"
 TIME = "time"
+# A time handed to the kernel as datetime64 values of the caller's unit, flat and broadcast,
+# not split: for routines that take time as a Julian date or as offsets (the orbit's), which
+# convert it through ``_time`` themselves.  Not checked against the served years.
+INSTANT = "instant"
+_TIMES = (TIME, INSTANT)
 OPTION_DTYPE = "option"
 
 _INT32 = np.iinfo(np.int32)
@@ -52,8 +57,8 @@ class Arg:
     kind: str
     # For a row of vectors (view): a core-only array is one row shared by every element.
     dim_names: Tuple[str, ...] = ()
-    # For an integer: the served values, first and last, and what they are
-    # ("the years 1901 to 2100"): a value outside them raises ValueError.
+    # The served values, first and last, and what they are ("the years 1901 to
+    # 2100"): a value outside them (or a NaN) raises ValueError.
     limits: Optional[Tuple[int, int, str]] = None
 
 
@@ -108,8 +113,8 @@ def vector(name: str) -> Arg:
     return Arg(name, (3,), REAL, VECTOR)
 
 
-def scalar(name: str, kind: str = REAL, limits: Optional[Tuple[int, int, str]] = None) -> Arg:
-    """A scalar argument per element (an integer one served within ``limits``)."""
+def scalar(name: str, kind: str = REAL, limits: Optional[Tuple[Any, Any, str]] = None) -> Arg:
+    """A scalar argument per element (served within ``limits``, when given)."""
     return Arg(name, (), kind, limits=limits)
 
 
@@ -187,7 +192,7 @@ _KIND_NAMES = {
 
 
 def _check_dtype(routine: Routine, arg: Arg, dtype: np.dtype) -> None:
-    if arg.kind == TIME:
+    if arg.kind in _TIMES:
         if dtype.kind not in "MO":
             raise TypeError(
                 f"{routine.name}: {arg.name} must be numpy.datetime64 or datetime (UTC), "
@@ -279,7 +284,7 @@ def exact(name: str, value: Any) -> bool:
 def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
     assert arg.limits is not None
     low, high, what = arg.limits
-    bad = (array < low) | (array > high)
+    bad = ~((array >= low) & (array <= high))  # NaN too
     if not bad.any():
         return
     flat = int(np.flatnonzero(bad.reshape(-1))[0])
@@ -299,6 +304,10 @@ def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True) -> np.nd
         array = _time.as_datetime64(value, arg.name, routine.name, served_years=True)
         _check_core(routine, arg, array.shape)
         return array
+    if arg.kind == INSTANT:
+        array = _time.as_datetime64(value, arg.name, routine.name)
+        _check_core(routine, arg, array.shape)
+        return array
     array = np.asarray(value)
     _check_dtype(routine, arg, array.dtype)
     _check_core(routine, arg, array.shape)
@@ -308,7 +317,10 @@ def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True) -> np.nd
         if arg.limits is not None:
             _check_limits(routine, arg, array)
         return array.astype(np.int32, copy=False) if cast else array
-    return array.astype(routine.real_dtype, copy=False) if cast else array
+    array = array.astype(routine.real_dtype, copy=False) if cast else array
+    if arg.limits is not None:
+        _check_limits(routine, arg, array)
+    return array
 
 
 # ---------------------------------------------------------------------------
@@ -466,7 +478,7 @@ def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
                     f"call {arg.name}.compute_chunk_sizes() first, or rechunk it to known sizes"
                 )
             _check_dtype(routine, arg, value.dtype)
-            if arg.kind == TIME and value.dtype.kind != "M":
+            if arg.kind in _TIMES and value.dtype.kind != "M":
                 raise TypeError(
                     f"{routine.name}: {arg.name} as a dask array must have a datetime64 dtype, "
                     f"got {value.dtype}"

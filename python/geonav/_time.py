@@ -261,3 +261,122 @@ def split(times: np.ndarray) -> Split:
         seconds = np.where(missing, np.nan, seconds)
     return Split(year.astype(np.int32), day.astype(np.int32),
                  np.asarray(seconds, dtype=np.float64))
+
+
+# ---------------------------------------------------------------------------
+# Julian dates and offsets, for the routines that take time as a day count
+# ---------------------------------------------------------------------------
+
+# Julian date of 1970-01-01T00:00 UTC, where datetime64 counts from.
+JD_UNIX_EPOCH = 2440587.5
+_DAY = np.timedelta64(1, "D")
+_SECONDS_PER_DAY = 86400
+
+
+class JulianDate(NamedTuple):
+    """Two-part UTC Julian dates: the midnight that starts the day (``.5``) and the fraction."""
+
+    whole: np.ndarray  # float64
+    fraction: np.ndarray  # float64, 0 <= fraction < 1
+
+
+def _whole_seconds(times: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
+    """Whole seconds since 1970 (int64, floor) and the rest (float64 seconds) of datetime64
+    values of a unit finer than the nanosecond, counted in integers (no 64-bit overflow)."""
+    unit, count = np.datetime_data(times.dtype)
+    per_second = _FINE_UNITS[unit]
+    raw = times.view(np.int64)
+    if count == 1:
+        whole = raw // per_second
+        rest = raw - whole * per_second
+    else:
+        ticks = raw.astype(object) * count
+        whole = np.asarray(ticks // per_second, dtype=np.int64)
+        rest = np.asarray(ticks % per_second, dtype=np.int64)
+    return whole, rest.astype(np.float64) / float(per_second)
+
+
+def julian_date(times: Any) -> JulianDate:
+    """Two-part UTC Julian dates of datetime64 values of any unit (NaN for NaT).
+
+    The day is exact; the fraction is the double nearest the exact fraction of
+    the day for units of a nanosecond or coarser, and within 1e-16 of it for
+    finer units (split through whole seconds, as ``split`` does).
+    """
+    times = np.asarray(times)
+    unit, _ = np.datetime_data(times.dtype)
+    if unit in _FINE_UNITS:
+        seconds, rest = _whole_seconds(times)
+        day = seconds // _SECONDS_PER_DAY
+        whole = day.astype(np.float64) + JD_UNIX_EPOCH
+        fraction = ((seconds - day * _SECONDS_PER_DAY).astype(np.float64) + rest) / 86400.0
+    else:
+        days = times.astype("datetime64[D]")
+        whole = days.astype(np.int64) + JD_UNIX_EPOCH
+        fraction = (times - days) / _DAY
+    missing = np.isnat(times)
+    if missing.any():
+        whole = np.where(missing, np.nan, whole)
+        fraction = np.where(missing, np.nan, fraction)
+    return JulianDate(np.asarray(whole, dtype=np.float64), np.asarray(fraction, dtype=np.float64))
+
+
+# Seconds per tick of each datetime64 unit of fixed length (years and months are cast to days).
+_UNIT_SECONDS = {"W": 604800.0, "D": 86400.0, "h": 3600.0, "m": 60.0, "s": 1.0, "ms": 1e-3,
+                 "us": 1e-6, "ns": 1e-9, "ps": 1e-12, "fs": 1e-15, "as": 1e-18}
+# Tick counts below this stay exact through numpy's casts and differences in any unit.
+_SAFE_TICKS = 2.0**62
+
+
+def _fixed_unit(times: np.ndarray) -> np.ndarray:
+    unit, _ = np.datetime_data(times.dtype)
+    return times.astype("datetime64[D]") if unit in ("Y", "M") else times
+
+
+def _seconds_and_rest(times: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
+    """Seconds since 1970 as a float64 whole part and a float64 rest, for any unit."""
+    unit, count = np.datetime_data(times.dtype)
+    if unit in _FINE_UNITS:
+        whole, rest = _whole_seconds(times)
+        return whole.astype(np.float64), rest
+    if _UNIT_SECONDS[unit] * count >= 1.0:
+        return times.view(np.int64).astype(np.float64) * (_UNIT_SECONDS[unit] * count), \
+            np.zeros(times.shape)
+    ticks_per_second = int(round(1.0 / (_UNIT_SECONDS[unit] * count)))
+    raw = times.view(np.int64)
+    whole = raw // ticks_per_second
+    return whole.astype(np.float64), (raw - whole * ticks_per_second) / float(ticks_per_second)
+
+
+def seconds_since(times: Any, origin: np.datetime64) -> np.ndarray:
+    """Seconds from ``origin`` to each of ``times`` (datetime64 of any units), float64, NaN for
+    NaT, never wrapping.
+
+    When both fit one common unit with room for their difference, the difference is taken in
+    that unit and divided once (the double nearest the exact value); otherwise (a nanosecond
+    table and a time centuries away, or picoseconds beside days) through whole seconds and the
+    rest, within a few ulps, and far from the origin still far from it.
+    """
+    times = _fixed_unit(np.asarray(times))
+    origin = _fixed_unit(np.asarray(origin))
+    try:
+        common = np.result_type(times.dtype, origin.dtype)
+    except OverflowError:  # no one unit holds both (days and attoseconds)
+        common = None
+    safe = common is not None
+    per_tick = 1.0
+    if common is not None:
+        unit, count = np.datetime_data(common)
+        per_tick = _UNIT_SECONDS[unit] * count
+    for array in (times, origin) if safe else ():
+        own, own_count = np.datetime_data(array.dtype)
+        valid = array[~np.isnat(array)].view(np.int64)
+        if valid.size and np.abs(valid.astype(np.float64)).max() * (
+                _UNIT_SECONDS[own] * own_count / per_tick) >= _SAFE_TICKS:
+            safe = False
+    if safe:
+        return np.asarray((times - origin) / _SECOND, dtype=np.float64)
+    whole, rest = _seconds_and_rest(times)
+    origin_whole, origin_rest = _seconds_and_rest(origin)
+    out = (whole - origin_whole) + (rest - origin_rest)
+    return np.where(np.isnat(times) | np.isnat(origin), np.nan, out)

@@ -1,7 +1,7 @@
 """Writers of campaign outputs: NetCDF-4 with its chunks compressed on threads, and Zarr v2 stores.
 
 Both writers take the same description of a file: an ordered mapping of variable names to
-:class:`OutputVariable` (dims, values, attributes, fill value, chunks and NetCDF compression), the
+:class:`StoredVariable` (dims, values, attributes, fill value, chunks and NetCDF compression), the
 dimension sizes in order, and the global attributes. :func:`dataset_variables` makes that
 description from an ``xarray.Dataset`` and the ``encoding`` that ``Dataset.to_netcdf`` would be
 given, with xarray's own CF encoding, so that a file of :func:`write_netcdf` is the file that
@@ -47,7 +47,7 @@ from typing import Any, Dict, Iterator, List, Mapping, Optional, Tuple
 import numpy as np
 
 __all__ = [
-    "OutputVariable",
+    "StoredVariable",
     "dataset_variables",
     "default_threads",
     "partial_paths",
@@ -76,7 +76,7 @@ _AT_FDCWD = -100
 
 
 @dataclass(frozen=True)
-class OutputVariable:
+class StoredVariable:
     """One variable of an output file.
 
     Attributes
@@ -151,7 +151,7 @@ def remove_partial(path: "os.PathLike[str] | str") -> None:
         _remove(stale)
 
 
-def _check(variables: Mapping[str, OutputVariable], dims: Mapping[str, int]) -> None:
+def _check(variables: Mapping[str, StoredVariable], dims: Mapping[str, int]) -> None:
     """ValueError unless every variable fits the dimensions and its chunks fit the variable."""
     for name, var in variables.items():
         values = np.asarray(var.values)
@@ -210,7 +210,7 @@ def _set_attributes(target: Any, attrs: Mapping[str, Any]) -> None:
             target.setncattr(key, value)
 
 
-def _define_netcdf(path: str, variables: Mapping[str, OutputVariable], dims: Mapping[str, int],
+def _define_netcdf(path: str, variables: Mapping[str, StoredVariable], dims: Mapping[str, int],
                    global_attrs: Mapping[str, Any], write_chunked: bool) -> List[str]:
     """Create the file (attributes, dimensions, then every variable, as xarray defines them) and
     write the values that the library is to write: all of them when ``write_chunked`` is set,
@@ -307,7 +307,7 @@ class _ChunkEncoder:
         return bytes(data) if not isinstance(data, bytes) else data
 
 
-def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVariable], *,
+def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, StoredVariable], *,
                  dims: Mapping[str, int], global_attrs: Optional[Mapping[str, Any]] = None,
                  threads: Optional[int] = None, temporary: Optional[str] = None,
                  final_attrs: Optional[Mapping[str, Any]] = None) -> None:
@@ -318,7 +318,7 @@ def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputV
     path : str or os.PathLike
         The file; written under a temporary name beside it and renamed into place (replacing a
         file there) when complete.
-    variables : mapping of str to OutputVariable
+    variables : mapping of str to StoredVariable
         The variables, in the order they are defined.
     dims : mapping of str to int
         Dimension names and sizes, in the order they are defined.
@@ -373,7 +373,7 @@ def write_netcdf(path: "os.PathLike[str] | str", variables: Mapping[str, OutputV
         raise
 
 
-def _write_chunks(path: str, variables: Mapping[str, OutputVariable], threads: int) -> None:
+def _write_chunks(path: str, variables: Mapping[str, StoredVariable], threads: int) -> None:
     """Store every chunk of ``variables`` (defined in the file, chunked, not yet written),
     compressed on ``threads`` threads and written in order on this one."""
     import h5py
@@ -421,7 +421,7 @@ def _json_value(value: Any) -> Any:
     return value
 
 
-def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVariable], *,
+def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, StoredVariable], *,
                dims: Mapping[str, int], global_attrs: Optional[Mapping[str, Any]] = None,
                threads: Optional[int] = None, temporary: Optional[str] = None,
                final_attrs: Optional[Mapping[str, Any]] = None) -> None:
@@ -433,7 +433,7 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, OutputVar
         The store; written as a temporary directory beside it and renamed into place when
         complete. A store already there is replaced in one step (Linux's ``renameat2``
         exchange; elsewhere it is moved aside first, so that for an instant there is none).
-    variables : mapping of str to OutputVariable
+    variables : mapping of str to StoredVariable
         The variables (numeric values); ``zlib``, ``complevel`` and ``shuffle`` are NetCDF's and
         ignored here: every array is compressed with Blosc lz4 and the byte shuffle.
     dims : mapping of str to int
@@ -591,7 +591,7 @@ def dataset_variables(dataset: Any, encoding: Optional[Mapping[str, Mapping[str,
     Returns
     -------
     dict
-        ``variables`` (dict of :class:`OutputVariable`), ``dims`` and ``global_attrs``: the
+        ``variables`` (dict of :class:`StoredVariable`), ``dims`` and ``global_attrs``: the
         keyword arguments of the writers.
 
     Raises
@@ -614,7 +614,7 @@ def dataset_variables(dataset: Any, encoding: Optional[Mapping[str, Mapping[str,
             kept[name] = var
             variables[name] = var[tuple(slice(0, 1) for _ in var.dims)]
     variables, attrs = conventions.cf_encoder(variables, attrs)
-    out: Dict[str, OutputVariable] = {}
+    out: Dict[str, StoredVariable] = {}
     sizes: Dict[str, int] = {}
     for name, var in variables.items():
         original = kept.get(name)
@@ -634,7 +634,7 @@ def dataset_variables(dataset: Any, encoding: Optional[Mapping[str, Mapping[str,
         values = np.asarray(var.values if original is None else original.values)
         if values.dtype.kind in "iuf" and not values.dtype.isnative:
             values = values.astype(values.dtype.newbyteorder("="))
-        out[str(name)] = OutputVariable(
+        out[str(name)] = StoredVariable(
             dims=tuple(var.dims), values=values, attrs=var_attrs, fill_value=fill_value,
             chunks=None if chunks is None else tuple(int(c) for c in chunks),
             zlib=zlib_on, complevel=int(enc.get("complevel", 4)),

@@ -5,7 +5,7 @@ one task of a ``dask.distributed`` cluster: a running scheduler given by its add
 ``LocalCluster`` of worker processes on 127.0.0.1 started for the campaign. A task reads its
 granule lazily, a block of scan lines at a time, geolocates each block with :func:`geonav.locate`
 (the Sun from each line's time) and writes one output file, ``<input stem>_geo.nc`` in the output
-directory: one variable per row of the table of outputs (:data:`OUTPUT_VARIABLES`, the table of
+directory: one variable per row of the table of outputs (``geonav._schema.LOCATION_OUTPUTS``, the table of
 ``docs/granules.md``: name, CF ``standard_name``, ``long_name``, ``units`` and ``valid_range``).
 
 All are float32 on dims ``(y, x)``, zlib-compressed in chunks of whole scan lines, with
@@ -86,7 +86,6 @@ __all__ = [
     "DEFAULT_TASK_TIMEOUT",
     "FILL_VALUE",
     "FORMATS",
-    "OUTPUT_VARIABLES",
     "default_workers",
     "geolocate_files",
     "geolocate_granule",
@@ -112,10 +111,6 @@ FILL_VALUE = np.float32(LOCATION_OUTPUTS[0].fill_value)
 # a few per cent of level 4's size (26 against 25 MB, from 67 MB raw) in three quarters of the time.
 _COMPRESSION_LEVEL = 1
 
-# name, standard_name, units, valid_range of each output, from the table of outputs.
-OUTPUT_VARIABLES = tuple(
-    (variable.name, variable.standard_name, variable.units, variable.valid_range)
-    for variable in LOCATION_OUTPUTS)
 _INPUT_VARIABLES = ("time", "position", "velocity", "attitude", "view")
 # Encoding keys carried from an input variable to its copy in the output.
 _CARRIED_ENCODING = ("dtype", "_FillValue", "units", "calendar", "scale_factor", "add_offset")
@@ -185,7 +180,7 @@ def _temporary_run(entry):
 
 
 def _version():
-    from . import __version__
+    from ._version import __version__
 
     return __version__
 

@@ -49,6 +49,7 @@ from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 import numpy as np
 
 from . import _core, _time
+from . import orbit as _orbit
 
 if TYPE_CHECKING:
     import xarray
@@ -96,10 +97,12 @@ _TIME_EPOCH = np.datetime64("2000-01-01T00:00:00", "us")
 # The global attributes of a granule that carries its orbit as a TLE, and those of the Earth's
 # orientation that go with it: name, the largest magnitude accepted, and its unit.
 TLE_ATTRIBUTES = ("tle_line1", "tle_line2")
+# The limits are the package's (geonav.orbit's, the library's), so the reader refuses what
+# from_tle and the tool refuse.
 ORIENTATION_ATTRIBUTES = {
-    "dut1": (0.9, "s"),  # UT1 - UTC: the IERS keeps UTC within 0.9 s of UT1
-    "xp": (1.0, "arcsec"),  # polar motion: the pole stays within about 0.6 arc seconds
-    "yp": (1.0, "arcsec"),
+    "dut1": (_orbit.LARGEST_DUT1, "s"),
+    "xp": (_orbit.LARGEST_POLAR_MOTION, "arcsec"),
+    "yp": (_orbit.LARGEST_POLAR_MOTION, "arcsec"),
 }
 # The variables a TLE stands for.
 _STATE_VARIABLES = ("position", "velocity")
@@ -318,8 +321,7 @@ def open_granule(path: PathLike, chunks: Any = None) -> "xarray.Dataset":
 
 def _by_line(error: ValueError) -> str:
     """A message of from_tle as a granule's reader says it: the time of index k is scan line k."""
-    reason = str(error).replace("from_tle: ", "", 1)
-    return re.sub(r"\btimes\[(\d+)\]", r"scan line \1", reason)
+    return re.sub(r"\btimes\[(\d+)\]", r"scan line \1", str(error))
 
 
 def _orientation(ds, path):
@@ -347,10 +349,13 @@ def _tle_line(ds, path, name):
 
 def _with_tle_states(ds, path):
     """The dataset with position and velocity propagated from its TLE at each line time."""
-    from . import orbit
-
     line1 = _tle_line(ds, path, "tle_line1")
     line2 = _tle_line(ds, path, "tle_line2")
+    try:
+        tle = _orbit.Tle(line1, line2)
+    except ValueError as exc:
+        raise GranuleError(path, f"cannot propagate the TLE (tle_line1, tle_line2): {exc}") \
+            from None
     orientation = _orientation(ds, path)
     try:
         times = ds["time"].values
@@ -359,7 +364,7 @@ def _with_tle_states(ds, path):
     if np.isnat(times).any():
         raise GranuleError(path, f"time is missing at line {int(np.flatnonzero(np.isnat(times))[0])}")
     try:
-        state = orbit.from_tle(line1, line2, times, **orientation)
+        state = _orbit.from_tle(tle, times, **orientation)
     except ValueError as exc:
         raise GranuleError(path, "cannot propagate the TLE (tle_line1, tle_line2): "
                                  + _by_line(exc)) from None
@@ -368,8 +373,8 @@ def _with_tle_states(ds, path):
     return ds
 
 
-def read_tle_file(path: PathLike) -> "tuple[str, str]":
-    """The two lines of the one element set in a text file.
+def read_tle_file(path: PathLike) -> "_orbit.Tle":
+    """The one element set of a text file (see :meth:`geonav.orbit.Tle.read`).
 
     The file holds the element set's two lines, optionally after a line with the satellite's
     name (the three-line form); blank lines are ignored.
@@ -378,26 +383,13 @@ def read_tle_file(path: PathLike) -> "tuple[str, str]":
     ------
     ValueError
         With the file and the reason: it cannot be read, holds no element set or more than one,
-        or its lines are not a TLE (length, line numbers, checksums, satellite numbers).
+        or its lines are not a TLE (the line that is wrong is named).
     """
-    from . import orbit
-
-    path = os.fspath(path)
-    try:
-        with open(path, encoding="ascii", errors="replace") as f:
-            lines = [line.strip() for line in f if line.strip()]
-    except OSError as exc:
-        raise ValueError(f"{path}: cannot read: {exc.strerror or exc}") from None
-    if len(lines) == 3 and not lines[0].startswith("1 "):
-        lines = lines[1:]  # the name line of the three-line form
-    if len(lines) != 2:
-        raise ValueError(f"{path}: expected one element set (two lines, or three with a name "
-                         f"line first), got {len(lines)} non-blank lines")
-    try:
-        line1, line2 = orbit._check_tle(lines[0], lines[1])
-    except ValueError as exc:
-        raise ValueError(f"{path}: {str(exc).replace('from_tle: ', '', 1)}") from None
-    return line1, line2
+    sets = _orbit.Tle.read(path)
+    if len(sets) != 1:
+        raise ValueError(f"{os.fspath(path)}: expected one element set (two lines, or three "
+                         f"with a name line first), got {len(sets)}")
+    return sets[0]
 
 
 def granule_dataset(time: Any, position: Any, velocity: Any, attitude: Any, view: Any,
@@ -591,30 +583,27 @@ def parse_time(text: str) -> np.datetime64:
     return value
 
 
-# Julian date of 1970-01-01T00:00 UTC, where datetime64 counts from.
-_JD_UNIX_EPOCH = 2440587.5
 _DEMO_START = "2024-06-21T10:30:00"
 
 
-def _tle_epoch(line1: str, line2: str) -> np.datetime64:
+def _tle_epoch(tle: "_orbit.Tle") -> np.datetime64:
     """The epoch of an element set, UTC, to the whole second below it."""
-    from . import orbit
-
-    satellite = orbit._satellite(line1, line2)
-    days = (satellite.jdsatepoch - _JD_UNIX_EPOCH) + satellite.jdsatepochF
+    whole, fraction = tle.epoch_jd
+    days = (whole - _time.JD_UNIX_EPOCH) + fraction
     return np.datetime64(int(np.floor(days * 86400.0)), "s").astype("datetime64[us]")
 
 
 def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
                   samples: int = GRANULE_SAMPLES, start: Any = None,
-                  tle: "Optional[tuple[str, str]]" = None) -> "list[str]":
+                  tle: "Optional[_orbit.Tle | tuple[str, str]]" = None) -> "list[str]":
     """Write ``count`` consecutive demo granules into ``out_dir``; return their paths.
 
     Granule ``k`` holds lines ``k * lines`` to ``(k + 1) * lines - 1`` of one pass, line ``i`` at
     ``start + i * 300/2030 s`` (in whole microseconds). Without ``tle``, the orbit is the demo's
     and crosses its descending node at the middle of the first granule, at 10:30 local solar time
     (``start`` defaults to 2024-06-21T10:30:00). With ``tle`` (its two lines), the granules carry
-    that element set instead of position and velocity (see :func:`tle_granule_dataset`), with the
+    that element set (a :class:`geonav.orbit.Tle`, or its two lines) instead of position and
+    velocity (see :func:`tle_granule_dataset`), with the
     demo's scanner, and ``start`` defaults to the TLE's epoch (to the second). Files are named
     ``geonav_demo_<start of the granule, YYYYmmddTHHMMSS.fff>.nc``.
 
@@ -631,11 +620,11 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
     if samples < 2:
         raise ValueError(f"samples must be at least 2, got {samples}")
     if tle is not None:
-        from . import orbit
-
-        line1, line2 = orbit._check_tle(*tle)
+        if not isinstance(tle, _orbit.Tle):
+            tle = _orbit.Tle(*tle)
+        line1, line2 = tle.line1, tle.line2
         if start is None:
-            start = _tle_epoch(line1, line2)
+            start = _tle_epoch(tle)
     if start is None:
         start = _DEMO_START
     start = parse_time(start) if isinstance(start, str) else np.datetime64(start, "us")
@@ -646,7 +635,7 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
     if tle is not None:
         # Every line must propagate before any file is written.
         try:
-            orbit.from_tle(line1, line2, all_times)
+            _orbit.from_tle(tle, all_times)
         except ValueError as exc:
             raise ValueError("the TLE does not propagate over the granules' times: "
                              + _by_line(exc)) from None

@@ -11,23 +11,20 @@ from __future__ import annotations
 from typing import Any
 
 import numpy as np
+
 from . import _core
+from . import _dispatch as _d
 
 __all__ = ["cross_track"]
 
 
-def _cross_track_ndarray(scan_angles: np.ndarray, along_track: float) -> np.ndarray:
-    angles = np.ascontiguousarray(scan_angles, dtype=np.float32)
-    views = _core.cross_track_views(angles.reshape(-1), along_track)
-    return views.reshape(angles.shape + (3,))
+def _cross_track(scan_angles: np.ndarray, *, along_track: float) -> Any:
+    return (_core.cross_track_views(scan_angles, along_track),)
 
 
-def _is_dask(value: Any) -> bool:
-    try:
-        from dask.base import is_dask_collection
-    except ImportError:  # pragma: no cover - depends on the system
-        return False
-    return bool(is_dask_collection(value))
+CROSS_TRACK = _d.Routine("cross_track", (_d.scalar("scan_angles"),),
+                         (_d.out("view", None, "1", _d.VECTOR),), _cross_track, _d.first,
+                         output_sizes={"xyz": 3})
 
 
 def cross_track(scan_angles: Any, *, along_track: float = 0.0) -> Any:
@@ -35,7 +32,7 @@ def cross_track(scan_angles: Any, *, along_track: float = 0.0) -> Any:
 
     Parameters
     ----------
-    scan_angles : array_like or dask array, (...)
+    scan_angles : array_like, dask array or DataArray, (...)
         Scan angles, degrees: 0 toward the (tilted) nadir, positive to the
         right of the direction of flight (the sensor's +y).  Converted to
         float32.
@@ -47,7 +44,8 @@ def cross_track(scan_angles: Any, *, along_track: float = 0.0) -> Any:
     -------
     ndarray of float32, (..., 3)
         ``(cos s sin a, sin s, cos s cos a)`` for scan angle s and tilt a:
-        the ``view`` of ``locate``.  A dask array in gives a lazy dask array.
+        the ``view`` of ``locate``.  A dask array in gives a lazy dask array,
+        a DataArray a DataArray.
 
     Raises
     ------
@@ -62,11 +60,4 @@ def cross_track(scan_angles: Any, *, along_track: float = 0.0) -> Any:
     if tilt.ndim != 0:
         raise ValueError(f"cross_track: along_track must be one number, got shape {tilt.shape}")
     # The float32 value nav_cross_track_views takes, as a Python float.
-    degrees = float(np.float32(tilt))
-    dtype = scan_angles.dtype if _is_dask(scan_angles) else np.asarray(scan_angles).dtype
-    if dtype.kind not in "fiu":
-        raise TypeError(f"cross_track: scan_angles has dtype {dtype}; give real numbers")
-    if _is_dask(scan_angles):
-        return scan_angles.map_blocks(_cross_track_ndarray, degrees, new_axis=scan_angles.ndim,
-                                      chunks=scan_angles.chunks + ((3,),), dtype=np.float32)
-    return _cross_track_ndarray(np.asarray(scan_angles), degrees)
+    return _d.apply(CROSS_TRACK, scan_angles, along_track=float(np.float32(tilt)))

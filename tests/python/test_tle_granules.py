@@ -19,6 +19,7 @@ pytest.importorskip("sgp4.api")
 
 import geonav  # noqa: E402
 from geonav import campaign, granules  # noqa: E402
+from geonav._schema import LOCATION_OUTPUTS  # noqa: E402
 
 # A sun-synchronous orbit, 98.7 degrees, about 830 km up; epoch 2024-06-01 12:00 UTC.
 LINE1 = "1 59051U 24042A   24153.50000000  .00000045  00000-0  41233-4 0  9998"
@@ -98,8 +99,8 @@ def test_campaign_geolocates_tle_granules_as_from_tle_and_locate(inputs, tmp_pat
         with xr.open_dataset(campaign.output_path(inputs[name], tmp_path)) as out:
             assert out.attrs["tle_line1"] == LINE1 and out.attrs["tle_line2"] == LINE2
             assert "position" not in out.variables
-            for variable, values in zip(campaign.OUTPUT_VARIABLES, expected):
-                assert_same_bits(out[variable[0]].values, values, f"{variable[0]} of {name}")
+            for variable, values in zip(LOCATION_OUTPUTS, expected):
+                assert_same_bits(out[variable.name].values, values, f"{variable.name} of {name}")
 
 
 def test_make_granules_from_a_tle_starts_at_its_epoch_and_carries_no_state(inputs):

@@ -146,17 +146,17 @@ def _described_directly(ds, fields):
     """The dataset's description written out by hand, the fields with their NaN (the writers
     put the fill value in their place), the time as its integer microseconds."""
     variables = {
-        name: _writers.OutputVariable(("y", "x"), values, dict(ds[name].attrs), FILL, CHUNKS,
+        name: _writers.StoredVariable(("y", "x"), values, dict(ds[name].attrs), FILL, CHUNKS,
                                       zlib=True, complevel=1)
         for name, values in fields.items()
     }
     micros = (ds["time"].values - np.datetime64("2000-01-01", "ns")) // np.timedelta64(1, "us")
-    variables["time"] = _writers.OutputVariable(
+    variables["time"] = _writers.StoredVariable(
         ("y",), micros.astype(np.int64),
         {"standard_name": "time", "units": "microseconds since 2000-01-01",
          "calendar": "standard"})
     for name in ("scan_quality", "detector", "quality_flags"):
-        variables[name] = _writers.OutputVariable(ds[name].dims, ds[name].values,
+        variables[name] = _writers.StoredVariable(ds[name].dims, ds[name].values,
                                                   dict(ds[name].attrs))
     return {"variables": variables, "dims": {"y": LINES, "x": SAMPLES},
             "global_attrs": dict(ds.attrs)}
@@ -238,7 +238,7 @@ def test_zarr_store_does_not_depend_on_threads_and_replaces_a_store(tmp_path, da
 
     target = tmp_path / "t1.zarr"
     other = dict(layout["variables"])
-    other["latitude"] = _writers.OutputVariable(
+    other["latitude"] = _writers.StoredVariable(
         ("y", "x"), np.zeros((LINES, SAMPLES), np.float32), {"units": "degrees_north"}, FILL,
         CHUNKS)
     del other["longitude"]
@@ -266,7 +266,7 @@ _CHILD = textwrap.dedent("""
         return original(*args, **kwargs)
     setattr(_writers, step, stop)
     values = np.arange(64 * 50, dtype=np.float32).reshape(64, 50)
-    variables = {"a": _writers.OutputVariable(("y", "x"), values, {"units": "1"}, -999.0,
+    variables = {"a": _writers.StoredVariable(("y", "x"), values, {"units": "1"}, -999.0,
                                               (8, 50), zlib=True, complevel=1)}
     write = _writers.write_zarr if writer == "zarr" else _writers.write_netcdf
     write(path, variables, dims={"y": 64, "x": 50}, global_attrs={"run": "killed"}, threads=1)
@@ -291,7 +291,7 @@ def test_killed_writer_leaves_no_output_that_opens(tmp_path, writer, step, exist
     target = str(tmp_path / ("out.zarr" if writer == "zarr" else "out.nc"))
     previous = np.full((4, 3), 7.0, np.float32)
     if existing:
-        variables = {"b": _writers.OutputVariable(("y", "x"), previous, {}, -999.0, (2, 3))}
+        variables = {"b": _writers.StoredVariable(("y", "x"), previous, {}, -999.0, (2, 3))}
         write = _writers.write_zarr if writer == "zarr" else _writers.write_netcdf
         write(target, variables, dims={"y": 4, "x": 3}, global_attrs={"run": "before"})
     child = subprocess.Popen([sys.executable, "-c", _CHILD, writer, step, target],
@@ -324,7 +324,7 @@ def test_killed_writer_leaves_no_output_that_opens(tmp_path, writer, step, exist
 
 def _one(values=None, dims=("y", "x"), chunks=(2, 3)):
     values = np.zeros((4, 3), np.float32) if values is None else values
-    return {"a": _writers.OutputVariable(dims, values, {}, None, chunks, zlib=True)}
+    return {"a": _writers.StoredVariable(dims, values, {}, None, chunks, zlib=True)}
 
 
 @pytest.mark.parametrize("writer, variables, kwargs, error, message", [
@@ -397,7 +397,7 @@ def test_a_named_temporary_and_a_mark_added_last(tmp_path, writer, monkeypatch):
     monkeypatch.setattr(_writers, step, watch)
     write = _writers.write_zarr if writer == "zarr" else _writers.write_netcdf
     values = np.arange(12, dtype=np.float32).reshape(4, 3)
-    variables = {"a": _writers.OutputVariable(("y", "x"), values, {}, -999.0, (2, 3), zlib=True)}
+    variables = {"a": _writers.StoredVariable(("y", "x"), values, {}, -999.0, (2, 3), zlib=True)}
     write(target, variables, dims={"y": 4, "x": 3}, global_attrs={"title": "t"}, threads=1,
           temporary=temporary, final_attrs={"finished_by": "me"})
     assert seen and all(seen) and not os.path.lexists(temporary)

@@ -2,6 +2,8 @@
 #ifndef GEONAV_TOOLS_INPUT_LIMITS_H
 #define GEONAV_TOOLS_INPUT_LIMITS_H
 
+#include "geonav_constants.h"
+
 namespace geonav_cli {
 
 // Longitudes are accepted from -180 up to 360, for callers who count them 0..360.
@@ -15,12 +17,9 @@ constexpr double kLargestDistanceKm = 1.0e6;
 // Velocities beyond 1000 km/s are refused.
 constexpr double kLargestSpeed = 1.0e3;
 
-// UT1 - UTC, seconds: the IERS keeps UTC within 0.9 s of UT1.
-constexpr double kLargestDut1 = 0.9;
-
-// Polar motion x_p and y_p, arc seconds: the pole has stayed within about 0.6 arc seconds of
-// its reference; a value beyond 1 is most likely in another unit (milliarcseconds, radians).
-constexpr double kLargestPolarMotion = 1.0;
+// UT1 - UTC and polar motion: the limits every front end applies (geonav_constants.h).
+constexpr double kLargestDut1 = geonav::kLargestDut1;
+constexpr double kLargestPolarMotion = geonav::kLargestPolarMotion;
 
 }  // namespace geonav_cli
 
