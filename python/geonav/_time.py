@@ -348,7 +348,7 @@ def _seconds_and_rest(times: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
     return whole.astype(np.float64), (raw - whole * ticks_per_second) / float(ticks_per_second)
 
 
-def seconds_since(times: Any, origin: np.datetime64) -> np.ndarray:
+def seconds_since(times: Any, origin: Any) -> np.ndarray:
     """Seconds from ``origin`` to each of ``times`` (datetime64 of any units), float64, NaN for
     NaT, never wrapping.
 
@@ -358,7 +358,7 @@ def seconds_since(times: Any, origin: np.datetime64) -> np.ndarray:
     rest, within a few ulps, and far from the origin still far from it.
     """
     times = _fixed_unit(np.asarray(times))
-    origin = _fixed_unit(np.asarray(origin))
+    origin = _fixed_unit(np.asarray(origin))  # a 0-d array
     try:
         common = np.result_type(times.dtype, origin.dtype)
     except OverflowError:  # no one unit holds both (days and attoseconds)

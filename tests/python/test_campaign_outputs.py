@@ -25,9 +25,10 @@ pytest.importorskip("distributed")
 
 import geonav  # noqa: E402
 from geonav import campaign, granules  # noqa: E402
+from geonav._schema import LOCATION_OUTPUTS  # noqa: E402
 
 LINES, SAMPLES, CHUNK = 50, 40, 16  # three whole blocks of lines and a partial one
-FIELDS = tuple(name for name, *_ in campaign.OUTPUT_VARIABLES)
+FIELDS = tuple(variable.name for variable in LOCATION_OUTPUTS)
 
 
 @pytest.fixture(scope="module")
@@ -70,8 +71,8 @@ def test_outputs_read_back_with_the_bits_of_locate(inputs, tmp_path, output_form
             assert np.array_equal(got.view(np.uint32)[~np.isnan(values)],
                                   values.view(np.uint32)[~np.isnan(values)]), name
             assert out[name].encoding["_FillValue"] == -999.0
-            assert out[name].attrs["standard_name"] == campaign.OUTPUT_VARIABLES[
-                FIELDS.index(name)][1]
+            assert out[name].attrs["standard_name"] == LOCATION_OUTPUTS[
+                FIELDS.index(name)].standard_name
         assert out.attrs["geonav_input"] == inputs[0]
         assert out.attrs["history"].startswith("fixed history")
         assert np.array_equal(out.time.values, reference_times(inputs[0]))

@@ -397,7 +397,7 @@ def test_teme_to_ecef_names_bad_arguments():
         geonav.orbit.teme_to_ecef(time, [1.0, 2.0], [0.0, 0.0, 0.0])
     with pytest.raises(TypeError, match="time"):
         geonav.orbit.teme_to_ecef(1.5, [7000.0, 0, 0], [0.0, 7.5, 0.0])
-    with pytest.raises(ValueError, match="do not broadcast"):
+    with pytest.raises(ValueError, match="does not broadcast"):
         geonav.orbit.teme_to_ecef(np.array([time] * 3), np.zeros((2, 3)), np.zeros((2, 3)))
 
 
@@ -424,10 +424,10 @@ def test_teme_to_ecef_broadcasts_and_runs_lazily_on_dask():
         geonav.orbit.teme_to_ecef(times, da.from_array(r.astype(complex), chunks=(7, 3)), v)
 
 
-def test_from_tle_keeps_the_shape_of_its_times_and_gives_float32():
+def test_from_tle_keeps_the_shape_of_its_times_and_gives_float64():
     times = (START + np.arange(0, 120, 10).astype("timedelta64[s]")).reshape(3, 4)
     state = geonav.orbit.from_tle(LINE1, LINE2, times, dut1=-0.2)
-    assert state.pos.shape == (3, 4, 3) and state.pos.dtype == np.float32
+    assert state.pos.shape == (3, 4, 3) and state.pos.dtype == np.float64
     flat = geonav.orbit.from_tle(LINE1, LINE2, times.reshape(-1), dut1=-0.2)
     assert np.array_equal(state.vel.reshape(-1, 3), flat.vel)
     da = pytest.importorskip("dask.array")

@@ -42,8 +42,7 @@ def test_result_fields_and_campaign_variables_follow_the_table():
     fields = [variable.field for variable in _schema.LOCATION_OUTPUTS]
     assert list(geonav.Location._fields) == fields
     assert _declared_location_fields() == fields
-    assert [row[0] for row in campaign.OUTPUT_VARIABLES] == [
-        variable.name for variable in _schema.LOCATION_OUTPUTS]
+    assert not hasattr(campaign, "OUTPUT_VARIABLES")  # the table is read from _schema alone
 
 
 def test_xarray_results_carry_the_tables_attributes():

@@ -110,7 +110,7 @@ def test_make_granules_from_a_tle_starts_at_its_epoch_and_carries_no_state(input
         assert (raw.attrs["tle_line1"], raw.attrs["tle_line2"]) == (LINE1, LINE2)
     with granules.open_granule(inputs["made"]) as ds:
         state = geonav.orbit.from_tle(LINE1, LINE2, ds.time.values)
-        assert ds.position.dtype == np.float32
+        assert ds.position.dtype == np.float64  # as from_tle gives it; locate rounds it
         assert np.array_equal(ds.position.values, state.pos)
         assert np.array_equal(ds.velocity.values, state.vel)
     assert os.path.basename(inputs["made"]) == "geonav_demo_20240601T120000.000.nc"
@@ -160,13 +160,15 @@ def test_tle_granules_that_cannot_give_an_orbit_are_refused_by_name(tmp_path, ch
 
 
 TLE_FILES = [
-    # (file text, reason in the message; None: the file is good)
+    # (file text, where and why it is refused: ":line: reason" after the path; None: good)
     (f"{LINE1}\n{LINE2}\n", None),
     (f"METOP-X\n{LINE1}\n\n{LINE2}\n", None),
-    (f"{LINE1}\n", "expected one element set (two lines, or three with a name line first), got 1"),
-    (f"A\n{LINE1}\n{LINE2}\nB\n{LINE1}\n{LINE2}\n", "got 6 non-blank lines"),
-    (f"{LINE1}\n{LINE2[:68]}1\n", "line2 fails its checksum"),
-    (f"{LINE2}\n{LINE1}\n", "line1 is not line 1 of a TLE"),
+    (f"{LINE1}\n", ":1: an element set needs two lines; the file ends before its line 2"),
+    (f"A\n{LINE1}\n{LINE2}\nB\n{LINE1}\n{LINE2}\n",
+     ": expected one element set (two lines, or three with a name line first), got 2"),
+    (f"\n{LINE1}\n{LINE2[:68]}1\n", ":3: line2 fails its checksum"),
+    (f"{LINE2}\n{LINE1}\n", ":1: line1 is not line 1 of a TLE"),
+    ("\n\n", ": holds no element set"),
 ]
 
 
@@ -175,11 +177,12 @@ def test_read_tle_file_takes_one_element_set(tmp_path, text, reason):
     path = tmp_path / "orbit.tle"
     path.write_text(text)
     if reason is None:
-        assert granules.read_tle_file(path) == (LINE1, LINE2)
+        tle = granules.read_tle_file(path)
+        assert (tle.line1, tle.line2) == (LINE1, LINE2)
     else:
         with pytest.raises(ValueError) as error:
             granules.read_tle_file(path)
-        assert str(error.value).startswith(f"{path}: ") and reason in str(error.value)
+        assert str(error.value).startswith(f"{path}{reason}"), str(error.value)
 
 
 def test_make_granules_command_writes_tle_granules_or_exits_2(tmp_path):
@@ -195,7 +198,7 @@ def test_make_granules_command_writes_tle_granules_or_exits_2(tmp_path):
     with granules.open_granule(written[1]) as ds:
         assert ds.attrs["tle_line1"] == LINE1 and ds.sizes["x"] == 5
 
-    for text, message in ((f"{LINE1}\n", "expected one element set"),
+    for text, message in ((f"{LINE1}\n", "an element set needs two lines"),
                           (f"{DECAYING[0]}\n{DECAYING[1]}\n", "SGP4 failed at scan line 0")):
         tle.write_text(text)
         empty = tmp_path / "empty"
