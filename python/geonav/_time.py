@@ -374,6 +374,11 @@ def seconds_since(times: Any, origin: Any) -> np.ndarray:
         if valid.size and np.abs(valid.astype(np.float64)).max() * (
                 _UNIT_SECONDS[own] * own_count / per_tick) >= _SAFE_TICKS:
             safe = False
+    if safe and unit in _FINE_UNITS:  # numpy cannot relate attoseconds to seconds
+        ticks = (times - origin).view(np.int64).astype(np.float64)
+        out = ticks * count / float(_FINE_UNITS[unit]) if count != 1 else \
+            ticks / float(_FINE_UNITS[unit])
+        return np.where(np.isnat(times) | np.isnat(origin), np.nan, out)
     if safe:
         return np.asarray((times - origin) / _SECOND, dtype=np.float64)
     whole, rest = _seconds_and_rest(times)

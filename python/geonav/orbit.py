@@ -290,7 +290,7 @@ def _as_tle(function: str, args: Tuple[Any, ...]) -> Tuple[Tle, Any]:
     """The element set and the times of ``from_tle(tle, times)`` or ``(line1, line2, times)``."""
     if len(args) == 2 and isinstance(args[0], Tle):
         return args[0], args[1]
-    if len(args) == 3:
+    if len(args) == 3 and not any(isinstance(arg, Tle) for arg in args):
         try:
             return Tle(args[0], args[1]), args[2]
         except (TypeError, ValueError) as exc:

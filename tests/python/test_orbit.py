@@ -7,6 +7,8 @@ with the shifts of the usual mistakes for contrast; nadir points against
 pyorbital; 60-s SGP4 tables read back; the error paths of every front end.
 """
 
+import warnings
+
 import numpy as np
 import pytest
 
@@ -491,3 +493,232 @@ def test_the_state_table_example_prints_what_the_python_path_gives():
     assert np.abs(printed[:, 2:5] - got.pos).max() < 1e-6
     assert np.abs(printed[:, 5:8] - got.vel).max() < 1e-6
     assert "status 1, output untouched" in run.stdout
+
+
+# ---------------------------------------------------------------------------
+# The element set as one object
+# ---------------------------------------------------------------------------
+
+
+def test_a_tle_is_parsed_once_into_named_elements():
+    tle = geonav.orbit.Tle(LINE1, LINE2 + "  ")
+    assert tle == geonav.orbit.Tle.from_lines(LINE1, LINE2) and tle.line2 == LINE2
+    assert tle.satellite == 59051 and tle.epoch == np.datetime64("2024-06-01T12:00:00", "us")
+    assert (tle.inclination, tle.raan, tle.eccentricity) == pytest.approx((98.7213, 208.4521,
+                                                                           0.0001384))
+    assert (tle.argument_of_perigee, tle.mean_anomaly) == pytest.approx((92.1530, 267.9812))
+    assert tle.mean_motion == pytest.approx(14.21612345) and tle.bstar == pytest.approx(4.1233e-5)
+    text = repr(tle)
+    assert "59051" in text and "2024-06-01T12:00:00" in text and "14.21612345" in text
+    import pickle
+
+    assert pickle.loads(pickle.dumps(tle)) == tle
+    times = START + np.arange(0, 600, 60).astype("timedelta64[s]")
+    by_object = geonav.orbit.from_tle(tle, times)
+    by_lines = geonav.orbit.from_tle(LINE1, LINE2, times)
+    assert np.array_equal(by_object.pos, by_lines.pos)
+    with pytest.raises(TypeError, match=r"give \(tle, times\)"):
+        geonav.orbit.from_tle(tle, LINE2, times)
+
+
+def test_tle_read_takes_every_set_of_a_file_and_names_the_line_that_is_wrong(tmp_path):
+    other = with_checksum(LINE1[:2] + "59052" + LINE1[7:]), \
+        with_checksum(LINE2[:2] + "59052" + LINE2[7:])
+    path = tmp_path / "sets.tle"
+    path.write_text(f"SAT A\n{LINE1}\n{LINE2}\n\n{other[0]}\n{other[1]}\n")
+    sets = geonav.orbit.Tle.read(path)
+    assert [(t.name, t.satellite) for t in sets] == [("SAT A", 59051), (None, 59052)]
+    path.write_text(f"{LINE1}\n{LINE2}\nSAT B\n{other[0]}\n{other[1][:60]}\n")
+    with pytest.raises(ValueError, match=r"sets.tle:5: line2 is not line 2 of a TLE"):
+        geonav.orbit.Tle.read(path)
+    with pytest.raises(ValueError, match=r"none.tle: cannot read"):
+        geonav.orbit.Tle.read(tmp_path / "none.tle")
+
+
+# Mean motions that are not an orbit (a parse of SGP4 alone fails with ZeroDivisionError or
+# TypeError on them), each refused by name.
+@pytest.mark.parametrize("motion", ["0.00000000", "-1.0000000", "        .  "])
+def test_a_tle_without_a_positive_mean_motion_is_refused_by_name(motion):
+    line2 = with_checksum(LINE2[:52] + motion.rjust(11) + LINE2[63:])
+    with pytest.raises(ValueError, match="line2 has a mean motion of"):
+        geonav.orbit.from_tle(LINE1, line2, START)
+
+
+# ---------------------------------------------------------------------------
+# Times: none, any unit, far from the epoch or the table
+# ---------------------------------------------------------------------------
+
+
+def test_from_tle_of_no_times_gives_no_states_eagerly_and_lazily():
+    empty = np.array([], dtype="datetime64[us]")
+    assert geonav.orbit.from_tle(LINE1, LINE2, empty).pos.shape == (0, 3)
+    assert geonav.orbit.from_tle(LINE1, LINE2, empty.reshape(0, 4)).vel.shape == (0, 4, 3)
+    da = pytest.importorskip("dask.array")
+    times = START + np.arange(0, 50, 10).astype("timedelta64[s]")
+    for chunks in (((0,),), ((2, 0, 3),)):
+        lazy = da.from_array(times[:sum(chunks[0])], chunks=chunks)
+        assert lazy.chunks == chunks
+        state = geonav.orbit.from_tle(LINE1, LINE2, lazy)
+        assert np.array_equal(state.pos.compute(),
+                              geonav.orbit.from_tle(LINE1, LINE2, times[:sum(chunks[0])]).pos)
+
+
+# An element set of 1970-01-01 00:00 UTC, so that every unit of datetime64 holds times near it
+# (attoseconds reach 9.2 s from 1970).
+LINE1_1970 = with_checksum(LINE1[:18] + "70001.00000000" + LINE1[32:])
+TICKS_PER_SECOND = {"s": 1, "ms": 10**3, "us": 10**6, "ns": 10**9, "ps": 10**12, "fs": 10**15,
+                    "as": 10**18, "10ps": 10**11}
+UNITS = ["Y", "M", "W", "D", "h", "m", "s", "ms", "us", "ns", "ps", "fs", "as", "10ps"]
+
+
+@pytest.mark.parametrize("unit", UNITS)
+def test_every_unit_of_datetime64_gives_the_states_of_its_instants(unit):
+    coarse = unit in ("Y", "M", "W", "D", "h", "m")
+    # Instants that the unit holds: whole units after 1970 for the coarse ones, else seconds.
+    times = (np.arange(4).astype(f"timedelta64[{unit}]") + np.datetime64(0, unit)
+             if coarse else np.datetime64("1970-01-01T00:00:01", unit)
+             + (np.arange(4) * 2 * TICKS_PER_SECOND[unit]).astype(f"timedelta64[{unit}]"))
+    reference = times.astype("datetime64[D]" if unit in ("Y", "M") else "datetime64[us]")
+    r, v = np.array([7000.0, 10.0, 20.0]), np.array([0.1, 7.5, 0.2])
+    got = geonav.orbit.teme_to_ecef(times, r, v, dut1=0.1)
+    want = geonav.orbit.teme_to_ecef(reference, r, v, dut1=0.1)
+    assert np.array_equal(got.pos, want.pos) and np.array_equal(got.vel, want.vel)
+    assert np.array_equal(geonav.orbit.sidereal_time(times), geonav.orbit.sidereal_time(reference))
+    if unit not in ("Y", "M"):  # within the 30 days of the epoch
+        states = geonav.orbit.from_tle(LINE1_1970, LINE2, times)
+        assert np.array_equal(states.pos, geonav.orbit.from_tle(LINE1_1970, LINE2, reference).pos)
+    # A table in the unit read at times in microseconds, and the other way round.
+    pos = np.stack([np.arange(4.0) ** 2, np.arange(4.0), np.ones(4)], -1)
+    middle = reference[1] + (reference[2] - reference[1]) // 2
+    by_unit = geonav.orbit.interpolate(times, pos, pos, middle)
+    by_reference = geonav.orbit.interpolate(reference, pos, pos, middle.astype("datetime64[us]"))
+    assert np.allclose(by_unit.pos, by_reference.pos, rtol=0, atol=1e-9)
+
+
+def test_interpolate_never_wraps_a_far_time_into_a_nanosecond_table():
+    table = np.datetime64("1900-01-01T00:00", "ns") + np.arange(10) * np.timedelta64(60, "s")
+    t, pos, vel = _table()
+    far = table[5] + np.timedelta64(int(584.5 * 365.2425 * 86400), "s")  # wraps 64-bit ns
+    for times in (far, far.astype("datetime64[ns]"), np.datetime64("2500-01-01", "D")):
+        with pytest.raises(ValueError, match=r"times\[0\] lies outside the table"):
+            geonav.orbit.interpolate(table, pos, vel, [times])
+    inside = geonav.orbit.interpolate(table, pos, vel, table[5] + np.timedelta64(30, "s"))
+    assert np.array_equal(inside.pos, geonav.orbit.interpolate(t, pos, vel, 330.0).pos)
+
+
+def test_from_tle_warns_days_from_the_epoch_and_refuses_beyond_its_span():
+    epoch = np.datetime64("2024-06-01T12:00:00")
+    near = geonav.orbit.TLE_WARN_DAYS - 0.5
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        geonav.orbit.from_tle(LINE1, LINE2, epoch - np.timedelta64(int(near * 86400), "s"))
+    for days in (geonav.orbit.TLE_WARN_DAYS + 0.5, -(geonav.orbit.TLE_LARGEST_DAYS - 0.5)):
+        with pytest.warns(geonav.orbit.TleEpochWarning, match="days from the TLE's epoch"):
+            geonav.orbit.from_tle(LINE1, LINE2, epoch + np.timedelta64(int(days * 86400), "s"))
+    for far in ("2024-07-02T12:00:01", "2024-05-01T11:59", "5000-01-01", "9999-01-01"):
+        times = np.array([epoch, np.datetime64(far)])
+        with pytest.raises(ValueError, match=r"times\[1\] = .* days from the TLE's epoch"):
+            geonav.orbit.from_tle(LINE1, LINE2, times)
+
+
+# ---------------------------------------------------------------------------
+# The Earth's orientation: one rule for every front end
+# ---------------------------------------------------------------------------
+
+ORIENTATION_ERRORS = [
+    # (keyword, value): beyond |dut1| <= 0.9 s, |xp|, |yp| <= 1 arc second, or NaN
+    ("dut1", -153.0), ("dut1", 0.95), ("dut1", np.nan), ("xp", 1.5), ("yp", -1.01),
+    ("yp", np.nan), ("dut1", [0.1, np.inf]),
+]
+
+
+@pytest.mark.parametrize("name, value", ORIENTATION_ERRORS)
+def test_orientation_beyond_its_limits_or_nan_is_refused(name, value):
+    time = np.array([START, START + np.timedelta64(60, "s")])
+    calls = [lambda **k: geonav.orbit.from_tle(LINE1, LINE2, time, **k),
+             lambda **k: geonav.orbit.teme_to_ecef(time, [7000.0, 0, 0], [0, 7.5, 0], **k)]
+    if name == "dut1":
+        calls.append(lambda **k: geonav.orbit.sidereal_time(time, **k))
+    for call in calls:
+        with pytest.raises(ValueError, match=rf"{name} holds .*, outside -"):
+            call(**{name: value})
+    edge = {"dut1": 0.9, "xp": 1.0, "yp": -1.0}[name]
+    geonav.orbit.from_tle(LINE1, LINE2, time, **{name: edge})
+
+
+def test_the_granule_reader_and_the_package_share_the_orientation_limits():
+    from geonav import granules
+
+    assert (geonav.orbit.LARGEST_DUT1, geonav.orbit.LARGEST_POLAR_MOTION) == (0.9, 1.0)
+    assert {name: largest for name, (largest, _) in granules.ORIENTATION_ATTRIBUTES.items()} == {
+        "dut1": geonav.orbit.LARGEST_DUT1, "xp": geonav.orbit.LARGEST_POLAR_MOTION,
+        "yp": geonav.orbit.LARGEST_POLAR_MOTION}
+
+
+# ---------------------------------------------------------------------------
+# float64 states, and the package's own tables read back at any spacing
+# ---------------------------------------------------------------------------
+
+
+def test_float64_states_give_locate_the_bits_of_float32_ones():
+    times = START + np.arange(0, 20, 0.5).astype("timedelta64[s]")
+    state = geonav.orbit.from_tle(LINE1, LINE2, times, dut1=-0.153, xp=0.0127, yp=0.3811)
+    assert state.pos.dtype == state.vel.dtype == np.float64
+    views = geonav.scan.cross_track(np.linspace(-55, 55, 11))
+    wide = geonav.locate(state.pos, state.vel, [0.0, 0.0, 0.0], views, time=times)
+    narrow = geonav.locate(state.pos.astype(np.float32), state.vel.astype(np.float32),
+                           [0.0, 0.0, 0.0], views, time=times)
+    for a, b in zip(wide, narrow):
+        assert np.array_equal(np.asarray(a).view(np.uint32), np.asarray(b).view(np.uint32))
+
+
+# Velocity bounds, m/s, against SGP4's own states at the times read: Lagrange within 2 cm/s at
+# every spacing; cubic Hermite within 2 cm/s up to a few seconds, its own derivative error
+# (about h^3 |r''''| / 125) adding about 1 cm/s at a minute.  A float32 table is metres/s off.
+@pytest.mark.parametrize("spacing", [0.1, 0.111, 1.0, 10.0, 60.0])
+@pytest.mark.parametrize("method", ["hermite", "lagrange"])
+def test_tables_of_from_tle_read_back_their_velocities_within_centimetres(spacing, method):
+    first = np.datetime64("2024-06-01T13:00:00", "us")
+    table_times = first + (np.arange(40) * spacing * 1e6).astype("timedelta64[us]")
+    states = geonav.orbit.from_tle(LINE1, LINE2, table_times)
+    offsets = np.sort(np.random.default_rng(5).uniform(0, 39 * spacing, 300))
+    times = first + (offsets * 1e6).astype("timedelta64[us]")
+    truth = geonav.orbit.from_tle(LINE1, LINE2, times)
+    got = geonav.orbit.interpolate(table_times, states.pos, states.vel, times, method=method)
+    error = np.linalg.norm(got.vel - truth.vel, axis=-1).max() * 1e3
+    bound = 0.02 if method == "lagrange" or spacing <= 1.0 else 0.03
+    assert error < bound, f"{error * 100:.2f} cm/s"
+
+
+# ---------------------------------------------------------------------------
+# One road: dask and xarray as for every routine
+# ---------------------------------------------------------------------------
+
+
+def test_orbit_and_scan_run_lazily_on_dask_and_on_dataarrays_with_the_numpy_bits():
+    da = pytest.importorskip("dask.array")
+    xr = pytest.importorskip("xarray")
+    times = START + np.arange(0, 600, 10).astype("timedelta64[s]")
+    state = geonav.orbit.from_tle(LINE1, LINE2, times, dut1=0.1)
+    lazy_times = da.from_array(times, chunks=16)
+    cases = [
+        (lambda t: geonav.orbit.from_tle(LINE1, LINE2, t, dut1=0.1), (times,)),
+        (lambda t, r, v: geonav.orbit.teme_to_ecef(t, r, v, xp=0.2), (times, state.pos,
+                                                                      state.vel)),
+        (lambda t: geonav.orbit.interpolate(times[::6], state.pos[::6], state.vel[::6], t),
+         (times[:-9],)),
+        (lambda t: (geonav.orbit.sidereal_time(t, dut1=0.1),), (times,)),
+        (lambda a: (geonav.scan.cross_track(a, along_track=2.0),), (np.linspace(-55, 55, 60),)),
+    ]
+    for function, args in cases:
+        eager = function(*args)
+        lazy = function(*(da.from_array(a, chunks=(16,) + a.shape[1:]) for a in args))
+        labelled = function(*(xr.DataArray(a, dims=("y",) + ("xyz",) * (a.ndim - 1))
+                              for a in args))
+        for e, z, x in zip(eager, lazy, labelled):
+            assert isinstance(z, da.Array) and z.chunks[0][0] == 16
+            assert np.array_equal(z.compute(), e) and np.array_equal(x.values, e)
+            assert x.dims[0] == "y"
+    assert lazy_times.dtype.kind == "M"
+    with pytest.raises(ValueError, match=r"dut1 holds"):
+        geonav.orbit.from_tle(LINE1, LINE2, lazy_times, dut1=2.0).pos.compute()

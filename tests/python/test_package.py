@@ -74,10 +74,21 @@ def test_a_dask_graph_pickles_without_a_table_of_routines():
     assert same_bits(lon, eager.lon)
 
 
+TLE = ("1 59051U 24042A   24153.50000000  .00000045  00000-0  41233-4 0  9998",
+       "2 59051  98.7213 208.4521 0001384  92.1530 267.9812 14.21612345 15280")
 IMPORTS = [
     # (statement, modules that must not be loaded after it)
     ("import geonav", ["geonav.campaign", "geonav.granules", "dask", "xarray", "distributed"]),
     ("import geonav; geonav.sun_vector(__import__('numpy').datetime64('2024-01-01'))",
+     ["geonav.campaign", "dask", "xarray"]),
+    # Every public function of orbit and scan on numpy arrays.
+    ("import numpy as np, geonav\n"
+     "t = np.datetime64('2024-06-01T12:00') + np.arange(10) * np.timedelta64(60, 's')\n"
+     f"s = geonav.orbit.from_tle(geonav.orbit.Tle({TLE[0]!r}, {TLE[1]!r}), t)\n"
+     "e = geonav.orbit.teme_to_ecef(t, s.pos, s.vel)\n"
+     "geonav.orbit.interpolate(t, s.pos, s.vel, t[1:])\n"
+     "geonav.orbit.sidereal_time(t)\n"
+     "geonav.scan.cross_track(np.linspace(-50, 50, 5))",
      ["geonav.campaign", "dask", "xarray"]),
 ]
 
