@@ -28,7 +28,7 @@ A granule may carry its orbit as a two-line element set instead of ``position`` 
 the global attributes ``tle_line1`` and ``tle_line2`` (the two 69-character lines), and optionally
 ``dut1`` (UT1 - UTC, seconds), ``xp`` and ``yp`` (polar motion, arc seconds; each 0 when absent).
 :func:`open_granule` then propagates the TLE with :func:`geonav.orbit.from_tle` once per line
-``time`` and puts the Earth-fixed states in the dataset as ``position`` and ``velocity`` (float32,
+``time`` and puts the Earth-fixed states in the dataset as ``position`` and ``velocity`` (float64,
 as ``from_tle`` gives them), so that a reader sees one layout. A granule carries one orbit: both
 forms, or neither, is refused.
 
