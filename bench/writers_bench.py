@@ -41,7 +41,8 @@ def _granule_dataset(directory):
         location = geonav.locate(ds["position"].values, ds["velocity"].values,
                                  ds["attitude"].values, ds["view"].values,
                                  time=ds["time"].values)
-        output = _output_dataset(ds, [np.asarray(v) for v in location], "bench")
+        output = _output_dataset(ds, {variable.name: np.asarray(getattr(location, variable.field))
+                                      for variable in LOCATION_OUTPUTS}, "bench")
     finally:
         ds.close()
     encoding = {
