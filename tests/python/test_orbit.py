@@ -672,22 +672,27 @@ def test_float64_states_give_locate_the_bits_of_float32_ones():
         assert np.array_equal(np.asarray(a).view(np.uint32), np.asarray(b).view(np.uint32))
 
 
-# Velocity bounds, m/s, against SGP4's own states at the times read: Lagrange within 2 cm/s at
-# every spacing; cubic Hermite within 2 cm/s up to a few seconds, its own derivative error
-# (about h^3 |r''''| / 125) adding about 1 cm/s at a minute.  A float32 table is metres/s off.
+# The truth is the velocity of the orbit's positions (their central difference over +-1 ms):
+# SGP4's own velocity departs from it by 0.8 to 1.9 cm/s over these tables, and Hermite, which
+# reads those velocities, carries that.  A float32 table (the states of a float32 from_tle) is
+# metres per second off at the scan-line spacing.
 @pytest.mark.parametrize("spacing", [0.1, 0.111, 1.0, 10.0, 60.0])
 @pytest.mark.parametrize("method", ["hermite", "lagrange"])
-def test_tables_of_from_tle_read_back_their_velocities_within_centimetres(spacing, method):
-    first = np.datetime64("2024-06-01T13:00:00", "us")
-    table_times = first + (np.arange(40) * spacing * 1e6).astype("timedelta64[us]")
+def test_tables_of_from_tle_read_back_their_velocities_within_2_cm_per_s(spacing, method):
+    first = np.datetime64("2024-06-01T13:00:00", "ns")
+    table_times = first + (np.arange(40) * spacing * 1e9).astype("timedelta64[ns]")
     states = geonav.orbit.from_tle(LINE1, LINE2, table_times)
     offsets = np.sort(np.random.default_rng(5).uniform(0, 39 * spacing, 300))
-    times = first + (offsets * 1e6).astype("timedelta64[us]")
-    truth = geonav.orbit.from_tle(LINE1, LINE2, times)
+    times = first + (offsets * 1e9).astype("timedelta64[ns]")
+    step = np.timedelta64(1, "ms")
+    truth = (geonav.orbit.from_tle(LINE1, LINE2, times + step).pos
+             - geonav.orbit.from_tle(LINE1, LINE2, times - step).pos) / 2e-3
     got = geonav.orbit.interpolate(table_times, states.pos, states.vel, times, method=method)
-    error = np.linalg.norm(got.vel - truth.vel, axis=-1).max() * 1e3
-    bound = 0.02 if method == "lagrange" or spacing <= 1.0 else 0.03
-    assert error < bound, f"{error * 100:.2f} cm/s"
+    assert np.linalg.norm(got.vel - truth, axis=-1).max() < 2e-5  # km/s
+    if spacing == 0.111 and method == "hermite":
+        rounded = geonav.orbit.interpolate(table_times, states.pos.astype(np.float32),
+                                           states.vel.astype(np.float32), times)
+        assert np.linalg.norm(rounded.vel - truth, axis=-1).max() > 1e-3
 
 
 # ---------------------------------------------------------------------------

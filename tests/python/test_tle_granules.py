@@ -141,6 +141,10 @@ BAD_TLE_GRANULES = [
     (lambda ds: ds.assign_attrs(dut1=-153.0), "attribute dut1 is -153.0, outside -0.9..0.9 s"),
     (lambda ds: ds.assign_attrs(xp="0.1"), "attribute xp is '0.1', expected one number (arcsec)"),
     (lambda ds: ds.assign_attrs(yp=np.nan), "attribute yp is nan, outside -1.0..1.0 arcsec"),
+    # Lines 40 days after the epoch: past the span SGP4 is used for.
+    (lambda ds: ds.assign_coords(time=ds.time + np.timedelta64(40, "D")),
+     "cannot propagate the TLE (tle_line1, tle_line2): from_tle: scan line 0 = "
+     "2024-07-11T12:00:00"),
 ]
 
 
