@@ -598,8 +598,10 @@ def test_every_unit_of_datetime64_gives_the_states_of_its_instants(unit):
 def test_interpolate_never_wraps_a_far_time_into_a_nanosecond_table():
     table = np.datetime64("1900-01-01T00:00", "ns") + np.arange(10) * np.timedelta64(60, "s")
     t, pos, vel = _table()
-    far = table[5] + np.timedelta64(int(584.5 * 365.2425 * 86400), "s")  # wraps 64-bit ns
-    for times in (far, far.astype("datetime64[ns]"), np.datetime64("2500-01-01", "D")):
+    # 2**64 ns (584.5 years) and 0.29 s after table[5], in seconds: held in 64-bit nanoseconds it
+    # would wrap to 0.29 s after table[5], inside the table.
+    far = table[5].astype("datetime64[s]") + np.timedelta64(18446744074, "s")
+    for times in (far, far.astype("datetime64[us]"), np.datetime64("2500-01-01", "D")):
         with pytest.raises(ValueError, match=r"times\[0\] lies outside the table"):
             geonav.orbit.interpolate(table, pos, vel, [times])
     inside = geonav.orbit.interpolate(table, pos, vel, table[5] + np.timedelta64(30, "s"))
