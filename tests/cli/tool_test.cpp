@@ -449,6 +449,10 @@ TEST(CliDate, ConvertsBetweenAllForms)
         {"2024,61", "2024-03-01 2024 61 2460371"},
         {"1901-01-01", "1901-01-01 1901 1 2415386"},
         {"2100 59", "2100-02-28 2100 59 2488128"},
+        {"2100-02-28", "2100-02-28 2100 59 2488128"},
+        {"2100 60", "2100-03-01 2100 60 2488129"},
+        {"JD 2488129", "2100-03-01 2100 60 2488129"},
+        {"2100 365", "2100-12-31 2100 365 2488434"},
     };
     // clang-format on
     std::string input;
@@ -461,11 +465,14 @@ TEST(CliDate, ConvertsBetweenAllForms)
     }
 }
 
-// Every day the command accepts, given in each of the three forms, against the C library's own
+// Every day the command accepts, given in each of its forms, against the C library's own
 // calendar: so the range the tool serves is one where the library's three formulas all hold.
+// By day number and by year and day of year every day of 1901..2100; by calendar date up to
+// 2100-02-28, after which jd(year, month, day) counts 2100 as a leap year.
 TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar)
 {
-    constexpr int kFirst = 2415386, kLast = 2488128;  // 1901-01-01 and 2100-02-28
+    constexpr int kFirst = 2415386, kLast = 2488434;  // 1901-01-01 and 2100-12-31
+    constexpr int kLastByDate = 2488128;              // 2100-02-28
     constexpr int kUnixEpochDayNumber = 2440588;      // 1970-01-01
     std::string by_number, expected;
     std::vector<std::string> dates, year_days;
@@ -483,19 +490,44 @@ TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar)
                             std::to_string(tm.tm_yday + 1));
         expected += std::string(line) + "\n";
     }
-    std::string by_date, by_year_day;
-    for (const std::string &d : dates) by_date += d + "\n";
-    for (const std::string &y : year_days) by_year_day += y + "\n";
-    for (const std::string *input : {&by_number, &by_date, &by_year_day}) {
+    std::string by_date, by_year_day, expected_by_date;
+    std::istringstream expected_lines(expected);
+    std::string line;
+    for (std::size_t k = 0; std::getline(expected_lines, line); ++k) {
+        by_year_day += year_days[k] + "\n";
+        if (kFirst + static_cast<int>(k) <= kLastByDate) {
+            by_date += dates[k] + "\n";
+            expected_by_date += line + "\n";
+        }
+    }
+    for (const auto &[input, want] : {std::pair{&by_number, &expected},
+                                      std::pair{&by_year_day, &expected},
+                                      std::pair{&by_date, &expected_by_date}}) {
         const ToolRun run = run_tool({"date"}, *input);
         EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(run.out == expected) << "first input line: " << input->substr(0, 12);
+        EXPECT_TRUE(run.out == *want) << "first input line: " << input->substr(0, 12);
     }
-    const ToolRun outside =
-        run_tool({"date"}, "JD 2415385\nJD 2488129\n1900-12-31\n2100-03-01\n1900 365\n2100 60\n");
+    const ToolRun outside = run_tool(
+        {"date"}, "JD 2415385\nJD 2488435\n1900-12-31\n2100-02-29\n2100-03-01\n2100-12-31\n"
+                  "1900 365\n2100 366\n2101 1\n");
     EXPECT_EQ(outside.status, 1);
-    ASSERT_EQ(outside.lines.size(), 6u);
-    for (const std::string &line : outside.lines) EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << line;
+    ASSERT_EQ(outside.lines.size(), 9u);
+    for (const std::string &out : outside.lines) EXPECT_EQ(out.rfind("ERROR: ", 0), 0u) << out;
+}
+
+// The dates by month after 2100-02-28 are refused with the reason, and the way to give them.
+TEST(CliDate, DatesAfterTheLastOneJdFollowsSayWhyTheyAreRefused)
+{
+    const ToolRun run = run_tool({"date", "--input-string", "2100-03-01;2100-02-29"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_NE(run.lines[0].find("2100-03-01 is after 2100-02-28, the last date jd follows the "
+                                "Gregorian calendar on (its formula counts 2100 as a leap year"),
+              std::string::npos)
+        << run.lines[0];
+    EXPECT_NE(run.lines[0].find("as YEAR DOY"), std::string::npos) << run.lines[0];
+    EXPECT_NE(run.lines[1].find("day 29 is outside 1..28 for 2100-02"), std::string::npos)
+        << run.lines[1];
 }
 
 TEST(CliPath, ExpandsEnvironmentReferences)
@@ -590,7 +622,7 @@ const BadLineCase kBadLines[] = {
     {{"sun"}, "2000 1 43200 0 0", "2024 99999999999999999999 0 0 0",
      "field 2 (day of year): 99999999999999999999 is outside 1..366 for 2024"},
     {{"date"}, "2024 80", "2023 -99999999999", "field 2 (day of year): -99999999999 is outside 1..365 for 2023"},
-    {{"date"}, "2024 80", "2100 99999999999", "field 2 (day of year): 99999999999 is outside 1..59 for 2100"},
+    {{"date"}, "2024 80", "2100 99999999999", "field 2 (day of year): 99999999999 is outside 1..365 for 2100"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 0 95", "field 5 (latitude): 95 is outside -90..90"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 -181 0", "field 4 (longitude): -181 is outside"},
     {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},
