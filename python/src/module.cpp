@@ -490,7 +490,7 @@ PYBIND11_MODULE(_core, m)
     geonav_python::register_orbit(m);
     geonav_python::register_terrain(m);
 
-    // The served calendar and Earth's GM of geonav_constants.h, so that the package reads
+    // The served calendar, Earth's GM, radius and rotation rate of geonav_constants.h, so that the package reads
     // each number from the one place the tool reads it from.
     m.attr("FIRST_SERVED_YEAR") = geonav::kFirstServedYear;
     m.attr("LAST_SERVED_YEAR") = geonav::kLastServedYear;
@@ -501,4 +501,6 @@ PYBIND11_MODULE(_core, m)
                        geonav::kLastMonthDateDay);
     m.attr("LAST_MONTH_DATE_DAY_NUMBER") = geonav::kLastMonthDateDayNumber;
     m.attr("EARTH_GRAVITATIONAL_CONSTANT") = geonav::kEarthGravitationalConstant;
+    m.attr("EQUATORIAL_RADIUS") = geonav::kEquatorialRadius;
+    m.attr("EARTH_ROTATION_RATE") = geonav::kEarthRotationRate;
 }
