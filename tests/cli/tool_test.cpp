@@ -67,6 +67,7 @@ struct ToolSetup {
     int stdout_fd = -1;        // or to this descriptor (e.g. a pipe with no reader)
     bool ignore_sigpipe = false;
     long memory_limit_bytes = 0;  // address-space limit of the tool, 0 for none
+    const char *program = GEONAV_TOOL_PATH;  // or another build of the tool
 };
 
 // Runs the tool with the arguments, the text on standard input and the extra environment
@@ -79,7 +80,7 @@ ToolRun run_tool(const std::vector<std::string> &args, const std::string &input 
                       err_path = temp_path("err");
     std::ofstream(in_path, std::ios::binary) << input;
 
-    std::vector<std::string> argv_text = {GEONAV_TOOL_PATH};
+    std::vector<std::string> argv_text = {setup.program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &a : argv_text) argv.push_back(a.data());
@@ -250,14 +251,16 @@ TEST(CliPos, GeodeticToEarthFixed)
     const struct {
         const char *record, *expected;
     } cases[] = {
+        // LON LAT HEIGHT, longitude first as in every command
         {"0 0 0", "6378.1372 0.0000 0.0000"},
-        {"90 0 0", "0.0000 0.0000 6356.7524"},
-        {"-90 0 0", "0.0000 0.0000 -6356.7524"},
-        {"0 180 700", "-7078.1372 0.0000 0.0000"},
-        {"0 -180 0", "-6378.1372 0.0000 0.0000"},  // y is -8e-13: no "-0.0000"
-        {"45 90 10", "0.0000 4524.6621 4494.4194"},
+        {"0 90 0", "0.0000 0.0000 6356.7524"},
+        {"0 -90 0", "0.0000 0.0000 -6356.7524"},
+        {"180 0 700", "-7078.1372 0.0000 0.0000"},
+        {"-180 0 0", "-6378.1372 0.0000 0.0000"},  // y is -8e-13: no "-0.0000"
+        {"90 45 10", "0.0000 4524.6621 4494.4194"},
+        {"90 -45 10", "0.0000 4524.6621 -4494.4194"},
         // N = a / sqrt(1 - e2 sin^2(45)): (N/2, N/2, N (1 - e2) / sqrt 2), rounded to float
-        {"45, 450e-1, 0", "3194.4192 3194.4192 4487.3486"},
+        {"450e-1, 45, 0", "3194.4192 3194.4192 4487.3486"},
     };
     // clang-format on
     std::string input;
@@ -605,9 +608,9 @@ const BadLineCase kBadLines[] = {
     {{"date"}, "2024 80", "2024 367", "field 2 (day of year): 367 is outside 1..366 for 2024"},
     {{"date"}, "2024 80", "2024 80 1", "expected 1 field (YYYY-MM-DD) or 2"},
     {{"date"}, "2024 80", "JD 2460390.5", "field 2 (Julian day number): '2460390.5' is not an integer"},
-    {{"pos"}, "0 0 0", "91 0 0", "field 1 (latitude): 91 is outside -90..90"},
-    {{"pos"}, "0 0 0", "0 east 0", "field 2 (longitude): 'east' is not a number"},
-    {{"pos"}, "0 0 0", "0 0", "expected 3 fields (LAT LON HEIGHT), got 2"},
+    {{"pos"}, "0 0 0", "0 91 0", "field 2 (latitude): 91 is outside -90..90"},
+    {{"pos"}, "0 0 0", "east 0 0", "field 1 (longitude): 'east' is not a number"},
+    {{"pos"}, "0 0 0", "0 0", "expected 3 fields (LON LAT HEIGHT), got 2"},
     {{"pos"}, "0 0 0", "0 0 1e999", "field 3 (height): 1e999 is too large"},
     {{"pos"}, "0 0 0", "0 0 nan", "field 3 (height): 'nan' is not a number"},
     {{"sun"}, "2000 1 43200 0 0", "2000 1 86400 0 0", "field 3 (seconds of day): 86400 is outside [0, 86400)"},
@@ -751,6 +754,64 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage)
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_TRUE(contains(run.err, c.fragment)) << run.err << "\nwanted: " << c.fragment;
     }
+}
+
+// One order for a ground point, longitude before latitude, in every command that takes one and
+// in its help: the same point given to pos and look (and the Sun over it to sun) answers alike
+// whichever command it goes to, as the Python package's (lon, lat) arguments do.
+TEST(CliOrder, EveryCommandTakesLongitudeBeforeLatitude)
+{
+    const struct {
+        const char *command, *input_line, *record, *expected;
+    } cases[] = {
+        {"pos", "Input line:   LON LAT HEIGHT", "90 45 10", "0.0000 4524.6621 4494.4194"},
+        {"look", "Input line:   X Y Z LON LAT", "7000 0 0 90 0", ""},
+        {"sun", "Input line:   TIME LON LAT", "2000 80 43200 0 89.9", ""},
+    };
+    for (const auto &c : cases) {
+        const ToolRun help = run_tool({c.command, "--help"});
+        EXPECT_TRUE(contains(help.out, c.input_line)) << help.out;
+        const ToolRun run = run_tool({c.command, "--input-string", c.record});
+        EXPECT_EQ(run.status, 0) << run.out;
+        if (*c.expected) EXPECT_EQ(run.out, std::string(c.expected) + "\n");
+    }
+    // The same point, longitude 90 east on the equator, seen from a spacecraft above it.
+    const ToolRun above = run_tool({"look", "--input-string", "0 7000 0 90 0;0 7000 0 0 90"});
+    ASSERT_EQ(above.lines.size(), 2u);
+    expect_numbers(above.lines[0], {0.0, 0.0}, 1e-4);
+    EXPECT_GT(std::stod(above.lines[1]), 80.0) << above.lines[1];
+    const ToolRun swapped = run_tool({"pos", "--input-string", "0 91 0;91 0 0"});
+    ASSERT_EQ(swapped.lines.size(), 2u);
+    EXPECT_TRUE(contains(swapped.lines[0], "field 2 (latitude): 91 is outside -90..90"))
+        << swapped.lines[0];
+    EXPECT_EQ(swapped.lines[1].rfind("ERROR: ", 0), std::string::npos) << swapped.lines[1];
+}
+
+// A tool built without GDAL knows --dem and --geoid, and refuses them with the reason and the
+// package that adds the reader, not as unknown options; its help says the same.
+TEST(CliLocate, WithoutADemReaderDemSaysWhatTheBuildLacks)
+{
+    ToolSetup without_dem;
+    without_dem.program = GEONAV_TOOL_WITHOUT_DEM_PATH;
+    const std::vector<std::string> state = {"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0",
+                                            "--time", "2000,1,43200", "--input-string", "0 0 1"};
+    for (const std::vector<std::string> &extra :
+         {std::vector<std::string>{"--dem", "/nonexistent/dem.tif"},
+          std::vector<std::string>{"--dem=dem.tif", "--geoid", "geoid.tif"}}) {
+        std::vector<std::string> args = state;
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun run = run_tool(args, "", {}, without_dem);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, "built without a DEM reader")) << run.err;
+        EXPECT_TRUE(contains(run.err, "libgdal-dev")) << run.err;
+        EXPECT_FALSE(contains(run.err, "unknown option")) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    const ToolRun plain = run_tool(state, "", {}, without_dem);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "0.0000 0.0000 23.0465 178.0717 0.0000 0.0000\n");
+    const ToolRun help = run_tool({"locate", "--help"}, "", {}, without_dem);
+    EXPECT_TRUE(contains(help.out, "libgdal-dev")) << help.out;
 }
 
 TEST(CliHelp, EveryHelpFitsOneScreen)

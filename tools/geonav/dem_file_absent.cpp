@@ -1,4 +1,5 @@
-// The tool built without GDAL: locate has no --dem option.
+// The tool built without GDAL: it has no DEM reader.  locate still knows --dem and --geoid, so
+// that asking for them says what is missing and how to get it instead of "unknown option".
 #include <stdexcept>
 
 #include "dem_file.h"
@@ -12,7 +13,7 @@ bool dem_files_supported()
 
 DemFile::DemFile(const std::string &, const std::string &)
 {
-    throw std::runtime_error("this geonav was built without GDAL: it reads no DEM");
+    throw std::runtime_error(kNoDemReader);
 }
 
 }  // namespace geonav_cli

@@ -62,16 +62,16 @@ const char *const kPosHelp =
     "usage: geonav pos [-p N] [--input-string TEXT] < RECORDS\n"
     "Geodetic coordinates to an Earth-fixed position (library routine nav_get_pos)\n"
     "on the ellipsoid of 6378.137 km and flattening 1/298.257.\n"
-    "Input line:   LAT LON HEIGHT        (fields separated by blanks or commas)\n"
-    "  LAT     geodetic latitude, degrees north, -90..90\n"
+    "Input line:   LON LAT HEIGHT        (fields separated by blanks or commas)\n"
     "  LON     longitude, degrees east, -180..360\n"
+    "  LAT     geodetic latitude, degrees north, -90..90\n"
     "  HEIGHT  height above the ellipsoid, km\n"
     "Output line:  X Y Z\n"
     "  Earth-fixed position, km: x to longitude 0, y to 90 east, z to the north\n"
     "  pole.\n"
     "%OPTIONS%"
     "Example:\n"
-    "  $ geonav pos --input-string \"45 90 10\"\n"
+    "  $ geonav pos --input-string \"90 45 10\"\n"
     "  0.0000 4524.6621 4494.4194\n";
 
 const char *const kLookHelp =
@@ -195,6 +195,8 @@ const char *const kDemUsage =
     "         [--dem FILE [--geoid FILE]] [-p N] [--input-string TEXT] < RECORDS\n";
 const char *const kDemHelp =
     "  --dem FILE      on the ground of a lon/lat DEM, m (GDAL); --geoid FILE: geoid\n";
+const char *const kNoDemHelp =
+    "  --dem FILE      not in this build: GDAL reads DEMs (Debian: libgdal-dev)\n";
 const char *const kPlainOutput =
     "  degrees, azimuths 0..360 clockwise from north; all six nan when the line\n"
     "  of sight misses the Earth or meets it only behind the sensor.\n";
@@ -256,7 +258,7 @@ std::string command_help(std::string_view command)
     if (command == "locate") {
         std::string text = expanded(kLocateHelp, true);
         replace(text, "%DEMUSAGE%", dem_files_supported() ? kDemUsage : kPlainUsage);
-        replace(text, "%DEM%", dem_files_supported() ? kDemHelp : "");
+        replace(text, "%DEM%", dem_files_supported() ? kDemHelp : kNoDemHelp);
         replace(text, "%OUTPUT%", dem_files_supported() ? kDemOutput : kPlainOutput);
         return text;
     }
