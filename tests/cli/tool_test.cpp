@@ -560,16 +560,20 @@ TEST(CliPath, ExpandsEnvironmentReferences)
     }
 }
 
-// One line out per line in holds for path too: a value with a line break, or an answer that
-// would read as an error line, is refused for that record alone.
+// One line out per line in holds for path too: a line break in the path or in a variable's
+// value, or an answer that would read as an error line, is refused for that record alone, with
+// a message that says where the break came from.
 TEST(CliPath, AnExpansionThatWouldForgeALineIsRefused)
 {
     // clang-format off
     const struct {
         const char *record, *message;
     } cases[] = {
-        {"$GEONAV_CLI_LF/x", "ERROR: field 1 (path): the expansion holds a line break"},
-        {"$GEONAV_CLI_CR/x", "ERROR: field 1 (path): the expansion holds a line break"},
+        {"$GEONAV_CLI_LF/x", "ERROR: field 1 (path): the expansion holds a line break (from a variable's value)"},
+        {"$GEONAV_CLI_CR/x", "ERROR: field 1 (path): the expansion holds a line break (from a variable's value)"},
+        // No variable: the carriage return is the path's own, and the message says so.
+        {"a\rb", "ERROR: field 1 (path): the path holds a line break (a carriage return inside the line)"},
+        {"$GEONAV_CLI_NOT_SET/a\rb", "ERROR: field 1 (path): the path holds a line break"},
         {"$GEONAV_CLI_FAKE/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
         {"ERROR:$GEONAV_CLI_NOT_SET/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
     };

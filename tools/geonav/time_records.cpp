@@ -99,14 +99,20 @@ std::string date_record(std::string_view record)
 std::string path_record(std::string_view record)
 {
     const std::string path(trim_blanks(record));
+    // One line out per line in: a line break in the answer would split it, whether it comes
+    // with the path itself (a carriage return inside the line) or from a variable's value.
+    if (path.find_first_of("\n\r") != std::string::npos) {
+        throw LineError(1, "path", "the path holds a line break (a carriage return inside the "
+                                   "line), which would split the answer");
+    }
     std::string expanded;
     try {
         expanded = filenv(path);
     } catch (const std::exception &error) {
         throw LineError(1, "path", error.what());
     }
-    // One line out per line in: a value holding a line break would split the answer, and an
-    // answer that begins like an error line would pass for one.
+    // Nor may a variable's value bring one in; and an answer that begins like an error line
+    // would pass for one.
     if (expanded.find_first_of("\n\r") != std::string::npos) {
         throw LineError(1, "path", "the expansion holds a line break (from a variable's value)");
     }
