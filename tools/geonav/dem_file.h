@@ -11,13 +11,8 @@
 
 namespace geonav_cli {
 
-// Whether the tool was built with GDAL, which reads the files of locate --dem and --geoid.
+// Whether the tool was built with GDAL (locate --dem and --geoid exist).
 bool dem_files_supported();
-
-// Why a tool built without GDAL refuses --dem and --geoid, and what adds the reader.
-inline constexpr const char *kNoDemReader =
-    "this geonav was built without a DEM reader (GDAL was not found when it was built); "
-    "install the Debian package libgdal-dev and build geonav again";
 
 // The heights (and geoid) as read, and the geonav_dem that points into them.  Not copyable.
 class DemFile {

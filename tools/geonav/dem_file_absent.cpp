@@ -6,6 +6,15 @@
 
 namespace geonav_cli {
 
+namespace {
+
+// Why this build refuses --dem and --geoid, and what adds the reader.
+constexpr const char *kNoDemReader =
+    "this geonav was built without a DEM reader (GDAL was not found when it was built); "
+    "install the Debian package libgdal-dev and build geonav again";
+
+}  // namespace
+
 bool dem_files_supported()
 {
     return false;
