@@ -3,8 +3,9 @@
 
     python_bench.py --build DIR        builds DIR's Python package, then measures
 
-Measures, on one scan geometry (a 705 km circular sun-synchronous orbit and a
-1354-sample cross-track scanner over +-55 degrees, 2030 lines 1.477 s apart):
+Measures, on one scan geometry (the front ends' demo scene: a 705 km circular
+sun-synchronous orbit and a 1354-sample cross-track scanner over +-55 degrees,
+2030 lines 1.477 s apart, the descending node at the middle):
 
 - ``geonav.locate`` on the 2030 x 1354 granule, per sample, against the line
   call ``nav_geolocate_line`` (with ``l_sun_r`` from an empty cache per line,
@@ -46,12 +47,7 @@ import numpy as np
 LINES = 2030
 SAMPLES = 1354
 LINE_SECONDS = 1.477
-HALF_SWATH = 55.0  # degrees
-ALTITUDE = 705.0  # km
-EQ_RADIUS = 6378.137  # km
-MU = 398600.4418  # km^3/s^2
-INCLINATION = 98.2  # degrees
-EARTH_RATE = 7.29211585494e-05  # rad/s
+HALF_SWATH = 55.0  # degrees, the demo scanner's
 START = np.datetime64("2024-06-01T10:00:00", "us")
 PYORBITAL_LINES = LINES // 5
 SUN_POINTS = 1_000_000
@@ -91,18 +87,19 @@ def best_of(function, repeats=REPEATS):
 # ---------------------------------------------------------------------------
 
 
-def inertial_orbit(seconds):
-    """Circular orbit in an inertial frame: positions (km) and velocities (km/s), (3, N)."""
-    r = EQ_RADIUS + ALTITUDE
-    n = np.sqrt(MU / r ** 3)
-    u = n * seconds + np.radians(20.0)
-    i = np.radians(INCLINATION)
-    node = np.radians(-30.0)
-    p = np.array([np.cos(node), np.sin(node), 0.0])
-    q = np.array([-np.sin(node) * np.cos(i), np.cos(node) * np.cos(i), np.sin(i)])
-    pos = r * (np.cos(u)[None] * p[:, None] + np.sin(u)[None] * q[:, None])
-    vel = r * n * (-np.sin(u)[None] * p[:, None] + np.cos(u)[None] * q[:, None])
-    return pos, vel
+def node_time_and_longitude(geonav, seconds):
+    """The demo orbit's descending-node crossing at the middle of the granule: its time, its
+    offset from START in seconds and its longitude."""
+    middle = float(seconds[len(seconds) // 2])
+    node_time = START + np.timedelta64(int(round(middle * 1e6)), "us")
+    return middle, geonav.granules.demo_node_longitude(node_time)
+
+
+def earth_fixed(geonav, seconds):
+    """The front ends' demo orbit (that of ``geonav demo`` and the demo granules), Earth-fixed,
+    at ``seconds`` after START: positions (km) and velocities (km/s), (N, 3)."""
+    middle, node_lon = node_time_and_longitude(geonav, seconds)
+    return geonav.granules.demo_orbit_states(np.asarray(seconds) - middle, node_lon)
 
 
 def gmst(times):
@@ -110,24 +107,28 @@ def gmst(times):
     return astronomy.gmst(times)
 
 
-def earth_fixed(times, seconds):
-    """The same orbit in the Earth-fixed frame, turned by pyorbital's sidereal angle."""
-    pos, vel = inertial_orbit(seconds)
-    theta = gmst(times)
-    c, s = np.cos(theta), np.sin(theta)
-    x = c * pos[0] + s * pos[1]
-    y = -s * pos[0] + c * pos[1]
-    vx = c * vel[0] + s * vel[1] + EARTH_RATE * y
-    vy = -s * vel[0] + c * vel[1] - EARTH_RATE * x
-    return np.stack([x, y, pos[2]], -1), np.stack([vx, vy, vel[2]], -1)
-
-
 class CircularOrbit:
-    """What pyorbital's geolocation asks of an orbit, for the circular orbit."""
+    """What pyorbital's geolocation asks of an orbit, for the demo orbit: its states turned
+    into the inertial frame by pyorbital's own sidereal angle, (3, N) each."""
+
+    def __init__(self, geonav, seconds):
+        self._geonav = geonav
+        self._middle, self._node_lon = node_time_and_longitude(geonav, seconds)
+        self._rate = geonav._core.EARTH_ROTATION_RATE
 
     def get_position(self, utc_time, normalize=False):
-        seconds = (np.asarray(utc_time) - START) / np.timedelta64(1, "s")
-        return inertial_orbit(np.ravel(seconds))
+        times = np.ravel(np.asarray(utc_time))
+        seconds = (times - START) / np.timedelta64(1, "s")
+        pos, vel = self._geonav.granules.demo_orbit_states(seconds - self._middle,
+                                                           self._node_lon)
+        theta = gmst(times)
+        c, s = np.cos(theta), np.sin(theta)
+        x, y, z = pos.T
+        # Velocity relative to the turning Earth, plus omega x r: the inertial one in
+        # Earth-fixed axes.
+        vx, vy, vz = vel[:, 0] - self._rate * y, vel[:, 1] + self._rate * x, vel[:, 2]
+        return (np.stack([c * x - s * y, s * x + c * y, z]),
+                np.stack([c * vx - s * vy, s * vx + c * vy, vz]))
 
 
 # ---------------------------------------------------------------------------
@@ -138,13 +139,13 @@ class CircularOrbit:
 def bench_locate(geonav, lib):
     seconds = np.arange(LINES) * LINE_SECONDS
     times = START + (seconds * 1e6).astype("timedelta64[us]")
-    pos, vel = earth_fixed(times, seconds)
+    pos, vel = earth_fixed(geonav, seconds)
     pos = pos.astype(np.float32)
     vel = vel.astype(np.float32)
     attitude = np.zeros((LINES, 3), dtype=np.float32)
+    # The demo scanner, and its scan angles for pyorbital.
+    view = geonav.granules.demo_view_vectors(SAMPLES)
     angles = np.radians(np.linspace(-HALF_SWATH, HALF_SWATH, SAMPLES))
-    view = np.stack([np.zeros_like(angles), np.sin(angles), np.cos(angles)], -1).astype(
-        np.float32)
 
     location = geonav.locate(pos, vel, attitude, view, time=times)
 
@@ -205,7 +206,7 @@ def bench_locate(geonav, lib):
     pixel_times = sgeom.times(START)
 
     def pyorbital_run():
-        pixels = geoloc.compute_pixels(CircularOrbit(), sgeom, pixel_times)
+        pixels = geoloc.compute_pixels(CircularOrbit(geonav, seconds), sgeom, pixel_times)
         return geoloc.get_lonlatalt(pixels, pixel_times)
 
     t_pyorbital, (lon_p, lat_p, _) = best_of(pyorbital_run, 2)
@@ -220,7 +221,7 @@ def bench_locate(geonav, lib):
     # Both see the same ground: the largest distance between their points.
     dlat = np.radians(lat_p - location.lat[:k])
     dlon = np.radians((lon_p - location.lon[:k] + 180.0) % 360.0 - 180.0)
-    km = EQ_RADIUS * np.hypot(dlat, dlon * np.cos(np.radians(lat_p)))
+    km = geonav._core.EQUATORIAL_RADIUS * np.hypot(dlat, dlon * np.cos(np.radians(lat_p)))
 
     n = LINES * SAMPLES
     return {

@@ -1,34 +1,27 @@
-// The benchmark workloads: a circular near-polar orbit sampled at the line
-// rate of a five-minute granule, and the instants and ground points derived
-// from it.
+// The benchmark workloads: the front ends' demo orbit and scanner sampled at
+// the line rate of a five-minute granule, and the instants and ground points
+// derived from it.
 #include "scenario.h"
 
 #include <cmath>
 
 #include "geonav_constants.h"
 #include "geonav.h"
+#include "geonav_frontend/demo_scene.h"
 
 namespace geonav_bench {
 namespace {
 
-using geonav::kEarthRotationRate;
 using geonav::kPi;
-using geonav::kRadiansPerDegree;
 using geonav::kSecondsPerHour;
 
-// Orbit: 705 km above the equatorial radius, inclination 98.2 degrees (a
-// sun-synchronous morning orbit), circular.
-constexpr double kEarthGm = 398600.4418;                            // km^3/s^2
-constexpr double kOrbitRadius = geonav::kEquatorialRadius + 705.0;  // km
-constexpr double kInclinationDeg = 98.2;
-constexpr double kAscendingNode = 0.5;       // rad, at the first line
-constexpr double kArgumentOfLatitude = 0.7;  // rad, at the first line
-
-// The granule: 2030 lines in 300 s, starting 2025 day 172 at 10:30 UT.
+// The granule: 2030 lines in 300 s, starting 2025 day 172 at 10:30 UT, on the front ends' demo
+// scene (its orbit and scanner), the descending node crossed at the middle of the granule.
 constexpr int kYear = 2025;
 constexpr int kDay = 172;
 constexpr double kStartSeconds = 10.5 * kSecondsPerHour;
 constexpr double kGranuleSeconds = 300.0;
+constexpr double kNodeSeconds = kStartSeconds + kGranuleSeconds / 2.0;
 
 // Small attitude angles, degrees, slowly varying along the granule.
 constexpr double kRoll = 0.02;
@@ -37,34 +30,18 @@ constexpr double kYaw = 0.03;
 constexpr double kAttitudeWobble = 0.01;
 constexpr double kWobbleLines = 400.0;
 
-SpacecraftState state_at(double tau)
+static_assert(kSamplesPerLine == geonav_frontend::kDemoSamples, "the demo scanner's samples");
+static_assert(kScanHalfWidthDeg == geonav_frontend::kDemoHalfScanDeg, "the demo scanner's swath");
+
+// The state tau seconds after the first line, rounded to float as the routines take it.
+SpacecraftState state_at(const geonav_frontend::CircularOrbit &orbit, double tau)
 {
-    const double n = std::sqrt(kEarthGm / (kOrbitRadius * kOrbitRadius * kOrbitRadius));
-    const double u = kArgumentOfLatitude + n * tau;
-    const double inc = kInclinationDeg * kRadiansPerDegree;
-    const double p[3] = {std::cos(kAscendingNode), std::sin(kAscendingNode), 0.0};
-    const double q[3] = {-std::cos(inc) * std::sin(kAscendingNode),
-                         std::cos(inc) * std::cos(kAscendingNode), std::sin(inc)};
-
-    double r[3], v[3];
-    for (int j = 0; j < 3; ++j) {
-        r[j] = kOrbitRadius * (std::cos(u) * p[j] + std::sin(u) * q[j]);
-        v[j] = kOrbitRadius * n * (-std::sin(u) * p[j] + std::cos(u) * q[j]);
-    }
-    // Velocity over the turning Earth, then both into Earth-fixed axes.
-    const double v_rel[3] = {v[0] + kEarthRotationRate * r[1], v[1] - kEarthRotationRate * r[0],
-                             v[2]};
-    const double theta = kEarthRotationRate * tau;
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-
+    const geonav_frontend::OrbitState state = orbit.at(kStartSeconds + tau - kNodeSeconds);
     SpacecraftState st;
-    st.pos[0] = static_cast<float>(c * r[0] + s * r[1]);
-    st.pos[1] = static_cast<float>(-s * r[0] + c * r[1]);
-    st.pos[2] = static_cast<float>(r[2]);
-    st.vel[0] = static_cast<float>(c * v_rel[0] + s * v_rel[1]);
-    st.vel[1] = static_cast<float>(-s * v_rel[0] + c * v_rel[1]);
-    st.vel[2] = static_cast<float>(v_rel[2]);
+    for (int j = 0; j < 3; ++j) {
+        st.pos[j] = static_cast<float>(state.pos[j]);
+        st.vel[j] = static_cast<float>(state.vel[j]);
+    }
     return st;
 }
 
@@ -76,22 +53,20 @@ Granule build_granule()
     g.start_seconds = kStartSeconds;
     g.line_interval = kGranuleSeconds / kLinesPerGranule;
     g.lines.reserve(kLinesPerGranule);
+    const geonav_frontend::CircularOrbit orbit =
+        geonav_frontend::demo_orbit(geonav_frontend::demo_node_longitude(kYear, kDay, kNodeSeconds));
     for (int i = 0; i < kLinesPerGranule; ++i) {
-        SpacecraftState st = state_at(i * g.line_interval);
+        SpacecraftState st = state_at(orbit, i * g.line_interval);
         const double phase = 2.0 * kPi * i / kWobbleLines;
         st.angles[0] = static_cast<float>(kRoll + kAttitudeWobble * std::sin(phase));
         st.angles[1] = static_cast<float>(kPitch);
         st.angles[2] = static_cast<float>(kYaw + kAttitudeWobble * std::cos(phase));
         g.lines.push_back(st);
     }
-    // Sensor frame: z toward nadir, y across track; the scan turns about x.
-    g.views.reserve(kSamplesPerLine);
+    // The demo scanner: sensor frame z toward nadir, y across track; the scan turns about x.
+    g.views.resize(kSamplesPerLine);
     for (int k = 0; k < kSamplesPerLine; ++k) {
-        const double scan =
-            (-kScanHalfWidthDeg + 2.0 * kScanHalfWidthDeg * k / (kSamplesPerLine - 1)) *
-            kRadiansPerDegree;
-        g.views.push_back(
-            {0.0f, static_cast<float>(std::sin(scan)), static_cast<float>(std::cos(scan))});
+        geonav_frontend::demo_view_vector(k, kSamplesPerLine, g.views[k].data());
     }
     return g;
 }

@@ -29,6 +29,7 @@
 #include "constants.h"
 #include "geonav.h"
 #include "kernel_table.h"
+#include "solar/solar_terms.h"
 
 namespace {
 
@@ -39,44 +40,38 @@ using geonav::fast::detail::LineGeometry;
 using V = Ops::V;
 constexpr int W = Ops::W;
 
-// ---------------------------------------------------------------------------
-// Constants of the solar theory that only ephparms, nutate, sun2000 and
-// gha2000 use; each with the digits of that routine.
-// ---------------------------------------------------------------------------
-constexpr double kSunLongitudeRate = 0.9856473516;
-constexpr double kSunLongitudeAtEpoch = 280.46592;
-constexpr double kMoonLongitudeRate = 13.17639648;
-constexpr double kMoonLongitudeAtEpoch = 218.31643;
-constexpr double kNodeLongitudeAtEpoch = 125.04452;
-constexpr double kNodeLongitudeRate = 0.0529537648;
-
-constexpr double kPsiNode = -17.1996;              // sin(node)
-constexpr double kPsiTwiceNode = 0.2062;           // sin(2 node)
-constexpr double kPsiTwiceSunLongitude = 1.3187;   // sin(2 L), subtracted
-constexpr double kPsiSunAnomaly = 0.1426;          // sin(g)
-constexpr double kPsiTwiceMoonLongitude = 0.2274;  // sin(2 L'), subtracted
-constexpr double kEpsNode = 9.2025;                // cos(node)
-constexpr double kEpsTwiceSunLongitude = 0.5736;   // cos(2 L)
-constexpr double kMeanObliquityAtEpoch = 23.439291;
-constexpr double kMeanObliquityRate = 3.56e-7;
-
-constexpr double kTwiceAnomalyTerm = 72.0;       // sin(2g)
-constexpr double kCentreAtEpoch = 6893.0;        // sin(g), at J2000.0 ...
-constexpr double kCentreRate = 0.00046543463;    // ... decreasing per day
-constexpr double kAnomalyMinusA3Term = -7.0;     // cos(g - A3)
-constexpr double kElongationTerm = 6.0;          // sin(L' - L)
-constexpr double kResonanceSinTerm = 5.0;        // sin(4g - 8 A2 + 3 A3)
-constexpr double kTwiceAnomalyA1CosTerm = -5.0;  // cos(2g - 2 A1)
-constexpr double kAnomalyMinusA1Term = -4.0;     // sin(g - A1)
-constexpr double kResonanceCosTerm = 4.0;        // cos(4g - 8 A2 + 3 A3)
-constexpr double kTwiceAnomalyA1SinTerm = 3.0;   // sin(2g - 2 A1)
-constexpr double kA3Term = -3.0;                 // sin(A3)
-constexpr double kTwiceAnomalyA3Term = -3.0;     // sin(2g - 2 A3)
-constexpr double kAberration = 0.0056932;
-
-constexpr double kSiderealRate = 0.9856473663;
-constexpr double kSiderealAtEpoch = 100.4606184;
-constexpr double kSiderealQuadratic = 2.908e-13;
+// The solar theory's terms, from the header the solar routines take them from.
+using geonav::solar::kA3Term;
+using geonav::solar::kAberration;
+using geonav::solar::kAnomalyMinusA1Term;
+using geonav::solar::kAnomalyMinusA3Term;
+using geonav::solar::kCentreAtEpoch;
+using geonav::solar::kCentreRate;
+using geonav::solar::kElongationTerm;
+using geonav::solar::kEpsNode;
+using geonav::solar::kEpsTwiceSunLongitude;
+using geonav::solar::kMeanObliquityAtEpoch;
+using geonav::solar::kMeanObliquityRate;
+using geonav::solar::kMoonLongitudeAtEpoch;
+using geonav::solar::kMoonLongitudeRate;
+using geonav::solar::kNodeLongitudeAtEpoch;
+using geonav::solar::kNodeLongitudeRate;
+using geonav::solar::kPsiNode;
+using geonav::solar::kPsiSunAnomaly;
+using geonav::solar::kPsiTwiceMoonLongitude;
+using geonav::solar::kPsiTwiceNode;
+using geonav::solar::kPsiTwiceSunLongitude;
+using geonav::solar::kResonanceCosTerm;
+using geonav::solar::kResonanceSinTerm;
+using geonav::solar::kSiderealAtEpoch;
+using geonav::solar::kSiderealQuadratic;
+using geonav::solar::kSiderealRate;
+using geonav::solar::kSunLongitudeAtEpoch;
+using geonav::solar::kSunLongitudeRate;
+using geonav::solar::kTwiceAnomalyA1CosTerm;
+using geonav::solar::kTwiceAnomalyA1SinTerm;
+using geonav::solar::kTwiceAnomalyA3Term;
+using geonav::solar::kTwiceAnomalyTerm;
 
 using geonav::kA1AtEpoch;
 using geonav::kA1Rate;

@@ -24,7 +24,7 @@ using geonav::kRadiansPerDegree;
 using geonav::kSecondsPerDay;
 
 // The scene's own two-body model: GM of the Earth, km^3/s^2.
-constexpr double kGravitationalParameter = 398600.4418;
+using geonav::kEarthGravitationalConstant;
 // Sun-synchronous drift of the node: one turn per tropical year of 365.2422 days, rad/s.
 constexpr double kSunSynchronousNodeRate = 2.0 * kPi / (365.2422 * kSecondsPerDay);
 
@@ -33,7 +33,7 @@ constexpr double kSunSynchronousNodeRate = 2.0 * kPi / (365.2422 * kSecondsPerDa
 CircularOrbit::CircularOrbit(double altitude_km, double inclination_deg,
                              double descending_node_lon_deg)
     : radius_km_(kEquatorialRadius + altitude_km),
-      mean_motion_(std::sqrt(kGravitationalParameter / (radius_km_ * radius_km_ * radius_km_))),
+      mean_motion_(std::sqrt(kEarthGravitationalConstant / (radius_km_ * radius_km_ * radius_km_))),
       inclination_(inclination_deg * kRadiansPerDegree),
       node_0_((descending_node_lon_deg + 180.0) * kRadiansPerDegree)
 {}

@@ -1006,10 +1006,16 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
  * \return the Julian day number, that of the day's noon (2451545 for
  *         2000-01-01)
  *
- * Gregorian from 1900-03-01 through 2100-02-28 (jd(1900, 1, 1) is
- * 2415020).  With month 1 the month terms are constant, so jd(year, 1, n) is
- * the day number of day n of the year, Gregorian for every day of 1901
- * through 2100: the solar routines rely on this.
+ * Valid range: the Gregorian dates 1900-03-01 through 2100-02-28
+ * (geonav::kLastMonthDateYear, kLastMonthDateMonth, kLastMonthDateDay of
+ * geonav_constants.h; jd(1900, 1, 1) is 2415020).  The formula counts 1900
+ * and 2100 as leap years, so after 2100-02-28 it gives the day number of the
+ * following day (jd(2100, 2, 29) is 2488129, the day number of 2100-03-01,
+ * and jd(2100, 3, 1) is 2488130).  With month 1 the month terms are constant, so
+ * jd(year, 1, n) is the day number of day n of the year, valid for every
+ * day of the years 1901 through 2100 (kFirstServedYear, kLastServedYear):
+ * the solar routines rely on this.  Outside these ranges the result is what
+ * the formula gives; the front ends refuse such dates.
  */
 GEONAV_API int jd(int year, int month, int day);
 
@@ -1037,9 +1043,12 @@ GEONAV_API double julian(const double date_time[2]);
  * \param[out] year  year, four digits
  * \param[out] doy   day of year, 1 for 1 January
  *
- * Counts every fourth year from 1900 as a leap year, so it is Gregorian for
- * day numbers 2415021 (1900-01-01) through 2488434 (2100-12-31); the day
- * before that range gives year 1900, day 0.
+ * Valid range: day numbers 2415021 (1900-01-01) through 2488434
+ * (2100-12-31), which hold the served days 2415386 (1901-01-01) through
+ * 2488434 (geonav::kFirstServedDayNumber, kLastServedDayNumber of
+ * geonav_constants.h).  The formula counts every fourth year from 1900 as a
+ * leap year; outside the range the result is what it gives (the day before
+ * the range gives year 1900, day 0).
  */
 GEONAV_API void jdate(int jday, int *year, int *doy);
 
@@ -1051,8 +1060,11 @@ GEONAV_API void jdate(int jday, int *year, int *doy);
  * \param[out] month  month, 1 to 12
  * \param[out] day    day of month
  *
- * The proleptic Gregorian date for every day number from 1721426 (1 January
- * of year 1) through 5373484 (31 December 9999).
+ * Valid range: the proleptic Gregorian date for every day number from
+ * 1721426 (1 January of year 1) through 5373484 (31 December 9999); the
+ * front ends serve 2415386 (1901-01-01) through 2488434 (2100-12-31), the
+ * served years of geonav_constants.h.  Outside the range the result is what
+ * the formula gives.
  *
  * Reference: H. F. Fliegel and T. C. Van Flandern, "A machine algorithm for
  * processing calendar dates", Communications of the ACM 11, 657 (1968).

@@ -1,7 +1,8 @@
 // The constants of geonav that callers share with its routines: the angle
 // factors, the Earth model (equatorial radius re = 6378.137 km, flattening
-// f = 1/298.257, and the values derived from them) and the units of time,
-// each under one name, with the digits every routine uses.
+// f = 1/298.257, and the values derived from them), the units of time, the
+// served calendar and Earth's gravitational constant, each under one name,
+// with the digits every routine and front end uses.
 //
 // Results are compared to the last bit, so a value here is part of every
 // result that uses it.  Where the library needs two values of one quantity
@@ -80,6 +81,41 @@ constexpr double kSecondsPerMinute = 60.0;
 constexpr double kMinutesPerDay = 1440.0;
 constexpr double kHoursPerDay = 24.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
+
+// ---------------------------------------------------------------------------
+// Served calendar: the days every front end accepts
+// ---------------------------------------------------------------------------
+
+// The years the solar theory is served for.  In them jd(year, 1, day_of_year)
+// is the Gregorian day number of every day, which is how the solar routines
+// count days, so a time of any day of these years is served.
+constexpr int kFirstServedYear = 1901;
+constexpr int kLastServedYear = 2100;
+
+// Julian day numbers of the first and last days of the served years,
+// 1901-01-01 and 2100-12-31: jdate and jddate give the Gregorian date of
+// every day number from the one to the other.
+constexpr int kFirstServedDayNumber = 2415386;
+constexpr int kLastServedDayNumber = 2488434;
+
+// The last date jd(year, month, day) gives the Gregorian day number of.  Its
+// formula counts 2100 as a leap year, so jd(2100, 2, 29) is the day number of
+// 2100-03-01 and every later date of 2100 comes out one day late: a date by
+// month after this one is refused, while the days of 2100 by day of year
+// (month 1) stay served.
+constexpr int kLastMonthDateYear = 2100;
+constexpr int kLastMonthDateMonth = 2;
+constexpr int kLastMonthDateDay = 28;
+constexpr int kLastMonthDateDayNumber = 2488128;
+
+// ---------------------------------------------------------------------------
+// Orbits
+// ---------------------------------------------------------------------------
+
+// Earth's gravitational constant GM, km^3/s^2 (the value of WGS 84 and
+// EGM96), for the two-body orbits of the demo scene and the benchmarks.  No
+// routine of the library uses it.
+constexpr double kEarthGravitationalConstant = 398600.4418;
 
 // ---------------------------------------------------------------------------
 // The Earth's orientation a front end accepts

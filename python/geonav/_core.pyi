@@ -92,3 +92,14 @@ class Dem:
 def locate_terrain(
     dem: Dem, sun: _F32, pos: _F32, vel: _F32, attitude: _F32, view: _F32, view_per_line: bool
 ) -> Tuple[_F32, _F32, _F32, _F32, _F32, _F32, _F32, npt.NDArray[np.int8]]: ...
+
+# The served calendar, Earth's GM (km^3/s^2), radius and rotation rate, from geonav_constants.h.
+FIRST_SERVED_YEAR: int
+LAST_SERVED_YEAR: int
+FIRST_SERVED_DAY_NUMBER: int
+LAST_SERVED_DAY_NUMBER: int
+LAST_MONTH_DATE: Tuple[int, int, int]
+LAST_MONTH_DATE_DAY_NUMBER: int
+EARTH_GRAVITATIONAL_CONSTANT: float
+EQUATORIAL_RADIUS: float  # km
+EARTH_ROTATION_RATE: float  # rad/s

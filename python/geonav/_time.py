@@ -29,15 +29,17 @@ from typing import Any, NamedTuple, Optional, Sequence, Tuple, Union
 import numpy as np
 from numpy.typing import ArrayLike
 
+from . import _core
+
 __all__ = ["Split", "TimeLike", "FIRST_YEAR", "LAST_YEAR", "as_datetime64", "check_years",
            "split"]
 
 # A time argument: datetime64 (any unit), or datetime objects, alone or in a sequence.
 TimeLike = Union[np.datetime64, _dt.datetime, Sequence[_dt.datetime], ArrayLike]
 
-# The years the solar theory is served for (as the command-line tool).
-FIRST_YEAR = 1901
-LAST_YEAR = 2100
+# The years the solar theory is served for, from geonav_constants.h (as the command-line tool).
+FIRST_YEAR: int = _core.FIRST_SERVED_YEAR
+LAST_YEAR: int = _core.LAST_SERVED_YEAR
 
 
 class Split(NamedTuple):

@@ -41,21 +41,19 @@ class YearDaySeconds(NamedTuple):
 _YEARS = f"the years {FIRST_YEAR} to {LAST_YEAR} the solar theory is served for"
 YEAR_LIMITS = (FIRST_YEAR, LAST_YEAR, _YEARS)
 
-
-def _day_number(year: int, day_of_year: int) -> int:
-    # jd(year, 1, day of year) is the Gregorian day number for every day of the served years.
-    return int(_core.jd(np.array([year], dtype=np.int32), np.array([1], dtype=np.int32),
-                        np.array([day_of_year], dtype=np.int32))[0])
-
-
-_DAYS_IN_LAST_YEAR = 365  # 2100 is not a leap year
-# The Julian day numbers of the served years: 1 January of the first to 31
-# December of the last.
-FIRST_JDAY = _day_number(FIRST_YEAR, 1)
-LAST_JDAY = _day_number(LAST_YEAR, _DAYS_IN_LAST_YEAR)
+# The Julian day numbers of the served years, 1 January of the first to
+# 31 December of the last, and the last date jd serves by month: all from
+# geonav_constants.h, as the command-line tool reads them.
+FIRST_JDAY: int = _core.FIRST_SERVED_DAY_NUMBER
+LAST_JDAY: int = _core.LAST_SERVED_DAY_NUMBER
 JDAY_LIMITS = (FIRST_JDAY, LAST_JDAY,
                f"the Julian days {FIRST_JDAY} to {LAST_JDAY} (the years {FIRST_YEAR} to "
                f"{LAST_YEAR} the solar theory is served for)")
+LAST_MONTH_DATE: Tuple[int, int, int] = _core.LAST_MONTH_DATE
+
+
+def _date_text(year: int, month: int, day: int) -> str:
+    return f"{year:04d}-{month:02d}-{day:02d}"
 
 
 def _integers(*names: str) -> Tuple[_d.Arg, ...]:
@@ -66,8 +64,45 @@ def _int32(name: str) -> _d.Out:
     return _d.out(name, None, "1", (), np.int32)
 
 
+def _check_dates(year: np.ndarray, month: np.ndarray, day: np.ndarray,
+                 julian_day: np.ndarray) -> None:
+    """ValueError unless every (year, month, day) is a day ``jd`` numbers rightly.
+
+    Served are the calendar dates up to LAST_MONTH_DATE and, with month 1,
+    every day of year of the served years.  A date is served when the
+    library's own inverse gives it back (``jddate`` of its day number; for
+    month 1, ``jdate``) and its day number is a served one, so no calendar
+    rule is written here a second time.
+    """
+    doy_year, doy = _core.jdate(julian_day)
+    back_year, back_month, back_day = _core.jddate(julian_day)
+    by_day_of_year = (month == 1) & (doy_year == year) & (doy == day)
+    by_month = (back_year == year) & (back_month == month) & (back_day == day)
+    # jdate and jddate follow the calendar only on the served day numbers.
+    served = (julian_day >= FIRST_JDAY) & (julian_day <= LAST_JDAY)
+    bad = ~((by_day_of_year | by_month) & served)
+    if not bad.any():
+        return
+    k = int(np.flatnonzero(bad)[0])
+    date = (int(year[k]), int(month[k]), int(day[k]))
+    last_year = LAST_MONTH_DATE[0]
+    if date[0] == last_year and date > LAST_MONTH_DATE and 1 <= date[1] <= 12:
+        raise ValueError(
+            f"jd: year, month, day hold {_date_text(*date)}, after {_date_text(*LAST_MONTH_DATE)}, "
+            f"the last date jd follows the Gregorian calendar on (its formula counts {last_year} "
+            f"as a leap year and gives the next day's number); give a later day of {last_year} "
+            f"as month 1 and its day of year, jd({last_year}, 1, day_of_year)"
+        )
+    raise ValueError(
+        f"jd: year, month, day hold {date[0]}, {date[1]}, {date[2]}, not a date of the "
+        f"Gregorian calendar (nor, with month 1, a day of the year {date[0]})"
+    )
+
+
 def _jd(year: np.ndarray, month: np.ndarray, day: np.ndarray) -> Tuple[np.ndarray, ...]:
-    return (_core.jd(year, month, day),)
+    julian_day = _core.jd(year, month, day)
+    _check_dates(year, month, day, julian_day)
+    return (julian_day,)
 
 
 JD = _d.Routine("jd", (_d.scalar("year", _d.INTEGER, YEAR_LIMITS),) + _integers("month", "day"),
@@ -79,13 +114,18 @@ def jd(year: ArrayLike, month: ArrayLike, day: ArrayLike) -> I32Array:
 
     ``jd(year, 1, doy)`` is the day number of day ``doy`` of the year, for
     every day of the served years; with months, the formula follows the
-    Gregorian calendar up to 28 February 2100 (it counts 2100 as a leap year).
+    Gregorian calendar up to 28 February 2100 (it counts 2100 as a leap year),
+    so a later date by month is refused: give the later days of 2100 as month
+    1 and the day of year.  The command-line tool's ``geonav date`` serves
+    the same days (``YYYY-MM-DD`` as by month, ``YEAR DOY`` as month 1).
 
     Parameters
     ----------
     year : array_like of int, (...)
         1901 to 2100; another year raises ``ValueError``.
     month, day : array_like of int, (...)
+        A calendar date up to 2100-02-28, or month 1 and a day of year
+        (1 to 365 or 366); another raises ``ValueError``.
 
     Returns
     -------

@@ -24,6 +24,7 @@
 
 #include "blocks.h"
 #include "fast_kernels.h"
+#include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
 #include "line_arrays.h"
@@ -488,4 +489,18 @@ PYBIND11_MODULE(_core, m)
           py::arg("day"), py::arg("seconds"));
     geonav_python::register_orbit(m);
     geonav_python::register_terrain(m);
+
+    // The served calendar, Earth's GM, radius and rotation rate of geonav_constants.h, so that the package reads
+    // each number from the one place the tool reads it from.
+    m.attr("FIRST_SERVED_YEAR") = geonav::kFirstServedYear;
+    m.attr("LAST_SERVED_YEAR") = geonav::kLastServedYear;
+    m.attr("FIRST_SERVED_DAY_NUMBER") = geonav::kFirstServedDayNumber;
+    m.attr("LAST_SERVED_DAY_NUMBER") = geonav::kLastServedDayNumber;
+    m.attr("LAST_MONTH_DATE") =
+        py::make_tuple(geonav::kLastMonthDateYear, geonav::kLastMonthDateMonth,
+                       geonav::kLastMonthDateDay);
+    m.attr("LAST_MONTH_DATE_DAY_NUMBER") = geonav::kLastMonthDateDayNumber;
+    m.attr("EARTH_GRAVITATIONAL_CONSTANT") = geonav::kEarthGravitationalConstant;
+    m.attr("EQUATORIAL_RADIUS") = geonav::kEquatorialRadius;
+    m.attr("EARTH_ROTATION_RATE") = geonav::kEarthRotationRate;
 }

@@ -1,22 +1,19 @@
 // Mean elements of the Sun and the Moon for the solar ephemeris.
 #include "constants.h"
 #include "geonav.h"
+#include "solar/solar_terms.h"
 
 namespace {
 
 using geonav::kFullTurnDegrees;
 using geonav::kSunAnomalyAtEpoch;
 using geonav::kSunAnomalyRate;
-
-// Mean longitude of the Sun: rate (deg/day) and value at J2000.0 (deg).
-constexpr double kSunLongitudeRate = 0.9856473516;
-constexpr double kSunLongitudeAtEpoch = 280.46592;
-// Mean longitude of the Moon.
-constexpr double kMoonLongitudeRate = 13.17639648;
-constexpr double kMoonLongitudeAtEpoch = 218.31643;
-// Longitude of the Moon's ascending node (regresses).
-constexpr double kNodeLongitudeAtEpoch = 125.04452;
-constexpr double kNodeLongitudeRate = 0.0529537648;
+using geonav::solar::kMoonLongitudeAtEpoch;
+using geonav::solar::kMoonLongitudeRate;
+using geonav::solar::kNodeLongitudeAtEpoch;
+using geonav::solar::kNodeLongitudeRate;
+using geonav::solar::kSunLongitudeAtEpoch;
+using geonav::solar::kSunLongitudeRate;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
+#include "solar/solar_terms.h"
 #include "utilities/truncate_to_int.h"
 
 namespace {
@@ -11,12 +12,10 @@ namespace {
 using geonav::kDegreesPerRadianShort;
 using geonav::kFullTurnDegrees;
 using geonav::kJ2000Midnight;
-
-// Mean sidereal angle at the instant: rate (deg/day), value at J2000.0
-// (deg) and the quadratic coefficient (deg/day^2).
-constexpr double kSiderealRate = 0.9856473663;
-constexpr double kSiderealAtEpoch = 100.4606184;
-constexpr double kSiderealQuadratic = 2.908e-13;
+// Mean sidereal angle at the instant: rate, value at J2000.0 and the quadratic coefficient.
+using geonav::solar::kSiderealAtEpoch;
+using geonav::solar::kSiderealQuadratic;
+using geonav::solar::kSiderealRate;
 
 constexpr double kDegreesPerDayOfRotation = 360.0;  // f x 360 for the time of day
 

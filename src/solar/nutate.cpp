@@ -11,26 +11,21 @@
 
 #include "constants.h"
 #include "geonav.h"
+#include "solar/solar_terms.h"
 
 namespace {
 
 using geonav::kArcsecondsPerDegree;
 using geonav::kDegreesPerRadianShort;
-
-// Nutation in longitude, arcseconds.
-constexpr double kPsiNode = -17.1996;              // sin(node)
-constexpr double kPsiTwiceNode = 0.2062;           // sin(2 node)
-constexpr double kPsiTwiceSunLongitude = 1.3187;   // sin(2 L), subtracted
-constexpr double kPsiSunAnomaly = 0.1426;          // sin(g)
-constexpr double kPsiTwiceMoonLongitude = 0.2274;  // sin(2 L'), subtracted
-
-// Nutation in obliquity, arcseconds.
-constexpr double kEpsNode = 9.2025;               // cos(node)
-constexpr double kEpsTwiceSunLongitude = 0.5736;  // cos(2 L)
-
-// Mean obliquity at J2000.0 (degrees) and its rate (degrees per day).
-constexpr double kMeanObliquityAtEpoch = 23.439291;
-constexpr double kMeanObliquityRate = 3.56e-7;
+using geonav::solar::kEpsNode;
+using geonav::solar::kEpsTwiceSunLongitude;
+using geonav::solar::kMeanObliquityAtEpoch;
+using geonav::solar::kMeanObliquityRate;
+using geonav::solar::kPsiNode;
+using geonav::solar::kPsiSunAnomaly;
+using geonav::solar::kPsiTwiceMoonLongitude;
+using geonav::solar::kPsiTwiceNode;
+using geonav::solar::kPsiTwiceSunLongitude;
 
 }  // namespace
 

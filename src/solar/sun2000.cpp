@@ -17,6 +17,7 @@
 #include "constants.h"
 #include "geonav.h"
 #include "solar/nutation_cache.h"
+#include "solar/solar_terms.h"
 
 namespace {
 
@@ -38,23 +39,20 @@ using geonav::kResonanceA2Factor;
 using geonav::kResonanceA3Factor;
 using geonav::kResonanceAnomalyFactor;
 using geonav::kSecondsPerDay;
-
-// Longitude terms, arcseconds.
-constexpr double kTwiceAnomalyTerm = 72.0;       // sin(2g)
-constexpr double kCentreAtEpoch = 6893.0;        // sin(g), at J2000.0 ...
-constexpr double kCentreRate = 0.00046543463;    // ... decreasing per day
-constexpr double kAnomalyMinusA3Term = -7.0;     // cos(g - A3)
-constexpr double kElongationTerm = 6.0;          // sin(L' - L)
-constexpr double kResonanceSinTerm = 5.0;        // sin(4g - 8 A2 + 3 A3)
-constexpr double kTwiceAnomalyA1CosTerm = -5.0;  // cos(2g - 2 A1)
-constexpr double kAnomalyMinusA1Term = -4.0;     // sin(g - A1)
-constexpr double kResonanceCosTerm = 4.0;        // cos(4g - 8 A2 + 3 A3)
-constexpr double kTwiceAnomalyA1SinTerm = 3.0;   // sin(2g - 2 A1)
-constexpr double kA3Term = -3.0;                 // sin(A3)
-constexpr double kTwiceAnomalyA3Term = -3.0;     // sin(2g - 2 A3)
-
-// Constant of aberration, degrees at 1 AU (20.496 arcseconds).
-constexpr double kAberration = 0.0056932;
+// The longitude terms (arcseconds) and the aberration.
+using geonav::solar::kA3Term;
+using geonav::solar::kAberration;
+using geonav::solar::kAnomalyMinusA1Term;
+using geonav::solar::kAnomalyMinusA3Term;
+using geonav::solar::kCentreAtEpoch;
+using geonav::solar::kCentreRate;
+using geonav::solar::kElongationTerm;
+using geonav::solar::kResonanceCosTerm;
+using geonav::solar::kResonanceSinTerm;
+using geonav::solar::kTwiceAnomalyA1CosTerm;
+using geonav::solar::kTwiceAnomalyA1SinTerm;
+using geonav::solar::kTwiceAnomalyA3Term;
+using geonav::solar::kTwiceAnomalyTerm;
 
 double sin_deg(double degrees) { return std::sin(degrees / kDegreesPerRadianShort); }
 double cos_deg(double degrees) { return std::cos(degrees / kDegreesPerRadianShort); }

@@ -67,6 +67,7 @@ struct ToolSetup {
     int stdout_fd = -1;        // or to this descriptor (e.g. a pipe with no reader)
     bool ignore_sigpipe = false;
     long memory_limit_bytes = 0;  // address-space limit of the tool, 0 for none
+    const char *program = GEONAV_TOOL_PATH;  // or another build of the tool
 };
 
 // Runs the tool with the arguments, the text on standard input and the extra environment
@@ -79,7 +80,7 @@ ToolRun run_tool(const std::vector<std::string> &args, const std::string &input 
                       err_path = temp_path("err");
     std::ofstream(in_path, std::ios::binary) << input;
 
-    std::vector<std::string> argv_text = {GEONAV_TOOL_PATH};
+    std::vector<std::string> argv_text = {setup.program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &a : argv_text) argv.push_back(a.data());
@@ -250,14 +251,16 @@ TEST(CliPos, GeodeticToEarthFixed)
     const struct {
         const char *record, *expected;
     } cases[] = {
+        // LON LAT HEIGHT, longitude first as in every command
         {"0 0 0", "6378.1372 0.0000 0.0000"},
-        {"90 0 0", "0.0000 0.0000 6356.7524"},
-        {"-90 0 0", "0.0000 0.0000 -6356.7524"},
-        {"0 180 700", "-7078.1372 0.0000 0.0000"},
-        {"0 -180 0", "-6378.1372 0.0000 0.0000"},  // y is -8e-13: no "-0.0000"
-        {"45 90 10", "0.0000 4524.6621 4494.4194"},
+        {"0 90 0", "0.0000 0.0000 6356.7524"},
+        {"0 -90 0", "0.0000 0.0000 -6356.7524"},
+        {"180 0 700", "-7078.1372 0.0000 0.0000"},
+        {"-180 0 0", "-6378.1372 0.0000 0.0000"},  // y is -8e-13: no "-0.0000"
+        {"90 45 10", "0.0000 4524.6621 4494.4194"},
+        {"90 -45 10", "0.0000 4524.6621 -4494.4194"},
         // N = a / sqrt(1 - e2 sin^2(45)): (N/2, N/2, N (1 - e2) / sqrt 2), rounded to float
-        {"45, 450e-1, 0", "3194.4192 3194.4192 4487.3486"},
+        {"450e-1, 45, 0", "3194.4192 3194.4192 4487.3486"},
     };
     // clang-format on
     std::string input;
@@ -449,6 +452,10 @@ TEST(CliDate, ConvertsBetweenAllForms)
         {"2024,61", "2024-03-01 2024 61 2460371"},
         {"1901-01-01", "1901-01-01 1901 1 2415386"},
         {"2100 59", "2100-02-28 2100 59 2488128"},
+        {"2100-02-28", "2100-02-28 2100 59 2488128"},
+        {"2100 60", "2100-03-01 2100 60 2488129"},
+        {"JD 2488129", "2100-03-01 2100 60 2488129"},
+        {"2100 365", "2100-12-31 2100 365 2488434"},
     };
     // clang-format on
     std::string input;
@@ -461,11 +468,14 @@ TEST(CliDate, ConvertsBetweenAllForms)
     }
 }
 
-// Every day the command accepts, given in each of the three forms, against the C library's own
+// Every day the command accepts, given in each of its forms, against the C library's own
 // calendar: so the range the tool serves is one where the library's three formulas all hold.
+// By day number and by year and day of year every day of 1901..2100; by calendar date up to
+// 2100-02-28, after which jd(year, month, day) counts 2100 as a leap year.
 TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar)
 {
-    constexpr int kFirst = 2415386, kLast = 2488128;  // 1901-01-01 and 2100-02-28
+    constexpr int kFirst = 2415386, kLast = 2488434;  // 1901-01-01 and 2100-12-31
+    constexpr int kLastByDate = 2488128;              // 2100-02-28
     constexpr int kUnixEpochDayNumber = 2440588;      // 1970-01-01
     std::string by_number, expected;
     std::vector<std::string> dates, year_days;
@@ -483,19 +493,44 @@ TEST(CliDate, EveryDayOfTheServedRangeAgreesWithTheCalendar)
                             std::to_string(tm.tm_yday + 1));
         expected += std::string(line) + "\n";
     }
-    std::string by_date, by_year_day;
-    for (const std::string &d : dates) by_date += d + "\n";
-    for (const std::string &y : year_days) by_year_day += y + "\n";
-    for (const std::string *input : {&by_number, &by_date, &by_year_day}) {
+    std::string by_date, by_year_day, expected_by_date;
+    std::istringstream expected_lines(expected);
+    std::string line;
+    for (std::size_t k = 0; std::getline(expected_lines, line); ++k) {
+        by_year_day += year_days[k] + "\n";
+        if (kFirst + static_cast<int>(k) <= kLastByDate) {
+            by_date += dates[k] + "\n";
+            expected_by_date += line + "\n";
+        }
+    }
+    for (const auto &[input, want] : {std::pair{&by_number, &expected},
+                                      std::pair{&by_year_day, &expected},
+                                      std::pair{&by_date, &expected_by_date}}) {
         const ToolRun run = run_tool({"date"}, *input);
         EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(run.out == expected) << "first input line: " << input->substr(0, 12);
+        EXPECT_TRUE(run.out == *want) << "first input line: " << input->substr(0, 12);
     }
-    const ToolRun outside =
-        run_tool({"date"}, "JD 2415385\nJD 2488129\n1900-12-31\n2100-03-01\n1900 365\n2100 60\n");
+    const ToolRun outside = run_tool(
+        {"date"}, "JD 2415385\nJD 2488435\n1900-12-31\n2100-02-29\n2100-03-01\n2100-12-31\n"
+                  "1900 365\n2100 366\n2101 1\n");
     EXPECT_EQ(outside.status, 1);
-    ASSERT_EQ(outside.lines.size(), 6u);
-    for (const std::string &line : outside.lines) EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << line;
+    ASSERT_EQ(outside.lines.size(), 9u);
+    for (const std::string &out : outside.lines) EXPECT_EQ(out.rfind("ERROR: ", 0), 0u) << out;
+}
+
+// The dates by month after 2100-02-28 are refused with the reason, and the way to give them.
+TEST(CliDate, DatesAfterTheLastOneJdFollowsSayWhyTheyAreRefused)
+{
+    const ToolRun run = run_tool({"date", "--input-string", "2100-03-01;2100-02-29"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_NE(run.lines[0].find("2100-03-01 is after 2100-02-28, the last date jd follows the "
+                                "Gregorian calendar on (its formula counts 2100 as a leap year"),
+              std::string::npos)
+        << run.lines[0];
+    EXPECT_NE(run.lines[0].find("as YEAR DOY"), std::string::npos) << run.lines[0];
+    EXPECT_NE(run.lines[1].find("day 29 is outside 1..28 for 2100-02"), std::string::npos)
+        << run.lines[1];
 }
 
 TEST(CliPath, ExpandsEnvironmentReferences)
@@ -525,16 +560,20 @@ TEST(CliPath, ExpandsEnvironmentReferences)
     }
 }
 
-// One line out per line in holds for path too: a value with a line break, or an answer that
-// would read as an error line, is refused for that record alone.
+// One line out per line in holds for path too: a line break in the path or in a variable's
+// value, or an answer that would read as an error line, is refused for that record alone, with
+// a message that says where the break came from.
 TEST(CliPath, AnExpansionThatWouldForgeALineIsRefused)
 {
     // clang-format off
     const struct {
         const char *record, *message;
     } cases[] = {
-        {"$GEONAV_CLI_LF/x", "ERROR: field 1 (path): the expansion holds a line break"},
-        {"$GEONAV_CLI_CR/x", "ERROR: field 1 (path): the expansion holds a line break"},
+        {"$GEONAV_CLI_LF/x", "ERROR: field 1 (path): the expansion holds a line break (from a variable's value)"},
+        {"$GEONAV_CLI_CR/x", "ERROR: field 1 (path): the expansion holds a line break (from a variable's value)"},
+        // No variable: the carriage return is the path's own, and the message says so.
+        {"a\rb", "ERROR: field 1 (path): the path holds a line break (a carriage return inside the line)"},
+        {"$GEONAV_CLI_NOT_SET/a\rb", "ERROR: field 1 (path): the path holds a line break"},
         {"$GEONAV_CLI_FAKE/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
         {"ERROR:$GEONAV_CLI_NOT_SET/x", "ERROR: field 1 (path): the expansion begins with 'ERROR:'"},
     };
@@ -573,9 +612,9 @@ const BadLineCase kBadLines[] = {
     {{"date"}, "2024 80", "2024 367", "field 2 (day of year): 367 is outside 1..366 for 2024"},
     {{"date"}, "2024 80", "2024 80 1", "expected 1 field (YYYY-MM-DD) or 2"},
     {{"date"}, "2024 80", "JD 2460390.5", "field 2 (Julian day number): '2460390.5' is not an integer"},
-    {{"pos"}, "0 0 0", "91 0 0", "field 1 (latitude): 91 is outside -90..90"},
-    {{"pos"}, "0 0 0", "0 east 0", "field 2 (longitude): 'east' is not a number"},
-    {{"pos"}, "0 0 0", "0 0", "expected 3 fields (LAT LON HEIGHT), got 2"},
+    {{"pos"}, "0 0 0", "0 91 0", "field 2 (latitude): 91 is outside -90..90"},
+    {{"pos"}, "0 0 0", "east 0 0", "field 1 (longitude): 'east' is not a number"},
+    {{"pos"}, "0 0 0", "0 0", "expected 3 fields (LON LAT HEIGHT), got 2"},
     {{"pos"}, "0 0 0", "0 0 1e999", "field 3 (height): 1e999 is too large"},
     {{"pos"}, "0 0 0", "0 0 nan", "field 3 (height): 'nan' is not a number"},
     {{"sun"}, "2000 1 43200 0 0", "2000 1 86400 0 0", "field 3 (seconds of day): 86400 is outside [0, 86400)"},
@@ -590,7 +629,7 @@ const BadLineCase kBadLines[] = {
     {{"sun"}, "2000 1 43200 0 0", "2024 99999999999999999999 0 0 0",
      "field 2 (day of year): 99999999999999999999 is outside 1..366 for 2024"},
     {{"date"}, "2024 80", "2023 -99999999999", "field 2 (day of year): -99999999999 is outside 1..365 for 2023"},
-    {{"date"}, "2024 80", "2100 99999999999", "field 2 (day of year): 99999999999 is outside 1..59 for 2100"},
+    {{"date"}, "2024 80", "2100 99999999999", "field 2 (day of year): 99999999999 is outside 1..365 for 2100"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 0 95", "field 5 (latitude): 95 is outside -90..90"},
     {{"look"}, "7000 500 0 0 0", "7000 500 0 -181 0", "field 4 (longitude): -181 is outside"},
     {{"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0", "--time", "2000,1,43200"},
@@ -719,6 +758,64 @@ TEST(CliOptions, BadCommandLinesGiveStatusTwoAndAMessage)
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_TRUE(contains(run.err, c.fragment)) << run.err << "\nwanted: " << c.fragment;
     }
+}
+
+// One order for a ground point, longitude before latitude, in every command that takes one and
+// in its help: the same point given to pos and look (and the Sun over it to sun) answers alike
+// whichever command it goes to, as the Python package's (lon, lat) arguments do.
+TEST(CliOrder, EveryCommandTakesLongitudeBeforeLatitude)
+{
+    const struct {
+        const char *command, *input_line, *record, *expected;
+    } cases[] = {
+        {"pos", "Input line:   LON LAT HEIGHT", "90 45 10", "0.0000 4524.6621 4494.4194"},
+        {"look", "Input line:   X Y Z LON LAT", "7000 0 0 90 0", ""},
+        {"sun", "Input line:   TIME LON LAT", "2000 80 43200 0 89.9", ""},
+    };
+    for (const auto &c : cases) {
+        const ToolRun help = run_tool({c.command, "--help"});
+        EXPECT_TRUE(contains(help.out, c.input_line)) << help.out;
+        const ToolRun run = run_tool({c.command, "--input-string", c.record});
+        EXPECT_EQ(run.status, 0) << run.out;
+        if (*c.expected) EXPECT_EQ(run.out, std::string(c.expected) + "\n");
+    }
+    // The same point, longitude 90 east on the equator, seen from a spacecraft above it.
+    const ToolRun above = run_tool({"look", "--input-string", "0 7000 0 90 0;0 7000 0 0 90"});
+    ASSERT_EQ(above.lines.size(), 2u);
+    expect_numbers(above.lines[0], {0.0, 0.0}, 1e-4);
+    EXPECT_GT(std::stod(above.lines[1]), 80.0) << above.lines[1];
+    const ToolRun swapped = run_tool({"pos", "--input-string", "0 91 0;91 0 0"});
+    ASSERT_EQ(swapped.lines.size(), 2u);
+    EXPECT_TRUE(contains(swapped.lines[0], "field 2 (latitude): 91 is outside -90..90"))
+        << swapped.lines[0];
+    EXPECT_EQ(swapped.lines[1].rfind("ERROR: ", 0), std::string::npos) << swapped.lines[1];
+}
+
+// A tool built without GDAL knows --dem and --geoid, and refuses them with the reason and the
+// package that adds the reader, not as unknown options; its help says the same.
+TEST(CliLocate, WithoutADemReaderDemSaysWhatTheBuildLacks)
+{
+    ToolSetup without_dem;
+    without_dem.program = GEONAV_TOOL_WITHOUT_DEM_PATH;
+    const std::vector<std::string> state = {"locate", "--pos", "7000,0,0", "--vel", "0,7.5,0",
+                                            "--time", "2000,1,43200", "--input-string", "0 0 1"};
+    for (const std::vector<std::string> &extra :
+         {std::vector<std::string>{"--dem", "/nonexistent/dem.tif"},
+          std::vector<std::string>{"--dem=dem.tif", "--geoid", "geoid.tif"}}) {
+        std::vector<std::string> args = state;
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun run = run_tool(args, "", {}, without_dem);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, "built without a DEM reader")) << run.err;
+        EXPECT_TRUE(contains(run.err, "libgdal-dev")) << run.err;
+        EXPECT_FALSE(contains(run.err, "unknown option")) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    const ToolRun plain = run_tool(state, "", {}, without_dem);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "0.0000 0.0000 23.0465 178.0717 0.0000 0.0000\n");
+    const ToolRun help = run_tool({"locate", "--help"}, "", {}, without_dem);
+    EXPECT_TRUE(contains(help.out, "libgdal-dev")) << help.out;
 }
 
 TEST(CliHelp, EveryHelpFitsOneScreen)

@@ -9,6 +9,7 @@ and CF files whose angles sit on their ground points.
 import datetime as dt
 import inspect
 import os
+import pathlib
 import subprocess
 import sys
 import tracemalloc
@@ -86,6 +87,96 @@ def test_make_granules_refuses_a_start_beyond_the_served_years(tmp_path):
     with pytest.raises(ValueError, match="make_granules: the times of the first and last lines"):
         geonav.granules.make_granules(2, out, lines=2030, start="2100-12-31T23:59:00")
     assert not out.exists()
+
+
+# --- one calendar for the tool and the package ---------------------------------
+
+TOOL = pathlib.Path(os.environ.get("GEONAV_BUILD_DIR", "build")) / "tools" / "geonav" / "geonav"
+
+CALENDAR_EDGES = [
+    # (the tool's date record, the package's call: jd's arguments or a day number, the day
+    # number both give, None where both refuse)
+    ("1901-01-01", (1901, 1, 1), 2415386),
+    ("1900-12-31", (1900, 12, 31), None),
+    ("1901 1", (1901, 1, 1), 2415386),
+    ("1900 365", (1900, 1, 365), None),
+    ("2024-02-29", (2024, 2, 29), 2460370),
+    ("2023-02-29", (2023, 2, 29), None),
+    ("2024 366", (2024, 1, 366), 2460676),
+    ("2100-02-28", (2100, 2, 28), 2488128),
+    ("2100-02-29", (2100, 2, 29), None),  # 2100 is no leap year; jd would give 2100-03-01's
+    ("2100-03-01", (2100, 3, 1), None),   # jd's formula is a day late from here on
+    ("2100-12-31", (2100, 12, 31), None),
+    ("2100 59", (2100, 1, 59), 2488128),
+    ("2100 60", (2100, 1, 60), 2488129),  # 2100-03-01 by day of year is served
+    ("2100 365", (2100, 1, 365), 2488434),
+    ("2100 366", (2100, 1, 366), None),
+    ("2101 1", (2101, 1, 1), None),
+    ("JD 2415385", 2415385, None),
+    ("JD 2415386", 2415386, 2415386),
+    ("JD 2488129", 2488129, 2488129),
+    ("JD 2488434", 2488434, 2488434),
+    ("JD 2488435", 2488435, None),
+]
+
+
+def _package_answer(call):
+    """The package's day number, year and day of year, and date, or None where it refuses."""
+    try:
+        jday = int(geonav.jd(*call)) if isinstance(call, tuple) else call
+        year_day = geonav.jdate(jday)
+        date = geonav.jddate(jday)
+    except ValueError:
+        return None
+    return (f"{int(date.year):04d}-{int(date.month):02d}-{int(date.day):02d} "
+            f"{int(year_day.year)} {int(year_day.day)} {jday}")
+
+
+def test_the_tool_and_the_package_serve_the_same_days():
+    records = "".join(record + "\n" for record, _, _ in CALENDAR_EDGES)
+    run = subprocess.run([str(TOOL), "date"], input=records, capture_output=True, text=True,
+                         timeout=60)
+    tool = run.stdout.splitlines()
+    assert len(tool) == len(CALENDAR_EDGES), run.stdout + run.stderr
+    for (record, call, jday), answer in zip(CALENDAR_EDGES, tool):
+        package = _package_answer(call)
+        if jday is None:
+            assert answer.startswith("ERROR: ") and package is None, (record, answer, package)
+        else:
+            assert answer == package and answer.endswith(f" {jday}"), (record, answer, package)
+
+
+def test_jd_refuses_dates_after_the_last_one_it_follows_and_says_why():
+    for date in [(2100, 2, 29), (2100, 3, 1), (2100, [1, 12], [31, 31])]:
+        with pytest.raises(ValueError, match=r"jd: year, month, day hold 2100-\d\d-\d\d, after "
+                           r"2100-02-28, the last date jd follows the Gregorian calendar on "
+                           r"\(its formula counts 2100 as a leap year.*jd\(2100, 1, day_of_year\)"):
+            geonav.jd(*date)
+    with pytest.raises(ValueError, match=r"jd: year, month, day hold 2023, 2, 29, not a date"):
+        geonav.jd(2023, 2, 29)
+
+
+def test_every_served_day_closes_the_round_trip():
+    days = np.arange(np.datetime64("1901-01-01"), np.datetime64("2101-01-01"))
+    years = days.astype("datetime64[Y]")
+    year = years.astype(int) + 1970
+    month = (days.astype("datetime64[M]") - years.astype("datetime64[M]")).astype(int) + 1
+    day = (days - days.astype("datetime64[M]")).astype(int) + 1
+    day_of_year = (days - years.astype("datetime64[D]")).astype(int) + 1
+    jday = days.astype(int) + 2440588  # 1970-01-01
+    # By day of year every day of the served years, by month every date through 2100-02-28.
+    assert np.array_equal(geonav.jd(year, 1, day_of_year), jday)
+    by_month = jday <= 2488128
+    assert np.array_equal(geonav.jd(year[by_month], month[by_month], day[by_month]),
+                          jday[by_month])
+    back = geonav.jddate(jday)
+    assert np.array_equal(back.year, year) and np.array_equal(back.month, month)
+    assert np.array_equal(back.day, day)
+    year_day = geonav.jdate(jday)
+    assert np.array_equal(year_day.year, year) and np.array_equal(year_day.day, day_of_year)
+    for k in np.flatnonzero(~by_month):  # the rest of 2100 by month: every date refused
+        with pytest.raises(ValueError, match="after 2100-02-28"):
+            geonav.jd(int(year[k]), int(month[k]), int(day[k]))
 
 
 # --- units and containers of times ------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "geonav.h"
+#include "geonav_constants.h"
 
 namespace {
 
@@ -233,3 +234,37 @@ TEST(Ymdhms2jul, HalfADayAheadOfJulian)
 }
 
 }  // namespace
+
+// The served calendar that every front end reads from geonav_constants.h, against the routines
+// whose ranges it states: the served day numbers are those of 1 January of the first served year
+// and 31 December of the last, jdate and jddate give those days back, and the last date by month
+// is the last one jd numbers rightly (the day after it, 2100-02-29, does not exist, and jd gives
+// it the number of 2100-03-01).
+TEST(ServedCalendar, ConstantsAreTheEdgesOfTheRoutinesRanges)
+{
+    using namespace geonav;
+    EXPECT_EQ(jd(kFirstServedYear, 1, 1), kFirstServedDayNumber);
+    EXPECT_EQ(jd(kLastServedYear, 1, 365), kLastServedDayNumber);  // 2100 has 365 days
+    EXPECT_EQ(jd(kLastMonthDateYear, kLastMonthDateMonth, kLastMonthDateDay),
+              kLastMonthDateDayNumber);
+    EXPECT_EQ(jd(kLastMonthDateYear, 1, 59), kLastMonthDateDayNumber);
+
+    const struct {
+        int jday, year, month, day, doy;
+    } edges[] = {
+        {kFirstServedDayNumber, kFirstServedYear, 1, 1, 1},
+        {kLastServedDayNumber, kLastServedYear, 12, 31, 365},
+        {kLastMonthDateDayNumber, kLastMonthDateYear, kLastMonthDateMonth, kLastMonthDateDay, 59},
+        {kLastMonthDateDayNumber + 1, kLastMonthDateYear, 3, 1, 60},
+    };
+    for (const auto &e : edges) {
+        int year = 0, month = 0, day = 0, doy = 0;
+        jddate(e.jday, &year, &month, &day);
+        EXPECT_EQ(year * 10000 + month * 100 + day, e.year * 10000 + e.month * 100 + e.day)
+            << e.jday;
+        jdate(e.jday, &year, &doy);
+        EXPECT_EQ(year * 1000 + doy, e.year * 1000 + e.doy) << e.jday;
+    }
+    // The first date by month after the last: its number is the next day's.
+    EXPECT_EQ(jd(kLastMonthDateYear, 2, 29), kLastMonthDateDayNumber + 1);
+}

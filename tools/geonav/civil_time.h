@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "geonav_constants.h"
+
 namespace geonav_cli {
 
 bool is_leap_year(int year);
@@ -37,9 +39,10 @@ struct Instant {
     double seconds;  // of the day, 0 <= seconds < 86400
 };
 
-// Years for which the library's day-number formula follows the calendar on every day of the year.
-constexpr int kFirstYear = 1901;
-constexpr int kLastYear = 2100;
+// The served years of geonav_constants.h: those in which the library's day-number formula, by
+// day of year, follows the calendar on every day, and for which the solar theory is served.
+constexpr int kFirstYear = geonav::kFirstServedYear;
+constexpr int kLastYear = geonav::kLastServedYear;
 
 Instant to_instant(const CivilTime &time);
 

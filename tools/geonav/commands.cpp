@@ -258,20 +258,18 @@ int run_demo_command(const ParsedOptions &options)
     return out.finish() ? status : 1;
 }
 
-// The options of locate: --dem and --geoid only in a tool built with GDAL.
+// The options of locate.  --dem and --geoid are known in every build; a tool built without GDAL
+// refuses them with the reason (kNoDemReader) when the DEM is to be read.
 std::vector<OptionDef> locate_options(const OptionDef &precision, const OptionDef &input)
 {
-    std::vector<OptionDef> options = {{"--pos", nullptr, "three numbers X,Y,Z", true},
-                                      {"--vel", nullptr, "three numbers VX,VY,VZ", true},
-                                      {"--time", nullptr, "a time", true},
-                                      {"--att", nullptr, "three numbers R,P,Y", true},
-                                      precision,
-                                      input};
-    if (dem_files_supported()) {
-        options.push_back({"--dem", nullptr, "a file", false});
-        options.push_back({"--geoid", nullptr, "a file", false});
-    }
-    return options;
+    return {{"--pos", nullptr, "three numbers X,Y,Z", true},
+            {"--vel", nullptr, "three numbers VX,VY,VZ", true},
+            {"--time", nullptr, "a time", true},
+            {"--att", nullptr, "three numbers R,P,Y", true},
+            precision,
+            input,
+            {"--dem", nullptr, "a file", false},
+            {"--geoid", nullptr, "a file", false}};
 }
 
 struct Command {

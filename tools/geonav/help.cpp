@@ -4,7 +4,13 @@
 // (man_page.cpp), so the help and the page cannot disagree.
 #include "help.h"
 
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "civil_time.h"
 #include "dem_file.h"
+#include "geonav_constants.h"
 
 namespace geonav_cli {
 
@@ -38,7 +44,7 @@ const char *const kSunHelp =
     "  LAT    latitude, degrees north, -90..90 (taken as the local vertical)\n"
     "Output line:  ZENITH AZIMUTH\n"
     "  degrees; zenith 0..180 (over 90: Sun below the horizon); azimuth 0..360\n"
-    "  clockwise from north, 0 when the zenith is 0.05 or less.  Years 1901..2100.\n"
+    "  clockwise from north, 0 when the zenith is 0.05 or less.  Years %YEARS%.\n"
     "%OPTIONS%"
     "Example:\n"
     "  $ geonav sun --input-string \"2000 1 43200 0 0\"\n"
@@ -52,7 +58,7 @@ const char *const kSunvecHelp =
     "%TIME%"
     "Output line:  X Y Z DISTANCE\n"
     "  unit vector in the Earth-fixed frame (x to longitude 0, z to the true pole\n"
-    "  of date), distance in AU; N+3 decimals.  Years 1901..2100.\n"
+    "  of date), distance in AU; N+3 decimals.  Years %YEARS%.\n"
     "%OPTIONS%"
     "Example:\n"
     "  $ geonav sunvec --input-string \"2000-01-01T12:00:00Z\"\n"
@@ -62,16 +68,16 @@ const char *const kPosHelp =
     "usage: geonav pos [-p N] [--input-string TEXT] < RECORDS\n"
     "Geodetic coordinates to an Earth-fixed position (library routine nav_get_pos)\n"
     "on the ellipsoid of 6378.137 km and flattening 1/298.257.\n"
-    "Input line:   LAT LON HEIGHT        (fields separated by blanks or commas)\n"
-    "  LAT     geodetic latitude, degrees north, -90..90\n"
+    "Input line:   LON LAT HEIGHT        (fields separated by blanks or commas)\n"
     "  LON     longitude, degrees east, -180..360\n"
+    "  LAT     geodetic latitude, degrees north, -90..90\n"
     "  HEIGHT  height above the ellipsoid, km\n"
     "Output line:  X Y Z\n"
     "  Earth-fixed position, km: x to longitude 0, y to 90 east, z to the north\n"
     "  pole.\n"
     "%OPTIONS%"
     "Example:\n"
-    "  $ geonav pos --input-string \"45 90 10\"\n"
+    "  $ geonav pos --input-string \"90 45 10\"\n"
     "  0.0000 4524.6621 4494.4194\n";
 
 const char *const kLookHelp =
@@ -134,8 +140,10 @@ const char *const kDateHelp =
     "  YEAR DOY       year and day of year, 2024 80\n"
     "  JD N           Julian day number (the Julian date at noon), JD 2460390\n"
     "Output line:  YYYY-MM-DD YEAR DOY JDN\n"
-    "Dates from 1901-01-01 to 2100-02-28 (JD 2415386 to 2488128), where the\n"
-    "library's formulas follow the Gregorian calendar.\n"
+    "Days of the years %YEARS% (JD %FIRSTJD% to %LASTJD%), where the library's\n"
+    "formulas follow the Gregorian calendar; a YYYY-MM-DD up to %LASTDATE%, the\n"
+    "last date jd follows it on (jd counts %LASTDATEYEAR% as a leap year): give the later\n"
+    "days of %LASTDATEYEAR% as YEAR DOY.\n"
     "%OPTIONS%"
     "Example:\n"
     "  $ geonav date --input-string \"2024-03-20;2000 1;JD 2451910\"\n"
@@ -151,8 +159,8 @@ const char *const kPathHelp =
     "the component.  So $HOME/x gives <value of HOME>/x, /usr/x gives //usr/x\n"
     "and a/b gives /a/b.  A variable that is not set leaves the component as it\n"
     "is.  Input line: a path (leading and trailing blanks are dropped).\n"
-    "Output line: the expanded path.  An expansion holding a line break, or one\n"
-    "beginning with \"ERROR:\", is refused, so every line that begins with\n"
+    "Output line: the expanded path.  A path or expansion holding a line break,\n"
+    "or one beginning with \"ERROR:\", is refused, so every line that begins with\n"
     "\"ERROR:\" is an error.  Paths holding ';' must come on standard input.\n"
     "%OPTIONS%"
     "Example:\n"
@@ -171,7 +179,7 @@ const char *const kDemoHelp =
     "                  cover 40 minutes of the daytime pass)\n"
     "  --date TIME     UTC of the descending-node crossing, at the middle of the\n"
     "                  scene (default 2024-06-21T10:30:00Z); every line's time\n"
-    "                  must fall in the years 1901..2100\n"
+    "                  must fall in the years %YEARS%\n"
     "  --out DIR       directory for the files, made if missing (default .)\n"
     "  -p, --precision N  decimals in the CSV (default 4)\n"
     "  -h, --help      this help\n"
@@ -193,6 +201,8 @@ const char *const kDemUsage =
     "         [--dem FILE [--geoid FILE]] [-p N] [--input-string TEXT] < RECORDS\n";
 const char *const kDemHelp =
     "  --dem FILE      on the ground of a lon/lat DEM, m (GDAL); --geoid FILE: geoid\n";
+const char *const kNoDemHelp =
+    "  --dem FILE      not in this build: GDAL reads DEMs (Debian: libgdal-dev)\n";
 const char *const kPlainOutput =
     "  degrees, azimuths 0..360 clockwise from north; all six nan when the line\n"
     "  of sight misses the Earth or meets it only behind the sensor.\n";
@@ -200,15 +210,37 @@ const char *const kDemOutput =
     "  [HEIGHT STATUS]  degrees, azimuths 0..360 from north; with --dem the height,\n"
     "  m, and 0 ground 1 no data 2 hidden 3 limits 4 miss; nan: no Earth in view.\n";
 
-// A line command's help with the time forms and the options block put in; `precision` says
-// whether the command takes -p.
+// The served calendar of geonav_constants.h put into a help text, wherever it is named.
+std::string with_calendar(std::string text)
+{
+    char last_date[16];
+    std::snprintf(last_date, sizeof last_date, "%04d-%02d-%02d", geonav::kLastMonthDateYear,
+                  geonav::kLastMonthDateMonth, geonav::kLastMonthDateDay);
+    const std::pair<const char *, std::string> keys[] = {
+        {"%YEARS%", std::to_string(kFirstYear) + ".." + std::to_string(kLastYear)},
+        {"%FIRSTJD%", std::to_string(geonav::kFirstServedDayNumber)},
+        {"%LASTJD%", std::to_string(geonav::kLastServedDayNumber)},
+        {"%LASTDATE%", last_date},
+        {"%LASTDATEYEAR%", std::to_string(geonav::kLastMonthDateYear)},
+    };
+    for (const auto &[key, value] : keys) {
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+            text.replace(at, std::strlen(key), value);
+            at += value.size();
+        }
+    }
+    return text;
+}
+
+// A line command's help with the time forms, the options block and the calendar put in;
+// `precision` says whether the command takes -p.
 std::string expanded(const char *text, bool precision)
 {
     std::string out = text;
     replace(out, "%TIME%", kTimeForms);
     replace(out, "%OPTIONS%", kLineOptions);
     replace(out, "%PRECISION%", precision ? kPrecisionOption : "");
-    return out;
+    return with_calendar(out);
 }
 
 }  // namespace
@@ -220,7 +252,7 @@ std::string overview_help()
            "Commands:\n"
            "  sun     TIME LON LAT            -> solar zenith and azimuth\n"
            "  sunvec  TIME                    -> Earth-fixed unit Sun vector, distance (AU)\n"
-           "  pos     LAT LON HEIGHT          -> Earth-fixed X Y Z (km)\n"
+           "  pos     LON LAT HEIGHT          -> Earth-fixed X Y Z (km)\n"
            "  look    X Y Z LON LAT           -> viewing zenith and azimuth at the point\n"
            "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
            "          for the state given by --pos, --vel, --att and --time\n"
@@ -254,14 +286,14 @@ std::string command_help(std::string_view command)
     if (command == "locate") {
         std::string text = expanded(kLocateHelp, true);
         replace(text, "%DEMUSAGE%", dem_files_supported() ? kDemUsage : kPlainUsage);
-        replace(text, "%DEM%", dem_files_supported() ? kDemHelp : "");
+        replace(text, "%DEM%", dem_files_supported() ? kDemHelp : kNoDemHelp);
         replace(text, "%OUTPUT%", dem_files_supported() ? kDemOutput : kPlainOutput);
         return text;
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
-    if (command == "demo") return kDemoHelp;
+    if (command == "demo") return with_calendar(kDemoHelp);
     return std::string();
 }
 

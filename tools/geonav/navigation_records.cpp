@@ -58,9 +58,9 @@ std::string terrain_record(const LocateScene &scene, const float view[3], int pr
 std::string pos_record(std::string_view record, int precision)
 {
     const std::vector<std::string_view> fields = split_fields(record);
-    expect_field_count(fields, 3, "LAT LON HEIGHT");
-    const float lat = read_float(fields, 0, "latitude", -90, 90);
-    const float lon = read_float(fields, 1, "longitude", kLowestLongitude, kHighestLongitude);
+    expect_field_count(fields, 3, "LON LAT HEIGHT");
+    const float lon = read_float(fields, 0, "longitude", kLowestLongitude, kHighestLongitude);
+    const float lat = read_float(fields, 1, "latitude", -90, 90);
     const float height = read_float(fields, 2, "height", -kLargestDistanceKm, kLargestDistanceKm);
 
     float pos[3];

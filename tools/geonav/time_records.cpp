@@ -10,12 +10,15 @@ namespace geonav_cli {
 
 namespace {
 
-// The dates served: those on which every one of jd (by month and by day of year), jdate and
-// jddate follows the Gregorian calendar.
-constexpr CivilDate kFirstDate = {1901, 1, 1};
-constexpr CivilDate kLastDate = {2100, 2, 28};
-constexpr int kFirstDayNumber = 2415386;  // 1901-01-01
-constexpr int kLastDayNumber = 2488128;   // 2100-02-28
+// The days served, from geonav_constants.h, as the Python package serves them: by Julian day
+// number and by year and day of year every day of the served years, where jdate, jddate and
+// jd(year, 1, day_of_year) follow the Gregorian calendar; by calendar date those up to the
+// last date jd(year, month, day) follows it on (its formula counts 2100 as a leap year).
+constexpr CivilDate kFirstDate = {kFirstYear, 1, 1};
+constexpr CivilDate kLastMonthDate = {geonav::kLastMonthDateYear, geonav::kLastMonthDateMonth,
+                                      geonav::kLastMonthDateDay};
+constexpr int kFirstDayNumber = geonav::kFirstServedDayNumber;
+constexpr int kLastDayNumber = geonav::kLastServedDayNumber;
 
 std::string date_text(const CivilDate &date)
 {
@@ -40,26 +43,29 @@ bool is_julian_day_tag(std::string_view text)
 int day_number_of_date(const Field &field)
 {
     const CivilDate date = parse_iso_date(field);
-    if (before(date, kFirstDate) || before(kLastDate, date)) {
-        fail_field(field, date_text(date) + " is outside " + date_text(kFirstDate) + ".." +
-                              date_text(kLastDate));
+    if (before(date, kFirstDate)) {
+        fail_field(field, date_text(date) + " is outside the years " + std::to_string(kFirstYear) +
+                              ".." + std::to_string(kLastYear));
+    }
+    if (before(kLastMonthDate, date)) {
+        if (date.year > kLastYear) {
+            fail_field(field, date_text(date) + " is outside the years " +
+                                  std::to_string(kFirstYear) + ".." + std::to_string(kLastYear));
+        }
+        fail_field(field, date_text(date) + " is after " + date_text(kLastMonthDate) +
+                              ", the last date jd follows the Gregorian calendar on (its formula "
+                              "counts " +
+                              std::to_string(kLastMonthDate.year) +
+                              " as a leap year and gives the next day's number); give a later "
+                              "day of " +
+                              std::to_string(kLastMonthDate.year) + " as YEAR DOY");
     }
     return jd(date.year, date.month, date.day);
 }
 
 int day_number_of_year_and_day(const Field &year_field, const Field &doy_field)
 {
-    const int year = parse_integer_in(year_field, kFirstDate.year, kLastDate.year);
-    if (year == kLastDate.year) {
-        const int last = day_of_year(kLastDate.year, kLastDate.month, kLastDate.day);
-        const std::int64_t doy = parse_integer(doy_field);
-        if (doy < 1 || doy > last) {
-            fail_field(doy_field, shown(doy_field.text) + " is outside 1.." + std::to_string(last) +
-                                      " for " + std::to_string(year) + " (dates end on " +
-                                      date_text(kLastDate) + ")");
-        }
-        return jd(year, 1, static_cast<int>(doy));
-    }
+    const int year = parse_integer_in(year_field, kFirstYear, kLastYear);
     return jd(year, 1, parse_day_of_year(doy_field, year));
 }
 
@@ -93,14 +99,20 @@ std::string date_record(std::string_view record)
 std::string path_record(std::string_view record)
 {
     const std::string path(trim_blanks(record));
+    // One line out per line in: a line break in the answer would split it, whether it comes
+    // with the path itself (a carriage return inside the line) or from a variable's value.
+    if (path.find_first_of("\n\r") != std::string::npos) {
+        throw LineError(1, "path", "the path holds a line break (a carriage return inside the "
+                                   "line), which would split the answer");
+    }
     std::string expanded;
     try {
         expanded = filenv(path);
     } catch (const std::exception &error) {
         throw LineError(1, "path", error.what());
     }
-    // One line out per line in: a value holding a line break would split the answer, and an
-    // answer that begins like an error line would pass for one.
+    // Nor may a variable's value bring one in; and an answer that begins like an error line
+    // would pass for one.
     if (expanded.find_first_of("\n\r") != std::string::npos) {
         throw LineError(1, "path", "the expansion holds a line break (from a variable's value)");
     }
