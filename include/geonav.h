@@ -561,8 +561,8 @@ enum nav_table_status {
     /** A requested time lies outside the table's first to last time, or is
      * NaN: there is no extrapolation. */
     NAV_TABLE_OUTSIDE = 1,
-    /** The table's times are not strictly increasing (two equal, one
-     * smaller, or a NaN). */
+    /** The table's times are not finite and strictly increasing (two
+     * equal, one smaller, a NaN or an infinity). */
     NAV_TABLE_NOT_INCREASING = 2,
     /** Fewer table points than the method needs: 2 for Hermite,
      * NAV_LAGRANGE_POINTS for Lagrange. */
@@ -577,8 +577,8 @@ enum nav_table_status {
  * \brief Positions and velocities at given times from a table of positions
  * and velocities, by cubic Hermite interpolation.
  *
- * \param[in]  table_t    n table times, strictly increasing, seconds from
- *                        any origin the caller chooses
+ * \param[in]  table_t    n table times, finite and strictly increasing,
+ *                        seconds from any origin the caller chooses
  * \param[in]  table_pos  n positions, `double[n][3]`, km (any frame)
  * \param[in]  table_vel  n velocities, `double[n][3]`, km/s: the time
  *                        derivatives of the positions in the same frame (for

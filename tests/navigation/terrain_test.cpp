@@ -873,6 +873,58 @@ TEST(NavTerrain, MissingDataIsReportedWithTheEllipsoidAnswer)
     EXPECT_EQ(terrain_sample(dem, s, view.data()).status, GEONAV_TERRAIN_NO_DATA);
 }
 
+// An infinite cell is no data, like NaN: it leaves the bounds of the source
+// and of its tiles finite, so that a sample far from it keeps the answer of
+// the grid without it, and a read next to it finds no data.
+TEST(NavTerrain, InfiniteCellsAreNoData)
+{
+    const Scene s;
+    const std::vector<float> view = scan_view(20.0);
+    float lon0, lat0;
+    ellipsoid_point(s, view.data(), &lon0, &lat0);
+    auto hills = [&](double lon, double lat) {
+        return 900.0 + 600.0 * std::sin(km_east(lon, lon0, lat0) / 3.0) *
+                           std::cos(km_north(lat, lat0) / 4.0);
+    };
+    const Grid clean = grid_about(lon0, lat0, 3.0, hills);
+    // A cell about 2.8 degrees (312 km) east of the sample.
+    const int row = clean.grid.height / 2;
+    const int col = clean.grid.width - 24;
+    for (const float bad : {std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+        const Grid spoilt = grid_about(lon0, lat0, 3.0, hills);
+        const_cast<float &>(spoilt.values[static_cast<std::size_t>(row) * spoilt.grid.width +
+                                          col]) = bad;
+        for (int tile : kTileSizes) {
+            SCOPED_TRACE(std::to_string(bad) + ", tile " + std::to_string(tile));
+            std::vector<float> b_clean(2 * nav_dem_tile_count(&clean.grid, tile));
+            std::vector<float> b_spoilt(b_clean.size());
+            geonav_dem d_clean, d_spoilt;
+            ASSERT_EQ(nav_dem_init(&d_clean, &clean.grid, nullptr, tile, b_clean.data()), 0);
+            ASSERT_EQ(nav_dem_init(&d_spoilt, &spoilt.grid, nullptr, tile, b_spoilt.data()), 0);
+            EXPECT_EQ(d_spoilt.min_height, d_clean.min_height);
+            EXPECT_EQ(d_spoilt.max_height, d_clean.max_height);
+            for (float bound : b_spoilt) {
+                // Finite, or the empty bounds of a tile without data.
+                EXPECT_TRUE(std::isfinite(bound) || bound == INFINITY || bound == -INFINITY);
+            }
+            const Terrain want = terrain_sample(d_clean, s, view.data());
+            const Terrain got = terrain_sample(d_spoilt, s, view.data());
+            ASSERT_EQ(want.status, GEONAV_TERRAIN_GROUND);
+            EXPECT_EQ(got.status, want.status);
+            EXPECT_TRUE(same_bits(got.lon, want.lon) && same_bits(got.lat, want.lat) &&
+                        same_bits(got.height, want.height));
+        }
+        // Reads that would use the cell have no data; the ones beside it do.
+        const double *t = spoilt.grid.transform;
+        const double cell_lon = t[0] + (col + 0.5) * t[1];
+        const double cell_lat = t[3] + (row + 0.5) * t[5];
+        double v;
+        EXPECT_EQ(nav_grid_value(&spoilt.grid, cell_lon + 0.25 * t[1], cell_lat, &v), 0);
+        EXPECT_EQ(nav_grid_value(&spoilt.grid, cell_lon + 2.0 * t[1], cell_lat, &v), 1);
+    }
+}
+
 TEST(NavTerrain, MissesAndAGeoid)
 {
     const Scene s;
