@@ -16,6 +16,9 @@
 //      crossing, refined by the Illinois variant of the secant method;
 //   4. the line is followed on to t_end: if it comes out above the ground
 //      again, the crossing hides ground behind it (occluded).
+// A point of the march without data ends the search (no data) unless the
+// line passes above every cell around it: a hole in the grid the line
+// crosses high above does not hide the ground it comes down on.
 // The angles at the terrain point are formed with nav_get_geonav's own steps
 // (geolocation_steps.h: local frame, Sun and spacecraft in local components)
 // about the ellipsoid normal through the point.
@@ -451,6 +454,27 @@ bool may_cross_between(const DemReader &reader, const Probe &a, const Probe &b, 
     return std::fmax(a.g.height, b.g.height) > low;
 }
 
+// A probe without data (a no-data cell, or a geoid without one, among the
+// centres its read would use) need not end the search: when the line there
+// and at the probe before it is above every value of the cells around both,
+// the ground cannot reach the line between them, whatever the missing cell
+// would hold that its neighbours do not bound.  Such a probe is taken as
+// above the ground by its clearance over those cells; true when it is.
+bool clears_no_data(const DemReader &reader, const Probe &before, Probe &pr)
+{
+    double low, high;
+    if (!ground_between(reader, before, pr, &low, &high)) {
+        return false;
+    }
+    const double clearance = std::fmin(before.g.height, pr.g.height) - high;
+    if (!(clearance > 0.0)) {
+        return false;
+    }
+    pr.data = true;
+    pr.f = pr.g.height - high;
+    return true;
+}
+
 // The first sub-step of a..b (kSubSteps of them) whose side of the ground
 // differs from a's; b when none does.  `before` receives the sub-step
 // before it.
@@ -460,7 +484,10 @@ Probe first_change(const DemReader &reader, LineModel &s, const Probe &a, const 
     Probe prev = a;
     const bool a_above = a.f > 0.0;
     for (int k = 1; k < kSubSteps; ++k) {
-        const Probe mid = probe(reader, s, a.t + (b.t - a.t) * k / kSubSteps);
+        Probe mid = probe(reader, s, a.t + (b.t - a.t) * k / kSubSteps);
+        if (!mid.data) {
+            clears_no_data(reader, prev, mid);
+        }
         if (!mid.data || (mid.f > 0.0) != a_above) {
             *before = prev;
             return mid;
@@ -493,7 +520,7 @@ bool rises_again(const DemReader &reader, LineModel &s, const Probe &below, doub
 Found march(const DemReader &reader, LineModel &s, const Stretch &st)
 {
     Probe a = probe(reader, s, st.t_start);
-    if (!a.data) {
+    if (!a.data && !clears_no_data(reader, a, a)) {
         return found(GEONAV_TERRAIN_NO_DATA);
     }
     if (!(a.f > 0.0)) {
@@ -505,8 +532,8 @@ Found march(const DemReader &reader, LineModel &s, const Stretch &st)
     }
     for (int k = 0; k < kMaxSteps; ++k) {
         const double t = std::fmin(a.t + dt, st.t_end);
-        const Probe b = probe(reader, s, t);
-        if (!b.data) {
+        Probe b = probe(reader, s, t);
+        if (!b.data && !clears_no_data(reader, a, b)) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
         // A step that ends above the ground, but near enough for a thin

@@ -873,6 +873,80 @@ TEST(NavTerrain, MissingDataIsReportedWithTheEllipsoidAnswer)
     EXPECT_EQ(terrain_sample(dem, s, view.data()).status, GEONAV_TERRAIN_NO_DATA);
 }
 
+// A no-data cell that the line passes high above, before it comes down on
+// ground with data: the crossing of the grid without the hole, against the
+// reference.  A hole the line passes through near the ground is no data.
+TEST(NavTerrain, NoDataCellsFarAboveTheGroundDoNotEndTheSearch)
+{
+    const Scene s;
+    const std::vector<float> view = scan_view(33.0);
+    float lon0, lat0;
+    ellipsoid_point(s, view.data(), &lon0, &lat0);
+    // Hills, and a peak of 6 km one cell wide 4 km north of the line: the
+    // search starts 6 km up, so that it meets the hole.
+    auto hills = [&](double lon, double lat) {
+        const double e = km_east(lon, lon0, lat0), n = km_north(lat, lat0);
+        if (std::hypot(e + 2.0, n - 4.0) < 0.5) return 6000.0;
+        return 1200.0 + 900.0 * std::sin(e / 4.0) * std::cos(n / 5.0);
+    };
+    const Grid clean = grid_about(lon0, lat0, 0.4, hills);
+    const RefCrossing ref = ref_crossing(
+        s, view.data(), [&](double lon, double lat) { return ref_bilinear(clean, lon, lat); });
+    ASSERT_TRUE(ref.found);
+
+    // The cell under the line `back_km` before the crossing, along it.
+    double w[3];
+    for (int j = 0; j < 3; ++j) {
+        w[j] = double(s.m[0][j]) * view[0] + double(s.m[1][j]) * view[1] +
+               double(s.m[2][j]) * view[2];
+    }
+    const double w_len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    auto hole_under = [&](double back_km, double *clearance_km) {
+        // The crossing's position, then back along the line.
+        const double phi = ref.at.lat * kRad, lam = ref.at.lon * kRad;
+        const double n = kA / std::sqrt(1.0 - kE2 * std::sin(phi) * std::sin(phi));
+        double x[3] = {(n + ref.at.h) * std::cos(phi) * std::cos(lam),
+                       (n + ref.at.h) * std::cos(phi) * std::sin(lam),
+                       (n * (1.0 - kE2) + ref.at.h) * std::sin(phi)};
+        for (int j = 0; j < 3; ++j) x[j] -= back_km * w[j] / w_len;
+        const RefGeodetic g = ref_geodetic(x);
+        *clearance_km = g.h - ref_bilinear(clean, g.lon, g.lat) / 1000.0;
+        const double *t = clean.grid.transform;
+        const int col = static_cast<int>(std::floor((g.lon - t[0]) / t[1]));
+        const int row = static_cast<int>(std::floor((g.lat - t[3]) / t[5]));
+        return static_cast<std::size_t>(row) * clean.grid.width + col;
+    };
+    double high_clearance, low_clearance;
+    const std::size_t high_hole = hole_under(3.7, &high_clearance);
+    const std::size_t low_hole = hole_under(0.3, &low_clearance);
+    ASSERT_GT(high_clearance, 2.5);
+    ASSERT_LT(low_clearance, 0.5);
+
+    for (const float missing : {kNaNf, -32768.0f}) {
+        for (int tile : kTileSizes) {
+            SCOPED_TRACE(std::to_string(missing) + ", tile " + std::to_string(tile));
+            Grid holed = grid_about(lon0, lat0, 0.4, hills);
+            holed.grid.has_nodata = 1;
+            holed.grid.nodata = -32768.0;
+            holed.values[high_hole] = missing;
+            std::vector<float> bounds(2 * nav_dem_tile_count(&holed.grid, tile));
+            geonav_dem dem;
+            ASSERT_EQ(nav_dem_init(&dem, &holed.grid, nullptr, tile, bounds.data()), 0);
+            const Terrain t = terrain_sample(dem, s, view.data());
+            EXPECT_EQ(t.status, GEONAV_TERRAIN_GROUND);
+            EXPECT_LT(ground_distance(t.lon, t.lat, ref.at.lon, ref.at.lat), 0.001);
+            EXPECT_NEAR(t.height, ref.at.h * 1000.0, 0.5);
+
+            // The same hole where the line is a few hundred metres up: the
+            // ground under it could be anything, and the answer says so.
+            holed.values[high_hole] = clean.values[high_hole];
+            holed.values[low_hole] = missing;
+            ASSERT_EQ(nav_dem_init(&dem, &holed.grid, nullptr, tile, bounds.data()), 0);
+            EXPECT_EQ(terrain_sample(dem, s, view.data()).status, GEONAV_TERRAIN_NO_DATA);
+        }
+    }
+}
+
 // An infinite cell is no data, like NaN: it leaves the bounds of the source
 // and of its tiles finite, so that a sample far from it keeps the answer of
 // the grid without it, and a read next to it finds no data.
