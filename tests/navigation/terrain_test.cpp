@@ -408,6 +408,82 @@ TEST(NavTerrain, DateLineAndFarNorthAgainstBruteForce)
     }
 }
 
+// Lines of sight that pass beside the pole, through a mound of 2,800 m on
+// it, on a grid of every longitude down from the pole: against the
+// reference, with tiles small enough that the pole's rows are tiles of
+// their own, so that the rows between the ends of the search do not hold
+// the pole's.
+TEST(NavTerrain, PolarMoundAgainstBruteForce)
+{
+    // Rows of 30'' from 90 N down to 89 N, columns of half a degree.
+    const int width = 720, height = 120;
+    auto mound_m = [](double, double lat) {
+        const double r = (90.0 - lat) * kRad * kB;  // km from the pole
+        return 2800.0 * std::max(0.0, 1.0 - r / 10.0);
+    };
+    // Cells of 0.5 x 1/120 degree: the rows set afresh at their 30'' spacing.
+    Grid polar(-180.0, 90.0, width, height, 0.5, mound_m);
+    polar.grid.transform[5] = -kCell;
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            polar.values[static_cast<std::size_t>(r) * width + c] =
+                static_cast<float>(mound_m(0.0, 90.0 - (r + 0.5) * kCell));
+        }
+    }
+    // The reference reads the same grid: its values hang on the row alone.
+    auto ground = [&](double, double lat) {
+        double r = (90.0 - lat) / kCell - 0.5;
+        r = std::clamp(r, 0.0, height - 1.0);
+        const int r0 = std::min(static_cast<int>(r), height - 2);
+        const double fr = r - r0;
+        return (1 - fr) * polar.values[static_cast<std::size_t>(r0) * width] +
+               fr * polar.values[static_cast<std::size_t>(r0 + 1) * width];
+    };
+
+    // A spacecraft 705 km up at 84 N or 79 N looks past the pole: the view
+    // toward a point `aside` km off the pole, 1.4 km up, on either side.
+    for (float from_lat : {84.0f, 79.0f})
+    for (double aside : {-0.37, 0.37, 1.5}) {
+        const Scene s(from_lat, 30.0f);
+        const double target[3] = {aside * std::cos(30.0 * kRad + kPi / 2),
+                                  aside * std::sin(30.0 * kRad + kPi / 2), kB + 1.4};
+        double d[3], len = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            d[j] = target[j] - s.pos[j];
+            len += d[j] * d[j];
+        }
+        len = std::sqrt(len);
+        float view[3];
+        for (int i = 0; i < 3; ++i) {
+            view[i] = static_cast<float>(
+                (double(s.m[i][0]) * d[0] + double(s.m[i][1]) * d[1] + double(s.m[i][2]) * d[2]) /
+                len);
+        }
+        const RefCrossing ref = ref_crossing(s, view, ground);
+        ASSERT_TRUE(ref.found);
+        for (int tile : {0, 1, 2, 4, 16}) {
+            SCOPED_TRACE("from " + std::to_string(from_lat) + " N, aside " +
+                         std::to_string(aside) + " km, tile " + std::to_string(tile));
+            std::vector<float> bounds(2 * nav_dem_tile_count(&polar.grid, tile));
+            geonav_dem dem;
+            ASSERT_EQ(nav_dem_init(&dem, &polar.grid, nullptr, tile, bounds.data()), 0);
+            const Terrain t = terrain_sample(dem, s, view);
+            EXPECT_EQ(t.status, GEONAV_TERRAIN_GROUND);
+            // Distance on the ground near the pole, from the polar angles.
+            auto polar_xy = [](double lon, double lat, double xy[2]) {
+                const double r = (90.0 - lat) * kRad * kB;
+                xy[0] = r * std::cos(lon * kRad);
+                xy[1] = r * std::sin(lon * kRad);
+            };
+            double a[2], b[2];
+            polar_xy(t.lon, t.lat, a);
+            polar_xy(ref.at.lon, ref.at.lat, b);
+            EXPECT_LT(std::hypot(a[0] - b[0], a[1] - b[1]), 0.001);
+            EXPECT_NEAR(t.height, ref.at.h * 1000.0, 0.5);
+        }
+    }
+}
+
 // A height function: the cone, for the callback source.
 struct ConeContext {
     double lon0, lat0;
