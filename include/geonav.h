@@ -721,8 +721,9 @@ GEONAV_API void nav_cross_track_views(const float scan_angle[], int n, float alo
  * belongs to the cell's centre) and interpolated bilinearly.  Within half a
  * cell of the grid's edge the edge values are held; beyond the edge there is
  * no data.  A grid whose columns span 360 degrees wraps in longitude.  A value
- * equal to the no-data value, or NaN, is no data, and so is any point whose
- * interpolation would use one.
+ * equal to the no-data value, NaN or an infinity is no data (and no part of
+ * the bounds nav_dem_init finds), and so is any point whose interpolation
+ * would use one.
  * \{
  */
 
