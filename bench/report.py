@@ -6,6 +6,8 @@ Inputs (all made by scripts/bench in one results folder):
   counts.tsv     callgrind instruction counts: name, n1, n2, ir1, ir2
   granule.txt    key=value lines of geonav_granule
   accuracy.txt   key=value lines of geonav_solar_accuracy (absent without ERFA)
+  solar_years.txt key=value lines of geonav_solar_years: the solar theory against
+                 ERFA year by year over 1901-2100 (absent without ERFA)
   ceiling.txt    key=value lines of geonav_ceiling: this machine's scaling of
                  a trivially parallel libm loop at each thread count
   python.json    figures of bench/python_bench.py (absent without the package)
@@ -102,6 +104,50 @@ def read_keys(path):
                     k, v = line.rstrip("\n").split("=", 1)
                     keys[k] = v
     return keys
+
+
+def solar_years_section(keys):
+    """The solar theory against ERFA over every served year, from geonav_solar_years."""
+    if not keys:
+        return ["Accuracy over the served years: not measured (ERFA not found).", ""]
+    years = {}
+    for k, v in keys.items():
+        if k.startswith("year_"):
+            fixed, inertial, as_tt, distance, delta_t = (float(x) for x in v.split())
+            years[int(k[5:])] = (fixed, inertial, as_tt, distance, delta_t)
+    first, last = keys.get("first_year", "?"), keys.get("last_year", "?")
+    out = [f"Accuracy over every year served, {first} to {last} (`bench/solar_years.cpp`), against "
+           "the same ERFA model every " + keys.get("step_hours", "?") + " hours of each year. "
+           "Read as UT1 is what a caller passing UTC gets: TT = UT1 + Delta T, with Delta T = "
+           "32.184 s + the leap seconds from 1972 on (69.184 s after the last one, so the years "
+           "ahead are measured as if UTC kept that distance from TT) and the polynomials of "
+           "Espenak and Meeus before; read as TT is the theory alone. The "
+           "distance is that of `getUnitInertialSunVector<double>` and "
+           "`getUnitRotatingSunVector<double>` against the heliocentric Earth of eraEpv00.",
+           "",
+           "| over the served years | worst | in | years above 10 arcsec |",
+           "|---|---:|---:|---:|"]
+    for key, label in (("fixed_ut1", "Earth-fixed direction, time read as UT1, arcsec"),
+                       ("inertial_ut1", "direction of date, time read as UT1, arcsec"),
+                       ("inertial_tt", "direction of date, time read as TT (the theory alone), arcsec")):
+        out.append(f"| {label} | {keys.get(key + '_worst', '?')} | "
+                   f"{keys.get(key + '_worst_year', '?')} | "
+                   f"{keys.get(key + '_years_above_10', '?')} |")
+    out.append(f"| Earth-Sun distance, km | {fmt(float(keys.get('distance_worst_km', 'nan')), 0)} | "
+               f"{keys.get('distance_worst_year', '?')} | — |")
+    out.append("")
+    if years:
+        out += ["| years | worst Earth-fixed, as UT1, arcsec | worst of date, as TT, arcsec | "
+                "worst distance, km | Delta T at their middle, s |",
+                "|---|---:|---:|---:|---:|"]
+        for start in range(min(years), max(years) + 1, 20):
+            span = [y for y in range(start, start + 20) if y in years]
+            mid = years[span[len(span) // 2]][4]
+            out.append(f"| {span[0]}–{span[-1]} | {max(years[y][0] for y in span):.1f} | "
+                       f"{max(years[y][2] for y in span):.1f} | "
+                       f"{fmt(max(years[y][3] for y in span), 0)} | {mid:.1f} |")
+        out.append("")
+    return out
 
 
 def read_json(path):
@@ -549,6 +595,7 @@ def main():
     counts = read_counts(os.path.join(a.results, "counts.tsv"))
     granule = read_keys(os.path.join(a.results, "granule.txt"))
     accuracy = read_keys(os.path.join(a.results, "accuracy.txt"))
+    solar_years = read_keys(os.path.join(a.results, "solar_years.txt"))
     ceiling = read_keys(os.path.join(a.results, "ceiling.txt"))
     python = read_json(os.path.join(a.results, "python.json"))
     campaign = read_json(os.path.join(a.results, "campaign.json"))
@@ -638,6 +685,8 @@ def main():
     else:
         w("Accuracy against ERFA: not measured (ERFA not found).")
         w("")
+    for line in solar_years_section(solar_years):
+        w(line)
     w("## This machine's scaling ceiling")
     w("")
     w("A loop that can scale perfectly, measured here the same way (`bench/ceiling.cpp`): each of "

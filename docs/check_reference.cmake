@@ -2,7 +2,8 @@
 #   - Doxygen warns (an undocumented declaration, a parameter without a
 #     description, a broken reference), or
 #   - a name the library exports (the list in cmake/exported_symbols.txt) is
-#     not documented as a member of one of the header's groups.
+#     not documented as a member of one of the header's groups, or
+#   - a group of the header is not listed on the main page (reference.md).
 # Given as -D definitions: DOXYGEN, DOXYFILE, OUTPUT_DIR, SYMBOLS.
 cmake_minimum_required(VERSION 3.25)
 
@@ -56,6 +57,22 @@ if(undocumented)
     list(REMOVE_DUPLICATES undocumented)
     list(JOIN undocumented "\n  " text)
     string(APPEND problems "Exported but not documented in a group of the reference:\n  ${text}\n")
+endif()
+
+# Every group is listed on the main page (reference.md, beside this script).
+file(READ "${CMAKE_CURRENT_LIST_DIR}/reference.md" mainpage)
+set(unlisted "")
+foreach(group IN LISTS groups)
+    get_filename_component(page "${group}" NAME_WE)
+    string(REGEX REPLACE "^group__" "" name "${page}")
+    string(REPLACE "__" "_" name "${name}")
+    if(NOT mainpage MATCHES "\\\\ref ${name}\n")
+        list(APPEND unlisted "${name}")
+    endif()
+endforeach()
+if(unlisted)
+    list(JOIN unlisted "\n  " text)
+    string(APPEND problems "Groups the main page (reference.md) does not list:\n  ${text}\n")
 endif()
 
 if(problems)

@@ -469,8 +469,10 @@ SampleResults locate_samples(const LineGeometry &g, V u0, V u1, V u2)
     r.sensor_azimuth =
         r.sensor_zenith > kSensorAzimuthThreshold ? sensor_azimuth : Ops::splat(0.0);
 
-    // A miss: no real root (NaN included), or both crossings behind.
-    const auto meets = (delta >= 0.0) & (far > 0.0);
+    // A miss: no real root (NaN included), or both crossings behind, or a
+    // crossing that is no number (a view so short that its coefficients
+    // underflow: the root is infinite and the ground point NaN).
+    const auto meets = ((delta >= 0.0) & (far > 0.0)) & ((r.lon == r.lon) & (r.lat == r.lat));
     const V nan = nan_vector();
     r.lon = meets ? r.lon : nan;
     r.lat = meets ? r.lat : nan;

@@ -70,6 +70,15 @@ module geonav
             real(c_float), value :: lat, lon, alt
         end subroutine nav_get_pos
 
+        ! Earth-fixed position, km, to geodetic longitude and latitude,
+        ! degrees, and height, km: the inverse of nav_get_pos, in double.
+        subroutine nav_ecef_to_geodetic(pos, lon, lat, height) &
+            bind(C, name="nav_ecef_to_geodetic")
+            import :: c_double
+            real(c_double), intent(in) :: pos(3)
+            real(c_double), intent(out) :: lon, lat, height
+        end subroutine nav_ecef_to_geodetic
+
         subroutine nav_get_vel(vel, lat, dlat, lon, dlon) bind(C, name="nav_get_vel")
             import :: c_float
             real(c_float), intent(out) :: vel(3)

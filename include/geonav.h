@@ -136,6 +136,43 @@ GEONAV_API void cdata_(void);
 GEONAV_API void nav_get_pos(float pos[3], float lat, float lon, float alt);
 
 /**
+ * \brief Earth-fixed position to geodetic longitude, latitude and height on
+ * the ellipsoid: the inverse of nav_get_pos, in double.
+ *
+ * \param[in]  pos     Earth-fixed x, y, z, km
+ * \param[out] lon     longitude, degrees east, -180 to 180 (atan2(y, x): 0 on
+ *                     the axis)
+ * \param[out] lat     geodetic latitude, degrees north, -90 to 90
+ * \param[out] height  height above the ellipsoid along its normal, km
+ *                     (negative inside it)
+ *
+ * The foot of the normal through the point is the nearest point of the
+ * ellipsoid, found to adjacent doubles at any distance: on the axis (the
+ * pole, +-90), on the equatorial plane and around the centre, where the
+ * nearest of the several normals is taken (the centre itself gives 90 and
+ * -b, a point of the equatorial plane the northern foot point).  Round trips
+ * through the geodetic coordinates agree to a few units in the last place
+ * (within 4e-9 m near the Earth).  For a spacecraft's
+ * position, lon and lat are its sub-satellite point, the nadir along the
+ * ellipsoid normal, and height its altitude.  A NaN or infinite component
+ * gives NaN in every output.  The arguments are all addresses, so Fortran
+ * callers reach it as nav_ecef_to_geodetic_ without an interface.
+ */
+GEONAV_API void nav_ecef_to_geodetic(const double pos[3], double *lon, double *lat,
+                                     double *height);
+/**
+ * \brief nav_ecef_to_geodetic for legacy Fortran callers: `CALL
+ * NAV_ECEF_TO_GEODETIC(POS, LON, LAT, HEIGHT)` with REAL*8 arguments.
+ *
+ * \param[in]  pos     as nav_ecef_to_geodetic
+ * \param[out] lon     as nav_ecef_to_geodetic
+ * \param[out] lat     as nav_ecef_to_geodetic
+ * \param[out] height  as nav_ecef_to_geodetic
+ */
+GEONAV_API void nav_ecef_to_geodetic_(const double pos[3], double *lon, double *lat,
+                                      double *height);
+
+/**
  * \brief Unit direction of motion from a latitude, a longitude and their
  * rates.
  *
@@ -561,8 +598,8 @@ enum nav_table_status {
     /** A requested time lies outside the table's first to last time, or is
      * NaN: there is no extrapolation. */
     NAV_TABLE_OUTSIDE = 1,
-    /** The table's times are not strictly increasing (two equal, one
-     * smaller, or a NaN). */
+    /** The table's times are not finite and strictly increasing (two
+     * equal, one smaller, a NaN or an infinity). */
     NAV_TABLE_NOT_INCREASING = 2,
     /** Fewer table points than the method needs: 2 for Hermite,
      * NAV_LAGRANGE_POINTS for Lagrange. */
@@ -577,8 +614,8 @@ enum nav_table_status {
  * \brief Positions and velocities at given times from a table of positions
  * and velocities, by cubic Hermite interpolation.
  *
- * \param[in]  table_t    n table times, strictly increasing, seconds from
- *                        any origin the caller chooses
+ * \param[in]  table_t    n table times, finite and strictly increasing,
+ *                        seconds from any origin the caller chooses
  * \param[in]  table_pos  n positions, `double[n][3]`, km (any frame)
  * \param[in]  table_vel  n velocities, `double[n][3]`, km/s: the time
  *                        derivatives of the positions in the same frame (for
@@ -684,8 +721,9 @@ GEONAV_API void nav_cross_track_views(const float scan_angle[], int n, float alo
  * belongs to the cell's centre) and interpolated bilinearly.  Within half a
  * cell of the grid's edge the edge values are held; beyond the edge there is
  * no data.  A grid whose columns span 360 degrees wraps in longitude.  A value
- * equal to the no-data value, or NaN, is no data, and so is any point whose
- * interpolation would use one.
+ * equal to the no-data value, NaN or an infinity is no data (and no part of
+ * the bounds nav_dem_init finds), and so is any point whose interpolation
+ * would use one.
  * \{
  */
 

@@ -1,23 +1,29 @@
 // Interpolation of an ephemeris table at given times: cubic Hermite over
 // positions and velocities, and 8-point Lagrange over positions alone.
 #include <algorithm>
+#include <cmath>
 
 #include "geonav.h"
 
 namespace {
 
 // The table checks both methods share, in the order a caller fixes them:
-// enough points, times strictly increasing (a NaN fails the comparison),
-// every requested time inside the table (a NaN is outside).
+// enough points, times finite and strictly increasing (a NaN fails the
+// comparison; an infinite time would pass it and give NaN states, so the
+// times are tested for finiteness too), every requested time inside the
+// table (a NaN is outside).
 int check_table(const double table_t[], int n, int needed, const double t[], int m)
 {
     if (n < needed) {
         return NAV_TABLE_TOO_FEW_POINTS;
     }
     for (int i = 0; i + 1 < n; ++i) {
-        if (!(table_t[i + 1] > table_t[i])) {
+        if (!(table_t[i + 1] > table_t[i]) || !std::isfinite(table_t[i])) {
             return NAV_TABLE_NOT_INCREASING;
         }
+    }
+    if (!std::isfinite(table_t[n - 1])) {
+        return NAV_TABLE_NOT_INCREASING;
     }
     for (int k = 0; k < m; ++k) {
         if (!(t[k] >= table_t[0] && t[k] <= table_t[n - 1])) {

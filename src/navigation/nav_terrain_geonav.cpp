@@ -16,6 +16,9 @@
 //      crossing, refined by the Illinois variant of the secant method;
 //   4. the line is followed on to t_end: if it comes out above the ground
 //      again, the crossing hides ground behind it (occluded).
+// A point of the march without data ends the search (no data) unless the
+// line passes above every cell around it: a hole in the grid the line
+// crosses high above does not hide the ground it comes down on.
 // The angles at the terrain point are formed with nav_get_geonav's own steps
 // (geolocation_steps.h: local frame, Sun and spacecraft in local components)
 // about the ellipsoid normal through the point.
@@ -66,6 +69,16 @@ constexpr int kSubSteps = 8;
 constexpr double kStepSafety = 0.999;
 // Length of the pieces of the line's model, km.
 constexpr double kModelPiece = 20.0;
+// Distance from the axis, km, within which a piece of the line's model is
+// converted exactly: beyond it the quadratics' error, about 130 / d^2 km
+// for a horizontal line at d km from the axis, is under 1.3 cm.
+constexpr double kPolarReach = 100.0;
+// Widening of the latitude of a stretch's extreme, radians (6 cm).  The
+// geodetic latitude is that of z / sqrt(x^2 + y^2) corrected by the height:
+// where the ratio turns sharply (near a pole, along a parallel) its extreme
+// moves by far less than this; where it hardly turns, the height's part
+// makes the latitude run one way and its extreme is at an end.
+constexpr double kLatitudeMargin = 1e-8;
 // Exact corrections of a crossing found on the model.
 constexpr int kPolishSteps = 4;
 // Newton steps onto a surface of constant height.
@@ -130,7 +143,10 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
 // (it grows with the cube of the piece), so the march and the bracketing
 // need no trigonometric call; the crossing is polished with exact values.
 // Only the middle of a piece is converted with arc tangents; the ends, and
-// the polish, are converted as differences from it (geodetic_near).
+// the polish, are converted as differences from it (geodetic_near).  Near
+// the axis the longitude turns fast along the line and the quadratics fail
+// (at 0.4 km from the pole by kilometres): a piece that comes within
+// kPolarReach of it is converted exactly at every point instead.
 class LineModel {
 public:
     LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
@@ -159,6 +175,15 @@ public:
         if (!built_ || k != piece_index_) {
             build(k);
         }
+        if (exact_) {
+            double point[3];
+            point_at(s_, t, point);
+            const Geodetic g = geonav::geodetic_near(point, middle_);
+            *lat = g.lat;
+            *lon = g.lon;
+            *height = g.height;
+            return;
+        }
         const double x = (t - start_) * per_piece_;
         *lat = (lat_[2] * x + lat_[1]) * x + lat_[0];
         *lon = (lon_[2] * x + lon_[1]) * x + lon_[0];
@@ -186,11 +211,26 @@ private:
         return b;
     }
 
+    // Whether the piece comes within kPolarReach of the axis.
+    bool near_axis() const
+    {
+        const double wh = s_.w[0] * s_.w[0] + s_.w[1] * s_.w[1];
+        double t = start_;
+        if (wh > 0.0) {
+            const double closest = -(s_.p[0] * s_.w[0] + s_.p[1] * s_.w[1]) / wh;
+            t = std::fmin(std::fmax(closest, start_), start_ + piece_);
+        }
+        const double x = s_.p[0] + t * s_.w[0];
+        const double y = s_.p[1] + t * s_.w[1];
+        return x * x + y * y < kPolarReach * kPolarReach;
+    }
+
     void build(double k)
     {
         piece_index_ = k;
         built_ = true;
         start_ = origin_ + k * piece_;
+        exact_ = near_axis();
         // The middle exactly, the ends from it (without arc tangents).
         Geodetic g[3];
         double point[3];
@@ -214,6 +254,7 @@ private:
     }
 
     const Sight &s_;
+    bool exact_ = false;  // the piece is converted point by point
     double origin_;
     double piece_;
     double per_piece_;  // 1 / piece_: the model is evaluated without a division
@@ -451,6 +492,27 @@ bool may_cross_between(const DemReader &reader, const Probe &a, const Probe &b, 
     return std::fmax(a.g.height, b.g.height) > low;
 }
 
+// A probe without data (a no-data cell, or a geoid without one, among the
+// centres its read would use) need not end the search: when the line there
+// and at the probe before it is above every value of the cells around both,
+// the ground cannot reach the line between them, whatever the missing cell
+// would hold that its neighbours do not bound.  Such a probe is taken as
+// above the ground by its clearance over those cells; true when it is.
+bool clears_no_data(const DemReader &reader, const Probe &before, Probe &pr)
+{
+    double low, high;
+    if (!ground_between(reader, before, pr, &low, &high)) {
+        return false;
+    }
+    const double clearance = std::fmin(before.g.height, pr.g.height) - high;
+    if (!(clearance > 0.0)) {
+        return false;
+    }
+    pr.data = true;
+    pr.f = pr.g.height - high;
+    return true;
+}
+
 // The first sub-step of a..b (kSubSteps of them) whose side of the ground
 // differs from a's; b when none does.  `before` receives the sub-step
 // before it.
@@ -460,7 +522,10 @@ Probe first_change(const DemReader &reader, LineModel &s, const Probe &a, const 
     Probe prev = a;
     const bool a_above = a.f > 0.0;
     for (int k = 1; k < kSubSteps; ++k) {
-        const Probe mid = probe(reader, s, a.t + (b.t - a.t) * k / kSubSteps);
+        Probe mid = probe(reader, s, a.t + (b.t - a.t) * k / kSubSteps);
+        if (!mid.data) {
+            clears_no_data(reader, prev, mid);
+        }
         if (!mid.data || (mid.f > 0.0) != a_above) {
             *before = prev;
             return mid;
@@ -493,7 +558,7 @@ bool rises_again(const DemReader &reader, LineModel &s, const Probe &below, doub
 Found march(const DemReader &reader, LineModel &s, const Stretch &st)
 {
     Probe a = probe(reader, s, st.t_start);
-    if (!a.data) {
+    if (!a.data && !clears_no_data(reader, a, a)) {
         return found(GEONAV_TERRAIN_NO_DATA);
     }
     if (!(a.f > 0.0)) {
@@ -505,8 +570,8 @@ Found march(const DemReader &reader, LineModel &s, const Stretch &st)
     }
     for (int k = 0; k < kMaxSteps; ++k) {
         const double t = std::fmin(a.t + dt, st.t_end);
-        const Probe b = probe(reader, s, t);
-        if (!b.data) {
+        Probe b = probe(reader, s, t);
+        if (!b.data && !clears_no_data(reader, a, b)) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
         // A step that ends above the ground, but near enough for a thin
@@ -564,6 +629,43 @@ Found constant_height(const DemReader &reader, const Sight &s, double h_m)
     return r;
 }
 
+// The geodetic latitude (radians) of the line where the stretch passes its
+// greatest or least latitude between its ends, if it does: the stationary
+// point of z / sqrt(x^2 + y^2) along the line, which is one (the ratio's
+// derivative is linear in t), and the point nearest the axis, where the
+// ratio is greatest in size near a pole and infinite on the axis.  Of the
+// two that lie inside the stretch, the one further from the equator.
+bool latitude_extreme(const Sight &s, const Stretch &st, double *lat)
+{
+    const double ph_ph = s.p[0] * s.p[0] + s.p[1] * s.p[1];
+    const double ph_wh = s.p[0] * s.w[0] + s.p[1] * s.w[1];
+    const double wh_wh = s.w[0] * s.w[0] + s.w[1] * s.w[1];
+    const double den = s.w[2] * ph_wh - s.p[2] * wh_wh;
+    double candidates[2];
+    int n = 0;
+    if (den != 0.0) {
+        candidates[n++] = (s.p[2] * ph_wh - s.w[2] * ph_ph) / den;
+    }
+    if (wh_wh > 0.0) {
+        candidates[n++] = -ph_wh / wh_wh;
+    }
+    bool any = false;
+    for (int k = 0; k < n; ++k) {
+        const double t = candidates[k];
+        if (!(t > st.t_start && t < st.t_end)) {
+            continue;
+        }
+        double point[3];
+        point_at(s, t, point);
+        const double phi = geonav::geodetic_from_earth_fixed(point).lat;
+        if (!any || std::fabs(phi) > std::fabs(*lat)) {
+            *lat = phi;
+        }
+        any = true;
+    }
+    return any;
+}
+
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
@@ -594,8 +696,22 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
     const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
     const double c_lo = std::floor(std::fmin(ca, cb));
     const double c_hi = std::floor(std::fmax(ca, cb));
-    const double r_lo = std::floor(std::fmin(ra, rb));
-    const double r_hi = std::floor(std::fmax(ra, rb));
+    double r_lo = std::floor(std::fmin(ra, rb));
+    double r_hi = std::floor(std::fmax(ra, rb));
+    // The longitude along a straight line turns one way, so the ends bound
+    // it; the latitude need not: where the stretch passes its extreme (a
+    // line beside or over a pole, or one running along a parallel), the
+    // rows out to that latitude are taken too.
+    double extreme_lat;
+    if (latitude_extreme(s.sight(), st, &extreme_lat) &&
+        (extreme_lat > std::fmax(ga.lat, gb.lat) || extreme_lat < std::fmin(ga.lat, gb.lat))) {
+        for (const double side : {-kLatitudeMargin, kLatitudeMargin}) {
+            const double lat = (extreme_lat + side) * kDegreesPerRadian;
+            const double r = std::floor((lat - grid.transform[3]) / grid.transform[5]);
+            r_lo = std::fmin(r_lo, r);
+            r_hi = std::fmax(r_hi, r);
+        }
+    }
     const double width = static_cast<double>(grid.width);
     const double rows = static_cast<double>(grid.height);
     if (geonav::grid_wraps(grid) && (c_lo < 0.0 || c_hi >= width)) {

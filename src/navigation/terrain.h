@@ -65,7 +65,7 @@ inline bool grid_cell(const geonav_grid &grid, int row, int col, double *value)
     } else {
         v = static_cast<double>(static_cast<const float *>(grid.values)[index]);
     }
-    if (std::isnan(v) || (grid.has_nodata && v == grid.nodata)) {
+    if (!std::isfinite(v) || (grid.has_nodata && v == grid.nodata)) {
         return false;
     }
     *value = v;

@@ -577,6 +577,8 @@ TEST(FastLocateLine, MissesAndThresholds)
         {{0, 1, 0}, true, "parallel to the horizon"},
         {{0, 0, -1}, true, "away from the Earth"},
         {{0, 0, 0}, true, "zero view"},
+        {{0, 1e-200, 1e-200}, true, "tiny view (its coefficients underflow)"},
+        {{1e-160, 0, 1e-160}, false, "short view"},
         {{kNaN, 0, 1}, true, "NaN view"},
         {{0.00001, 0, 1}, false, "sensor zenith below 0.02"},
         {{0.5, 0, 0.8660254}, false, "sensor x axis east"},

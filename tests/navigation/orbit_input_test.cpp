@@ -20,6 +20,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.141592653589793;
 constexpr double kRadPerArcsec = kPi / (180.0 * 3600.0);
 constexpr double kOmega = 7.29211585494e-05;  // the library's rotation rate, rad/s
@@ -253,6 +254,12 @@ TEST(NavInterpolate, RefusedCasesLeaveOutputsUntouched)
     decreasing.t[7] = decreasing.t[6] - 0.1;
     Table with_nan = good;
     with_nan.t[2] = kNaN;
+    // An infinity at either end passes the comparison with its neighbour:
+    // refused all the same.
+    Table inf_last = good;
+    inf_last.t.back() = kInf;
+    Table inf_first = good;
+    inf_first.t[0] = -kInf;
     Table short_table = polynomial_table(3, 7);  // enough for Hermite, not for Lagrange
     Table one_point = polynomial_table(3, 1);
 
@@ -282,6 +289,10 @@ TEST(NavInterpolate, RefusedCasesLeaveOutputsUntouched)
          NAV_TABLE_NOT_INCREASING,
          NAV_TABLE_NOT_INCREASING},
         {"NaN table time", &with_nan, {0.5}, NAV_TABLE_NOT_INCREASING, NAV_TABLE_NOT_INCREASING},
+        {"+inf last table time", &inf_last, {0.5}, NAV_TABLE_NOT_INCREASING,
+         NAV_TABLE_NOT_INCREASING},
+        {"-inf first table time", &inf_first, {0.5}, NAV_TABLE_NOT_INCREASING,
+         NAV_TABLE_NOT_INCREASING},
         {"seven points", &short_table, {0.5}, NAV_TABLE_OK, NAV_TABLE_TOO_FEW_POINTS},
         {"one point", &one_point, {0.0}, NAV_TABLE_TOO_FEW_POINTS, NAV_TABLE_TOO_FEW_POINTS},
     };

@@ -408,6 +408,82 @@ TEST(NavTerrain, DateLineAndFarNorthAgainstBruteForce)
     }
 }
 
+// Lines of sight that pass beside the pole, through a mound of 2,800 m on
+// it, on a grid of every longitude down from the pole: against the
+// reference, with tiles small enough that the pole's rows are tiles of
+// their own, so that the rows between the ends of the search do not hold
+// the pole's.
+TEST(NavTerrain, PolarMoundAgainstBruteForce)
+{
+    // Rows of 30'' from 90 N down to 89 N, columns of half a degree.
+    const int width = 720, height = 120;
+    auto mound_m = [](double, double lat) {
+        const double r = (90.0 - lat) * kRad * kB;  // km from the pole
+        return 2800.0 * std::max(0.0, 1.0 - r / 10.0);
+    };
+    // Cells of 0.5 x 1/120 degree: the rows set afresh at their 30'' spacing.
+    Grid polar(-180.0, 90.0, width, height, 0.5, mound_m);
+    polar.grid.transform[5] = -kCell;
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            polar.values[static_cast<std::size_t>(r) * width + c] =
+                static_cast<float>(mound_m(0.0, 90.0 - (r + 0.5) * kCell));
+        }
+    }
+    // The reference reads the same grid: its values hang on the row alone.
+    auto ground = [&](double, double lat) {
+        double r = (90.0 - lat) / kCell - 0.5;
+        r = std::clamp(r, 0.0, height - 1.0);
+        const int r0 = std::min(static_cast<int>(r), height - 2);
+        const double fr = r - r0;
+        return (1 - fr) * polar.values[static_cast<std::size_t>(r0) * width] +
+               fr * polar.values[static_cast<std::size_t>(r0 + 1) * width];
+    };
+
+    // A spacecraft 705 km up at 84 N or 79 N looks past the pole: the view
+    // toward a point `aside` km off the pole, 1.4 km up, on either side.
+    for (float from_lat : {84.0f, 79.0f})
+    for (double aside : {-0.37, 0.37, 1.5}) {
+        const Scene s(from_lat, 30.0f);
+        const double target[3] = {aside * std::cos(30.0 * kRad + kPi / 2),
+                                  aside * std::sin(30.0 * kRad + kPi / 2), kB + 1.4};
+        double d[3], len = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            d[j] = target[j] - s.pos[j];
+            len += d[j] * d[j];
+        }
+        len = std::sqrt(len);
+        float view[3];
+        for (int i = 0; i < 3; ++i) {
+            view[i] = static_cast<float>(
+                (double(s.m[i][0]) * d[0] + double(s.m[i][1]) * d[1] + double(s.m[i][2]) * d[2]) /
+                len);
+        }
+        const RefCrossing ref = ref_crossing(s, view, ground);
+        ASSERT_TRUE(ref.found);
+        for (int tile : {0, 1, 2, 4, 16}) {
+            SCOPED_TRACE("from " + std::to_string(from_lat) + " N, aside " +
+                         std::to_string(aside) + " km, tile " + std::to_string(tile));
+            std::vector<float> bounds(2 * nav_dem_tile_count(&polar.grid, tile));
+            geonav_dem dem;
+            ASSERT_EQ(nav_dem_init(&dem, &polar.grid, nullptr, tile, bounds.data()), 0);
+            const Terrain t = terrain_sample(dem, s, view);
+            EXPECT_EQ(t.status, GEONAV_TERRAIN_GROUND);
+            // Distance on the ground near the pole, from the polar angles.
+            auto polar_xy = [](double lon, double lat, double xy[2]) {
+                const double r = (90.0 - lat) * kRad * kB;
+                xy[0] = r * std::cos(lon * kRad);
+                xy[1] = r * std::sin(lon * kRad);
+            };
+            double a[2], b[2];
+            polar_xy(t.lon, t.lat, a);
+            polar_xy(ref.at.lon, ref.at.lat, b);
+            EXPECT_LT(std::hypot(a[0] - b[0], a[1] - b[1]), 0.001);
+            EXPECT_NEAR(t.height, ref.at.h * 1000.0, 0.5);
+        }
+    }
+}
+
 // A height function: the cone, for the callback source.
 struct ConeContext {
     double lon0, lat0;
@@ -871,6 +947,132 @@ TEST(NavTerrain, MissingDataIsReportedWithTheEllipsoidAnswer)
     geonav_dem dem;
     ASSERT_EQ(nav_dem_init(&dem, &flat.grid, &geoid_hole.grid, 0, nullptr), 0);
     EXPECT_EQ(terrain_sample(dem, s, view.data()).status, GEONAV_TERRAIN_NO_DATA);
+}
+
+// A no-data cell that the line passes high above, before it comes down on
+// ground with data: the crossing of the grid without the hole, against the
+// reference.  A hole the line passes through near the ground is no data.
+TEST(NavTerrain, NoDataCellsFarAboveTheGroundDoNotEndTheSearch)
+{
+    const Scene s;
+    const std::vector<float> view = scan_view(33.0);
+    float lon0, lat0;
+    ellipsoid_point(s, view.data(), &lon0, &lat0);
+    // Hills, and a peak of 6 km one cell wide 4 km north of the line: the
+    // search starts 6 km up, so that it meets the hole.
+    auto hills = [&](double lon, double lat) {
+        const double e = km_east(lon, lon0, lat0), n = km_north(lat, lat0);
+        if (std::hypot(e + 2.0, n - 4.0) < 0.5) return 6000.0;
+        return 1200.0 + 900.0 * std::sin(e / 4.0) * std::cos(n / 5.0);
+    };
+    const Grid clean = grid_about(lon0, lat0, 0.4, hills);
+    const RefCrossing ref = ref_crossing(
+        s, view.data(), [&](double lon, double lat) { return ref_bilinear(clean, lon, lat); });
+    ASSERT_TRUE(ref.found);
+
+    // The cell under the line `back_km` before the crossing, along it.
+    double w[3];
+    for (int j = 0; j < 3; ++j) {
+        w[j] = double(s.m[0][j]) * view[0] + double(s.m[1][j]) * view[1] +
+               double(s.m[2][j]) * view[2];
+    }
+    const double w_len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    auto hole_under = [&](double back_km, double *clearance_km) {
+        // The crossing's position, then back along the line.
+        const double phi = ref.at.lat * kRad, lam = ref.at.lon * kRad;
+        const double n = kA / std::sqrt(1.0 - kE2 * std::sin(phi) * std::sin(phi));
+        double x[3] = {(n + ref.at.h) * std::cos(phi) * std::cos(lam),
+                       (n + ref.at.h) * std::cos(phi) * std::sin(lam),
+                       (n * (1.0 - kE2) + ref.at.h) * std::sin(phi)};
+        for (int j = 0; j < 3; ++j) x[j] -= back_km * w[j] / w_len;
+        const RefGeodetic g = ref_geodetic(x);
+        *clearance_km = g.h - ref_bilinear(clean, g.lon, g.lat) / 1000.0;
+        const double *t = clean.grid.transform;
+        const int col = static_cast<int>(std::floor((g.lon - t[0]) / t[1]));
+        const int row = static_cast<int>(std::floor((g.lat - t[3]) / t[5]));
+        return static_cast<std::size_t>(row) * clean.grid.width + col;
+    };
+    double high_clearance, low_clearance;
+    const std::size_t high_hole = hole_under(3.7, &high_clearance);
+    const std::size_t low_hole = hole_under(0.3, &low_clearance);
+    ASSERT_GT(high_clearance, 2.5);
+    ASSERT_LT(low_clearance, 0.5);
+
+    for (const float missing : {kNaNf, -32768.0f}) {
+        for (int tile : kTileSizes) {
+            SCOPED_TRACE(std::to_string(missing) + ", tile " + std::to_string(tile));
+            Grid holed = grid_about(lon0, lat0, 0.4, hills);
+            holed.grid.has_nodata = 1;
+            holed.grid.nodata = -32768.0;
+            holed.values[high_hole] = missing;
+            std::vector<float> bounds(2 * nav_dem_tile_count(&holed.grid, tile));
+            geonav_dem dem;
+            ASSERT_EQ(nav_dem_init(&dem, &holed.grid, nullptr, tile, bounds.data()), 0);
+            const Terrain t = terrain_sample(dem, s, view.data());
+            EXPECT_EQ(t.status, GEONAV_TERRAIN_GROUND);
+            EXPECT_LT(ground_distance(t.lon, t.lat, ref.at.lon, ref.at.lat), 0.001);
+            EXPECT_NEAR(t.height, ref.at.h * 1000.0, 0.5);
+
+            // The same hole where the line is a few hundred metres up: the
+            // ground under it could be anything, and the answer says so.
+            holed.values[high_hole] = clean.values[high_hole];
+            holed.values[low_hole] = missing;
+            ASSERT_EQ(nav_dem_init(&dem, &holed.grid, nullptr, tile, bounds.data()), 0);
+            EXPECT_EQ(terrain_sample(dem, s, view.data()).status, GEONAV_TERRAIN_NO_DATA);
+        }
+    }
+}
+
+// An infinite cell is no data, like NaN: it leaves the bounds of the source
+// and of its tiles finite, so that a sample far from it keeps the answer of
+// the grid without it, and a read next to it finds no data.
+TEST(NavTerrain, InfiniteCellsAreNoData)
+{
+    const Scene s;
+    const std::vector<float> view = scan_view(20.0);
+    float lon0, lat0;
+    ellipsoid_point(s, view.data(), &lon0, &lat0);
+    auto hills = [&](double lon, double lat) {
+        return 900.0 + 600.0 * std::sin(km_east(lon, lon0, lat0) / 3.0) *
+                           std::cos(km_north(lat, lat0) / 4.0);
+    };
+    const Grid clean = grid_about(lon0, lat0, 3.0, hills);
+    // A cell about 2.8 degrees (312 km) east of the sample.
+    const int row = clean.grid.height / 2;
+    const int col = clean.grid.width - 24;
+    for (const float bad : {std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+        const Grid spoilt = grid_about(lon0, lat0, 3.0, hills);
+        const_cast<float &>(spoilt.values[static_cast<std::size_t>(row) * spoilt.grid.width +
+                                          col]) = bad;
+        for (int tile : kTileSizes) {
+            SCOPED_TRACE(std::to_string(bad) + ", tile " + std::to_string(tile));
+            std::vector<float> b_clean(2 * nav_dem_tile_count(&clean.grid, tile));
+            std::vector<float> b_spoilt(b_clean.size());
+            geonav_dem d_clean, d_spoilt;
+            ASSERT_EQ(nav_dem_init(&d_clean, &clean.grid, nullptr, tile, b_clean.data()), 0);
+            ASSERT_EQ(nav_dem_init(&d_spoilt, &spoilt.grid, nullptr, tile, b_spoilt.data()), 0);
+            EXPECT_EQ(d_spoilt.min_height, d_clean.min_height);
+            EXPECT_EQ(d_spoilt.max_height, d_clean.max_height);
+            for (float bound : b_spoilt) {
+                // Finite, or the empty bounds of a tile without data.
+                EXPECT_TRUE(std::isfinite(bound) || bound == INFINITY || bound == -INFINITY);
+            }
+            const Terrain want = terrain_sample(d_clean, s, view.data());
+            const Terrain got = terrain_sample(d_spoilt, s, view.data());
+            ASSERT_EQ(want.status, GEONAV_TERRAIN_GROUND);
+            EXPECT_EQ(got.status, want.status);
+            EXPECT_TRUE(same_bits(got.lon, want.lon) && same_bits(got.lat, want.lat) &&
+                        same_bits(got.height, want.height));
+        }
+        // Reads that would use the cell have no data; the ones beside it do.
+        const double *t = spoilt.grid.transform;
+        const double cell_lon = t[0] + (col + 0.5) * t[1];
+        const double cell_lat = t[3] + (row + 0.5) * t[5];
+        double v;
+        EXPECT_EQ(nav_grid_value(&spoilt.grid, cell_lon + 0.25 * t[1], cell_lat, &v), 0);
+        EXPECT_EQ(nav_grid_value(&spoilt.grid, cell_lon + 2.0 * t[1], cell_lat, &v), 1);
+    }
 }
 
 TEST(NavTerrain, MissesAndAGeoid)
