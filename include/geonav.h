@@ -2087,8 +2087,21 @@ GEONAV_API int nav_frame_to_itrs(int frame, const double utc_a[], const double u
                                  const double v[][3], double r_itrs[][3], double v_itrs[][3]);
 
 /**
- * \brief n Earth-fixed states to an inertial frame: the inverse of
- * nav_frame_to_itrs, with the same arguments the other way round.
+ * \brief n Earth-fixed states to an inertial frame: nav_frame_rotations then
+ * nav_frame_unapply for each, the inverse of nav_frame_to_itrs.
+ *
+ * \param[in]  frame   a nav_frame
+ * \param[in]  utc_a   n first parts of the UTC Julian dates
+ * \param[in]  utc_b   n second parts
+ * \param[in]  eop     n parameter sets; NULL for zeros
+ * \param[in]  n       number of states; n <= 0 writes nothing
+ * \param[in]  r_itrs  n Earth-fixed positions, `double[n][3]`, km
+ * \param[in]  v_itrs  n Earth-relative velocities, km/s; may be NULL
+ * \param[out] r       n positions in the inertial frame, km
+ * \param[out] v       n inertial velocities, km/s; may be NULL
+ * \return as nav_frame_rotations; on a negative status nothing is written
+ *
+ * Allocates nothing.
  */
 GEONAV_API int nav_frame_from_itrs(int frame, const double utc_a[], const double utc_b[],
                                    const geonav_eop eop[], int n, const double r_itrs[][3],
