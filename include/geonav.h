@@ -1838,8 +1838,8 @@ enum nav_time_status {
  * GPS = TAI - 19 s, UT1 by eraUtcut1/eraUt1utc.  A conversion between TAI,
  * TT and GPS never fails; one that touches UTC or UT1 refuses an instant
  * before 1960 (UTC is undefined there) and warns beyond the table.  The same
- * scale in and out copies a and b.  Round trips agree to a few
- * microseconds of a second or better (the double parts).
+ * scale in and out copies a and b.  Round trips agree to about a
+ * microsecond (the resolution of the double parts).
  */
 GEONAV_API int nav_time_convert(int from, int to, double a, double b, double dut1,
                                 double *out_a, double *out_b);
@@ -1908,8 +1908,7 @@ enum nav_eop_method {
  * across a leap second therefore interpolates as smoothly as any other.
  * Linear interpolation is exact at the table days; the 4-point Lagrange
  * cubic uses the two days before and the two after the instant (moved inward
- * at the ends of the table) and follows the curvature of UT1 - UTC
- * (its error at mid-day is about 10 times smaller for a daily table).
+ * at the ends of the table) and follows the curvature of the series.
  * Instants outside the table are refused: no extrapolation.
  */
 GEONAV_API int nav_eop_interpolate(const double table_mjd[], const geonav_eop table[], int n,
@@ -1951,7 +1950,12 @@ GEONAV_API int nav_eop_interpolate(const double table_mjd[], const geonav_eop ta
  * 7.29211585494e-05, the rate of mean sidereal time, for TEME); the slow
  * turning of C B_F^T (precession and nutation, up to about 0.05 mm/s at
  * 7000 km) is included from a difference over NAV_FRAME_KNOT_SECONDS; the
- * rate of W (polar motion) is left out (below 0.001 mm/s).
+ * rate of W (polar motion) is left out (about 0.002 mm/s).
+ *
+ * Against astropy's own GCRS and TETE to ITRS transformations at the same
+ * EOP, at 200 instants from 1960 to 2100, positions agree within 0.001 mm
+ * and Earth-relative velocities within 0.002 mm/s; J2000 through skyfield's
+ * frame bias within 0.011 mm (the two bias models' difference).
  *
  * Status codes are those of nav_time_convert, for the UTC instants.
  * \{
@@ -2002,8 +2006,9 @@ typedef struct geonav_frame_rotation {
  *         NAV_TIME_BAD_DATE, NAV_TIME_BAD_SCALE (nothing written)
  *
  * Evaluates the precession-nutation model twice (at t and
- * NAV_FRAME_KNOT_SECONDS later, for the rate): about 0.1 ms.  For many
- * instants use nav_frame_rotations, which shares the evaluations.
+ * NAV_FRAME_KNOT_SECONDS later, for the rate): about 45 microseconds, a
+ * third of a 1354-sample line's geolocation.  For many instants use
+ * nav_frame_rotations, which shares the evaluations.
  */
 GEONAV_API int nav_frame_rotation(int frame, double utc_a, double utc_b, const geonav_eop *eop,
                                   geonav_frame_rotation *rot);
@@ -2263,9 +2268,10 @@ GEONAV_API int nav_quaternion_orient(const double q[4], int layout, int directio
  * angular rate about a fixed axis from one to the other, along the shorter
  * way (q and -q being the same attitude, the second point is negated when
  * the two are more than 180 degrees apart on the 3-sphere).  A table time
- * gives its own quaternion (sign kept).  No extrapolation.  For an attitude
- * turning smoothly at under a degree per second, a 1-s table is within
- * 1e-6 rad.
+ * gives its own quaternion (sign kept).  No extrapolation.  The error
+ * grows with the square of the spacing and with the angular acceleration: a
+ * platform pitching once per orbit with a yaw swing of 3.9 degrees is
+ * followed within 4e-8 rad from a 1-s table.
  */
 GEONAV_API int nav_attitude_slerp(const double table_t[], const double table_q[][4], int n,
                                   const double t[], int m, double q[][4]);
