@@ -18,8 +18,7 @@ template <typename F> double seconds_per(int repeats, int per_repeat, F f)
 {
     f();  // warm
     const auto start = Clock::now();
-    for (int r = 0; r < repeats; ++r)
-        f();
+    for (int r = 0; r < repeats; ++r) f();
     const std::chrono::duration<double> elapsed = Clock::now() - start;
     return elapsed.count() / (static_cast<double>(repeats) * per_repeat);
 }
@@ -38,9 +37,8 @@ int main()
     const double line = seconds_per(20, 1, [&] {
         const auto &s = g.lines[lines / 2];
         nav_geolocate_line(sun, s.pos, s.vel, s.angles, views, samples, out.data(),
-                           out.data() + samples, out.data() + 2 * samples,
-                           out.data() + 3 * samples, out.data() + 4 * samples,
-                           out.data() + 5 * samples);
+                           out.data() + samples, out.data() + 2 * samples, out.data() + 3 * samples,
+                           out.data() + 4 * samples, out.data() + 5 * samples);
     });
 
     // The granule's lines as UTC instants, with inertial states to convert.
@@ -62,9 +60,8 @@ int main()
                           reinterpret_cast<double(*)[3]>(v_itrs.data()));
     });
     geonav_frame_rotation one;
-    const double single = seconds_per(200, 1, [&] {
-        nav_frame_rotation(NAV_FRAME_GCRS, utc_a[0], utc_b[0], eop.data(), &one);
-    });
+    const double single = seconds_per(
+        200, 1, [&] { nav_frame_rotation(NAV_FRAME_GCRS, utc_a[0], utc_b[0], eop.data(), &one); });
 
     std::vector<geonav_frame_rotation> rot(lines);
     nav_frame_rotations(NAV_FRAME_GCRS, utc_a.data(), utc_b.data(), eop.data(), lines, rot.data());
@@ -74,9 +71,8 @@ int main()
     float coef[10];
     const double quaternion = seconds_per(10, lines, [&] {
         for (int k = 0; k < lines; ++k) {
-            nav_quaternion_orient(q, NAV_QUAT_SCALAR_FIRST, NAV_QUAT_FRAME_TO_BODY,
-                                  NAV_FRAME_GCRS, &rot[k], nullptr, g.lines[k].pos,
-                                  g.lines[k].vel, orient, coef);
+            nav_quaternion_orient(q, NAV_QUAT_SCALAR_FIRST, NAV_QUAT_FRAME_TO_BODY, NAV_FRAME_GCRS,
+                                  &rot[k], nullptr, g.lines[k].pos, g.lines[k].vel, orient, coef);
         }
     });
     const double quaternion_orbit = seconds_per(10, lines, [&] {

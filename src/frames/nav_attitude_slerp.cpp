@@ -24,8 +24,8 @@ bool unit(const double q[4])
 }  // namespace
 
 // Slerp of an attitude table (the contract is in geonav.h).
-int nav_attitude_slerp(const double table_t[], const double table_q[][4], int n,
-                       const double t[], int m, double q[][4])
+int nav_attitude_slerp(const double table_t[], const double table_q[][4], int n, const double t[],
+                       int m, double q[][4])
 {
     if (n < 2) {
         return NAV_ATTITUDE_TOO_FEW_POINTS;

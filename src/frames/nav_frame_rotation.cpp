@@ -121,14 +121,13 @@ void nav_frame_unapply(const geonav_frame_rotation *rot, const double r_itrs[3],
 }
 
 // Whole-array conversions (the contracts are in geonav.h).
-int nav_frame_to_itrs(int frame, const double utc_a[], const double utc_b[],
-                      const geonav_eop eop[], int n, const double r[][3], const double v[][3],
-                      double r_itrs[][3], double v_itrs[][3])
+int nav_frame_to_itrs(int frame, const double utc_a[], const double utc_b[], const geonav_eop eop[],
+                      int n, const double r[][3], const double v[][3], double r_itrs[][3],
+                      double v_itrs[][3])
 {
     return convert_states(frame, utc_a, utc_b, eop, n,
                           [&](int k, const geonav_frame_rotation &rot) {
-                              nav_frame_apply(&rot, r[k], v != nullptr ? v[k] : nullptr,
-                                              r_itrs[k],
+                              nav_frame_apply(&rot, r[k], v != nullptr ? v[k] : nullptr, r_itrs[k],
                                               v_itrs != nullptr ? v_itrs[k] : nullptr);
                           });
 }
@@ -137,10 +136,9 @@ int nav_frame_from_itrs(int frame, const double utc_a[], const double utc_b[],
                         const geonav_eop eop[], int n, const double r_itrs[][3],
                         const double v_itrs[][3], double r[][3], double v[][3])
 {
-    return convert_states(frame, utc_a, utc_b, eop, n,
-                          [&](int k, const geonav_frame_rotation &rot) {
-                              nav_frame_unapply(&rot, r_itrs[k],
-                                                v_itrs != nullptr ? v_itrs[k] : nullptr, r[k],
-                                                v != nullptr ? v[k] : nullptr);
-                          });
+    return convert_states(
+        frame, utc_a, utc_b, eop, n, [&](int k, const geonav_frame_rotation &rot) {
+            nav_frame_unapply(&rot, r_itrs[k], v_itrs != nullptr ? v_itrs[k] : nullptr, r[k],
+                              v != nullptr ? v[k] : nullptr);
+        });
 }

@@ -39,10 +39,7 @@ void multiply(const double a[3][3], const double b[3][3], double c[3][3])
     }
 }
 
-bool inertial(int reference)
-{
-    return reference >= NAV_FRAME_GCRS && reference <= NAV_FRAME_TEME;
-}
+bool inertial(int reference) { return reference >= NAV_FRAME_GCRS && reference <= NAV_FRAME_TEME; }
 
 }  // namespace
 
@@ -83,8 +80,7 @@ int nav_quaternion_orient(const double q[4], int layout, int direction, int refe
                           const float pos[3], const float vel[3], float *const orient_mat[3],
                           float coef[10])
 {
-    if (!inertial(reference) && reference != NAV_ATTITUDE_ITRS &&
-        reference != NAV_ATTITUDE_ORBIT) {
+    if (!inertial(reference) && reference != NAV_ATTITUDE_ITRS && reference != NAV_ATTITUDE_ORBIT) {
         return NAV_ATTITUDE_BAD_CONVENTION;
     }
     if (inertial(reference) && rot == nullptr) {

@@ -62,10 +62,7 @@ int ut1_to_utc(double a, double b, double dut1, double *utc_a, double *utc_b)
     return status;
 }
 
-bool known_scale(int scale)
-{
-    return scale >= NAV_TIME_UTC && scale <= NAV_TIME_UT1;
-}
+bool known_scale(int scale) { return scale >= NAV_TIME_UTC && scale <= NAV_TIME_UT1; }
 
 // (a, b) in `from` to TAI.
 int to_tai(int from, double a, double b, double dut1, double *tai_a, double *tai_b)

@@ -25,8 +25,7 @@ Mat body_matrix(const double q[4], int layout, int direction, int *status)
     *status = nav_quaternion_matrix(q, layout, direction, b);
     Mat m{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            m[i][j] = b[i][j];
+        for (int j = 0; j < 3; ++j) m[i][j] = b[i][j];
     return m;
 }
 
@@ -35,8 +34,7 @@ std::array<double, 4> written(const Quat &q, int layout, int direction)
 {
     // BODY_TO_FRAME is the inverse turn: the conjugate.
     const double s = direction == NAV_QUAT_BODY_TO_FRAME ? -1.0 : 1.0;
-    if (layout == NAV_QUAT_SCALAR_FIRST)
-        return {q[0], s * q[1], s * q[2], s * q[3]};
+    if (layout == NAV_QUAT_SCALAR_FIRST) return {q[0], s * q[1], s * q[2], s * q[3]};
     return {s * q[1], s * q[2], s * q[3], q[0]};
 }
 
@@ -48,8 +46,8 @@ TEST(QuaternionConvention, EveryCorrectReadingGivesOneOrientation)
     int status;
     const Mat b = body_matrix(q.data(), NAV_QUAT_SCALAR_FIRST, NAV_QUAT_FRAME_TO_BODY, &status);
     ASSERT_EQ(status, NAV_ATTITUDE_OK);
-    EXPECT_NEAR(b[0][1], 1.0, 1e-15);  // body x = reference y
-    EXPECT_NEAR(b[1][0], -1.0, 1e-15); // body y = -reference x
+    EXPECT_NEAR(b[0][1], 1.0, 1e-15);   // body x = reference y
+    EXPECT_NEAR(b[1][0], -1.0, 1e-15);  // body y = -reference x
     EXPECT_NEAR(b[2][2], 1.0, 1e-15);
 
     const auto reference = written(kAttitude, NAV_QUAT_SCALAR_FIRST, NAV_QUAT_FRAME_TO_BODY);
@@ -62,8 +60,7 @@ TEST(QuaternionConvention, EveryCorrectReadingGivesOneOrientation)
             ASSERT_EQ(status, NAV_ATTITUDE_OK);
             EXPECT_LT(angle_between(m, expected), 1e-15) << layout << " " << direction;
             // -q is the same attitude.
-            for (double &c : q4)
-                c = -c;
+            for (double &c : q4) c = -c;
             EXPECT_LT(angle_between(body_matrix(q4.data(), layout, direction, &status), expected),
                       1e-15);
         }
@@ -118,8 +115,7 @@ TEST(QuaternionConvention, RefusesWhatIsNotAUnitQuaternionOrAConvention)
     };
     for (const auto &c : cases) {
         double q[4];
-        for (int k = 0; k < 4; ++k)
-            q[k] = kAttitude[k] * c.scale;
+        for (int k = 0; k < 4; ++k) q[k] = kAttitude[k] * c.scale;
         double b[3][3] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
         EXPECT_EQ(nav_quaternion_matrix(q, c.layout, c.direction, b), c.status) << c.scale;
         if (c.status != NAV_ATTITUDE_OK)
@@ -132,9 +128,9 @@ TEST(QuaternionConvention, RefusesWhatIsNotAUnitQuaternionOrAConvention)
                                     o.pointers, o.coef),
               NAV_ATTITUDE_BAD_CONVENTION)
         << "an inertial reference needs its rotation";
-    EXPECT_EQ(nav_quaternion_orient(q.data(), 0, 0, 12, nullptr, nullptr, pos, vel, o.pointers,
-                                    o.coef),
-              NAV_ATTITUDE_BAD_CONVENTION);
+    EXPECT_EQ(
+        nav_quaternion_orient(q.data(), 0, 0, 12, nullptr, nullptr, pos, vel, o.pointers, o.coef),
+        NAV_ATTITUDE_BAD_CONVENTION);
 }
 
 // A scene: a line's Earth-fixed state at an instant, its attitude angles,
@@ -152,8 +148,7 @@ struct Scene {
         nav_get_pos(pos, 35.0f, 20.0f, 705.0f);
         float direction[3];
         nav_get_vel(direction, 35.0f, -1.0f, 20.0f, -0.2f);
-        for (int k = 0; k < 3; ++k)
-            vel[k] = 6.76f * direction[k];
+        for (int k = 0; k < 3; ++k) vel[k] = 6.76f * direction[k];
         nav_gd_orient(pos, vel, angles, from_angles.pointers, from_angles.coef);
         EXPECT_EQ(nav_frame_rotation(NAV_FRAME_GCRS, utc_a, utc_b, &eop, &rot), NAV_TIME_OK);
     }
@@ -178,8 +173,7 @@ struct Scene {
     {
         Mat m{};
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m[i][j] = rot.m[i][j];
+            for (int j = 0; j < 3; ++j) m[i][j] = rot.m[i][j];
         return m;
     }
 };
@@ -226,9 +220,9 @@ TEST(QuaternionOrient, OrbitAnglesAndGcrsQuaternionsGiveTheSameGroundPoints)
                 const Ground g = locate(scene.pos, o, views);
                 double worst_km = 0.0, worst_angle = 0.0;
                 for (std::size_t k = 0; k < views.size(); ++k) {
-                    worst_km = std::max(worst_km, ground_distance(g.lon[k], g.lat[k],
-                                                                  expected.lon[k],
-                                                                  expected.lat[k]));
+                    worst_km =
+                        std::max(worst_km, ground_distance(g.lon[k], g.lat[k], expected.lon[k],
+                                                           expected.lat[k]));
                     worst_angle = std::max<double>(
                         worst_angle, std::fabs(g.sensor_zenith[k] - expected.sensor_zenith[k]));
                     worst_angle = std::max<double>(
@@ -274,10 +268,10 @@ TEST(QuaternionOrient, WrongConventionsMoveTheGroundPoints)
         const Ground g = locate(scene.pos, o, views);
         double nearest = 1e30;
         for (std::size_t k = 0; k < views.size(); ++k) {
-            const double d = std::isfinite(g.lat[k])
-                                 ? ground_distance(g.lon[k], g.lat[k], expected.lon[k],
-                                                   expected.lat[k])
-                                 : 1e30;
+            const double d =
+                std::isfinite(g.lat[k])
+                    ? ground_distance(g.lon[k], g.lat[k], expected.lon[k], expected.lat[k])
+                    : 1e30;
             nearest = std::min(nearest, d);
         }
         std::printf("quaternion %s: ground points moved by %.4g km or more (or off the Earth)\n",
@@ -298,11 +292,10 @@ TEST(QuaternionOrient, AlignmentIsComposedIn)
     const auto q_sensor = frame_to_body(mul(alignment, body));
     double s[3][3];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            s[i][j] = alignment[i][j];
+        for (int j = 0; j < 3; ++j) s[i][j] = alignment[i][j];
     FloatOrientation aligned, direct;
-    ASSERT_EQ(nav_quaternion_orient(q_body.data(), 0, 0, NAV_FRAME_GCRS, &scene.rot, s,
-                                    scene.pos, scene.vel, aligned.pointers, aligned.coef),
+    ASSERT_EQ(nav_quaternion_orient(q_body.data(), 0, 0, NAV_FRAME_GCRS, &scene.rot, s, scene.pos,
+                                    scene.vel, aligned.pointers, aligned.coef),
               NAV_ATTITUDE_OK);
     ASSERT_EQ(nav_quaternion_orient(q_sensor.data(), 0, 0, NAV_FRAME_GCRS, &scene.rot, nullptr,
                                     scene.pos, scene.vel, direct.pointers, direct.coef),
@@ -318,16 +311,16 @@ TEST(QuaternionOrient, AlignmentIsComposedIn)
 Quat truth(double t)
 {
     const double n = 2.0 * geonav::kPi / 5900.0;
-    const Mat m = mul(mul(axes_z(3.9 * kDeg * std::cos(n * t)), axes_x(0.2 * kDeg * std::sin(2.0 * n * t))),
-                      axes_y(n * t));
+    const Mat m =
+        mul(mul(axes_z(3.9 * kDeg * std::cos(n * t)), axes_x(0.2 * kDeg * std::sin(2.0 * n * t))),
+            axes_y(n * t));
     return quaternion_of(transposed(m));
 }
 
 double quaternion_angle(const double a[4], const Quat &b)
 {
     double dot = 0;
-    for (int k = 0; k < 4; ++k)
-        dot += a[k] * b[k];
+    for (int k = 0; k < 4; ++k) dot += a[k] * b[k];
     return 2.0 * std::acos(std::min(1.0, std::fabs(dot)));
 }
 
@@ -343,14 +336,13 @@ TEST(AttitudeSlerp, FollowsASmoothlyTurningAttitudeAtOneSecond)
         table_q.push_back({s * q[0], s * q[1], s * q[2], s * q[3]});
     }
     std::vector<double> t;
-    for (double x = 0.0; x <= 6000.0; x += 0.37)
-        t.push_back(x);
+    for (double x = 0.0; x <= 6000.0; x += 0.37) t.push_back(x);
     std::vector<std::array<double, 4>> q(t.size());
-    ASSERT_EQ(nav_attitude_slerp(table_t.data(),
-                                 reinterpret_cast<const double(*)[4]>(table_q.data()),
-                                 static_cast<int>(table_t.size()), t.data(),
-                                 static_cast<int>(t.size()), reinterpret_cast<double(*)[4]>(q.data())),
-              NAV_ATTITUDE_OK);
+    ASSERT_EQ(
+        nav_attitude_slerp(table_t.data(), reinterpret_cast<const double(*)[4]>(table_q.data()),
+                           static_cast<int>(table_t.size()), t.data(), static_cast<int>(t.size()),
+                           reinterpret_cast<double(*)[4]>(q.data())),
+        NAV_ATTITUDE_OK);
     double worst = 0.0;
     for (std::size_t k = 0; k < t.size(); ++k)
         worst = std::max(worst, quaternion_angle(q[k].data(), truth(t[k])));
@@ -361,16 +353,15 @@ TEST(AttitudeSlerp, FollowsASmoothlyTurningAttitudeAtOneSecond)
     double one[1][4];
     nav_attitude_slerp(table_t.data(), reinterpret_cast<const double(*)[4]>(table_q.data()),
                        static_cast<int>(table_t.size()), at, 1, one);
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(one[0][c], table_q[3][c], 1e-15);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(one[0][c], table_q[3][c], 1e-15);
 }
 
 TEST(AttitudeSlerp, RefusesAndWritesNothing)
 {
     const double table_t[3] = {0.0, 1.0, 2.0};
     const Quat a = about_axis(0.1, 0, 1, 0), b = about_axis(0.2, 0, 1, 0);
-    const double table_q[3][4] = {{a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]},
-                                  {a[0], a[1], a[2], a[3]}};
+    const double table_q[3][4] = {
+        {a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, {a[0], a[1], a[2], a[3]}};
     double bad_q[3][4];
     std::copy(&table_q[0][0], &table_q[0][0] + 12, &bad_q[0][0]);
     bad_q[1][0] *= 1.01;

@@ -65,9 +65,9 @@ TEST(EopInterpolate, LinearIsExactAtTheDaysAndLagrangeForCubics)
     const Table table(57745.0, 10);
     const double days[] = {57745.0, 57748.0, 57754.0};
     geonav_eop out[3];
-    ASSERT_EQ(nav_eop_interpolate(table.mjd.data(), table.eop.data(), 10, NAV_EOP_LINEAR, days, 3,
-                                  out),
-              NAV_TABLE_OK);
+    ASSERT_EQ(
+        nav_eop_interpolate(table.mjd.data(), table.eop.data(), 10, NAV_EOP_LINEAR, days, 3, out),
+        NAV_TABLE_OK);
     for (int k = 0; k < 3; ++k) {
         const geonav_eop e = smooth(days[k]);
         EXPECT_NEAR(out[k].xp, e.xp, 1e-14);
@@ -76,8 +76,8 @@ TEST(EopInterpolate, LinearIsExactAtTheDaysAndLagrangeForCubics)
     // Between the days, at the ends of the table too, the cubic through four
     // days reproduces the cubic series.
     const double between[] = {57745.3, 57749.71, 57753.9};
-    ASSERT_EQ(nav_eop_interpolate(table.mjd.data(), table.eop.data(), 10, NAV_EOP_LAGRANGE,
-                                  between, 3, out),
+    ASSERT_EQ(nav_eop_interpolate(table.mjd.data(), table.eop.data(), 10, NAV_EOP_LAGRANGE, between,
+                                  3, out),
               NAV_TABLE_OK);
     for (int k = 0; k < 3; ++k) {
         const geonav_eop e = smooth(between[k]);
@@ -119,8 +119,7 @@ TEST(EopInterpolate, RefusesAndWritesNothing)
     for (const auto &c : cases) {
         const double t[2] = {57001.5, c.t};
         geonav_eop out[2] = {{9, 9, 9, 9, 9}, {9, 9, 9, 9, 9}};
-        EXPECT_EQ(nav_eop_interpolate(c.mjd, table.eop.data(), c.n, c.method, t, 2, out),
-                  c.status)
+        EXPECT_EQ(nav_eop_interpolate(c.mjd, table.eop.data(), c.n, c.method, t, 2, out), c.status)
             << c.what;
         EXPECT_EQ(out[0].dut1, 9.0) << c.what;
     }

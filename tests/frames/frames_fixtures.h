@@ -31,15 +31,23 @@ inline Mat transposed(const Mat &a)
 {
     Mat c{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            c[i][j] = a[j][i];
+        for (int j = 0; j < 3; ++j) c[i][j] = a[j][i];
     return c;
 }
 
 // Rotations of the coordinate axes by angle a (radians) about x, y, z.
-inline Mat axes_x(double a) { return {{{1, 0, 0}, {0, std::cos(a), std::sin(a)}, {0, -std::sin(a), std::cos(a)}}}; }
-inline Mat axes_y(double a) { return {{{std::cos(a), 0, -std::sin(a)}, {0, 1, 0}, {std::sin(a), 0, std::cos(a)}}}; }
-inline Mat axes_z(double a) { return {{{std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}}}; }
+inline Mat axes_x(double a)
+{
+    return {{{1, 0, 0}, {0, std::cos(a), std::sin(a)}, {0, -std::sin(a), std::cos(a)}}};
+}
+inline Mat axes_y(double a)
+{
+    return {{{std::cos(a), 0, -std::sin(a)}, {0, 1, 0}, {std::sin(a), 0, std::cos(a)}}};
+}
+inline Mat axes_z(double a)
+{
+    return {{{std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}}};
+}
 
 // The angle of the rotation a^T b, radians.
 inline double angle_between(const Mat &a, const Mat &b)
@@ -88,8 +96,7 @@ struct FloatOrientation {
     {
         Mat m{};
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m[i][j] = static_cast<double>(rows[i][j]);
+            for (int j = 0; j < 3; ++j) m[i][j] = static_cast<double>(rows[i][j]);
         return m;
     }
 };
@@ -105,8 +112,8 @@ inline Ground locate(const float pos[3], const FloatOrientation &o,
     const float sun[3] = {0.3f, 0.8f, 0.52f};
     Ground g;
     const std::size_t n = views.size();
-    for (auto *v : {&g.lon, &g.lat, &g.solar_zenith, &g.solar_azimuth, &g.sensor_zenith,
-                    &g.sensor_azimuth})
+    for (auto *v :
+         {&g.lon, &g.lat, &g.solar_zenith, &g.solar_azimuth, &g.sensor_zenith, &g.sensor_azimuth})
         v->resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         nav_get_geonav(sun, pos, views[k].data(), o.coef, o.pointers, &g.lon[k], &g.lat[k],
@@ -133,7 +140,8 @@ inline std::array<double, 3> surface(double lon_deg, double lat_deg)
     const double lat = lat_deg * kDeg;
     const double lon = lon_deg * kDeg;
     const double e2 = geonav::kEccentricitySq;
-    const double n = geonav::kEquatorialRadius / std::sqrt(1.0 - e2 * std::sin(lat) * std::sin(lat));
+    const double n =
+        geonav::kEquatorialRadius / std::sqrt(1.0 - e2 * std::sin(lat) * std::sin(lat));
     return {n * std::cos(lat) * std::cos(lon), n * std::cos(lat) * std::sin(lon),
             n * (1.0 - e2) * std::sin(lat)};
 }
@@ -155,10 +163,7 @@ inline double chord_azimuth(double lon_o, double lat_o, double lon_a, double lat
 }
 
 // An angle brought into -pi to pi.
-inline double wrapped(double a)
-{
-    return std::remainder(a, 2.0 * geonav::kPi);
-}
+inline double wrapped(double a) { return std::remainder(a, 2.0 * geonav::kPi); }
 
 // Distance between two ground points, km (chord; exact enough at metres).
 inline double ground_distance(double lon1, double lat1, double lon2, double lat2)

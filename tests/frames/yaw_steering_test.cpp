@@ -29,8 +29,7 @@ struct Orbit {
         const double ci = std::cos(inclination), si = std::sin(inclination);
         const double cn = std::cos(node), sn = std::sin(node);
         const double r[3] = {a * (cn * std::cos(u) - sn * std::sin(u) * ci),
-                             a * (sn * std::cos(u) + cn * std::sin(u) * ci),
-                             a * std::sin(u) * si};
+                             a * (sn * std::cos(u) + cn * std::sin(u) * ci), a * std::sin(u) * si};
         const double v[3] = {a * n * (-cn * std::sin(u) - sn * std::cos(u) * ci),
                              a * n * (-sn * std::sin(u) + cn * std::cos(u) * ci),
                              a * n * std::cos(u) * si};
@@ -47,8 +46,7 @@ struct Orbit {
             pos[i] = static_cast<float>(re[i]);
             vel[i] = static_cast<float>(ve[i]);
         }
-        if (u_out != nullptr)
-            *u_out = u;
+        if (u_out != nullptr) *u_out = u;
     }
 };
 
@@ -93,7 +91,8 @@ LineGeometry line_geometry(const Orbit &orbit, double t, bool steer)
         g.worst_perpendicular_deg = std::max(g.worst_perpendicular_deg, std::fabs(off) / kDeg);
         if (k == 0 || k == 4) {
             const double distance = ground_distance(lon[2], lat[2], lon[k], lat[k]);
-            g.edge_along_track_km = std::max(g.edge_along_track_km, std::fabs(distance * std::sin(off)));
+            g.edge_along_track_km =
+                std::max(g.edge_along_track_km, std::fabs(distance * std::sin(off)));
         }
     }
     return g;
@@ -128,7 +127,8 @@ TEST(YawSteering, IsTheClosedFormLawOfACircularOrbit)
         double u;
         orbit.state(t, pos, vel, &u);
         const double law = std::atan2(-k * std::sin(orbit.inclination) * std::cos(u),
-                                      1.0 - k * std::cos(orbit.inclination)) / kDeg;
+                                      1.0 - k * std::cos(orbit.inclination)) /
+                           kDeg;
         const double psi = nav_yaw_steering(pos, vel);
         worst = std::max(worst, std::fabs(psi - law));
         largest = std::max(largest, std::fabs(psi));
