@@ -71,6 +71,20 @@ file(WRITE "${geonav_config_template}" [=[
 include(CMakeFindDependencyMacro)
 find_dependency(GSL)
 
+# libgeonav links ERFA (privately: geonav.h does not include ERFA's header).
+# It is looked for as the build found it, through pkg-config's module erfa,
+# so that a machine without it is told so when the consumer configures, not
+# when its program fails to link or load.
+find_dependency(PkgConfig)
+pkg_check_modules(geonav_ERFA QUIET erfa)
+if(NOT geonav_ERFA_FOUND)
+    set(geonav_FOUND FALSE)
+    set(geonav_NOT_FOUND_MESSAGE
+        "geonav links ERFA, which pkg-config does not find (module erfa; Debian: liberfa-dev)")
+    return()
+endif()
+set(geonav_ERFA_MODULE erfa)
+
 include("${CMAKE_CURRENT_LIST_DIR}/geonavTargets.cmake")
 
 set(geonav_fortran_FOUND FALSE)
@@ -109,7 +123,9 @@ install(FILES
 # ---------------------------------------------------------------------------
 # GSL is a public requirement: the header includes its headers, so a
 # consumer's compile needs GSL's flags, and a consumer that calls the
-# direction-cosine routines uses GSL's matrices itself.
+# direction-cosine routines uses GSL's matrices itself.  ERFA is a private
+# one: the library links it, its callers never see it (a static link,
+# `pkg-config --static --libs geonav`, gets -lerfa).
 #
 # The prefix is written when the files are installed, so that
 # `cmake --install <build> --prefix <dir>` gives a file that points to <dir>.
@@ -143,6 +159,7 @@ Name: geonav
 Description: ${PROJECT_DESCRIPTION}
 Version: ${PROJECT_VERSION}
 Requires: gsl
+Requires.private: erfa
 Libs: -L\${libdir} -lgeonav
 Cflags: -I\${includedir}
 ")

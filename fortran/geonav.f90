@@ -671,4 +671,173 @@ module geonav
 
     end interface
 
+    ! ---------------------------------------------------------------
+    ! Time scales, Earth orientation, inertial frames, attitude
+    ! quaternions and yaw steering
+    ! ---------------------------------------------------------------
+    ! C's row-major 3x3 matrices arrive transposed: m(j, i) of a Fortran
+    ! real(c_double) :: m(3, 3) is the C element [i][j], so m(:, i) is row i.
+    ! States are r(3, n), v(3, n); quaternions q(4, n).  The optional
+    ! arguments (eop, v, alignment, rot) are passed as NULL when absent.
+
+    ! nav_time_scale
+    integer(c_int), parameter :: nav_time_utc = 0, nav_time_tai = 1, nav_time_tt = 2
+    integer(c_int), parameter :: nav_time_gps = 3, nav_time_ut1 = 4
+    ! nav_time_status
+    integer(c_int), parameter :: nav_time_ok = 0, nav_time_stale = 1
+    integer(c_int), parameter :: nav_time_before_utc = -1, nav_time_bad_date = -2
+    integer(c_int), parameter :: nav_time_bad_scale = -3
+    ! nav_eop_method
+    integer(c_int), parameter :: nav_eop_linear = 0, nav_eop_lagrange = 1
+    integer(c_int), parameter :: nav_eop_lagrange_points = 4, nav_eop_bad_method = 4
+    ! nav_frame
+    integer(c_int), parameter :: nav_frame_gcrs = 0, nav_frame_j2000 = 1, nav_frame_mod = 2
+    integer(c_int), parameter :: nav_frame_tod = 3, nav_frame_teme = 4
+    ! Quaternion conventions and attitude references
+    integer(c_int), parameter :: nav_quat_scalar_first = 0, nav_quat_scalar_last = 1
+    integer(c_int), parameter :: nav_quat_frame_to_body = 0, nav_quat_body_to_frame = 1
+    integer(c_int), parameter :: nav_attitude_itrs = 10, nav_attitude_orbit = 11
+    ! nav_attitude_status
+    integer(c_int), parameter :: nav_attitude_ok = 0, nav_attitude_outside = 1
+    integer(c_int), parameter :: nav_attitude_not_increasing = 2
+    integer(c_int), parameter :: nav_attitude_too_few_points = 3
+    integer(c_int), parameter :: nav_attitude_not_unit = 4
+    integer(c_int), parameter :: nav_attitude_bad_convention = 5
+    integer(c_int), parameter :: nav_attitude_degenerate = 6
+
+    ! geonav_eop: UT1 - UTC (s), x_p, y_p, dX, dY (arc seconds).
+    type, bind(C) :: geonav_eop
+        real(c_double) :: dut1 = 0.0d0, xp = 0.0d0, yp = 0.0d0, dx = 0.0d0, dy = 0.0d0
+    end type geonav_eop
+
+    ! geonav_frame_rotation: m(:, i) is row i of M, m_dot(:, i) of dM/dt.
+    type, bind(C) :: geonav_frame_rotation
+        real(c_double) :: m(3, 3), m_dot(3, 3)
+    end type geonav_frame_rotation
+
+    interface
+
+        integer(c_int) function nav_time_convert(from, to, a, b, dut1, out_a, out_b) &
+                bind(C, name="nav_time_convert")
+            import :: c_int, c_double
+            integer(c_int), value :: from, to
+            real(c_double), value :: a, b, dut1
+            real(c_double), intent(out) :: out_a, out_b
+        end function nav_time_convert
+
+        integer(c_int) function nav_tai_minus_utc(utc_a, utc_b, seconds) &
+                bind(C, name="nav_tai_minus_utc")
+            import :: c_int, c_double
+            real(c_double), value :: utc_a, utc_b
+            real(c_double), intent(out) :: seconds
+        end function nav_tai_minus_utc
+
+        ! On an error code nothing is written.
+        integer(c_int) function nav_eop_interpolate(table_mjd, table, n, method, mjd_utc, m, out) &
+                bind(C, name="nav_eop_interpolate")
+            import :: c_int, c_double, geonav_eop
+            real(c_double), intent(in) :: table_mjd(*), mjd_utc(*)
+            type(geonav_eop), intent(in) :: table(*)
+            integer(c_int), value :: n, method, m
+            type(geonav_eop), intent(inout) :: out(*)
+        end function nav_eop_interpolate
+
+        integer(c_int) function nav_frame_rotation(frame, utc_a, utc_b, eop, rot) &
+                bind(C, name="nav_frame_rotation")
+            import :: c_int, c_double, geonav_eop, geonav_frame_rotation
+            integer(c_int), value :: frame
+            real(c_double), value :: utc_a, utc_b
+            type(geonav_eop), intent(in), optional :: eop
+            type(geonav_frame_rotation), intent(inout) :: rot
+        end function nav_frame_rotation
+
+        integer(c_int) function nav_frame_rotations(frame, utc_a, utc_b, eop, n, rot) &
+                bind(C, name="nav_frame_rotations")
+            import :: c_int, c_double, geonav_eop, geonav_frame_rotation
+            integer(c_int), value :: frame, n
+            real(c_double), intent(in) :: utc_a(*), utc_b(*)
+            type(geonav_eop), intent(in), optional :: eop(*)
+            type(geonav_frame_rotation), intent(inout) :: rot(*)
+        end function nav_frame_rotations
+
+        subroutine nav_frame_apply(rot, r, v, r_itrs, v_itrs) bind(C, name="nav_frame_apply")
+            import :: c_double, geonav_frame_rotation
+            type(geonav_frame_rotation), intent(in) :: rot
+            real(c_double), intent(in) :: r(3)
+            real(c_double), intent(in), optional :: v(3)
+            real(c_double), intent(out) :: r_itrs(3)
+            real(c_double), intent(out), optional :: v_itrs(3)
+        end subroutine nav_frame_apply
+
+        subroutine nav_frame_unapply(rot, r_itrs, v_itrs, r, v) bind(C, name="nav_frame_unapply")
+            import :: c_double, geonav_frame_rotation
+            type(geonav_frame_rotation), intent(in) :: rot
+            real(c_double), intent(in) :: r_itrs(3)
+            real(c_double), intent(in), optional :: v_itrs(3)
+            real(c_double), intent(out) :: r(3)
+            real(c_double), intent(out), optional :: v(3)
+        end subroutine nav_frame_unapply
+
+        integer(c_int) function nav_frame_to_itrs(frame, utc_a, utc_b, eop, n, r, v, r_itrs, &
+                                                  v_itrs) bind(C, name="nav_frame_to_itrs")
+            import :: c_int, c_double, geonav_eop
+            integer(c_int), value :: frame, n
+            real(c_double), intent(in) :: utc_a(*), utc_b(*), r(3, *)
+            type(geonav_eop), intent(in), optional :: eop(*)
+            real(c_double), intent(in), optional :: v(3, *)
+            real(c_double), intent(inout) :: r_itrs(3, *)
+            real(c_double), intent(inout), optional :: v_itrs(3, *)
+        end function nav_frame_to_itrs
+
+        integer(c_int) function nav_frame_from_itrs(frame, utc_a, utc_b, eop, n, r_itrs, v_itrs, &
+                                                    r, v) bind(C, name="nav_frame_from_itrs")
+            import :: c_int, c_double, geonav_eop
+            integer(c_int), value :: frame, n
+            real(c_double), intent(in) :: utc_a(*), utc_b(*), r_itrs(3, *)
+            type(geonav_eop), intent(in), optional :: eop(*)
+            real(c_double), intent(in), optional :: v_itrs(3, *)
+            real(c_double), intent(inout) :: r(3, *)
+            real(c_double), intent(inout), optional :: v(3, *)
+        end function nav_frame_from_itrs
+
+        ! body(:, i) is row i of B (body axis i in reference components).
+        integer(c_int) function nav_quaternion_matrix(q, layout, direction, body) &
+                bind(C, name="nav_quaternion_matrix")
+            import :: c_int, c_double
+            real(c_double), intent(in) :: q(4)
+            integer(c_int), value :: layout, direction
+            real(c_double), intent(inout) :: body(3, 3)
+        end function nav_quaternion_matrix
+
+        ! orient_mat: three C_PTR to the rows, as for nav_gd_orient;
+        ! alignment(:, i) is row i of S.
+        integer(c_int) function nav_quaternion_orient(q, layout, direction, reference, rot, &
+                                                      alignment, pos, vel, orient_mat, coef) &
+                bind(C, name="nav_quaternion_orient")
+            import :: c_int, c_float, c_double, c_ptr, geonav_frame_rotation
+            real(c_double), intent(in) :: q(4)
+            integer(c_int), value :: layout, direction, reference
+            type(geonav_frame_rotation), intent(in), optional :: rot
+            real(c_double), intent(in), optional :: alignment(3, 3)
+            real(c_float), intent(in) :: pos(3), vel(3)
+            type(c_ptr), intent(in) :: orient_mat(3)
+            real(c_float), intent(inout) :: coef(10)
+        end function nav_quaternion_orient
+
+        ! table_q(:, i): quaternion i; q(:, k): time k.
+        integer(c_int) function nav_attitude_slerp(table_t, table_q, n, t, m, q) &
+                bind(C, name="nav_attitude_slerp")
+            import :: c_int, c_double
+            real(c_double), intent(in) :: table_t(*), table_q(4, *), t(*)
+            integer(c_int), value :: n, m
+            real(c_double), intent(inout) :: q(4, *)
+        end function nav_attitude_slerp
+
+        real(c_double) function nav_yaw_steering(pos, vel) bind(C, name="nav_yaw_steering")
+            import :: c_float, c_double
+            real(c_float), intent(in) :: pos(3), vel(3)
+        end function nav_yaw_steering
+
+    end interface
+
 end module geonav

@@ -1820,6 +1820,544 @@ GEONAV_API void filenv_fortran(const void *input, void *output, int *length);
 
 /** \} */
 
+/* ------------------------------------------------------------------------ */
+/* Time scales and Earth orientation parameters                              */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup timescales Time scales and Earth orientation parameters
+ * \brief UTC, TAI, TT, GPS time and UT1 for two-part Julian dates, with the
+ * leap seconds of ERFA's table; the Earth orientation at an instant and its
+ * interpolation from a daily table.
+ *
+ * A two-part Julian date is the instant a + b in days; any split works, but
+ * the day number (or the half day of a Julian date at 0h) in a and the
+ * fraction in b keeps the full precision.  UTC dates follow ERFA's quasi
+ * Julian date convention: a day that ends in a leap second is 86401 SI
+ * seconds long and its fraction is stretched over them.  Leap seconds and
+ * the pre-1972 drift of UTC come from ERFA's table (eraDat).
+ *
+ * All of these are reentrant and keep no state.
+ * \{
+ */
+
+/** \brief The time scales of nav_time_convert. */
+enum nav_time_scale {
+    NAV_TIME_UTC = 0, /**< Coordinated Universal Time (ERFA quasi JD) */
+    NAV_TIME_TAI = 1, /**< International Atomic Time */
+    NAV_TIME_TT = 2,  /**< Terrestrial Time, TAI + 32.184 s */
+    NAV_TIME_GPS = 3, /**< GPS time, TAI - 19 s (as a Julian date) */
+    NAV_TIME_UT1 = 4  /**< UT1 = UTC + (UT1 - UTC) */
+};
+
+/** \brief What the time-scale routines return. */
+enum nav_time_status {
+    /** The outputs are written. */
+    NAV_TIME_OK = 0,
+    /** Written, but the instant lies more than five years after the release
+     * of ERFA's leap-second table: a leap second announced since may be
+     * missing (ERFA's "dubious year"). */
+    NAV_TIME_STALE = 1,
+    /** The UTC instant lies before 1960 January 1, where UTC is not
+     * defined; nothing is written. */
+    NAV_TIME_BEFORE_UTC = -1,
+    /** The date is not a usable Julian date (before -4799, or NaN);
+     * nothing is written. */
+    NAV_TIME_BAD_DATE = -2,
+    /** A time-scale or frame code that is not one of the enumerations;
+     * nothing is written. */
+    NAV_TIME_BAD_SCALE = -3
+};
+
+/**
+ * \brief Converts a two-part Julian date from one time scale to another.
+ *
+ * \param[in]  from   the scale of (a, b): a nav_time_scale
+ * \param[in]  to     the scale wanted: a nav_time_scale
+ * \param[in]  a      first part of the Julian date, days
+ * \param[in]  b      second part, days
+ * \param[in]  dut1   UT1 - UTC at the instant, seconds (IERS; within 0.9 s
+ *                    since 1972); read only when from or to is NAV_TIME_UT1
+ * \param[out] out_a  first part of the converted date (the day part stays in
+ *                    the first part)
+ * \param[out] out_b  second part
+ * \return NAV_TIME_OK, NAV_TIME_STALE (written), or NAV_TIME_BEFORE_UTC,
+ *         NAV_TIME_BAD_DATE, NAV_TIME_BAD_SCALE (nothing written)
+ *
+ * Goes through TAI: UTC by eraUtctai/eraTaiutc, TT by eraTaitt/eraTttai,
+ * GPS = TAI - 19 s, UT1 by eraUtcut1/eraUt1utc.  A conversion between TAI,
+ * TT and GPS never fails; one that touches UTC or UT1 refuses an instant
+ * before 1960 (UTC is undefined there) and warns beyond the table.  The same
+ * scale in and out copies a and b.  Round trips agree to about a
+ * microsecond (the resolution of the double parts).
+ */
+GEONAV_API int nav_time_convert(int from, int to, double a, double b, double dut1,
+                                double *out_a, double *out_b);
+
+/**
+ * \brief TAI - UTC at a UTC instant: leap seconds since 1972, and the
+ * drifting offset of 1960-1971.
+ *
+ * \param[in]  utc_a  first part of the UTC Julian date, days
+ * \param[in]  utc_b  second part
+ * \param[out] seconds  TAI - UTC, seconds (37 from 2017 on)
+ * \return as nav_time_convert (NAV_TIME_STALE with the value written)
+ */
+GEONAV_API int nav_tai_minus_utc(double utc_a, double utc_b, double *seconds);
+
+/**
+ * \brief The Earth orientation parameters at one instant, as the IERS
+ * publishes them.
+ */
+typedef struct geonav_eop {
+    double dut1; /**< UT1 - UTC, seconds */
+    double xp;   /**< polar motion x_p, arc seconds */
+    double yp;   /**< polar motion y_p, arc seconds */
+    double dx;   /**< celestial pole offset dX (IAU 2006/2000A, CIO based),
+                      arc seconds (IERS files give milliarcseconds) */
+    double dy;   /**< celestial pole offset dY, arc seconds */
+} geonav_eop;
+
+/** \brief The interpolation methods of nav_eop_interpolate. */
+enum nav_eop_method {
+    NAV_EOP_LINEAR = 0,  /**< between the two days around the instant */
+    NAV_EOP_LAGRANGE = 1 /**< cubic through NAV_EOP_LAGRANGE_POINTS days */
+};
+
+/** \brief Number of table days each Lagrange interpolation of the EOP uses. */
+#define NAV_EOP_LAGRANGE_POINTS 4
+
+/** \brief What nav_eop_interpolate returns besides the nav_table_status
+ * codes: a method that is not a nav_eop_method. */
+#define NAV_EOP_BAD_METHOD 4
+
+/**
+ * \brief Earth orientation parameters at given UTC instants from a table of
+ * daily values (an IERS Bulletin A or C04 series).
+ *
+ * \param[in]  table_mjd  n table instants, Modified Julian Dates in UTC
+ *                        (0h of each day in the IERS files), strictly
+ *                        increasing
+ * \param[in]  table      n parameter sets, one per table instant
+ * \param[in]  n          number of table points: at least 2 (linear) or
+ *                        NAV_EOP_LAGRANGE_POINTS (Lagrange)
+ * \param[in]  method     NAV_EOP_LINEAR or NAV_EOP_LAGRANGE
+ * \param[in]  mjd_utc    m instants, Modified Julian Dates in UTC, each
+ *                        within the table's first to last instant
+ * \param[in]  m          number of instants; m <= 0 writes nothing
+ * \param[out] out        m parameter sets
+ * \return NAV_TABLE_OK; or NAV_TABLE_TOO_FEW_POINTS, NAV_TABLE_NOT_INCREASING,
+ *         NAV_TABLE_OUTSIDE (checked in this order, as for
+ *         nav_interpolate_hermite) or NAV_EOP_BAD_METHOD, in which case
+ *         nothing at all is written
+ *
+ * Every parameter is interpolated on its own.  UT1 - UTC jumps by one
+ * second at a leap second, so it is not interpolated itself: each table
+ * value becomes UT1 - TAI (by nav_tai_minus_utc at its day), that smooth
+ * series is interpolated, and TAI - UTC at the instant is added back.  A day
+ * across a leap second therefore interpolates as smoothly as any other.
+ * Linear interpolation is exact at the table days; the 4-point Lagrange
+ * cubic uses the two days before and the two after the instant (moved inward
+ * at the ends of the table) and follows the curvature of the series.
+ * Instants outside the table are refused: no extrapolation.
+ */
+GEONAV_API int nav_eop_interpolate(const double table_mjd[], const geonav_eop table[], int n,
+                                   int method, const double mjd_utc[], int m, geonav_eop out[]);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
+/* Inertial frames to Earth-fixed                                            */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup frames Inertial frames to Earth-fixed and back
+ * \brief GCRS (ICRF axes), EME2000/J2000, mean of date, true of date and
+ * TEME positions and velocities to the Earth-fixed frame (ITRS) with the
+ * velocity relative to the turning Earth, and back, by the IAU 2006/2000A
+ * models of ERFA.
+ *
+ * The chain, for an inertial frame F at an instant t (UTC, with the EOP of
+ * t):
+ *
+ *     r_itrs = W(x_p, y_p, s') Rz(ERA(UT1)) C(X + dX, Y + dY, s) B_F^T r_F
+ *
+ * C is the GCRS to CIRS matrix of the CIO-based IAU 2006/2000A chain
+ * (X, Y of the CIP and the CIO locator s from eraPnm06a, eraBpn2xy and
+ * eraS06, then eraC2ixys), ERA the Earth rotation angle (eraEra00), W the
+ * polar motion matrix (eraPom00 with eraSp00).  B_F takes GCRS into F:
+ * the identity for GCRS; the frame bias for J2000 (eraBp06's rb); bias and
+ * precession for mean of date (eraPmat06); bias, precession and nutation
+ * for true of date (eraPnm06a, the model without dX, dY, which enter
+ * through C only).  TEME goes by the IAU 1982 mean sidereal time as
+ * nav_teme_to_ecef does, with no C, no s'.
+ *
+ * The velocity is v_itrs = M v_F + dM/dt r_F: the Earth-relative velocity
+ * that nav_gd_orient and nav_geolocate_line expect.  The Earth rotation
+ * enters dM/dt as in nav_teme_to_ecef: w x r subtracted in the frame of the
+ * pole (before W), at the rate of the angle used, dERA/dt =
+ * 7.292115146706979e-05 rad/s for the CIO chain (the library's
+ * 7.29211585494e-05, the rate of mean sidereal time, for TEME); the slow
+ * turning of C B_F^T (precession and nutation, up to about 0.05 mm/s at
+ * 7000 km) is included from a difference over NAV_FRAME_KNOT_SECONDS; the
+ * rate of W (polar motion) is left out (about 0.002 mm/s).
+ *
+ * Against astropy's own GCRS and TETE to ITRS transformations at the same
+ * EOP, at 200 instants from 1960 to 2100, positions agree within 0.001 mm
+ * and Earth-relative velocities within 0.002 mm/s; J2000 through skyfield's
+ * frame bias within 0.011 mm (the two bias models' difference).
+ *
+ * Status codes are those of nav_time_convert, for the UTC instants.
+ * \{
+ */
+
+/** \brief The inertial frames of the conversions and of attitude
+ * quaternions. */
+enum nav_frame {
+    NAV_FRAME_GCRS = 0,  /**< Geocentric Celestial Reference System (ICRF
+                              axes; "GCRF", "ICRF" in ephemeris files) */
+    NAV_FRAME_J2000 = 1, /**< mean equator and equinox of J2000.0
+                              (EME2000): GCRS less the frame bias */
+    NAV_FRAME_MOD = 2,   /**< mean equator and equinox of date, IAU 2006
+                              precession */
+    NAV_FRAME_TOD = 3,   /**< true equator and equinox of date, IAU
+                              2006/2000A precession-nutation */
+    NAV_FRAME_TEME = 4   /**< true equator, mean equinox (SGP4's frame) */
+};
+
+/** \brief Spacing of the times at which nav_frame_rotations evaluates the
+ * precession-nutation model, seconds; between them it is interpolated
+ * linearly (under 0.02 mm at 7000 km). */
+#define NAV_FRAME_KNOT_SECONDS 600.0
+
+/**
+ * \brief The rotation from an inertial frame to the Earth-fixed frame at one
+ * instant, with its time derivative: what a scan line's state conversion
+ * needs, computed once.
+ */
+typedef struct geonav_frame_rotation {
+    double m[3][3];     /**< M: r_itrs = M r_frame (row-major) */
+    double m_dot[3][3]; /**< dM/dt, per second: v_itrs = M v + dM/dt r */
+} geonav_frame_rotation;
+
+/**
+ * \brief The rotation of one inertial frame into the Earth-fixed frame at
+ * one UTC instant.
+ *
+ * \param[in]  frame  a nav_frame
+ * \param[in]  utc_a  first part of the UTC Julian date, days
+ * \param[in]  utc_b  second part
+ * \param[in]  eop    the Earth orientation at the instant (see
+ *                    nav_eop_interpolate); NULL for all zeros (then UT1 is
+ *                    UTC: up to 0.4 km on the ground; no polar motion:
+ *                    about 15 m; no pole offsets: a few metres)
+ * \param[out] rot    M and dM/dt
+ * \return NAV_TIME_OK or NAV_TIME_STALE (written); NAV_TIME_BEFORE_UTC,
+ *         NAV_TIME_BAD_DATE, NAV_TIME_BAD_SCALE (nothing written)
+ *
+ * Evaluates the precession-nutation model twice (at t and
+ * NAV_FRAME_KNOT_SECONDS later, for the rate): about 45 microseconds, a
+ * third of a 1354-sample line's geolocation.  For many instants use
+ * nav_frame_rotations, which shares the evaluations.
+ */
+GEONAV_API int nav_frame_rotation(int frame, double utc_a, double utc_b, const geonav_eop *eop,
+                                  geonav_frame_rotation *rot);
+
+/**
+ * \brief Rotations of one inertial frame into the Earth-fixed frame at n
+ * UTC instants, sharing the model's evaluations.
+ *
+ * \param[in]  frame  a nav_frame
+ * \param[in]  utc_a  n first parts of the UTC Julian dates
+ * \param[in]  utc_b  n second parts
+ * \param[in]  eop    n parameter sets, one per instant; NULL for zeros
+ * \param[in]  n      number of instants; n <= 0 writes nothing
+ * \param[out] rot    n rotations
+ * \return the worst status over the instants: NAV_TIME_OK or
+ *         NAV_TIME_STALE with every rotation written; a negative status
+ *         with nothing written
+ *
+ * The precession-nutation model (X, Y, s and B_F) is evaluated at knots
+ * NAV_FRAME_KNOT_SECONDS apart, starting at the first instant of each run
+ * of instants, and interpolated linearly between them; Earth rotation and
+ * polar motion are computed at each instant.  So at a knot the rotation is
+ * nav_frame_rotation's, and elsewhere within 3e-12 rad of it.  Instants in
+ * time order (a granule's lines) need one pair of evaluations per ten
+ * minutes: about 1 microsecond per instant.
+ */
+GEONAV_API int nav_frame_rotations(int frame, const double utc_a[], const double utc_b[],
+                                   const geonav_eop eop[], int n, geonav_frame_rotation rot[]);
+
+/**
+ * \brief Applies a rotation: an inertial state into the Earth-fixed frame.
+ *
+ * \param[in]  rot     from nav_frame_rotation or nav_frame_rotations
+ * \param[in]  r       position in the inertial frame, km
+ * \param[in]  v       inertial velocity, km/s; may be NULL (then v_itrs is
+ *                     not written)
+ * \param[out] r_itrs  position, Earth-fixed, km
+ * \param[out] v_itrs  velocity relative to the turning Earth, Earth-fixed,
+ *                     km/s; may be NULL
+ *
+ * r_itrs = M r, v_itrs = M v + dM/dt r.  Outputs must not overlap inputs.
+ */
+GEONAV_API void nav_frame_apply(const geonav_frame_rotation *rot, const double r[3],
+                                const double v[3], double r_itrs[3], double v_itrs[3]);
+
+/**
+ * \brief Applies a rotation backwards: an Earth-fixed state into the
+ * inertial frame.
+ *
+ * \param[in]  rot     from nav_frame_rotation or nav_frame_rotations
+ * \param[in]  r_itrs  position, Earth-fixed, km
+ * \param[in]  v_itrs  Earth-relative velocity, km/s; may be NULL
+ * \param[out] r       position in the inertial frame, km
+ * \param[out] v       inertial velocity, km/s; may be NULL
+ *
+ * r = M^T r_itrs, v = M^T (v_itrs - dM/dt r): the exact inverse of
+ * nav_frame_apply (to rounding).  Outputs must not overlap inputs.
+ */
+GEONAV_API void nav_frame_unapply(const geonav_frame_rotation *rot, const double r_itrs[3],
+                                  const double v_itrs[3], double r[3], double v[3]);
+
+/**
+ * \brief n inertial states to the Earth-fixed frame: nav_frame_rotations
+ * then nav_frame_apply for each.
+ *
+ * \param[in]  frame   a nav_frame
+ * \param[in]  utc_a   n first parts of the UTC Julian dates
+ * \param[in]  utc_b   n second parts
+ * \param[in]  eop     n parameter sets; NULL for zeros
+ * \param[in]  n       number of states; n <= 0 writes nothing
+ * \param[in]  r       n positions, `double[n][3]`, km
+ * \param[in]  v       n inertial velocities, km/s; may be NULL
+ * \param[out] r_itrs  n Earth-fixed positions, km
+ * \param[out] v_itrs  n Earth-relative velocities, km/s; may be NULL
+ * \return as nav_frame_rotations; on a negative status nothing is written
+ *
+ * Allocates nothing.
+ */
+GEONAV_API int nav_frame_to_itrs(int frame, const double utc_a[], const double utc_b[],
+                                 const geonav_eop eop[], int n, const double r[][3],
+                                 const double v[][3], double r_itrs[][3], double v_itrs[][3]);
+
+/**
+ * \brief n Earth-fixed states to an inertial frame: nav_frame_rotations then
+ * nav_frame_unapply for each, the inverse of nav_frame_to_itrs.
+ *
+ * \param[in]  frame   a nav_frame
+ * \param[in]  utc_a   n first parts of the UTC Julian dates
+ * \param[in]  utc_b   n second parts
+ * \param[in]  eop     n parameter sets; NULL for zeros
+ * \param[in]  n       number of states; n <= 0 writes nothing
+ * \param[in]  r_itrs  n Earth-fixed positions, `double[n][3]`, km
+ * \param[in]  v_itrs  n Earth-relative velocities, km/s; may be NULL
+ * \param[out] r       n positions in the inertial frame, km
+ * \param[out] v       n inertial velocities, km/s; may be NULL
+ * \return as nav_frame_rotations; on a negative status nothing is written
+ *
+ * Allocates nothing.
+ */
+GEONAV_API int nav_frame_from_itrs(int frame, const double utc_a[], const double utc_b[],
+                                   const geonav_eop eop[], int n, const double r_itrs[][3],
+                                   const double v_itrs[][3], double r[][3], double v[][3]);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
+/* Attitude quaternions and yaw steering                                     */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup attitude Attitude quaternions, their interpolation, yaw steering
+ * \brief From attitude quaternions (star trackers, attitude files) to the
+ * orientation matrix and ellipsoid coefficients that nav_get_geonav takes,
+ * and the yaw-steering angle of platforms that cancel the Earth's rotation.
+ *
+ * A quaternion is given by three choices, each named by one argument:
+ *
+ * | argument    | value                     | meaning |
+ * |-------------|---------------------------|---------|
+ * | `layout`    | NAV_QUAT_SCALAR_FIRST     | q = (w, x, y, z) |
+ * |             | NAV_QUAT_SCALAR_LAST      | q = (x, y, z, w) |
+ * | `direction` | NAV_QUAT_FRAME_TO_BODY    | q turns the reference axes into the body axes (CCSDS A2B with A the reference) |
+ * |             | NAV_QUAT_BODY_TO_FRAME    | q turns the body axes into the reference axes (B2A): the conjugate |
+ * | `reference` | NAV_FRAME_GCRS, _J2000, _MOD, _TOD, _TEME | an inertial frame (the instant's rotation is needed) |
+ * |             | NAV_ATTITUDE_ITRS         | the Earth-fixed frame |
+ * |             | NAV_ATTITUDE_ORBIT        | nav_gd_orient's orbit frame of the line's state (x along the flight, z nadir) |
+ *
+ * With w = cos(theta/2) and (x, y, z) = sin(theta/2) e, R(q) is the matrix
+ * that turns a vector by theta about the unit axis e, right-handed.  For
+ * FRAME_TO_BODY the body axes are the reference axes turned by R(q): the
+ * columns of R(q) are the body axes in reference components, and
+ * v_body = R(q)^T v_ref.  For BODY_TO_FRAME, v_body = R(q) v_ref.
+ *
+ * A quaternion whose norm differs from 1 by more than
+ * NAV_QUATERNION_TOLERANCE is refused (NAV_ATTITUDE_NOT_UNIT); one within
+ * it is normalised.  q and -q are the same attitude.
+ * \{
+ */
+
+/** \brief Where the scalar part of a quaternion is. */
+enum nav_quaternion_layout {
+    NAV_QUAT_SCALAR_FIRST = 0, /**< (w, x, y, z) */
+    NAV_QUAT_SCALAR_LAST = 1   /**< (x, y, z, w) */
+};
+
+/** \brief Which way a quaternion turns. */
+enum nav_quaternion_direction {
+    NAV_QUAT_FRAME_TO_BODY = 0, /**< reference axes into body axes */
+    NAV_QUAT_BODY_TO_FRAME = 1  /**< body axes into reference axes */
+};
+
+/** \brief The reference frames of an attitude besides the inertial
+ * nav_frame values. */
+enum nav_attitude_reference {
+    NAV_ATTITUDE_ITRS = 10, /**< the Earth-fixed frame */
+    NAV_ATTITUDE_ORBIT = 11 /**< nav_gd_orient's orbit frame */
+};
+
+/** \brief What the attitude routines return.  The first four are the
+ * values of nav_table_status. */
+enum nav_attitude_status {
+    NAV_ATTITUDE_OK = 0,             /**< the outputs are written */
+    NAV_ATTITUDE_OUTSIDE = 1,        /**< a time outside the table, or NaN */
+    NAV_ATTITUDE_NOT_INCREASING = 2, /**< table times not strictly increasing */
+    NAV_ATTITUDE_TOO_FEW_POINTS = 3, /**< fewer than 2 table points */
+    NAV_ATTITUDE_NOT_UNIT = 4,       /**< a quaternion's norm is off 1 by more
+                                          than NAV_QUATERNION_TOLERANCE, or NaN */
+    NAV_ATTITUDE_BAD_CONVENTION = 5, /**< a layout, direction or reference
+                                          that is not one of the enumerations,
+                                          or an inertial reference without its
+                                          rotation */
+    NAV_ATTITUDE_DEGENERATE = 6      /**< no orbit frame (zero position, or
+                                          velocity along the nadir) */
+};
+
+/** \brief How far from 1 a quaternion's norm may be. */
+#define NAV_QUATERNION_TOLERANCE 1e-6
+
+/**
+ * \brief The body-from-reference matrix of a quaternion under a convention.
+ *
+ * \param[in]  q          four doubles, in the given layout
+ * \param[in]  layout     a nav_quaternion_layout
+ * \param[in]  direction  a nav_quaternion_direction
+ * \param[out] body       B: v_body = B v_ref; row i is body axis i in
+ *                        reference components
+ * \return NAV_ATTITUDE_OK, NAV_ATTITUDE_NOT_UNIT or
+ *         NAV_ATTITUDE_BAD_CONVENTION (nothing written)
+ */
+GEONAV_API int nav_quaternion_matrix(const double q[4], int layout, int direction,
+                                     double body[3][3]);
+
+/**
+ * \brief Orientation matrix and ellipsoid coefficients of one scan line
+ * from an attitude quaternion: what nav_gd_orient gives for attitude angles.
+ *
+ * \param[in]  q          the body attitude, four doubles
+ * \param[in]  layout     a nav_quaternion_layout
+ * \param[in]  direction  a nav_quaternion_direction
+ * \param[in]  reference  a nav_frame (inertial), NAV_ATTITUDE_ITRS or
+ *                        NAV_ATTITUDE_ORBIT
+ * \param[in]  rot        for an inertial reference, that frame's rotation at
+ *                        the line's time (nav_frame_rotation or
+ *                        nav_frame_rotations); ignored (may be NULL)
+ *                        otherwise
+ * \param[in]  alignment  sensor-from-body matrix S (row i is sensor axis i
+ *                        in body components), or NULL for the identity; a
+ *                        quaternion alignment is made a matrix by
+ *                        nav_quaternion_matrix
+ * \param[in]  pos        spacecraft position, km, Earth-fixed (as for
+ *                        nav_gd_orient)
+ * \param[in]  vel        Earth-relative velocity, km/s, Earth-fixed; read
+ *                        for NAV_ATTITUDE_ORBIT only
+ * \param[out] orient_mat M = S B T, row-pointer form (T takes Earth-fixed
+ *                        components into the reference: M^T of the
+ *                        rotation for an inertial frame, the identity for
+ *                        ITRS, nav_gd_orient's orbit matrix for the orbit
+ *                        frame); formed in double, each element rounded to
+ *                        float once
+ * \param[out] coef       the ten ellipsoid coefficients of M and pos, by
+ *                        nav_gd_orient's formulas and roundings
+ * \return NAV_ATTITUDE_OK, or NAV_ATTITUDE_NOT_UNIT,
+ *         NAV_ATTITUDE_BAD_CONVENTION, NAV_ATTITUDE_DEGENERATE (nothing
+ *         written)
+ *
+ * With the orbit frame and the quaternion of nav_gd_orient's attitude
+ * angles, M agrees with nav_gd_orient's within float rounding (a few units
+ * in the last place: nav_gd_orient multiplies in float).  The sensor frame
+ * is then as nav_get_geonav and nav_cross_track_views take it.  Allocates
+ * nothing.
+ */
+GEONAV_API int nav_quaternion_orient(const double q[4], int layout, int direction, int reference,
+                                     const geonav_frame_rotation *rot,
+                                     const double alignment[3][3], const float pos[3],
+                                     const float vel[3], float *const orient_mat[3],
+                                     float coef[10]);
+
+/**
+ * \brief Attitude quaternions at given times from a table of quaternions,
+ * by spherical linear interpolation.
+ *
+ * \param[in]  table_t  n table times, strictly increasing, seconds from any
+ *                      origin
+ * \param[in]  table_q  n unit quaternions, `double[n][4]`, any one layout
+ *                      and direction (the interpolation does not depend on
+ *                      them; the results keep them)
+ * \param[in]  n        number of table points, at least 2
+ * \param[in]  t        m times, each within table_t[0] to table_t[n - 1]
+ * \param[in]  m        number of times; m <= 0 writes nothing
+ * \param[out] q        m unit quaternions, `double[m][4]`
+ * \return NAV_ATTITUDE_OK; or NAV_ATTITUDE_TOO_FEW_POINTS,
+ *         NAV_ATTITUDE_NOT_INCREASING, NAV_ATTITUDE_OUTSIDE (in that order,
+ *         as nav_interpolate_hermite) or NAV_ATTITUDE_NOT_UNIT; on an error
+ *         nothing is written
+ *
+ * Between the two table points around a time, the rotation at constant
+ * angular rate about a fixed axis from one to the other, along the shorter
+ * way (q and -q being the same attitude, the second point is negated when
+ * the two are more than 180 degrees apart on the 3-sphere).  A table time
+ * gives its own quaternion (sign kept).  No extrapolation.  The error
+ * grows with the square of the spacing and with the angular acceleration: a
+ * platform pitching once per orbit with a yaw swing of 3.9 degrees is
+ * followed within 4e-8 rad from a 1-s table.
+ */
+GEONAV_API int nav_attitude_slerp(const double table_t[], const double table_q[][4], int n,
+                                  const double t[], int m, double q[][4]);
+
+/**
+ * \brief Yaw-steering angle that cancels the Earth's rotation under the
+ * sub-satellite point: the attitude angle about z (angles[2] of
+ * nav_gd_orient) that turns the scan perpendicular to the ground track.
+ *
+ * \param[in] pos  spacecraft position, km, Earth-fixed
+ * \param[in] vel  Earth-relative velocity, km/s, Earth-fixed
+ * \return the yaw angle psi, degrees, positive about the nadir axis z
+ *         (from x toward y); NaN where there is no orbit frame
+ *
+ * nav_gd_orient's orbit frame puts x along the inertial velocity
+ * v' = v + w x p projected on the plane normal to the nadir z, so with
+ * attitude 0 the scan (y) is perpendicular to the inertial track, not to
+ * the ground track.  The body is turned about z onto the horizontal part of
+ * the Earth-relative velocity v:
+ *
+ *     psi = atan2(v . y, v . x) = atan2(-(w x p) . y, |v'_h| - (w x p) . x)
+ *
+ * with x, y the orbit frame's axes and w the Earth's rotation vector.  For a
+ * circular orbit of inclination i, mean motion n and argument of latitude u
+ * this is the classic law
+ *
+ *     psi = atan2(-k sin(i) cos(u), 1 - k cos(i)),   k = w / n,
+ *
+ * about +-3.9 degrees at the equator of a 98-degree sun-synchronous orbit
+ * and 0 at its turning latitudes.  The angle goes in angles[2], with
+ * angles[0] = angles[1] = 0 for a nadir-pointing platform.
+ */
+GEONAV_API double nav_yaw_steering(const float pos[3], const float vel[3]);
+
+/** \} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 

@@ -29,6 +29,11 @@ GEONAV_TEST_PACKAGES=(gfortran liberfa-dev libgeographiclib-dev libnova-dev
     python3-pandas)
 # The tool's locate --dem reads DEM files with GDAL's C API.
 GEONAV_TEST_PACKAGES+=(libgdal-dev)
+# The frame and time-scale routines link ERFA (its IAU models and leap
+# seconds), found through pkg-config; astropy's own GCRS to ITRS
+# transformation is the reference of their tests.
+GEONAV_BUILD_PACKAGES+=(liberfa-dev)
+GEONAV_TEST_PACKAGES+=(python3-astropy)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)
