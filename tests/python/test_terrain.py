@@ -70,7 +70,7 @@ def test_a_scan_across_the_tile_finds_the_tile_heights_at_its_terrain_points():
     dem = terrain.Dem.from_file(ELEV, geoid=EGM96)
     pos, vel, att = lines_over(49.40, 5.0, 12, 0.07)
     view = views(np.linspace(2.0, 12.0, 300))  # east of the track, over the tile
-    out = terrain.locate_terrain(pos, vel, att, view, dem, sun=SUN)
+    out = geonav.locate(pos, vel, att, view, dem=dem, sun=SUN)
     ground = out.status == terrain.GROUND
     assert set(np.unique(out.status)) <= {terrain.GROUND, terrain.NO_DATA}
     assert ground.sum() > 500
@@ -116,7 +116,7 @@ def test_zero_ground_gives_locate_bit_for_bit_with_sun_and_with_time():
     times = np.datetime64("2024-03-20T03:00") + np.arange(4) * np.timedelta64(2, "s")
     for kwargs in ({"sun": SUN}, {"time": times}):
         want = geonav.locate(pos, vel, att, view, **kwargs)
-        got = terrain.locate_terrain(pos, vel, att, view, dem, **kwargs)
+        got = geonav.locate(pos, vel, att, view, dem=dem, **kwargs)
         for name in want._fields:
             assert same_bits(getattr(got, name), getattr(want, name)), name
         assert (got.status[:, :-1] == terrain.GROUND).all()
@@ -128,9 +128,9 @@ def test_views_per_line_and_broadcast_state_match_line_by_line_calls():
     pos, vel, att = lines_over(49.6, 5.0, 3, 0.1)
     per_line = np.stack([views(np.linspace(3, 10, 50)), views(np.linspace(4, 11, 50)),
                          views(np.linspace(5, 12, 50))])
-    together = terrain.locate_terrain(pos, vel, att, per_line, dem, sun=SUN)
+    together = geonav.locate(pos, vel, att, per_line, dem=dem, sun=SUN)
     for i in range(3):
-        alone = terrain.locate_terrain(pos[i], vel[i], att[i], per_line[i], dem, sun=SUN)
+        alone = geonav.locate(pos[i], vel[i], att[i], per_line[i], dem=dem, sun=SUN)
         for name in together._fields:
             assert same_bits(getattr(together, name)[i], getattr(alone, name)), name
 
@@ -171,12 +171,12 @@ def test_bad_input_gives_a_clear_error(tmp_path):
          "real"),
         (lambda: terrain.Dem(np.ones((2, 2)), [0, 1, 0, 1, 0, -1], geoid=3.0), TypeError,
          "geoid"),
-        (lambda: terrain.locate_terrain([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
-                                        terrain.Dem.from_file(ELEV)), TypeError, "sun="),
-        (lambda: terrain.locate_terrain([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
-                                        "elev.tif", sun=SUN), TypeError, "Dem"),
-        (lambda: terrain.locate_terrain([7000, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
-                                        terrain.Dem.from_file(ELEV), sun=SUN), ValueError,
+        (lambda: geonav.locate([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
+                               dem=terrain.Dem.from_file(ELEV)), TypeError, "sun="),
+        (lambda: geonav.locate([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
+                               dem="elev.tif", sun=SUN), TypeError, "Dem"),
+        (lambda: geonav.locate([7000, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
+                               dem=terrain.Dem.from_file(ELEV), sun=SUN), ValueError,
          "pos"),
     ]
     for call, error, words in cases:
