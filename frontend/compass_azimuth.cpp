@@ -2,7 +2,9 @@
 //
 // The sum is tested against a full turn after it is rounded to the type it is
 // kept in: a float azimuth of -1e-6 gives the double 359.999999, below a full
-// turn, but the float 360, which is then 0.
+// turn, but the float 360, which is then 0.  A stored azimuth of 360 is 0
+// however it came (get_zenaz turns its own azimuths to 0..360 in float, and
+// so gives 360 for a tiny negative one).
 #include "geonav_frontend/sun.h"
 
 #include "geonav_constants.h"
@@ -26,14 +28,14 @@ double compass_azimuth(float azimuth)
 
 float stored_azimuth(float azimuth)
 {
-    if (!(azimuth < 0.0f)) return azimuth;
+    if (!(azimuth < 0.0f)) return within_a_turn(azimuth);
     const double turned = static_cast<double>(azimuth) + geonav::kFullTurnDegrees;
     return within_a_turn(static_cast<float>(turned));
 }
 
 double stored_azimuth(double azimuth)
 {
-    return azimuth < 0.0 ? within_a_turn(azimuth + geonav::kFullTurnDegrees) : azimuth;
+    return within_a_turn(azimuth < 0.0 ? azimuth + geonav::kFullTurnDegrees : azimuth);
 }
 
 }  // namespace geonav_frontend

@@ -20,7 +20,8 @@ void sun_at(int year, int day, double seconds, float sun[3], float &distance);
 // compass_azimuth gives the sum in double (the tool prints it so); the
 // stored_azimuth pair gives it rounded once to the output's own type, as the
 // Python package's float32 and float64 outputs hold it (for a float the
-// double sum rounded to float is the float sum of the exact values).
+// double sum rounded to float is the float sum of the exact values), and
+// turns an azimuth of 360 itself, whatever routine gave it, to 0.
 double compass_azimuth(float azimuth);
 float stored_azimuth(float azimuth);
 double stored_azimuth(double azimuth);

@@ -73,12 +73,14 @@ TEST(StoredAzimuth, IsTheFloatSumAndNeverAFullTurn)
         {-2e-5f, 359.99997f},       // rounds to the float just below a full turn
         {-1e-6f, 0.0f},             // the float sum is 360: 0
         {-std::numeric_limits<float>::denorm_min(), 0.0f},
+        {360.0f, 0.0f},             // a routine's own turn to 360 (get_zenaz's)
+        {359.99997f, 359.99997f},
     };
     // clang-format on
     for (const StoredCase &c : cases) {
         const float got = geonav_frontend::stored_azimuth(c.azimuth);
         EXPECT_TRUE(same_bits(got, c.expected)) << c.azimuth << " gave " << got;
-        const float sum = c.azimuth < 0.0f ? c.azimuth + 360.0f : c.azimuth;
+        const float sum = c.azimuth < 0.0f ? c.azimuth + 360.0f : c.azimuth;  // no FMA here
         if (sum != 360.0f) EXPECT_TRUE(same_bits(got, sum)) << c.azimuth;  // the float sum
     }
     // Every float of -180..0 turns into [0, 360).
