@@ -178,7 +178,8 @@ py::object sun_vector(const CArray<int> &year, const CArray<int> &day, const CAr
     return points(in, out, sun_vector_of<T, false>)(year, day, sec, workers);
 }
 
-void require_fast_sun_angles(const int *year, const int *day, const double *sec,
+// The fast solar angles as a per-element loop (the mode is checked before the call).
+void fast_sun_angles_loop(const int *year, const int *day, const double *sec,
                              const double *lon, const double *lat, std::size_t n, double *zenith,
                              double *azimuth)
 {
@@ -280,7 +281,7 @@ PYBIND11_MODULE(_core, m)
     auto fast_sun_angles =
         points(In<int, int, double, double, double>{{"year", "day", "sec", "lon", "lat"},
                                                     {1, 1, 1, 1, 1}},
-               Out<double, double>{{Shape{}, Shape{}}}, require_fast_sun_angles);
+               Out<double, double>{{Shape{}, Shape{}}}, fast_sun_angles_loop);
     m.def(
         "fast_sun_angles",
         [fast_sun_angles](const CArray<int> &year, const CArray<int> &day,
