@@ -165,14 +165,6 @@ def _geoid_read(geoid: Optional[GridLike]) -> Optional[_Read]:
     raise TypeError("Dem: geoid must be a path or a (values, transform) pair")
 
 
-def _prepared(heights: _Read, geoid: Optional[_Read], tile: int, prefix: str) -> Any:
-    """The compiled module's height source; its refusals as ValueErrors naming the raster."""
-    try:
-        return _core.Dem(heights.raster(), None if geoid is None else geoid.raster(), tile)
-    except ValueError as error:
-        raise ValueError(f"{prefix}{error}") from None
-
-
 class Dem:
     """Ground heights on a regular longitude/latitude grid, prepared for
     ``geonav.locate(..., dem=)``.
@@ -222,9 +214,10 @@ class Dem:
                  names: "dict[str, str]") -> None:
         """The compiled source of rasters as read; a refusal names the raster, by its file
         among ``names`` ("heights" and "geoid" to the words that name them)."""
+        undulation = _geoid_read(geoid)
         try:
-            self._core = _core.Dem(heights.raster(), None if geoid is None else
-                                   _geoid_read(geoid).raster(), int(tile))  # type: ignore[union-attr]
+            self._core = _core.Dem(heights.raster(),
+                                   None if undulation is None else undulation.raster(), int(tile))
         except ValueError as error:
             role, _, what = str(error).partition(" ")
             if role in names:
