@@ -220,7 +220,7 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         # The terrain's routines, in their own module (imported on the first terrain call).
         from . import terrain
 
-        return terrain.locate_on(dem, pos, vel, attitude, view, sun=sun, time=time,
+        return terrain._locate_on(dem, pos, vel, attitude, view, sun=sun, time=time,
                                  exact=exact, workers=threads)
     if sun is not None:
         routine = LOCATE if _d.exact("locate", exact) else FAST_LOCATE

@@ -379,7 +379,7 @@ LOCATE_TERRAIN_TIME = _d.Routine("locate", _scanline.STATE + (_d.scalar("time", 
                                  _TERRAIN_OUTPUTS, _locate_terrain_with_time, TerrainLocation)
 
 
-def locate_on(dem: Any, pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
+def _locate_on(dem: Any, pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
               *, sun: Optional[ArrayLike], time: Any, exact: Any,
               workers: int) -> TerrainLocation:
     """``geonav.locate(..., dem=)`` once locate has checked ``sun``, ``time`` and ``workers``:
