@@ -38,7 +38,7 @@ def main():
     view = np.stack([np.zeros_like(angles), np.sin(angles), np.cos(angles)], -1).astype(np.float32)
     sun = np.array([0.3, 0.2, 0.9], np.float32)
     flat = geonav.locate(pos, vel, att, view, sun=sun)
-    out = terrain.locate_terrain(pos, vel, att, view, dem, sun=sun)
+    out = geonav.locate(pos, vel, att, view, dem=dem, sun=sun)
     ok = out.status == terrain.GROUND
 
     dataset = gdal.Open(ELEV)

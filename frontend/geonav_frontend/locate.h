@@ -15,6 +15,15 @@
 
 namespace geonav_frontend {
 
+// How a geolocation writes its azimuths: as the library gives them
+// (-180..180, for a front end that turns them itself when it prints them),
+// or turned to 0 <= azimuth < 360 (stored_azimuth) as they are stored.
+enum class Azimuths { kSigned, kCompass };
+
+// Turns the azimuths (the outputs the table marks) of sample k of `out` to
+// 0 <= azimuth < 360, rounded to float once (stored_azimuth).
+void turn_azimuths(const LocationOut &out, int k);
+
 // The orientation of one scan line: the spacecraft position (km,
 // Earth-fixed), the matrix of nav_gd_orient (row i is sensor axis i in
 // Earth-fixed components) and its ten ellipsoid coefficients.
@@ -32,14 +41,15 @@ LineFrame orient_line(const float pos[3], const float vel[3], const float angles
 // length) against the Earth-fixed Sun direction `sun`.  Writes output v of
 // sample k to out[v][k] (degrees, as nav_get_geonav gives them); a sample
 // whose line of sight does not meet the Earth in front of the spacecraft is
-// NaN in all of them.
+// NaN in all of them.  The azimuths as `azimuths` says.
 void locate_samples(const LineFrame &frame, const float sun[3], const float (*view)[3], int n,
-                    const LocationOut &out);
+                    const LocationOut &out, Azimuths azimuths = Azimuths::kSigned);
 
 // A whole line: orient_line, then locate_samples; a position inside the
 // ellipsoid (nav_inside_earth) gives NaN for every sample.
 void locate_line(const float sun[3], const float pos[3], const float vel[3], const float angles[3],
-                 const float (*view)[3], int n, const LocationOut &out);
+                 const float (*view)[3], int n, const LocationOut &out,
+                 Azimuths azimuths = Azimuths::kSigned);
 
 }  // namespace geonav_frontend
 

@@ -11,10 +11,20 @@ namespace geonav_frontend {
 // came first).
 void sun_at(int year, int day, double seconds, float sun[3], float &distance);
 
-// An azimuth in -180..180 (clockwise from north) turned to 0..360: 360 is
-// added to a negative value, exactly, in double; 0, positive values and NaN
-// are kept.
+// The azimuth turn of every front end: an azimuth of the library's routines
+// (-180..180, clockwise from north) turned to 0 <= azimuth < 360.  360 is
+// added to a negative value, exactly; 0, positive values and NaN are kept.
+// A sum that comes to 360 (a negative azimuth too small to show beside a
+// full turn) is 0, the same direction inside the range.
+//
+// compass_azimuth gives the sum in double (the tool prints it so); the
+// stored_azimuth pair gives it rounded once to the output's own type, as the
+// Python package's float32 and float64 outputs hold it (for a float the
+// double sum rounded to float is the float sum of the exact values), and
+// turns an azimuth of 360 itself, whatever routine gave it, to 0.
 double compass_azimuth(float azimuth);
+float stored_azimuth(float azimuth);
+double stored_azimuth(double azimuth);
 
 }  // namespace geonav_frontend
 

@@ -12,7 +12,7 @@ it, and outputs are filled by name.
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Dict, List, Tuple, TypeVar
+from typing import Dict, List, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -20,8 +20,8 @@ import numpy.typing as npt
 from . import _core
 
 __all__ = ["OutputVariable", "LOCATION_OUTPUTS", "TERRAIN_OUTPUTS", "TERRAIN_STATUS_FLAGS",
-           "GROUND_COORDINATES", "location_output", "markdown_table", "compass",
-           "compass_outputs", "F32Array", "F64Array", "I32Array"]
+           "GROUND_COORDINATES", "location_output", "markdown_table", "F32Array", "F64Array",
+           "I32Array"]
 
 # The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
 F32Array = npt.NDArray[np.float32]
@@ -41,7 +41,8 @@ class OutputVariable:
     valid_range: Tuple[float, float]
     fill_value: float
     dtype: np.dtype
-    # Clockwise from north (the tool prints it 0..360).
+    # Clockwise from north: every front end gives it 0 <= azimuth < 360, turned in the
+    # compiled loops (the Python layer does not touch it).
     azimuth: bool
     # A flag variable's values and their meanings (the terrain status); empty otherwise.
     flag_values: Tuple[int, ...] = ()
@@ -107,32 +108,6 @@ _BY_NAME = {variable.name: variable for variable in LOCATION_OUTPUTS + TERRAIN_O
 def location_output(name: str) -> OutputVariable:
     """The output variable called ``name`` (KeyError for another)."""
     return _BY_NAME[name]
-
-
-_FULL_TURN = np.float32(360.0)
-
-
-def compass(azimuth: np.ndarray) -> np.ndarray:
-    """Azimuths turned to 0..360 in place: 360 added to a negative one.
-
-    The float32 sum is the rounding of the exact sum, as the front-end layer's
-    compass azimuth in double rounded to float; 0, positive values and NaN are
-    kept.
-    """
-    np.add(azimuth, _FULL_TURN, out=azimuth, where=azimuth < 0)
-    return azimuth
-
-
-# The outputs of a geolocation: a tuple of arrays, or one array stacking them (output first).
-_Outputs = TypeVar("_Outputs", Tuple[np.ndarray, ...], np.ndarray)
-
-
-def compass_outputs(outputs: _Outputs) -> _Outputs:
-    """The outputs of a geolocation (in the table's order) with their azimuths turned to 0..360."""
-    for variable, values in zip(LOCATION_OUTPUTS, outputs):
-        if variable.azimuth:
-            compass(values)
-    return outputs
 
 
 def _number(value: float) -> str:

@@ -9,13 +9,15 @@ from numpy.typing import ArrayLike
 
 from . import _core
 from . import _dispatch as _d
-from ._schema import (LOCATION_OUTPUTS, TERRAIN_OUTPUTS, F32Array, compass, compass_outputs,
-                      location_output)
+from . import _scanline
+from ._schema import LOCATION_OUTPUTS, F32Array, location_output
 from ._time import Split, TimeLike
-from .terrain import Dem, TerrainLocation
 
-__all__ = ["Location", "TerrainLocation", "Orientation", "Angles", "locate", "orientation",
-           "position", "view_angles"]
+if TYPE_CHECKING:  # terrain.py is imported when a dem= is given, not with this module
+    from .terrain import Dem, TerrainLocation
+
+__all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
+           "view_angles"]
 
 # The fields of Location are the table of outputs' (its ``field`` column, in order): built from
 # the table at run time, written out for type checkers (the tests hold the two together).
@@ -48,98 +50,54 @@ class Angles(NamedTuple):
     azimuth: F32Array
 
 
-def _views(view: np.ndarray) -> Tuple[np.ndarray, bool]:
-    if view.ndim == 2:
-        return view, False
-    return view.reshape(-1, 3), True
-
-
-def _no_lines(view: np.ndarray, dtype: type) -> np.ndarray:
-    # No scan line: each output is (0, samples), the samples counted from the views
-    # themselves (per-line views of no line still say how many samples a line has),
-    # stacked as the kernels give their outputs.
-    samples = view.shape[-2]
-    return np.empty((len(LOCATION_OUTPUTS), 0, samples), dtype=dtype)
+# The kernels: the compiled module's line loops, which give the outputs stacked (output, line,
+# sample) with their azimuths already 0..360.
+def _stacked_no_lines(view: np.ndarray, routine: _d.Routine) -> np.ndarray:
+    return np.stack(_scanline.no_lines(view, routine.outputs))
 
 
 def _locate_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
                      sun: np.ndarray, *, workers: int = 1) -> np.ndarray:
     if pos.shape[0] == 0:
-        return _no_lines(view, np.float32)
-    rows, per_line = _views(view)
-    return compass_outputs(_core.locate_with_sun(sun, pos, vel, attitude, rows, per_line,
-                                                 workers))
+        return _stacked_no_lines(view, LOCATE)
+    rows, per_line = _scanline.views(view)
+    return _core.locate_with_sun(sun, pos, vel, attitude, rows, per_line, workers)
 
 
 def _locate_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray, view: np.ndarray,
                       time: Split, *, workers: int = 1) -> np.ndarray:
     if pos.shape[0] == 0:
-        return _no_lines(view, np.float32)
-    rows, per_line = _views(view)
-    return compass_outputs(_core.locate_with_time(time.year, time.day, time.seconds, pos, vel,
-                                                  attitude, rows, per_line, workers))
+        return _stacked_no_lines(view, LOCATE_TIME)
+    rows, per_line = _scanline.views(view)
+    return _core.locate_with_time(time.year, time.day, time.seconds, pos, vel, attitude, rows,
+                                  per_line, workers)
 
 
 def _fast_locate_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
                           view: np.ndarray, sun: np.ndarray, *, workers: int = 1) -> np.ndarray:
     if pos.shape[0] == 0:
-        return _no_lines(view, np.float64)
-    rows, per_line = _views(view)
-    return compass_outputs(_core.fast_locate_with_sun(sun, pos, vel, attitude, rows, per_line,
-                                                      workers))
+        return _stacked_no_lines(view, FAST_LOCATE)
+    rows, per_line = _scanline.views(view)
+    return _core.fast_locate_with_sun(sun, pos, vel, attitude, rows, per_line, workers)
 
 
 def _fast_locate_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
                            view: np.ndarray, time: Split, *, workers: int = 1) -> np.ndarray:
     if pos.shape[0] == 0:
-        return _no_lines(view, np.float64)
-    rows, per_line = _views(view)
-    return compass_outputs(_core.fast_locate_with_time(time.year, time.day, time.seconds, pos,
-                                                       vel, attitude, rows, per_line, workers))
+        return _stacked_no_lines(view, FAST_LOCATE_TIME)
+    rows, per_line = _scanline.views(view)
+    return _core.fast_locate_with_time(time.year, time.day, time.seconds, pos, vel, attitude,
+                                       rows, per_line, workers)
 
 
-_LOCATION_OUTPUTS = tuple(_d.table_out(variable, ("sample",)) for variable in LOCATION_OUTPUTS)
-_STATE = (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude"),
-          _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz")))
-LOCATE = _d.Routine("locate", _STATE + (_d.vector("sun"),), _LOCATION_OUTPUTS, _locate_with_sun,
-                    Location, stacked=True)
-LOCATE_TIME = _d.Routine("locate", _STATE + (_d.scalar("time", _d.TIME),), _LOCATION_OUTPUTS,
-                         _locate_with_time, Location, stacked=True)
+_LOCATION_OUTPUTS = _scanline.table_outputs(LOCATION_OUTPUTS)
+LOCATE = _d.Routine("locate", _scanline.STATE + (_d.vector("sun"),), _LOCATION_OUTPUTS,
+                    _locate_with_sun, Location, stacked=True)
+LOCATE_TIME = _d.Routine("locate", _scanline.STATE + (_d.scalar("time", _d.TIME),),
+                         _LOCATION_OUTPUTS, _locate_with_time, Location, stacked=True)
 # The fast mode: double precision in and out.
 FAST_LOCATE = _d.with_outputs_in(LOCATE, "locate", _fast_locate_with_sun, np.float64)
 FAST_LOCATE_TIME = _d.with_outputs_in(LOCATE_TIME, "locate", _fast_locate_with_time, np.float64)
-
-
-def _locate_terrain_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
-                             view: np.ndarray, sun: np.ndarray, *,
-                             dem: Dem) -> Tuple[np.ndarray, ...]:
-    rows, per_line = _views(view)
-    return compass_outputs(_core.locate_terrain(dem._core, sun, pos, vel, attitude, rows,
-                                                per_line))
-
-
-def _locate_terrain_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
-                              view: np.ndarray, time: Split, *,
-                              dem: Dem) -> Tuple[np.ndarray, ...]:
-    # The Sun of each line as locate's own: l_sun_ from an empty nutation cache.
-    sun, _ = _core.sun_vector_float(time.year, time.day, time.seconds, False)
-    return _locate_terrain_with_sun(pos, vel, attitude, view,
-                                    np.ascontiguousarray(sun, dtype=np.float32), dem=dem)
-
-
-def _terrain_out(variable) -> _d.Out:
-    """A terrain output of the table, its flags among its attributes (xarray)."""
-    described = _d.table_out(variable, ("sample",))
-    attrs = dict(described.attrs)
-    attrs.update(variable.flag_attributes())
-    return _d.Out(described.name, described.core_dims, attrs, described.dtype)
-
-
-_TERRAIN_OUTPUTS = _LOCATION_OUTPUTS + tuple(_terrain_out(v) for v in TERRAIN_OUTPUTS)
-LOCATE_TERRAIN = _d.Routine("locate", _STATE + (_d.vector("sun"),), _TERRAIN_OUTPUTS,
-                            _locate_terrain_with_sun, TerrainLocation)
-LOCATE_TERRAIN_TIME = _d.Routine("locate", _STATE + (_d.scalar("time", _d.TIME),),
-                                 _TERRAIN_OUTPUTS, _locate_terrain_with_time, TerrainLocation)
 
 
 @overload
@@ -153,13 +111,13 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
 def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
            sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
            exact: bool = True, workers: Optional[int] = None,
-           dem: Dem) -> TerrainLocation: ...
+           dem: "Dem") -> "TerrainLocation": ...
 
 
 def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
            sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
            exact: bool = True, workers: Optional[int] = None,
-           dem: Optional[Dem] = None) -> Union[Location, TerrainLocation]:
+           dem: Optional["Dem"] = None) -> Union[Location, "TerrainLocation"]:
     """Geolocate scan lines of samples: ground point, solar and sensor angles.
 
     Once per line the orientation of ``nav_gd_orient``, then per sample the
@@ -206,8 +164,7 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         per core are not multiplied; n > 1 uses n threads, -1 every core
         this process may run on (-2 all but one).  The results are the
         same, bit for bit, for any number.  On a dask input it applies to
-        each block.  With ``dem``, the terrain search runs on the calling
-        thread (one per dask block).
+        each block.  With ``dem`` as without.
 
     With dask inputs, one task per block makes the six outputs (each field
     is a lazy slice of it), in the caller's chunks.  ``dask.compute`` copies
@@ -258,16 +215,13 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
     """
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")
-    if dem is not None:
-        if not isinstance(dem, Dem):
-            raise TypeError(f"locate: dem must be a geonav Dem, got {type(dem).__name__}")
-        if not _d.exact("locate", exact):
-            raise ValueError("locate: the fast mode (exact=False) has no terrain correction; "
-                             "drop dem= or exact=False")
-        if sun is not None:
-            return _d.apply(LOCATE_TERRAIN, pos, vel, attitude, view, sun, dem=dem)
-        return _d.apply(LOCATE_TERRAIN_TIME, pos, vel, attitude, view, time, dem=dem)
     threads = _d.workers("locate", workers)
+    if dem is not None:
+        # The terrain's routines, in their own module (imported on the first terrain call).
+        from . import terrain
+
+        return terrain._locate_on(dem, pos, vel, attitude, view, sun=sun, time=time,
+                                 exact=exact, workers=threads)
     if sun is not None:
         routine = LOCATE if _d.exact("locate", exact) else FAST_LOCATE
         return _d.apply(routine, pos, vel, attitude, view, sun, workers=threads)
@@ -347,8 +301,7 @@ def position(lon: ArrayLike, lat: ArrayLike, alt: ArrayLike = 0.0) -> F32Array:
 
 def _view_angles(pos: np.ndarray, lon: np.ndarray, lat: np.ndarray, *,
                  workers: int = 1) -> Tuple[np.ndarray, ...]:
-    zenith, azimuth = _core.view_angles(pos, lon, lat, workers)
-    return zenith, compass(azimuth)
+    return _core.view_angles(pos, lon, lat, workers)
 
 
 VIEW_ANGLES = _d.Routine(
@@ -378,8 +331,9 @@ def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike, *,
     Returns
     -------
     Angles
-        ``zenith`` (0..180) and ``azimuth`` (0..360 clockwise from north, a
-        negative azimuth of ``get_zenaz`` turned by 360; 0 at a zenith of
-        0.05 or less), degrees, float32, shape ``(...)``.
+        ``zenith`` (0..180) and ``azimuth`` (0 <= azimuth < 360 clockwise
+        from north, a negative azimuth of ``get_zenaz`` turned by 360; 0 at a
+        zenith of 0.05 or less), degrees, float32, shape ``(...)``.  A NaN
+        position, longitude or latitude gives NaN in both.
     """
     return _d.apply(VIEW_ANGLES, pos, lon, lat, workers=_d.workers("view_angles", workers))

@@ -9,7 +9,7 @@ from numpy.typing import ArrayLike, DTypeLike
 
 from . import _core
 from . import _dispatch as _d
-from ._schema import F32Array, F64Array, compass, location_output
+from ._schema import F32Array, F64Array, location_output
 from ._time import Split, TimeLike
 from .navigation import Angles
 
@@ -85,19 +85,14 @@ def _hours(seconds: np.ndarray) -> np.ndarray:
 
 def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, *,
                 workers: int = 1) -> Tuple[np.ndarray, ...]:
-    hours = _hours(time.seconds)
-    zenith, azimuth = _core.sun_angles(time.year, time.day, hours, lon, lat, workers)
-    # A NaT has no Sun: its azimuth is NaN like its zenith (the C routine's
-    # azimuth of a NaN zenith is 0).
-    azimuth[np.isnan(hours)] = np.nan
-    return zenith, compass(azimuth)
+    # The compiled loop gives the azimuths 0..360, and NaN where there is no zenith (a NaT, a
+    # NaN point), where the C routine gives 0.
+    return _core.sun_angles(time.year, time.day, _hours(time.seconds), lon, lat, workers)
 
 
 def _fast_sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, *,
                      workers: int = 1) -> Tuple[np.ndarray, ...]:
-    zenith, azimuth = _core.fast_sun_angles(time.year, time.day, time.seconds, lon, lat, workers)
-    azimuth[np.isnan(time.seconds)] = np.nan
-    return zenith, compass(azimuth)
+    return _core.fast_sun_angles(time.year, time.day, time.seconds, lon, lat, workers)
 
 
 # Blocked: a time shared by many points is split once per block, never per point.
@@ -128,7 +123,8 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, *, exact: bool = 
         azimuth).
     lon, lat : array_like, (...)
         Longitude east and latitude north, degrees (the latitude is taken as
-        the angle of the local vertical to the equator).
+        the angle of the local vertical to the equator); NaN gives NaN
+        zenith and azimuth.
     exact : bool, keyword only
         True (the default): the bits of ``sunangs_``, float32.  False: the
         fast mode, several times faster: the formulas of ``sunangs_`` and of
@@ -155,7 +151,8 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, *, exact: bool = 
     -------
     Angles
         ``zenith`` (0..180, above 90 below the horizon) and ``azimuth``
-        (0..360 clockwise from north; 0 at a zenith of 0.05 or less),
+        (0 <= azimuth < 360 clockwise from north; 0 at a zenith of 0.05 or
+        less),
         degrees, float32 (float64 with ``exact=False``).
 
     Raises

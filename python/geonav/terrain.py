@@ -2,28 +2,32 @@
 
 A :class:`Dem` holds a regular longitude/latitude grid of heights (from any
 raster GDAL reads, or from arrays) with an optional geoid grid, prepared for
-the library's search; :func:`locate_terrain` geolocates scan lines against
-it and gives, beside the six outputs of ``locate``, the height of each
-terrain point and a status.  The library reads no file: GDAL (Debian's
-``python3-gdal``) is imported here, only by :meth:`Dem.from_file`.
+the library's search; ``geonav.locate(..., dem=)`` geolocates scan lines
+against it and gives, beside the six outputs of ``locate``, the height of
+each terrain point and a status (a :class:`TerrainLocation`).  The library
+reads no file: GDAL (Debian's ``python3-gdal``) is imported here, only by
+:meth:`Dem.from_file`; what is made of the values read (the raster policy,
+the tiles, the library's preparation and its errors) is the compiled
+module's, shared with the command-line tool.
 """
 
 from __future__ import annotations
 
-import dataclasses
 import os
-from typing import Any, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
 from . import _dispatch as _d
+from . import _scanline
+from ._schema import LOCATION_OUTPUTS, TERRAIN_OUTPUTS, F32Array
+from ._time import Split
 
 __all__ = [
     "Dem",
     "TerrainLocation",
-    "locate_terrain",
     "GROUND",
     "NO_DATA",
     "OCCLUDED",
@@ -45,24 +49,35 @@ MISS: int = _core.TERRAIN_MISS
 PathLike = Union[str, "os.PathLike[str]"]
 GridLike = Union[PathLike, Tuple[ArrayLike, Sequence[float]]]
 
-# Cells per side of the tiles whose height bounds shorten the search.
-_DEFAULT_TILE = 16
+# Cells per side of the tiles whose height bounds shorten the search (the front-end layer's).
+_DEFAULT_TILE: int = _core.DEM_TILE
+
+# The fields of TerrainLocation are the tables of outputs' (the six of Location, then the
+# terrain's), built from them at run time as Location is, written out for type checkers.
+if TYPE_CHECKING:
+    class TerrainLocation(NamedTuple):
+        """Terrain-corrected geolocation of samples, each ``(..., n)``."""
+
+        lon: F32Array
+        lat: F32Array
+        solar_zenith: F32Array
+        solar_azimuth: F32Array
+        sensor_zenith: F32Array
+        sensor_azimuth: F32Array
+        height: F32Array
+        status: np.ndarray
+else:
+    TerrainLocation = NamedTuple(
+        "TerrainLocation",
+        [(variable.field, np.ndarray) for variable in LOCATION_OUTPUTS + TERRAIN_OUTPUTS])
+    TerrainLocation.__doc__ = ("Terrain-corrected geolocation of samples, each ``(..., n)``: "
+                               "the six of Location at the terrain point, height (float32, m) "
+                               "and status (int8).")
 
 
-class TerrainLocation(NamedTuple):
-    """Terrain-corrected geolocation of samples, each ``(..., n)``."""
-
-    lon: np.ndarray  # degrees east, float32
-    lat: np.ndarray  # degrees north, float32
-    solar_zenith: np.ndarray  # degrees, against the ellipsoid normal at the point
-    solar_azimuth: np.ndarray  # degrees, 0..360 clockwise from north
-    sensor_zenith: np.ndarray  # degrees, against the ellipsoid normal at the point
-    sensor_azimuth: np.ndarray  # degrees, 0..360 clockwise from north
-    height: np.ndarray  # metres above the ellipsoid, float32
-    status: np.ndarray  # int8: GROUND, NO_DATA, OCCLUDED, LIMITS or MISS
-
-
-def _grid_values(values: ArrayLike, name: str) -> np.ndarray:
+def _raw_values(values: ArrayLike, name: str) -> np.ndarray:
+    """Raster values as the compiled module takes them: int16 as they are, any other real type
+    widened to float64 (exactly, for every type up to 32 bits)."""
     array = np.asarray(values)
     if array.ndim != 2:
         raise ValueError(f"Dem: {name} must be a 2-D array, got shape {array.shape}")
@@ -70,7 +85,7 @@ def _grid_values(values: ArrayLike, name: str) -> np.ndarray:
         return np.ascontiguousarray(array)
     if array.dtype.kind not in "iuf":
         raise TypeError(f"Dem: {name} must hold real numbers, got dtype {array.dtype}")
-    return np.ascontiguousarray(array, dtype=np.float32)
+    return np.ascontiguousarray(array, dtype=np.float64)
 
 
 def _transform(transform: Sequence[float], name: str) -> list:
@@ -80,10 +95,27 @@ def _transform(transform: Sequence[float], name: str) -> list:
     return values
 
 
-def _read_raster(path: PathLike, what: str) -> Tuple[np.ndarray, list, float, float,
-                                                      Optional[float]]:
-    """Values, geotransform, scale, offset and no-data value of band 1 of a
-    longitude/latitude raster that GDAL reads."""
+class _Read(NamedTuple):
+    """Band 1 of a raster as read, with its metadata."""
+
+    values: np.ndarray
+    transform: list
+    scale: float
+    offset: float
+    nodata: Optional[float]
+    # The coordinate system: None without one, else whether it is geographic and its angular
+    # unit in radians.
+    crs: Optional[Tuple[bool, float]]
+
+    def raster(self) -> Any:
+        geographic, unit = self.crs if self.crs is not None else (False, None)
+        return _core.Raster(_raw_values(self.values, "values"), self.transform, self.scale,
+                            self.offset, self.nodata, unit, geographic)
+
+
+def _read_raster(path: PathLike, what: str) -> _Read:
+    """Band 1 of a raster that GDAL reads, with its scale, offset, no-data value and
+    coordinate system."""
     try:
         from osgeo import gdal, osr  # type: ignore[import]
     except ImportError as error:  # pragma: no cover - python3-gdal is a test dependency
@@ -91,19 +123,23 @@ def _read_raster(path: PathLike, what: str) -> Tuple[np.ndarray, list, float, fl
                           "(Debian: python3-gdal)") from error
     gdal.UseExceptions()
     text = os.fspath(path)
-    if not os.path.exists(text):
+    # Before opening: a FIFO or a device would block the open, a directory mislead it.
+    problem = _core.raster_file_problem(text)
+    if problem == "does not exist":
         raise FileNotFoundError(f"Dem.from_file: {what} {text!r} does not exist")
+    if problem:
+        raise ValueError(f"Dem.from_file: {what} {text!r} {problem}")
     try:
         dataset = gdal.Open(text)
     except RuntimeError as error:
         raise ValueError(f"Dem.from_file: {what} {text!r} is not a raster GDAL reads: "
                          f"{error}") from None
     srs = dataset.GetSpatialRef()
-    if srs is not None and not srs.IsGeographic():
-        raise ValueError(f"Dem.from_file: {what} {text!r} is not on a longitude/latitude "
-                         "grid (reproject it to EPSG:4326 first)")
+    crs = None
     if srs is not None:
         srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+        geographic = bool(srs.IsGeographic())
+        crs = (geographic, float(srs.GetAngularUnits()) if geographic else 0.0)
     transform = list(dataset.GetGeoTransform(can_return_null=True) or [])
     if len(transform) != 6:
         raise ValueError(f"Dem.from_file: {what} {text!r} has no geotransform")
@@ -112,49 +148,37 @@ def _read_raster(path: PathLike, what: str) -> Tuple[np.ndarray, list, float, fl
     scale = band.GetScale()
     offset = band.GetOffset()
     nodata = band.GetNoDataValue()
-    return (values, transform, 1.0 if scale is None else float(scale),
-            0.0 if offset is None else float(offset), nodata)
+    return _Read(values, transform, 1.0 if scale is None else float(scale),
+                 0.0 if offset is None else float(offset),
+                 None if nodata is None else float(nodata), crs)
 
 
-def _as_stored(values: np.ndarray, nodata: Optional[float]) -> Tuple[np.ndarray, Optional[float]]:
-    """int16 kept as it is with its no-data value; anything else as float32
-    with no-data values turned into NaN."""
-    if values.dtype == np.int16:
-        return np.ascontiguousarray(values), nodata
-    out = np.asarray(values, dtype=np.float32).copy()
-    if nodata is not None:
-        out[np.asarray(values) == nodata] = np.nan
-    return np.ascontiguousarray(out), None
-
-
-def _geoid_grid(geoid: Optional[GridLike]) -> Tuple[Optional[np.ndarray], Optional[list]]:
+def _geoid_read(geoid: Optional[GridLike]) -> Optional[_Read]:
+    """The geoid as given: read from its file, or a (values, transform) pair in metres."""
     if geoid is None:
-        return None, None
+        return None
     if isinstance(geoid, (str, os.PathLike)):
-        values, transform, scale, offset, nodata = _read_raster(geoid, "geoid")
-        stored, _ = _as_stored(values, nodata)
-        stored = np.ascontiguousarray(stored.astype(np.float32) * np.float32(scale)
-                                      + np.float32(offset))
-        return stored, transform
+        return _read_raster(geoid, "geoid")
     if isinstance(geoid, tuple) and len(geoid) == 2:
-        return _grid_values(geoid[0], "geoid values"), _transform(geoid[1], "geoid transform")
+        return _Read(_raw_values(geoid[0], "geoid values"), _transform(geoid[1], "geoid transform"),
+                     1.0, 0.0, None, None)
     raise TypeError("Dem: geoid must be a path or a (values, transform) pair")
 
 
 class Dem:
     """Ground heights on a regular longitude/latitude grid, prepared for
-    :func:`locate_terrain`.
+    ``geonav.locate(..., dem=)``.
 
     Heights are metres above the ellipsoid, or above the geoid when a geoid
     grid is given (h = H + N).  Values are read at the cell centres (GDAL's
-    area convention) and interpolated bilinearly; no-data values and NaN
-    are no data.
+    area convention) and interpolated bilinearly; no-data values, NaN and
+    infinities are no data.  The values are copied.
 
     Parameters
     ----------
     values : array_like, (rows, columns)
-        Heights as stored: int16 (kept) or any real type (converted to
-        float32).
+        Heights as stored: int16 (kept) or any real type (compared with
+        ``nodata`` as given, then converted to float32).
     transform : sequence of six floats
         GDAL-order geotransform: west edge, column step, 0, north (or south)
         edge, 0, row step (negative for rows from the north), degrees.
@@ -181,20 +205,30 @@ class Dem:
     def __init__(self, values: ArrayLike, transform: Sequence[float], *, scale: float = 1.0,
                  offset: float = 0.0, nodata: Optional[float] = None,
                  geoid: Optional[GridLike] = None, tile: int = _DEFAULT_TILE) -> None:
-        heights = _grid_values(values, "values")
-        geoid_values, geoid_transform = _geoid_grid(geoid)
+        heights = _Read(_raw_values(values, "values"), _transform(transform, "transform"),
+                        float(scale), float(offset), None if nodata is None else float(nodata),
+                        None)
+        self._prepare(heights, geoid, tile, {})
+
+    def _prepare(self, heights: _Read, geoid: Optional[GridLike], tile: int,
+                 names: "dict[str, str]") -> None:
+        """The compiled source of rasters as read; a refusal names the raster, by its file
+        among ``names`` ("heights" and "geoid" to the words that name them)."""
+        undulation = _geoid_read(geoid)
         try:
-            self._core = _core.Dem(heights, _transform(transform, "transform"), float(scale),
-                                   float(offset), None if nodata is None else float(nodata),
-                                   geoid_values, geoid_transform, int(tile))
+            self._core = _core.Dem(heights.raster(),
+                                   None if undulation is None else undulation.raster(), int(tile))
         except ValueError as error:
+            role, _, what = str(error).partition(" ")
+            if role in names:
+                raise ValueError(f"Dem.from_file: {names[role]} {what}") from None
             raise ValueError(f"Dem: {error}") from None
-        self.shape: Tuple[int, int] = (int(heights.shape[0]), int(heights.shape[1]))
-        self.transform: Tuple[float, ...] = tuple(float(v) for v in transform)
-        # What rebuilds it in another process (see __reduce__): the arrays as given, or, for a
+        self.shape: Tuple[int, int] = (int(heights.values.shape[0]),
+                                       int(heights.values.shape[1]))
+        self.transform: Tuple[float, ...] = tuple(float(v) for v in heights.transform)
+        # What rebuilds it in another process (see __reduce__): the rasters as read, or, for a
         # Dem read from files, the files themselves.
-        self._arrays = (heights, self.transform, float(scale), float(offset),
-                        None if nodata is None else float(nodata), geoid, int(tile))
+        self._arrays = (heights, geoid, int(tile))
         self._files: Optional[Tuple[str, Optional[str], int, Tuple[Any, ...]]] = None
 
     def __reduce__(self) -> Tuple[Any, ...]:
@@ -203,8 +237,7 @@ class Dem:
         many tasks carry it; a Dem made from arrays travels with its arrays."""
         if self._files is not None:
             return (_from_files_once, self._files)
-        heights, transform, scale, offset, nodata, geoid, tile = self._arrays
-        return (_from_arrays, (heights, transform, scale, offset, nodata, geoid, tile))
+        return (_from_reads, self._arrays)
 
     @classmethod
     def from_array(cls, values: ArrayLike, transform: Sequence[float], *, scale: float = 1.0,
@@ -219,22 +252,27 @@ class Dem:
                   tile: int = _DEFAULT_TILE) -> "Dem":
         """A Dem from band 1 of a longitude/latitude raster that GDAL reads.
 
-        The band's scale, offset and no-data value are used.  ``geoid``: as
-        for the class (a path to ``/usr/share/proj/egm96_15.gtx`` for the
-        EGM96 grid that Debian's ``proj-data`` ships).
+        The band's scale, offset and no-data value are used, and the
+        angular unit of its coordinate system (a grid in radians is turned
+        to degrees).  ``geoid``: as for the class (a path to
+        ``/usr/share/proj/egm96_15.gtx`` for the EGM96 grid that Debian's
+        ``proj-data`` ships); its no-data and non-finite values are no data.
 
         Raises
         ------
         FileNotFoundError
             No such file (the DEM's or the geoid's).
         ValueError
-            A file GDAL cannot read, one without a geotransform, or one on
-            a projected grid; and the errors of the class.
+            A path that is not a regular file (a FIFO, a directory: refused
+            before it is opened), a file GDAL cannot read, one without a
+            geotransform, or one on a projected grid; and the errors of the
+            class.
         """
-        values, transform, scale, offset, nodata = _read_raster(path, "DEM")
-        stored, nodata = _as_stored(values, nodata)
-        dem = cls(stored, transform, scale=scale, offset=offset, nodata=nodata, geoid=geoid,
-                  tile=tile)
+        names = {"heights": f"DEM {os.fspath(path)!r}"}
+        if isinstance(geoid, (str, os.PathLike)):
+            names["geoid"] = f"geoid {os.fspath(geoid)!r}"
+        dem = cls.__new__(cls)
+        dem._prepare(_read_raster(path, "DEM"), geoid, tile, names)
         if geoid is None or isinstance(geoid, (str, os.PathLike)):
             files = [os.path.abspath(os.fspath(path))]
             if geoid is not None:
@@ -277,10 +315,10 @@ def _signature(paths: Sequence[str]) -> Tuple[Any, ...]:
     return tuple((stat.st_size, stat.st_mtime_ns) for stat in stats)
 
 
-def _from_arrays(heights: np.ndarray, transform: Sequence[float], scale: float, offset: float,
-                 nodata: Optional[float], geoid: Optional[GridLike], tile: int) -> Dem:
-    return Dem(heights, transform, scale=scale, offset=offset, nodata=nodata, geoid=geoid,
-               tile=tile)
+def _from_reads(heights: _Read, geoid: Optional[GridLike], tile: int) -> Dem:
+    dem = Dem.__new__(Dem)
+    dem._prepare(heights, geoid, tile, {})
+    return dem
 
 
 # The Dems read from files in this process, by their files, their tile and the files'
@@ -311,59 +349,47 @@ def _from_files_once(path: str, geoid: Optional[str], tile: int,
     return dem
 
 
-def locate_terrain(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
-                   dem: Dem, *, sun: Optional[ArrayLike] = None,
-                   time: Optional[Any] = None) -> TerrainLocation:
-    """Terrain-corrected geolocation of scan lines against a :class:`Dem`.
+# The terrain routines of ``geonav.locate(..., dem=)``: the compiled module's masked terrain
+# line (its azimuths 0..360, a MISS NaN in the seven values), the Sun of a time from the same
+# routine as the ellipsoid's.
+def _locate_terrain_with_sun(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                             view: np.ndarray, sun: np.ndarray, *, dem: Dem,
+                             workers: int = 1) -> Tuple[np.ndarray, ...]:
+    if pos.shape[0] == 0:
+        return _scanline.no_lines(view, _TERRAIN_OUTPUTS)
+    rows, per_line = _scanline.views(view)
+    return _core.locate_terrain_with_sun(dem._core, sun, pos, vel, attitude, rows, per_line,
+                                         workers)
 
-    Per sample the first point where the line of sight meets the ground,
-    and the solar and sensor angles there (zeniths against the ellipsoid
-    normal at that point).  With a Dem of height 0 everywhere and no geoid,
-    the six outputs are those of ``locate``, bit for bit.
 
-    Parameters
-    ----------
-    pos, vel, attitude : array_like, (..., 3)
-        Spacecraft position (km) and velocity (km/s), Earth-fixed, and
-        attitude angles (degrees), one row per scan line.
-    view : array_like, (n, 3) or (..., n, 3)
-        View vectors in the sensor frame: shared by every line, or per line.
-    dem : Dem
-        The ground.
-    sun : array_like, (..., 3), keyword only
-        Earth-fixed direction toward the Sun, per line.
-    time : datetime64 or datetime, (...), keyword only
-        UT time of each line, for the library's Sun, in the years 1901 to
-        2100.  Exactly one of ``sun`` and ``time``.
+def _locate_terrain_with_time(pos: np.ndarray, vel: np.ndarray, attitude: np.ndarray,
+                              view: np.ndarray, time: Split, *, dem: Dem,
+                              workers: int = 1) -> Tuple[np.ndarray, ...]:
+    if pos.shape[0] == 0:
+        return _scanline.no_lines(view, _TERRAIN_OUTPUTS)
+    rows, per_line = _scanline.views(view)
+    return _core.locate_terrain_with_time(dem._core, time.year, time.day, time.seconds, pos, vel,
+                                          attitude, rows, per_line, workers)
 
-    Returns
-    -------
-    TerrainLocation
-        ``lon``, ``lat``, ``solar_zenith``, ``solar_azimuth``,
-        ``sensor_zenith``, ``sensor_azimuth`` (as ``locate``: azimuths
-        0..360 clockwise from north), ``height``
-        (metres above the ellipsoid) and ``status`` (int8: GROUND, NO_DATA,
-        OCCLUDED, LIMITS, MISS), each of shape ``(..., n)``.  MISS samples
-        are NaN in all seven values.
 
-    Raises
-    ------
-    TypeError
-        Neither or both of ``sun`` and ``time``; a ``dem`` that is not a
-        Dem; inputs that are not real numbers or times.
-    ValueError
-        Shapes that do not fit or broadcast; a time outside the years 1901
-        to 2100.
-    """
-    if (sun is None) == (time is None):
-        raise TypeError("locate_terrain: give exactly one of sun= and time=")
+_TERRAIN_OUTPUTS = _scanline.table_outputs(LOCATION_OUTPUTS + TERRAIN_OUTPUTS)
+LOCATE_TERRAIN = _d.Routine("locate", _scanline.STATE + (_d.vector("sun"),), _TERRAIN_OUTPUTS,
+                            _locate_terrain_with_sun, TerrainLocation)
+LOCATE_TERRAIN_TIME = _d.Routine("locate", _scanline.STATE + (_d.scalar("time", _d.TIME),),
+                                 _TERRAIN_OUTPUTS, _locate_terrain_with_time, TerrainLocation)
+
+
+def _locate_on(dem: Any, pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
+              *, sun: Optional[ArrayLike], time: Any, exact: Any,
+              workers: int) -> TerrainLocation:
+    """``geonav.locate(..., dem=)`` once locate has checked ``sun``, ``time`` and ``workers``:
+    its terrain routines on the Dem (see :func:`geonav.locate`)."""
     if not isinstance(dem, Dem):
-        raise TypeError(f"locate_terrain: dem must be a geonav Dem, got {type(dem).__name__}")
-    # locate(..., dem=)'s own routines, under this function's name for its messages.
-    from . import navigation
-
+        raise TypeError(f"locate: dem must be a geonav Dem, got {type(dem).__name__}")
+    if not _d.exact("locate", exact):
+        raise ValueError("locate: the fast mode (exact=False) has no terrain correction; "
+                         "drop dem= or exact=False")
     if sun is not None:
-        routine = dataclasses.replace(navigation.LOCATE_TERRAIN, name="locate_terrain")
-        return _d.apply(routine, pos, vel, attitude, view, sun, dem=dem)
-    routine = dataclasses.replace(navigation.LOCATE_TERRAIN_TIME, name="locate_terrain")
-    return _d.apply(routine, pos, vel, attitude, view, time, dem=dem)
+        return _d.apply(LOCATE_TERRAIN, pos, vel, attitude, view, sun, dem=dem, workers=workers)
+    return _d.apply(LOCATE_TERRAIN_TIME, pos, vel, attitude, view, time, dem=dem,
+                    workers=workers)

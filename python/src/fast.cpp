@@ -2,12 +2,15 @@
 // scan lines from the vectorised double-precision kernels of fastmath/,
 // every input widened to double, every output in double.  The exact loops
 // (solar.cpp, locate.cpp) and the library's bits are not involved.
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fast_kernels.h"
 #include "fastmath.h"
+#include "geonav_frontend/sun.h"
 
 namespace geonav_python {
 
@@ -18,6 +21,15 @@ geonav::fast::LocateOutputs<double> line_outputs(const FastLocationOut &out, std
 {
     const std::size_t k = i * static_cast<std::size_t>(samples);
     return {out[0] + k, out[1] + k, out[2] + k, out[3] + k, out[4] + k, out[5] + k, nullptr};
+}
+
+// The azimuths of n samples of `out` turned to 0 <= azimuth < 360 as they are stored.
+void turn_azimuths(const FastLocationOut &out, std::size_t n)
+{
+    for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
+        if (!geonav_frontend::kLocationOutputs[v].azimuth) continue;
+        for (std::size_t k = 0; k < n; ++k) out[v][k] = geonav_frontend::stored_azimuth(out[v][k]);
+    }
 }
 
 const double *line_views(const FastViews &views, std::size_t i, int samples)
@@ -33,6 +45,12 @@ void fast_sun_angles(const int *year, const int *day, const double *sec, const d
     const geonav::fast::Instants times{year, day, sec, 1};
     geonav::fast::fast_sun_angles(times, lon, lat, static_cast<std::ptrdiff_t>(n), zenith,
                                   azimuth);
+    // No direction without a zenith (a NaN time, longitude or latitude): NaN.
+    for (std::size_t i = 0; i < n; ++i) {
+        azimuth[i] = std::isnan(zenith[i]) || std::isnan(sec[i])
+                         ? std::numeric_limits<double>::quiet_NaN()
+                         : geonav_frontend::stored_azimuth(azimuth[i]);
+    }
 }
 
 void fast_locate_with_sun(const double *sun, const double *pos, const double *vel,
@@ -44,6 +62,7 @@ void fast_locate_with_sun(const double *sun, const double *pos, const double *ve
                                        line_views(views, i, samples), samples,
                                        line_outputs(out, i, samples));
     }
+    turn_azimuths(out, lines * static_cast<std::size_t>(samples));
 }
 
 void fast_locate_with_time(const int *year, const int *day, const double *sec,

@@ -24,8 +24,9 @@ struct FastViews {
 // order of the table of outputs.
 using FastLocationOut = std::array<double *, geonav_frontend::kOutputCount>;
 
-// Solar zenith and azimuth (degrees; azimuth 0..360 clockwise from north, 0
-// at a zenith of 0.05 or less) at n points, from year, day of year and UT
+// Solar zenith and azimuth (degrees; azimuth 0 <= azimuth < 360 clockwise
+// from north, 0 at a zenith of 0.05 or less, NaN where the zenith or the
+// seconds are NaN) at n points, from year, day of year and UT
 // seconds of day per point and the points' longitude and latitude
 // (degrees): geonav::fast::fast_sun_angles.
 void fast_sun_angles(const int *year, const int *day, const double *sec, const double *lon,
@@ -33,7 +34,8 @@ void fast_sun_angles(const int *year, const int *day, const double *sec, const d
 
 // Geolocation of lines of samples against an Earth-fixed Sun direction per
 // line (lines x 3; pos km, vel km/s, angles degrees, lines x 3 each):
-// geonav::fast::fast_locate_line per line.  A miss is NaN in every output.
+// geonav::fast::fast_locate_line per line, the azimuths stored
+// 0 <= azimuth < 360.  A miss is NaN in every output.
 void fast_locate_with_sun(const double *sun, const double *pos, const double *vel,
                           const double *angles, FastViews views, std::size_t lines, int samples,
                           const FastLocationOut &out);

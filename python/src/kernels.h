@@ -38,7 +38,8 @@ struct Views {
 // Returned: out          the outputs of the table, lines x samples each
 //
 // Each line is geonav_frontend::locate_line: nav_gd_orient once and
-// nav_get_geonav per sample, the bits of nav_geolocate_line.  A sample whose
+// nav_get_geonav per sample, the bits of nav_geolocate_line, the azimuths
+// turned to 0 <= azimuth < 360 (stored_azimuth) as they are written.  A sample whose
 // line of sight does not meet the ellipsoid in front of the spacecraft
 // (nav_view_meets_earth 0) gets NaN in every output, and a line whose
 // position lies inside the ellipsoid (nav_inside_earth) gets NaN throughout.
@@ -63,7 +64,8 @@ void orientation(const float *pos, const float *vel, const float *angles, std::s
 void position(const float *lat, const float *lon, const float *alt, std::size_t n, float *pos);
 
 // Viewing zenith and azimuth (degrees) of get_zenaz, per point: the
-// spacecraft at pos (n x 3, km) seen from (lon, lat) (n each, degrees).
+// spacecraft at pos (n x 3, km) seen from (lon, lat) (n each, degrees); the
+// azimuth stored 0 <= azimuth < 360, NaN where the zenith is NaN.
 void view_angles(const float *pos, const float *lon, const float *lat, std::size_t n, float *zenith,
                  float *azimuth);
 
@@ -76,7 +78,8 @@ void sun_vector(const int *year, const int *day, const double *sec, std::size_t 
 
 // Solar zenith and azimuth (degrees) of sunangs_r per point, each time from
 // an empty nutation cache: year, day of year and UT hours of day (float), and
-// the point's longitude and latitude (degrees), n each.
+// the point's longitude and latitude (degrees), n each; the azimuth stored
+// 0 <= azimuth < 360, NaN where the zenith or the hours are NaN.
 void sun_angles(const int *year, const int *day, const float *hours, const float *lon,
                 const float *lat, std::size_t n, float *zenith, float *azimuth);
 

@@ -6,11 +6,15 @@
 #define GEONAV_PYTHON_LINE_ARRAYS_H
 
 #include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+
+#include "blocks.h"
 
 namespace geonav_python {
 
@@ -61,6 +65,48 @@ LineShape line_shape(const CArray<T> &pos, const CArray<T> &vel, const CArray<T>
     }
     return {lines, static_cast<int>(samples)};
 }
+
+// Smallest number of samples in a block of lines given to a thread of its own.
+constexpr std::size_t kGrainSamples = 16384;
+
+// The lines, views and block splitting of a scan-line routine: the checks of
+// line_shape, then `run` calls body(first, count) on blocks of the lines with
+// the interpreter lock released, at most `workers` threads (for_blocks).
+template <typename T> struct ScanLines {
+    std::size_t lines;
+    int samples;
+    const T *views;
+    bool per_line;
+
+    ScanLines(const CArray<T> &pos, const CArray<T> &vel, const CArray<T> &angles,
+              const CArray<T> &view, bool per_line_views)
+        : views(view.data()), per_line(per_line_views)
+    {
+        const LineShape shape = line_shape(pos, vel, angles, view, per_line_views);
+        lines = shape.lines;
+        samples = shape.samples;
+    }
+
+    // Values of the line-major outputs before line `first`.
+    std::size_t offset(std::size_t first) const
+    {
+        return first * static_cast<std::size_t>(samples);
+    }
+    // The views of line `first` onwards.
+    const T *views_from(std::size_t first) const
+    {
+        return per_line ? views + 3 * offset(first) : views;
+    }
+
+    template <typename Body> void run(int workers, Body body) const
+    {
+        const std::size_t grain =
+            std::max<std::size_t>(kGrainSamples / std::max<std::size_t>(samples, 1), 1);
+        pybind11::gil_scoped_release release;
+        for_blocks(lines, workers, grain,
+                   [&](std::size_t first, std::size_t last) { body(first, last - first); });
+    }
+};
 
 }  // namespace geonav_python
 

@@ -1,8 +1,9 @@
 // Geolocation of whole scan lines for the Python module: the front ends'
 // line call (geonav_frontend::locate_line) per line, the outputs in the order
-// of the table of outputs.  A sample whose line of sight does not meet the
-// Earth in front of the spacecraft is NaN in every output, and a line whose
-// spacecraft lies inside the ellipsoid is NaN throughout.
+// of the table of outputs, the azimuths turned to 0 <= azimuth < 360 as they
+// are written.  A sample whose line of sight does not meet the Earth in front
+// of the spacecraft is NaN in every output, and a line whose spacecraft lies
+// inside the ellipsoid is NaN throughout.
 #include <cstddef>
 
 #include "geonav_frontend/locate.h"
@@ -39,7 +40,8 @@ void locate_with_sun(const float *sun, const float *pos, const float *vel, const
     for (std::size_t i = 0; i < lines; ++i) {
         geonav_frontend::locate_line(sun + 3 * i, pos + 3 * i, vel + 3 * i, angles + 3 * i,
                                      line_views(views, i, samples), samples,
-                                     line_outputs(out, i, samples));
+                                     line_outputs(out, i, samples),
+                                     geonav_frontend::Azimuths::kCompass);
     }
 }
 
@@ -53,7 +55,8 @@ void locate_with_time(const int *year, const int *day, const double *sec, const 
         geonav_frontend::sun_at(year[i], day[i], sec[i], sun, distance);
         geonav_frontend::locate_line(sun, pos + 3 * i, vel + 3 * i, angles + 3 * i,
                                      line_views(views, i, samples), samples,
-                                     line_outputs(out, i, samples));
+                                     line_outputs(out, i, samples),
+                                     geonav_frontend::Azimuths::kCompass);
     }
 }
 

@@ -4,25 +4,25 @@
 // Python layer converts, broadcasts and checks shapes before calling) and
 // returns new arrays; a geolocation returns its six outputs stacked in one
 // array (output x line x sample), which the Python layer splits into views.
-// The outputs are allocated with the interpreter lock held; the loops run
-// with it released, so that many Python threads, or dask's threaded
-// scheduler, geolocate at once.  `workers` splits a call's elements (its
-// lines, for a geolocation) into contiguous blocks run on that many threads
-// of its own; every element's result is the same for any number.  The fast_
-// functions are the fast mode (double precision, fastmath/).  Nothing here
-// is per-element Python code.
+// Every azimuth leaves here turned to 0 <= azimuth < 360 (stored_azimuth of
+// the front-end layer), and is NaN wherever its zenith is: the Python layer
+// does not touch the values.  The outputs are allocated with the interpreter
+// lock held; the loops run with it released, so that many Python threads, or
+// dask's threaded scheduler, geolocate at once.  `workers` splits a call's
+// elements (its lines, for a geolocation) into contiguous blocks run on that
+// many threads of its own (binding.h); every element's result is the same
+// for any number.  The fast_ functions are the fast mode (double precision,
+// fastmath/).  Nothing here is per-element Python code.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "blocks.h"
+#include "binding.h"
 #include "fast_kernels.h"
 #include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
@@ -35,23 +35,12 @@ namespace py = pybind11;
 namespace {
 
 using geonav_python::CArray;
+using geonav_python::In;
+using geonav_python::Out;
+using geonav_python::points;
+using geonav_python::ScanLines;
+using geonav_python::Shape;
 using geonav_python::size_of;
-
-template <typename T> CArray<T> new_array(std::vector<py::ssize_t> shape)
-{
-    return CArray<T>(shape);
-}
-
-// Smallest block of points given to a thread of its own: below it, starting
-// the thread costs more than the block (a few microseconds against about
-// 0.1 microsecond a point).
-constexpr std::size_t kGrainPoints = 16384;
-
-// Lines of `samples` samples in the smallest block of a thread of its own.
-std::size_t grain_lines(int samples)
-{
-    return std::max<std::size_t>(kGrainPoints / std::max(samples, 1), 1);
-}
 
 // The fast functions check, with the interpreter lock held, that the module
 // has the fast mode, so that nothing throws on a thread of their own.
@@ -63,76 +52,46 @@ void require_fast_mode()
     }
 }
 
-template <typename T> struct LocateArrays {
-    std::size_t lines;
-    int samples;
-    const T *views;
-    bool per_line;
-    // All the outputs in one array, kOutputCount x lines x samples, in the
-    // order of the table of outputs; out[v] points to output v.
-    CArray<T> stacked;
+// The stacked outputs of a geolocation, kOutputCount x lines x samples in the
+// order of the table of outputs, and where output v of line `first` starts.
+template <typename T> struct Stacked {
+    CArray<T> array;
     std::array<T *, geonav_frontend::kOutputCount> out;
 
-    // The outputs and views of lines first onwards.
-    std::array<T *, geonav_frontend::kOutputCount> out_from(std::size_t first) const
+    explicit Stacked(const ScanLines<T> &scan)
+        : array(std::vector<py::ssize_t>{geonav_frontend::kOutputCount,
+                                         static_cast<py::ssize_t>(scan.lines),
+                                         static_cast<py::ssize_t>(scan.samples)})
+    {
+        T *data = array.mutable_data();
+        for (std::size_t v = 0; v < out.size(); ++v) out[v] = data + v * scan.offset(scan.lines);
+    }
+    std::array<T *, geonav_frontend::kOutputCount> from(std::size_t offset) const
     {
         std::array<T *, geonav_frontend::kOutputCount> part;
-        for (std::size_t v = 0; v < part.size(); ++v) {
-            part[v] = out[v] + first * static_cast<std::size_t>(samples);
-        }
+        for (std::size_t v = 0; v < part.size(); ++v) part[v] = out[v] + offset;
         return part;
     }
-    const T *views_from(std::size_t first) const
-    {
-        return per_line ? views + first * static_cast<std::size_t>(samples) * 3 : views;
-    }
 };
-
-// Checks the state arrays (lines x 3 each) and the views (samples x 3, or
-// lines x samples x 3), and allocates the stacked outputs.
-template <typename T>
-LocateArrays<T> prepare_locate(const CArray<T> &pos, const CArray<T> &vel, const CArray<T> &angles,
-                               const CArray<T> &view, bool per_line)
-{
-    const geonav_python::LineShape shape = geonav_python::line_shape(pos, vel, angles, view,
-                                                                      per_line);
-    const std::size_t lines = shape.lines;
-    const auto samples = static_cast<std::size_t>(shape.samples);
-    LocateArrays<T> a{lines, static_cast<int>(samples), view.data(), per_line,
-                      new_array<T>({geonav_frontend::kOutputCount,
-                                    static_cast<py::ssize_t>(lines),
-                                    static_cast<py::ssize_t>(samples)}),
-                      {}};
-    T *data = a.stacked.mutable_data();
-    for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
-        a.out[v] = data + static_cast<std::size_t>(v) * lines * samples;
-    }
-    return a;
-}
 
 // A geolocation from one Sun vector per line, its lines shared among the threads asked: the
 // exact routines in float or the fast ones in double, as `kernel` is.
 template <typename ViewsT, typename T, typename Kernel>
 CArray<T> locate_lines_with_sun(Kernel kernel, const CArray<T> &sun, const CArray<T> &pos,
                                 const CArray<T> &vel, const CArray<T> &angles,
-                                const CArray<T> &view, bool per_line, int workers)
+                                const CArray<T> &view, bool per_line, const py::object &workers)
 {
-    const LocateArrays<T> a = prepare_locate(pos, vel, angles, view, per_line);
-    size_of(sun, 3 * a.lines, "sun");
-    const T *s = sun.data();
-    const T *p = pos.data();
-    const T *v = vel.data();
-    const T *r = angles.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
-                                  [&](std::size_t first, std::size_t last) {
-            kernel(s + 3 * first, p + 3 * first, v + 3 * first, r + 3 * first,
-                   ViewsT{a.views_from(first), a.per_line}, last - first, a.samples,
-                   a.out_from(first));
-        });
-    }
-    return a.stacked;
+    const int threads = geonav_python::worker_count(workers);
+    const ScanLines<T> scan(pos, vel, angles, view, per_line);
+    size_of(sun, 3 * scan.lines, "sun");
+    const Stacked<T> outputs(scan);
+    const T *s = sun.data(), *p = pos.data(), *v = vel.data(), *r = angles.data();
+    scan.run(threads, [&](std::size_t first, std::size_t count) {
+        kernel(s + 3 * first, p + 3 * first, v + 3 * first, r + 3 * first,
+               ViewsT{scan.views_from(first), per_line}, count, scan.samples,
+               outputs.from(scan.offset(first)));
+    });
+    return outputs.array;
 }
 
 // The same from the UT time of each line (year, day of year, seconds of day).
@@ -140,268 +99,105 @@ template <typename ViewsT, typename T, typename Kernel>
 CArray<T> locate_lines_with_time(Kernel kernel, const CArray<int> &year, const CArray<int> &day,
                                  const CArray<double> &sec, const CArray<T> &pos,
                                  const CArray<T> &vel, const CArray<T> &angles,
-                                 const CArray<T> &view, bool per_line, int workers)
+                                 const CArray<T> &view, bool per_line, const py::object &workers)
 {
-    const LocateArrays<T> a = prepare_locate(pos, vel, angles, view, per_line);
-    size_of(year, a.lines, "year");
-    size_of(day, a.lines, "day");
-    size_of(sec, a.lines, "sec");
-    const int *y = year.data();
-    const int *d = day.data();
+    const int threads = geonav_python::worker_count(workers);
+    const ScanLines<T> scan(pos, vel, angles, view, per_line);
+    size_of(year, scan.lines, "year");
+    size_of(day, scan.lines, "day");
+    size_of(sec, scan.lines, "sec");
+    const Stacked<T> outputs(scan);
+    const int *y = year.data(), *d = day.data();
     const double *t = sec.data();
-    const T *p = pos.data();
-    const T *v = vel.data();
-    const T *r = angles.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(a.lines, workers, grain_lines(a.samples),
-                                  [&](std::size_t first, std::size_t last) {
-            kernel(y + first, d + first, t + first, p + 3 * first, v + 3 * first, r + 3 * first,
-                   ViewsT{a.views_from(first), a.per_line}, last - first, a.samples,
-                   a.out_from(first));
-        });
-    }
-    return a.stacked;
+    const T *p = pos.data(), *v = vel.data(), *r = angles.data();
+    scan.run(threads, [&](std::size_t first, std::size_t count) {
+        kernel(y + first, d + first, t + first, p + 3 * first, v + 3 * first, r + 3 * first,
+               ViewsT{scan.views_from(first), per_line}, count, scan.samples,
+               outputs.from(scan.offset(first)));
+    });
+    return outputs.array;
 }
 
 CArray<float> locate_with_sun(const CArray<float> &sun, const CArray<float> &pos,
                               const CArray<float> &vel, const CArray<float> &angles,
-                              const CArray<float> &view, bool per_line, int workers)
+                              const CArray<float> &view, bool per_line, const py::object &workers)
 {
     auto kernel = [](auto &&...args) { geonav_python::locate_with_sun(args...); };
-    return locate_lines_with_sun<geonav_python::Views>(kernel, sun, pos, vel, angles, view, per_line, workers);
+    return locate_lines_with_sun<geonav_python::Views>(kernel, sun, pos, vel, angles, view,
+                                                       per_line, workers);
 }
 
 CArray<float> locate_with_time(const CArray<int> &year, const CArray<int> &day,
                                const CArray<double> &sec, const CArray<float> &pos,
                                const CArray<float> &vel, const CArray<float> &angles,
-                               const CArray<float> &view, bool per_line, int workers)
+                               const CArray<float> &view, bool per_line,
+                               const py::object &workers)
 {
     auto kernel = [](auto &&...args) { geonav_python::locate_with_time(args...); };
-    return locate_lines_with_time<geonav_python::Views>(kernel, year, day, sec, pos, vel, angles, view, per_line,
-                                  workers);
+    return locate_lines_with_time<geonav_python::Views>(kernel, year, day, sec, pos, vel, angles,
+                                                        view, per_line, workers);
 }
 
 CArray<double> fast_locate_with_sun(const CArray<double> &sun, const CArray<double> &pos,
                                     const CArray<double> &vel, const CArray<double> &angles,
-                                    const CArray<double> &view, bool per_line, int workers)
+                                    const CArray<double> &view, bool per_line,
+                                    const py::object &workers)
 {
     require_fast_mode();
     auto kernel = [](auto &&...args) { geonav_python::fast_locate_with_sun(args...); };
-    return locate_lines_with_sun<geonav_python::FastViews>(kernel, sun, pos, vel, angles, view, per_line, workers);
+    return locate_lines_with_sun<geonav_python::FastViews>(kernel, sun, pos, vel, angles, view,
+                                                           per_line, workers);
 }
 
 CArray<double> fast_locate_with_time(const CArray<int> &year, const CArray<int> &day,
                                      const CArray<double> &sec, const CArray<double> &pos,
                                      const CArray<double> &vel, const CArray<double> &angles,
-                                     const CArray<double> &view, bool per_line, int workers)
+                                     const CArray<double> &view, bool per_line,
+                                     const py::object &workers)
 {
     require_fast_mode();
     auto kernel = [](auto &&...args) { geonav_python::fast_locate_with_time(args...); };
-    return locate_lines_with_time<geonav_python::FastViews>(kernel, year, day, sec, pos, vel, angles, view, per_line,
-                                  workers);
+    return locate_lines_with_time<geonav_python::FastViews>(kernel, year, day, sec, pos, vel,
+                                                            angles, view, per_line, workers);
 }
 
-py::tuple orientation(const CArray<float> &pos, const CArray<float> &vel,
-                      const CArray<float> &angles)
+// Unit Sun vectors (n x 3) and distances of one frame, in float or double.
+template <typename T, bool kInertial>
+void sun_vector_of(const int *year, const int *day, const double *sec, std::size_t n, T *unit,
+                   T *distance)
 {
-    const std::size_t n = static_cast<std::size_t>(pos.size()) / 3;
-    size_of(pos, 3 * n, "pos");
-    size_of(vel, 3 * n, "vel");
-    size_of(angles, 3 * n, "attitude");
-    auto matrix = new_array<float>({static_cast<py::ssize_t>(n), 3, 3});
-    auto coef = new_array<float>({static_cast<py::ssize_t>(n), 10});
-    float *m = matrix.mutable_data();
-    float *c = coef.mutable_data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::orientation(pos.data(), vel.data(), angles.data(), n, m, c);
-    }
-    return py::make_tuple(matrix, coef);
-}
-
-CArray<float> position(const CArray<float> &lat, const CArray<float> &lon, const CArray<float> &alt)
-{
-    const std::size_t n = static_cast<std::size_t>(lat.size());
-    size_of(lon, n, "lon");
-    size_of(alt, n, "alt");
-    auto pos = new_array<float>({static_cast<py::ssize_t>(n), 3});
-    float *p = pos.mutable_data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::position(lat.data(), lon.data(), alt.data(), n, p);
-    }
-    return pos;
-}
-
-py::tuple view_angles(const CArray<float> &pos, const CArray<float> &lon, const CArray<float> &lat,
-                      int workers)
-{
-    const std::size_t n = static_cast<std::size_t>(lon.size());
-    size_of(pos, 3 * n, "pos");
-    size_of(lat, n, "lat");
-    auto zenith = new_array<float>({static_cast<py::ssize_t>(n)});
-    auto azimuth = new_array<float>({static_cast<py::ssize_t>(n)});
-    float *z = zenith.mutable_data();
-    float *a = azimuth.mutable_data();
-    const float *p = pos.data();
-    const float *x = lon.data();
-    const float *y = lat.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(n, workers, kGrainPoints,
-                                  [&](std::size_t first, std::size_t last) {
-            geonav_python::view_angles(p + 3 * first, x + first, y + first, last - first,
-                                       z + first, a + first);
-        });
-    }
-    return py::make_tuple(zenith, azimuth);
+    geonav_python::sun_vector<T>(year, day, sec, n, kInertial, unit, distance);
 }
 
 template <typename T>
-py::tuple sun_vector(const CArray<int> &year, const CArray<int> &day, const CArray<double> &sec,
-                     bool inertial)
+py::object sun_vector(const CArray<int> &year, const CArray<int> &day, const CArray<double> &sec,
+                      bool inertial, const py::object &workers)
 {
-    const std::size_t n = static_cast<std::size_t>(year.size());
-    size_of(day, n, "day");
-    size_of(sec, n, "sec");
-    auto unit = new_array<T>({static_cast<py::ssize_t>(n), 3});
-    auto distance = new_array<T>({static_cast<py::ssize_t>(n)});
-    T *u = unit.mutable_data();
-    T *d = distance.mutable_data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::sun_vector<T>(year.data(), day.data(), sec.data(), n, inertial, u, d);
-    }
-    return py::make_tuple(unit, distance);
+    const In<int, int, double> in{{"year", "day", "sec"}, {1, 1, 1}};
+    const Out<T, T> out{{Shape{3}, Shape{}}};
+    if (inertial) return points(in, out, sun_vector_of<T, true>)(year, day, sec, workers);
+    return points(in, out, sun_vector_of<T, false>)(year, day, sec, workers);
 }
 
-py::tuple sun_angles(const CArray<int> &year, const CArray<int> &day, const CArray<float> &hours,
-                     const CArray<float> &lon, const CArray<float> &lat, int workers)
+// The fast solar angles as a per-element loop (the mode is checked before the call).
+void fast_sun_angles_loop(const int *year, const int *day, const double *sec,
+                             const double *lon, const double *lat, std::size_t n, double *zenith,
+                             double *azimuth)
 {
-    const std::size_t n = static_cast<std::size_t>(lon.size());
-    size_of(year, n, "year");
-    size_of(day, n, "day");
-    size_of(hours, n, "hours");
-    size_of(lat, n, "lat");
-    auto zenith = new_array<float>({static_cast<py::ssize_t>(n)});
-    auto azimuth = new_array<float>({static_cast<py::ssize_t>(n)});
-    float *z = zenith.mutable_data();
-    float *a = azimuth.mutable_data();
-    const int *y = year.data();
-    const int *d = day.data();
-    const float *h = hours.data();
-    const float *x = lon.data();
-    const float *l = lat.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(n, workers, kGrainPoints,
-                                  [&](std::size_t first, std::size_t last) {
-            geonav_python::sun_angles(y + first, d + first, h + first, x + first, l + first,
-                                      last - first, z + first, a + first);
-        });
-    }
-    return py::make_tuple(zenith, azimuth);
-}
-
-// The fast mode's solar angles, in double: year, day of year and UT seconds
-// of day per point.
-py::tuple fast_sun_angles(const CArray<int> &year, const CArray<int> &day,
-                          const CArray<double> &sec, const CArray<double> &lon,
-                          const CArray<double> &lat, int workers)
-{
-    require_fast_mode();
-    const std::size_t n = static_cast<std::size_t>(lon.size());
-    size_of(year, n, "year");
-    size_of(day, n, "day");
-    size_of(sec, n, "sec");
-    size_of(lat, n, "lat");
-    auto zenith = new_array<double>({static_cast<py::ssize_t>(n)});
-    auto azimuth = new_array<double>({static_cast<py::ssize_t>(n)});
-    double *z = zenith.mutable_data();
-    double *a = azimuth.mutable_data();
-    const int *y = year.data();
-    const int *d = day.data();
-    const double *t = sec.data();
-    const double *x = lon.data();
-    const double *l = lat.data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::for_blocks(n, workers, kGrainPoints,
-                                  [&](std::size_t first, std::size_t last) {
-            geonav_python::fast_sun_angles(y + first, d + first, t + first, x + first, l + first,
-                                           last - first, z + first, a + first);
-        });
-    }
-    return py::make_tuple(zenith, azimuth);
-}
-
-CArray<int> julian_day(const CArray<int> &year, const CArray<int> &month, const CArray<int> &day)
-{
-    const std::size_t n = static_cast<std::size_t>(year.size());
-    size_of(month, n, "month");
-    size_of(day, n, "day");
-    auto jday = new_array<int>({static_cast<py::ssize_t>(n)});
-    int *j = jday.mutable_data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::julian_day(year.data(), month.data(), day.data(), n, j);
-    }
-    return jday;
-}
-
-py::tuple year_and_day(const CArray<int> &jday)
-{
-    const std::size_t n = static_cast<std::size_t>(jday.size());
-    auto year = new_array<int>({static_cast<py::ssize_t>(n)});
-    auto doy = new_array<int>({static_cast<py::ssize_t>(n)});
-    int *y = year.mutable_data();
-    int *d = doy.mutable_data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::year_and_day(jday.data(), n, y, d);
-    }
-    return py::make_tuple(year, doy);
-}
-
-py::tuple calendar_date(const CArray<int> &jday)
-{
-    const std::size_t n = static_cast<std::size_t>(jday.size());
-    auto year = new_array<int>({static_cast<py::ssize_t>(n)});
-    auto month = new_array<int>({static_cast<py::ssize_t>(n)});
-    auto day = new_array<int>({static_cast<py::ssize_t>(n)});
-    int *y = year.mutable_data();
-    int *m = month.mutable_data();
-    int *d = day.mutable_data();
-    {
-        py::gil_scoped_release release;
-        geonav_python::calendar_date(jday.data(), n, y, m, d);
-    }
-    return py::make_tuple(year, month, day);
+    geonav_python::fast_sun_angles(year, day, sec, lon, lat, n, zenith, azimuth);
 }
 
 // The table of outputs, one tuple per output in order: name, field,
 // standard_name, long_name, units, valid minimum, valid maximum, fill value,
 // dtype, azimuth.
-py::list location_outputs()
+template <typename Table> py::list output_table(const Table &table)
 {
-    py::list table;
-    for (const geonav_frontend::OutputVariable &v : geonav_frontend::kLocationOutputs) {
-        table.append(py::make_tuple(v.name, v.field, v.standard_name, v.long_name, v.units,
-                                    v.valid_min, v.valid_max, v.fill_value, v.dtype, v.azimuth));
+    py::list rows;
+    for (const geonav_frontend::OutputVariable &v : table) {
+        rows.append(py::make_tuple(v.name, v.field, v.standard_name, v.long_name, v.units,
+                                   v.valid_min, v.valid_max, v.fill_value, v.dtype, v.azimuth));
     }
-    return table;
-}
-
-// The table of the terrain outputs (height, status), as location_outputs.
-py::list terrain_outputs()
-{
-    py::list table;
-    for (const geonav_frontend::OutputVariable &v : geonav_frontend::kTerrainOutputs) {
-        table.append(py::make_tuple(v.name, v.field, v.standard_name, v.long_name, v.units,
-                                    v.valid_min, v.valid_max, v.fill_value, v.dtype, v.azimuth));
-    }
-    return table;
+    return rows;
 }
 
 // The terrain status values and their flag meanings, (value, meaning) each.
@@ -416,23 +212,20 @@ py::list terrain_status_flags()
 
 // Earth-fixed states (n x 3 each, km and km/s) of the demo orbit `offsets`
 // seconds after its descending node, crossed at node_longitude degrees east.
-py::tuple demo_orbit_states(const CArray<double> &offsets, double node_longitude)
+py::object demo_orbit_states(const CArray<double> &offsets, double node_longitude)
 {
-    const std::size_t n = static_cast<std::size_t>(offsets.size());
-    auto pos = new_array<double>({static_cast<py::ssize_t>(n), 3});
-    auto vel = new_array<double>({static_cast<py::ssize_t>(n), 3});
-    const double *t = offsets.data();
-    double *p = pos.mutable_data();
-    double *v = vel.mutable_data();
     const geonav_frontend::CircularOrbit orbit = geonav_frontend::demo_orbit(node_longitude);
-    for (std::size_t i = 0; i < n; ++i) {
-        const geonav_frontend::OrbitState state = orbit.at(t[i]);
-        for (int k = 0; k < 3; ++k) {
-            p[3 * i + k] = state.pos[k];
-            v[3 * i + k] = state.vel[k];
+    auto states = [&orbit](const double *t, std::size_t n, double *pos, double *vel) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const geonav_frontend::OrbitState state = orbit.at(t[i]);
+            for (int k = 0; k < 3; ++k) {
+                pos[3 * i + k] = state.pos[k];
+                vel[3 * i + k] = state.vel[k];
+            }
         }
-    }
-    return py::make_tuple(pos, vel);
+    };
+    return points(In<double>{{"offsets"}, {1}}, Out<double, double>{{Shape{3}, Shape{3}}},
+                  states)(offsets, py::int_(1));
 }
 
 // View vectors (samples x 3) of the demo scanner.
@@ -441,7 +234,7 @@ CArray<float> demo_view_vectors(int samples)
     if (samples < 2) {
         throw std::invalid_argument("samples must be at least 2, got " + std::to_string(samples));
     }
-    auto view = new_array<float>({static_cast<py::ssize_t>(samples), 3});
+    CArray<float> view(std::vector<py::ssize_t>{samples, 3});
     float *out = view.mutable_data();
     for (int j = 0; j < samples; ++j) geonav_frontend::demo_view_vector(j, samples, out + 3 * j);
     return view;
@@ -464,24 +257,57 @@ PYBIND11_MODULE(_core, m)
     m.def("fast_locate_with_time", &fast_locate_with_time, py::arg("year"), py::arg("day"),
           py::arg("sec"), py::arg("pos"), py::arg("vel"), py::arg("attitude"), py::arg("view"),
           py::arg("view_per_line"), py::arg("workers") = 1);
-    m.def("orientation", &orientation, py::arg("pos"), py::arg("vel"), py::arg("attitude"));
-    m.def("position", &position, py::arg("lat"), py::arg("lon"), py::arg("alt"));
-    m.def("view_angles", &view_angles, py::arg("pos"), py::arg("lon"), py::arg("lat"),
-          py::arg("workers") = 1);
+    m.def("orientation",
+          points(In<float, float, float>{{"pos", "vel", "attitude"}, {3, 3, 3}},
+                 Out<float, float>{{Shape{3, 3}, Shape{10}}}, geonav_python::orientation),
+          py::arg("pos"), py::arg("vel"), py::arg("attitude"), py::arg("workers") = 1);
+    m.def("position",
+          points(In<float, float, float>{{"lat", "lon", "alt"}, {1, 1, 1}},
+                 Out<float>{{Shape{3}}}, geonav_python::position),
+          py::arg("lat"), py::arg("lon"), py::arg("alt"), py::arg("workers") = 1);
+    m.def("view_angles",
+          points(In<float, float, float>{{"pos", "lon", "lat"}, {3, 1, 1}},
+                 Out<float, float>{{Shape{}, Shape{}}}, geonav_python::view_angles),
+          py::arg("pos"), py::arg("lon"), py::arg("lat"), py::arg("workers") = 1);
     m.def("sun_vector_float", &sun_vector<float>, py::arg("year"), py::arg("day"), py::arg("sec"),
-          py::arg("inertial"));
-    m.def("sun_vector_double", &sun_vector<double>, py::arg("year"), py::arg("day"), py::arg("sec"),
-          py::arg("inertial"));
-    m.def("sun_angles", &sun_angles, py::arg("year"), py::arg("day"), py::arg("hours"),
-          py::arg("lon"), py::arg("lat"), py::arg("workers") = 1);
-    m.def("fast_sun_angles", &fast_sun_angles, py::arg("year"), py::arg("day"), py::arg("sec"),
-          py::arg("lon"), py::arg("lat"), py::arg("workers") = 1);
+          py::arg("inertial"), py::arg("workers") = 1);
+    m.def("sun_vector_double", &sun_vector<double>, py::arg("year"), py::arg("day"),
+          py::arg("sec"), py::arg("inertial"), py::arg("workers") = 1);
+    m.def("sun_angles",
+          points(In<int, int, float, float, float>{{"year", "day", "hours", "lon", "lat"},
+                                                   {1, 1, 1, 1, 1}},
+                 Out<float, float>{{Shape{}, Shape{}}}, geonav_python::sun_angles),
+          py::arg("year"), py::arg("day"), py::arg("hours"), py::arg("lon"), py::arg("lat"),
+          py::arg("workers") = 1);
+    auto fast_sun_angles =
+        points(In<int, int, double, double, double>{{"year", "day", "sec", "lon", "lat"},
+                                                    {1, 1, 1, 1, 1}},
+               Out<double, double>{{Shape{}, Shape{}}}, fast_sun_angles_loop);
+    m.def(
+        "fast_sun_angles",
+        [fast_sun_angles](const CArray<int> &year, const CArray<int> &day,
+                          const CArray<double> &sec, const CArray<double> &lon,
+                          const CArray<double> &lat, const py::object &workers) {
+            require_fast_mode();
+            return fast_sun_angles(year, day, sec, lon, lat, workers);
+        },
+        py::arg("year"), py::arg("day"), py::arg("sec"), py::arg("lon"), py::arg("lat"),
+        py::arg("workers") = 1);
     m.def("fast_isa", &geonav_python::fast_isa);
-    m.def("jd", &julian_day, py::arg("year"), py::arg("month"), py::arg("day"));
-    m.def("jdate", &year_and_day, py::arg("jday"));
-    m.def("jddate", &calendar_date, py::arg("jday"));
-    m.def("location_outputs", &location_outputs);
-    m.def("terrain_outputs", &terrain_outputs);
+    m.def("jd",
+          points(In<int, int, int>{{"year", "month", "day"}, {1, 1, 1}}, Out<int>{{Shape{}}},
+                 geonav_python::julian_day),
+          py::arg("year"), py::arg("month"), py::arg("day"), py::arg("workers") = 1);
+    m.def("jdate",
+          points(In<int>{{"jday"}, {1}}, Out<int, int>{{Shape{}, Shape{}}},
+                 geonav_python::year_and_day),
+          py::arg("jday"), py::arg("workers") = 1);
+    m.def("jddate",
+          points(In<int>{{"jday"}, {1}}, Out<int, int, int>{{Shape{}, Shape{}, Shape{}}},
+                 geonav_python::calendar_date),
+          py::arg("jday"), py::arg("workers") = 1);
+    m.def("location_outputs", [] { return output_table(geonav_frontend::kLocationOutputs); });
+    m.def("terrain_outputs", [] { return output_table(geonav_frontend::kTerrainOutputs); });
     m.def("terrain_status_flags", &terrain_status_flags);
     m.def("demo_orbit_states", &demo_orbit_states, py::arg("offsets"), py::arg("node_longitude"));
     m.def("demo_view_vectors", &demo_view_vectors, py::arg("samples"));

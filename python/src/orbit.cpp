@@ -4,7 +4,8 @@
 //
 // As the rest of the module: C-ordered arrays of exactly the dtype named
 // (the Python layer converts, broadcasts and checks), new arrays out, the
-// loops run with the interpreter lock released.
+// loops run with the interpreter lock released (the per-element ones bound
+// with binding.h's points).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -13,13 +14,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "binding.h"
 #include "kernels.h"
 
 namespace py = pybind11;
 
 namespace {
 
-template <typename T> using CArray = py::array_t<T, py::array::c_style>;
+using geonav_python::CArray;
 
 void expect_size(std::size_t size, std::size_t expected, const char *name)
 {
@@ -41,30 +43,14 @@ int as_int(std::size_t n, const char *name)
 // n UT1 - UTC (s), x_p and y_p (arc seconds), n x 3 positions (km) and
 // velocities (km/s) in; n x 3 Earth-fixed positions and Earth-relative
 // velocities out.
-py::tuple teme_to_ecef(const CArray<double> &utc_a, const CArray<double> &utc_b,
-                       const CArray<double> &dut1, const CArray<double> &xp,
-                       const CArray<double> &yp, const CArray<double> &r, const CArray<double> &v)
+void teme_to_ecef(const double *utc_a, const double *utc_b, const double *dut1, const double *xp,
+                  const double *yp, const double *r, const double *v, std::size_t n,
+                  double *r_out, double *v_out)
 {
-    const std::size_t n = static_cast<std::size_t>(utc_a.size());
-    expect_size(static_cast<std::size_t>(utc_b.size()), n, "utc_b");
-    expect_size(static_cast<std::size_t>(dut1.size()), n, "dut1");
-    expect_size(static_cast<std::size_t>(xp.size()), n, "xp");
-    expect_size(static_cast<std::size_t>(yp.size()), n, "yp");
-    expect_size(static_cast<std::size_t>(r.size()), 3 * n, "r_teme");
-    expect_size(static_cast<std::size_t>(v.size()), 3 * n, "v_teme");
-    CArray<double> r_out({static_cast<py::ssize_t>(n), py::ssize_t{3}});
-    CArray<double> v_out({static_cast<py::ssize_t>(n), py::ssize_t{3}});
-    const double *a = utc_a.data(), *b = utc_b.data(), *d = dut1.data(), *x = xp.data(),
-                 *y = yp.data(), *rin = r.data(), *vin = v.data();
-    double *rw = r_out.mutable_data(), *vw = v_out.mutable_data();
-    {
-        py::gil_scoped_release release;
-        for (std::size_t k = 0; k < n; ++k) {
-            nav_teme_to_ecef(a[k], b[k], d[k], x[k], y[k], rin + 3 * k, vin + 3 * k, rw + 3 * k,
-                             vw + 3 * k);
-        }
+    for (std::size_t k = 0; k < n; ++k) {
+        nav_teme_to_ecef(utc_a[k], utc_b[k], dut1[k], xp[k], yp[k], r + 3 * k, v + 3 * k,
+                         r_out + 3 * k, v_out + 3 * k);
     }
-    return py::make_tuple(r_out, v_out);
 }
 
 // Interpolation of a table (n times, n x 3 positions, and for Hermite n x 3
@@ -103,47 +89,46 @@ py::tuple interpolate(bool hermite, const CArray<double> &table_t, const CArray<
 }
 
 // gmst1982 per element, degrees.
-CArray<double> mean_sidereal_time(const CArray<double> &ut1_a, const CArray<double> &ut1_b)
+void mean_sidereal_time(const double *ut1_a, const double *ut1_b, std::size_t n, double *gmst)
 {
-    const std::size_t n = static_cast<std::size_t>(ut1_a.size());
-    expect_size(static_cast<std::size_t>(ut1_b.size()), n, "ut1_b");
-    CArray<double> out({static_cast<py::ssize_t>(n)});
-    const double *a = ut1_a.data(), *b = ut1_b.data();
-    double *g = out.mutable_data();
-    {
-        py::gil_scoped_release release;
-        for (std::size_t k = 0; k < n; ++k) {
-            g[k] = gmst1982(a[k], b[k]);
-        }
-    }
-    return out;
+    for (std::size_t k = 0; k < n; ++k) gmst[k] = gmst1982(ut1_a[k], ut1_b[k]);
 }
 
 // nav_cross_track_views: n scan angles (degrees) and one along-track tilt
 // (degrees) in, n x 3 float views out.
-CArray<float> cross_track_views(const CArray<float> &scan_angle, float along_track)
+py::object cross_track_views(const CArray<float> &scan_angle, float along_track)
 {
-    const std::size_t n = static_cast<std::size_t>(scan_angle.size());
-    const int count = as_int(n, "scan_angles");
-    CArray<float> out({static_cast<py::ssize_t>(n), py::ssize_t{3}});
-    auto *view = reinterpret_cast<float(*)[3]>(out.mutable_data());
-    const float *s = scan_angle.data();
-    {
-        py::gil_scoped_release release;
-        nav_cross_track_views(s, count, along_track, view);
-    }
-    return out;
+    as_int(static_cast<std::size_t>(scan_angle.size()), "scan_angles");
+    auto views = [along_track](const float *angles, std::size_t n, float *out) {
+        nav_cross_track_views(angles, static_cast<int>(n), along_track,
+                              reinterpret_cast<float(*)[3]>(out));
+    };
+    return geonav_python::points(geonav_python::In<float>{{"scan_angle"}, {1}},
+                                 geonav_python::Out<float>{{geonav_python::Shape{3}}},
+                                 views)(scan_angle, py::int_(1));
 }
 
 }  // namespace
 
 void geonav_python::register_orbit(py::module_ &m)
 {
-    m.def("teme_to_ecef", &teme_to_ecef, py::arg("utc_a"), py::arg("utc_b"), py::arg("dut1"),
-          py::arg("xp"), py::arg("yp"), py::arg("r_teme"), py::arg("v_teme"));
+    using geonav_python::In;
+    using geonav_python::Out;
+    using geonav_python::Shape;
+    m.def("teme_to_ecef",
+          geonav_python::points(
+              In<double, double, double, double, double, double, double>{
+                  {"utc_a", "utc_b", "dut1", "xp", "yp", "r_teme", "v_teme"},
+                  {1, 1, 1, 1, 1, 3, 3}},
+              Out<double, double>{{Shape{3}, Shape{3}}}, teme_to_ecef),
+          py::arg("utc_a"), py::arg("utc_b"), py::arg("dut1"), py::arg("xp"), py::arg("yp"),
+          py::arg("r_teme"), py::arg("v_teme"), py::arg("workers") = 1);
     m.def("interpolate", &interpolate, py::arg("hermite"), py::arg("table_t"), py::arg("pos"),
           py::arg("vel"), py::arg("t"));
-    m.def("gmst1982", &mean_sidereal_time, py::arg("ut1_a"), py::arg("ut1_b"));
+    m.def("gmst1982",
+          geonav_python::points(In<double, double>{{"ut1_a", "ut1_b"}, {1, 1}},
+                                Out<double>{{Shape{}}}, mean_sidereal_time),
+          py::arg("ut1_a"), py::arg("ut1_b"), py::arg("workers") = 1);
     m.def("cross_track_views", &cross_track_views, py::arg("scan_angle"), py::arg("along_track"));
     m.attr("TABLE_OK") = static_cast<int>(NAV_TABLE_OK);
     m.attr("TABLE_OUTSIDE") = static_cast<int>(NAV_TABLE_OUTSIDE);

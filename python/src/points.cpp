@@ -1,9 +1,12 @@
 // Per-element navigation and calendar loops for the Python module: each
 // element gets the bits of one call of the C routine.
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
+#include "geonav_frontend/sun.h"
 #include "kernels.h"
 
 namespace geonav_python {
@@ -42,6 +45,11 @@ void view_angles(const float *pos, const float *lon, const float *lat, std::size
         get_zenaz_points(p, lon + first, lat + first, static_cast<int>(last - first),
                          zenith + first, azimuth + first);
         first = last;
+    }
+    // No direction without a zenith (a NaN position or point): NaN, not get_zenaz's 0.
+    for (std::size_t i = 0; i < n; ++i) {
+        azimuth[i] = std::isnan(zenith[i]) ? std::numeric_limits<float>::quiet_NaN()
+                                           : geonav_frontend::stored_azimuth(azimuth[i]);
     }
 }
 

@@ -8,9 +8,12 @@
 // served that time holds what an empty one would be filled with, and the
 // bits are those of a fresh cache per element, at a fraction of the cost.
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
+#include "geonav_frontend/sun.h"
 #include "kernels.h"
 
 namespace geonav_python {
@@ -76,6 +79,12 @@ void sun_angles(const int *year, const int *day, const float *hours, const float
         sunangs_points(&cache, year[first], day[first], hours[first], lon + first, lat + first,
                        static_cast<int>(last - first), zenith + first, azimuth + first);
         first = last;
+    }
+    // No direction without a zenith (a NaN time, longitude or latitude): NaN, not sunangs' 0.
+    for (std::size_t i = 0; i < n; ++i) {
+        azimuth[i] = std::isnan(zenith[i]) || std::isnan(hours[i])
+                         ? std::numeric_limits<float>::quiet_NaN()
+                         : geonav_frontend::stored_azimuth(azimuth[i]);
     }
 }
 

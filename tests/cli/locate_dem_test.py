@@ -68,6 +68,57 @@ def check_columns_equal_python():
             assert np.allclose(got[column], theirs, atol=1e-4, equal_nan=True), name
 
 
+def check_the_raster_policy_is_the_packages():
+    """Rasters the policy has rules for (a +inf height, an int16 geoid with its no-data value,
+    a grid in radians): the tool's columns are still geonav.locate(..., dem=)'s."""
+    transform = [3.0, 0.25, 0, 51.0, 0, -0.25]
+    x = 3.0 + 0.25 * (np.arange(24) + 0.5)
+    hills = (400 + 300 * np.sin(x * 3))[None, :] * np.ones((12, 1))
+    hills = hills.astype(np.float32)
+    hills[0, 0] = np.inf
+    geoid = np.full((12, 24), 47, np.int16)
+    geoid[:, 14:] = -32768  # east of 6.5 E
+    radians = ('GEOGCS["WGS 84 in radians",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,'
+               '298.257223563]],PRIMEM["Greenwich",0],UNIT["radian",1]]')
+    files = {}
+    for name, values, driver, wkt, scale in [
+            ("hills.envi", hills, "ENVI", radians, np.radians(1.0)),
+            ("geoid.tif", geoid, "GTiff", None, 1.0)]:
+        path = os.path.join(WORK, name)
+        kind = gdal.GDT_Int16 if values.dtype == np.int16 else gdal.GDT_Float32
+        dataset = gdal.GetDriverByName(driver).Create(path, 24, 12, 1, kind)
+        dataset.SetGeoTransform([v * scale if k in (0, 1, 3, 5) else v
+                                 for k, v in enumerate(transform)])
+        if wkt is None:
+            srs = osr.SpatialReference()
+            srs.ImportFromEPSG(4326)
+            wkt = srs.ExportToWkt()
+        dataset.SetProjection(wkt)
+        band = dataset.GetRasterBand(1)
+        if values.dtype == np.int16:
+            band.SetNoDataValue(-32768)
+        band.WriteArray(values)
+        dataset = None
+        files[name] = path
+    pos, vel = state()
+    a = np.radians(np.linspace(8.0, 20.0, 25))
+    view = np.stack([np.zeros_like(a), np.sin(a), np.cos(a)], axis=-1).astype(np.float32)
+    records = "".join(f"{repr(float(u[0]))} {repr(float(u[1]))} {repr(float(u[2]))}\n"
+                      for u in view)
+    done = run("--pos", text(pos), "--vel", text(vel), "--time", TIME, "--dem",
+               files["hills.envi"], "--geoid", files["geoid.tif"], "-p", "12", records=records)
+    assert done.returncode == 0, done.stderr
+    rows = [line.split() for line in done.stdout.splitlines()]
+    want = geonav.locate(pos, vel, [0, 0, 0], view, time=np.datetime64(TIME[:-1]),
+                         dem=geonav.Dem.from_file(files["hills.envi"], geoid=files["geoid.tif"]))
+    status = np.array([int(row[7]) for row in rows])
+    assert (status == want.status).all(), (status, want.status)
+    assert {0, 1} <= set(status.tolist()), status
+    heights = np.array([float(row[6]) for row in rows], dtype=np.float32)
+    assert np.array_equal(heights, want.height, equal_nan=True), (heights, want.height)
+    assert (want.height[status == 0] > 100).all()
+
+
 def write_tif(path, epsg):
     dataset = gdal.GetDriverByName("GTiff").Create(path, 4, 3, 1, gdal.GDT_Float32)
     dataset.SetGeoTransform([500000, 30, 0, 5500000, 0, -30])
@@ -86,7 +137,13 @@ def check_bad_dems_exit_2():
     with open(not_raster, "w") as f:
         f.write("high\n")
     projected = write_tif(os.path.join(WORK, "utm.tif"), 32631)
+    fifo = os.path.join(WORK, "heights.fifo")
+    if os.path.exists(fifo):
+        os.remove(fifo)
+    os.mkfifo(fifo)
     cases = [
+        (["--dem", fifo], "heights.fifo' is not a regular file (it is a FIFO)"),
+        (["--dem", ELEV, "--geoid", fifo], "geoid '"),
         (["--geoid", EGM96], "option --geoid is for the heights of a DEM"),
         (["--dem", os.path.join(WORK, "missing.tif")], "missing.tif' does not exist"),
         (["--dem", not_raster], "is not a raster GDAL reads"),
@@ -101,5 +158,6 @@ def check_bad_dems_exit_2():
 
 
 check_columns_equal_python()
+check_the_raster_policy_is_the_packages()
 check_bad_dems_exit_2()
 print("locate --dem: the columns of geonav.locate(..., dem=), and bad DEMs refused")

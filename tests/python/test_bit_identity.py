@@ -121,7 +121,8 @@ def test_view_angles_match_get_zenaz(reference, scan, which):
     lat, lon, _ = (np.array(c, dtype=np.float32) for c in zip(*POINTS))
     pos = scan["pos"][which]
     zenith, azimuth = geonav.view_angles(pos, lon, lat)
-    want = np.array([(z, compass(a)) for z, a in
+    # No direction without a zenith: NaN, where the C routine gives 0 for a NaN point.
+    want = np.array([(z, compass(a) if z == z else np.nan) for z, a in
                      (reference.get_zenaz(p, a, b) for p, a, b in zip(pos, lon, lat))],
                     dtype=np.float32)
     assert same_bits(zenith, want[:, 0]) and same_bits(azimuth, want[:, 1])
@@ -143,7 +144,7 @@ def test_sun_angles_match_sunangs_from_an_empty_cache(reference):
         year, day, sec = split(t)
         hours = np.float32(sec / 3600.0)
         want_zenith, want_azimuth = reference.sunangs(year, day, hours, lon[i], lat[i])
-        if np.isnat(t):  # no Sun: NaN azimuth, where the C routine gives 0 for a NaN zenith
+        if np.isnat(t) or np.isnan(want_zenith):  # no Sun or no point: NaN, not the C's 0
             want_azimuth = np.nan
         assert same_bits(zenith[i], np.float32(want_zenith)), i
         assert same_bits(azimuth[i], compass(want_azimuth)), i

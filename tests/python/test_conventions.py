@@ -45,10 +45,10 @@ OUTSIDE_YEARS = [
     (lambda: geonav.locate(POS, VEL, STILL, VIEWS,
                            time=np.array([[T0], [np.datetime64("2150-01-01")]])),
      r"locate: time holds 2150-01-01T00:00:00 at index \(1, 0\)"),
-    (lambda: terrain.locate_terrain(
-        POS, VEL, STILL, VIEWS, terrain.Dem(np.zeros((2, 2)), [-180, 180, 0, 90, 0, -90]),
+    (lambda: geonav.locate(
+        POS, VEL, STILL, VIEWS, dem=terrain.Dem(np.zeros((2, 2)), [-180, 180, 0, 90, 0, -90]),
         time=np.datetime64("2101-01-01")),
-     r"locate_terrain: time holds 2101-01-01, outside"),
+     r"locate: time holds 2101-01-01, outside"),
     (lambda: geonav.year_day_seconds(np.datetime64("1800-06", "M")),
      r"year_day_seconds: time holds 1800-06, outside"),
     (lambda: geonav.jd(1800, 1, 1), r"jd: year holds 1800, outside the years 1901 to 2100"),

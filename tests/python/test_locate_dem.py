@@ -53,13 +53,12 @@ def same_results(got, want):
 
 
 @pytest.mark.parametrize("when", [{"sun": SUN}, {"time": TIMES}], ids=["sun", "time"])
-def test_locate_with_a_dem_is_the_terrain_routine_in_every_container(dem, when):
+def test_locate_with_a_dem_gives_the_same_bits_in_every_container(dem, when):
     da = pytest.importorskip("dask.array")
     xr = pytest.importorskip("xarray")
-    want = terrain.locate_terrain(POS, VEL, ATT, VIEW, dem, **when)
+    want = geonav.locate(POS, VEL, ATT, VIEW, dem=dem, **when)
+    assert type(want) is geonav.TerrainLocation
     assert set(want.status.ravel()) >= {terrain.GROUND, terrain.NO_DATA, terrain.MISS}
-    numpy_result = geonav.locate(POS, VEL, ATT, VIEW, dem=dem, **when)
-    same_results(numpy_result, want)
 
     chunked = {key: da.from_array(value, chunks=(2,) + np.shape(value)[1:])
                for key, value in when.items()}

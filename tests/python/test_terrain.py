@@ -70,7 +70,7 @@ def test_a_scan_across_the_tile_finds_the_tile_heights_at_its_terrain_points():
     dem = terrain.Dem.from_file(ELEV, geoid=EGM96)
     pos, vel, att = lines_over(49.40, 5.0, 12, 0.07)
     view = views(np.linspace(2.0, 12.0, 300))  # east of the track, over the tile
-    out = terrain.locate_terrain(pos, vel, att, view, dem, sun=SUN)
+    out = geonav.locate(pos, vel, att, view, dem=dem, sun=SUN)
     ground = out.status == terrain.GROUND
     assert set(np.unique(out.status)) <= {terrain.GROUND, terrain.NO_DATA}
     assert ground.sum() > 500
@@ -116,7 +116,7 @@ def test_zero_ground_gives_locate_bit_for_bit_with_sun_and_with_time():
     times = np.datetime64("2024-03-20T03:00") + np.arange(4) * np.timedelta64(2, "s")
     for kwargs in ({"sun": SUN}, {"time": times}):
         want = geonav.locate(pos, vel, att, view, **kwargs)
-        got = terrain.locate_terrain(pos, vel, att, view, dem, **kwargs)
+        got = geonav.locate(pos, vel, att, view, dem=dem, **kwargs)
         for name in want._fields:
             assert same_bits(getattr(got, name), getattr(want, name)), name
         assert (got.status[:, :-1] == terrain.GROUND).all()
@@ -128,9 +128,9 @@ def test_views_per_line_and_broadcast_state_match_line_by_line_calls():
     pos, vel, att = lines_over(49.6, 5.0, 3, 0.1)
     per_line = np.stack([views(np.linspace(3, 10, 50)), views(np.linspace(4, 11, 50)),
                          views(np.linspace(5, 12, 50))])
-    together = terrain.locate_terrain(pos, vel, att, per_line, dem, sun=SUN)
+    together = geonav.locate(pos, vel, att, per_line, dem=dem, sun=SUN)
     for i in range(3):
-        alone = terrain.locate_terrain(pos[i], vel[i], att[i], per_line[i], dem, sun=SUN)
+        alone = geonav.locate(pos[i], vel[i], att[i], per_line[i], dem=dem, sun=SUN)
         for name in together._fields:
             assert same_bits(getattr(together, name)[i], getattr(alone, name)), name
 
@@ -171,12 +171,12 @@ def test_bad_input_gives_a_clear_error(tmp_path):
          "real"),
         (lambda: terrain.Dem(np.ones((2, 2)), [0, 1, 0, 1, 0, -1], geoid=3.0), TypeError,
          "geoid"),
-        (lambda: terrain.locate_terrain([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
-                                        terrain.Dem.from_file(ELEV)), TypeError, "sun="),
-        (lambda: terrain.locate_terrain([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
-                                        "elev.tif", sun=SUN), TypeError, "Dem"),
-        (lambda: terrain.locate_terrain([7000, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
-                                        terrain.Dem.from_file(ELEV), sun=SUN), ValueError,
+        (lambda: geonav.locate([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
+                               dem=terrain.Dem.from_file(ELEV)), TypeError, "sun="),
+        (lambda: geonav.locate([7000, 0, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
+                               dem="elev.tif", sun=SUN), TypeError, "Dem"),
+        (lambda: geonav.locate([7000, 0], [0, 7.5, 0], [0, 0, 0], [[0, 0, 1]],
+                               dem=terrain.Dem.from_file(ELEV), sun=SUN), ValueError,
          "pos"),
     ]
     for call, error, words in cases:
@@ -201,3 +201,101 @@ def test_readme_terrain_example_prints_its_documented_output():
                          timeout=120, cwd=SOURCE, env=dict(os.environ))
     assert run.returncode == 0, run.stderr
     assert run.stdout == match.group(2)
+
+
+# --- rasters that once gave wrong answers with a good status -------------------------------
+
+def write_raster(path, values, transform, *, nodata=None, wkt=None, driver="GTiff"):
+    types = {np.dtype(np.int16): gdal.GDT_Int16, np.dtype(np.float32): gdal.GDT_Float32}
+    rows, columns = values.shape
+    dataset = gdal.GetDriverByName(driver).Create(str(path), columns, rows, 1,
+                                                  types[values.dtype])
+    dataset.SetGeoTransform(transform)
+    if wkt is None:
+        srs = osr.SpatialReference()
+        srs.ImportFromEPSG(4326)
+        wkt = srs.ExportToWkt()
+    dataset.SetProjection(wkt)
+    band = dataset.GetRasterBand(1)
+    if nodata is not None:
+        band.SetNoDataValue(nodata)
+    band.WriteArray(values)
+    dataset = None
+    return str(path)
+
+
+RADIAN_WGS84 = ('GEOGCS["WGS 84 in radians",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,'
+                '298.257223563]],PRIMEM["Greenwich",0],UNIT["radian",1]]')
+HILL_TRANSFORM = [4.0, 0.5, 0, 52.0, 0, -0.5]  # 8 x 8 cells of half a degree over 4..8 E
+
+
+def test_raster_values_the_policy_takes_as_no_data(tmp_path):
+    hill = np.full((8, 8), 800, np.int16)
+    points = (np.array([5.1, 6.3, 7.7]), np.array([50.2, 49.1, 48.6]))
+    # An int16 geoid whose no-data value (-32768) covers the points: no data there, not an
+    # undulation of -32768 m.
+    geoid_values = np.full((8, 8), -32768, np.int16)
+    geoid_values[:, :2] = 47
+    geoid = write_raster(tmp_path / "geoid.tif", geoid_values, HILL_TRANSFORM, nodata=-32768)
+    heights = write_raster(tmp_path / "hill.tif", hill, HILL_TRANSFORM)
+    assert np.isnan(geonav.Dem.from_file(heights, geoid=geoid).height(*points)).all()
+    assert geonav.Dem.from_file(heights, geoid=geoid).height(4.3, 50.0) == 847.0
+    # A +inf cell far from the scene is no data, not a bound that makes every sample a miss.
+    spiked = hill.astype(np.float32)
+    spiked[0, 7] = np.inf
+    for dem in (geonav.Dem.from_file(write_raster(tmp_path / "spike.tif", spiked,
+                                                  HILL_TRANSFORM)),
+                geonav.Dem(spiked, HILL_TRANSFORM)):
+        assert dem.max_height == 800.0
+        pos, vel, att = lines_over(49.0, 5.5, 2, 0.1)
+        out = geonav.locate(pos, vel, att, views([0.0, 1.0]), dem=dem, sun=SUN)
+        assert (out.status == terrain.GROUND).all()
+        np.testing.assert_allclose(out.height, 800.0, atol=0.06)
+
+
+def test_a_raster_in_radians_is_read_in_degrees(tmp_path):
+    hill = np.arange(64, dtype=np.float32).reshape(8, 8) * 10
+    in_degrees = geonav.Dem.from_file(write_raster(tmp_path / "deg.tif", hill, HILL_TRANSFORM))
+    in_radians = write_raster(tmp_path / "rad.envi", hill,
+                              [np.radians(v) if k in (0, 1, 3, 5) else v
+                               for k, v in enumerate(HILL_TRANSFORM)],
+                              wkt=RADIAN_WGS84, driver="ENVI")
+    lon, lat = np.array([4.9, 6.2, 7.6]), np.array([51.3, 50.0, 48.7])
+    np.testing.assert_allclose(geonav.Dem.from_file(in_radians).height(lon, lat),
+                               in_degrees.height(lon, lat), rtol=1e-9)
+
+
+def test_a_path_that_is_not_a_regular_file_is_refused_before_it_is_opened(tmp_path):
+    fifo = tmp_path / "heights.fifo"
+    os.mkfifo(fifo)
+    link = tmp_path / "link.tif"
+    link.symlink_to(ELEV)
+    for path, geoid, words in [(fifo, None, r"heights.fifo' is not a regular file \(it is a FIFO\)"),
+                               (tmp_path, None, r"is not a regular file \(it is a directory\)"),
+                               (ELEV, fifo, "geoid '.*heights.fifo' is not a regular file")]:
+        with pytest.raises(ValueError, match=words):
+            geonav.Dem.from_file(path, geoid=geoid)
+    assert geonav.Dem.from_file(link).max_height == geonav.Dem.from_file(ELEV).max_height
+
+
+def test_locate_with_a_dem_takes_no_lines_and_checks_workers():
+    dem = geonav.Dem(np.zeros((2, 2), np.float32), [-180, 180, 0, 90, 0, -90])
+    none = np.zeros((0, 3), np.float32)
+    out = geonav.locate(none, none, none, np.zeros((0, 5, 3), np.float32), dem=dem, sun=none)
+    assert [v.shape for v in out] == [(0, 5)] * 8
+    assert out.status.dtype == np.int8
+    da = pytest.importorskip("dask.array")
+    pos, vel, att = lines_over(10.0, 20.0, 3, 0.1)
+    lazy = geonav.locate(da.from_array(pos, chunks=((0, 3), (3,))), vel, att,
+                         views([0.0, 5.0]), dem=dem, time=np.datetime64("2024-01-01T00:00"))
+    eager = geonav.locate(pos, vel, att, views([0.0, 5.0]), dem=dem,
+                          time=np.datetime64("2024-01-01T00:00"))
+    for got, want in zip(lazy, eager):
+        assert same_bits(got.compute(), want)
+    for workers, error in [(0, ValueError), ("many", TypeError)]:
+        with pytest.raises(error, match="locate: workers"):
+            geonav.locate(pos, vel, att, views([0.0]), dem=dem, sun=SUN, workers=workers)
+    threaded = geonav.locate(pos, vel, att, views([0.0, 5.0]), dem=dem,
+                             time=np.datetime64("2024-01-01T00:00"), workers=3)
+    for got, want in zip(threaded, eager):
+        assert same_bits(got, want)

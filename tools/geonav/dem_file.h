@@ -3,37 +3,33 @@
 #ifndef GEONAV_TOOLS_DEM_FILE_H
 #define GEONAV_TOOLS_DEM_FILE_H
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "geonav.h"
+#include "geonav_frontend/terrain.h"
 
 namespace geonav_cli {
 
 // Whether the tool was built with GDAL (locate --dem and --geoid exist).
 bool dem_files_supported();
 
-// The heights (and geoid) as read, and the geonav_dem that points into them.  Not copyable.
+// The height source prepared from the files (the front-end layer's HeightSource).  Not
+// copyable.
 class DemFile {
 public:
     // Reads `path` (and `geoid_path` unless empty).  Throws std::runtime_error with a message
-    // that names the file and says why: no such file, not a raster GDAL reads, no
-    // geotransform, not on a longitude/latitude grid, or a grid the library refuses.
+    // that names the file and says why: no such file, not a regular file (checked before it is
+    // opened), not a raster GDAL reads, no geotransform, not on a longitude/latitude grid, or a
+    // grid the library refuses.
     DemFile(const std::string &path, const std::string &geoid_path);
     DemFile(const DemFile &) = delete;
     DemFile &operator=(const DemFile &) = delete;
 
-    const geonav_dem &dem() const { return dem_; }
+    const geonav_dem &dem() const { return source_->dem(); }
 
 private:
-    std::vector<std::int16_t> int16_heights_;
-    std::vector<float> float_heights_;
-    std::vector<float> geoid_values_;
-    geonav_grid heights_{};
-    geonav_grid geoid_{};
-    std::vector<float> bounds_;
-    geonav_dem dem_{};
+    std::unique_ptr<geonav_frontend::HeightSource> source_;
 };
 
 }  // namespace geonav_cli

@@ -6,6 +6,7 @@
 #include "format.h"
 #include "geonav.h"
 #include "geonav_frontend/sun.h"
+#include "geonav_frontend/terrain.h"
 #include "input_limits.h"
 #include "records.h"
 
@@ -20,31 +21,18 @@ float read_float(const std::vector<std::string_view> &fields, std::size_t index,
         parse_real_in(Field{fields[index], static_cast<int>(index) + 1, name}, low, high));
 }
 
-// The terrain point of one view vector, its angles, height and status.
+// The terrain point of one view vector, its angles, height and status (the front-end layer's
+// masked terrain line: a miss is nan in the seven values).
 std::string terrain_record(const LocateScene &scene, const float view[3], int precision)
 {
-    using geonav_frontend::kLatitude;
-    using geonav_frontend::kLongitude;
-    using geonav_frontend::kSensorAzimuth;
-    using geonav_frontend::kSensorZenith;
-    using geonav_frontend::kSolarAzimuth;
-    using geonav_frontend::kSolarZenith;
     std::array<float, geonav_frontend::kOutputCount> values;
     float height = 0.0f;
-    float orient[3][3];
-    float *rows[3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) orient[i][j] = scene.frame.orient[i][j];
-        rows[i] = orient[i];
-    }
-    const int status = nav_terrain_geonav(
-        scene.dem, scene.sun, scene.frame.pos, view, scene.frame.coef, rows, &values[kLongitude],
-        &values[kLatitude], &height, &values[kSolarZenith], &values[kSolarAzimuth],
-        &values[kSensorZenith], &values[kSensorAzimuth]);
-    if (status == GEONAV_TERRAIN_MISS) {
-        values.fill(std::nanf(""));
-        height = std::nanf("");
-    }
+    std::int8_t status = 0;
+    geonav_frontend::TerrainOut out{{}, &height, &status};
+    for (int v = 0; v < geonav_frontend::kOutputCount; ++v) out.location[v] = &values[v];
+    const float views[1][3] = {{view[0], view[1], view[2]}};
+    geonav_frontend::locate_terrain_samples(*scene.dem, scene.frame, scene.sun, views, 1, out,
+                                            geonav_frontend::Azimuths::kSigned);
     std::string line = join_location(values, precision);
     line += ' ';
     append_fixed(line, height, precision);

@@ -1,8 +1,9 @@
-// Geolocation of a scan line with its misses masked.  See locate.h.
+// Geolocation of a scan line with its misses masked, its azimuths as asked.  See locate.h.
 #include <limits>
 
 #include "geonav.h"
 #include "geonav_frontend/locate.h"
+#include "geonav_frontend/sun.h"
 
 namespace geonav_frontend {
 
@@ -17,6 +18,13 @@ void set_missing(const LocationOut &out, int k)
 
 }  // namespace
 
+void turn_azimuths(const LocationOut &out, int k)
+{
+    for (int v = 0; v < kOutputCount; ++v) {
+        if (kLocationOutputs[v].azimuth) out[v][k] = stored_azimuth(out[v][k]);
+    }
+}
+
 LineFrame orient_line(const float pos[3], const float vel[3], const float angles[3])
 {
     LineFrame frame{};
@@ -27,7 +35,7 @@ LineFrame orient_line(const float pos[3], const float vel[3], const float angles
 }
 
 void locate_samples(const LineFrame &frame, const float sun[3], const float (*view)[3], int n,
-                    const LocationOut &out)
+                    const LocationOut &out, Azimuths azimuths)
 {
     // nav_get_geonav takes the matrix by non-const row pointers; it reads it only.
     float orient[3][3];
@@ -43,17 +51,18 @@ void locate_samples(const LineFrame &frame, const float sun[3], const float (*vi
         nav_get_geonav(sun, frame.pos, view[k], frame.coef, rows, &out[kLongitude][k],
                        &out[kLatitude][k], &out[kSolarZenith][k], &out[kSolarAzimuth][k],
                        &out[kSensorZenith][k], &out[kSensorAzimuth][k]);
+        if (azimuths == Azimuths::kCompass) turn_azimuths(out, k);
     }
 }
 
 void locate_line(const float sun[3], const float pos[3], const float vel[3], const float angles[3],
-                 const float (*view)[3], int n, const LocationOut &out)
+                 const float (*view)[3], int n, const LocationOut &out, Azimuths azimuths)
 {
     if (nav_inside_earth(pos) != 0) {
         for (int k = 0; k < n; ++k) set_missing(out, k);
         return;
     }
-    locate_samples(orient_line(pos, vel, angles), sun, view, n, out);
+    locate_samples(orient_line(pos, vel, angles), sun, view, n, out, azimuths);
 }
 
 }  // namespace geonav_frontend

@@ -1,0 +1,59 @@
+// Terrain-corrected geolocation of a scan line with its misses masked.  See
+// terrain.h.
+#include <limits>
+
+#include "geonav_frontend/terrain.h"
+
+namespace geonav_frontend {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+}  // namespace
+
+void locate_terrain_samples(const geonav_dem &dem, const LineFrame &frame, const float sun[3],
+                            const float (*view)[3], int n, const TerrainOut &out,
+                            Azimuths azimuths)
+{
+    // nav_terrain_geonav takes the matrix by non-const row pointers; it reads it only.
+    float orient[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) orient[i][j] = frame.orient[i][j];
+    }
+    float *const rows[3] = {orient[0], orient[1], orient[2]};
+    const LocationOut &o = out.location;
+    for (int k = 0; k < n; ++k) {
+        const int status = nav_terrain_geonav(
+            &dem, sun, frame.pos, view[k], frame.coef, rows, &o[kLongitude][k], &o[kLatitude][k],
+            &out.height[k], &o[kSolarZenith][k], &o[kSolarAzimuth][k], &o[kSensorZenith][k],
+            &o[kSensorAzimuth][k]);
+        out.status[k] = static_cast<std::int8_t>(status);
+        if (status == GEONAV_TERRAIN_MISS) {
+            for (float *values : o) values[k] = kNaN;
+            out.height[k] = kNaN;
+        } else if (azimuths == Azimuths::kCompass) {
+            turn_azimuths(o, k);
+        }
+    }
+}
+
+void locate_terrain_line(const geonav_dem &dem, const float sun[3], const float pos[3],
+                         const float vel[3], const float angles[3], const float (*view)[3], int n,
+                         const TerrainOut &out, Azimuths azimuths)
+{
+    locate_terrain_samples(dem, orient_line(pos, vel, angles), sun, view, n, out, azimuths);
+}
+
+TerrainOut terrain_out_from(const TerrainOut &out, std::size_t first)
+{
+    TerrainOut part{};
+    for (std::size_t v = 0; v < part.location.size(); ++v) {
+        part.location[v] = out.location[v] + first;
+    }
+    part.height = out.height + first;
+    part.status = out.status + first;
+    return part;
+}
+
+}  // namespace geonav_frontend

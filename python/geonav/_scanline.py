@@ -1,0 +1,49 @@
+"""What the scan-line routines share: the ellipsoid's (:mod:`geonav.navigation`) and the
+terrain's (:mod:`geonav.terrain`).
+
+Their arguments (a state per line and the views of its samples), the views as the compiled
+module takes them, the outputs of a call of no line, and the outputs as the tables of outputs
+describe them.  Below both modules, so that neither imports the other.
+"""
+
+from __future__ import annotations
+
+from typing import Any, Tuple
+
+import numpy as np
+
+from . import _dispatch as _d
+from ._schema import OutputVariable
+
+__all__ = ["STATE", "views", "no_lines", "table_outputs"]
+
+# The arguments of every scan-line routine, before its Sun (sun= or time=): the spacecraft
+# state and attitude of each line, and the view vectors of its samples (shared or per line).
+STATE = (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude"),
+         _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz")))
+
+
+def views(view: np.ndarray) -> Tuple[np.ndarray, bool]:
+    """The views as the compiled module takes them: rows of 3, and whether they are per line."""
+    if view.ndim == 2:
+        return view, False
+    return view.reshape(-1, 3), True
+
+
+def no_lines(view: np.ndarray, outputs: Tuple[_d.Out, ...]) -> Tuple[np.ndarray, ...]:
+    """The outputs of a call of no scan line: each (0, samples), the samples counted from the
+    views themselves (per-line views of no line still say how many samples a line has)."""
+    samples = view.shape[-2]
+    return tuple(np.empty((0, samples), dtype=out.dtype) for out in outputs)
+
+
+def table_outputs(variables: Tuple[OutputVariable, ...]) -> Tuple[_d.Out, ...]:
+    """The outputs of a scan-line routine from a table of outputs: per sample, with their CF
+    attributes (a flag variable's values and meanings among them)."""
+    outs = []
+    for variable in variables:
+        described = _d.table_out(variable, ("sample",))
+        attrs: dict[str, Any] = dict(described.attrs)
+        attrs.update(variable.flag_attributes())
+        outs.append(_d.Out(described.name, described.core_dims, attrs, described.dtype))
+    return tuple(outs)
