@@ -53,16 +53,12 @@ __all__ = ["State", "Tle", "TleEpochWarning", "from_tle", "teme_to_ecef", "inter
            "TLE_LARGEST_DAYS"]
 
 
-def _limit(name: str, fallback: float) -> float:
-    # The limits are the library's (geonav_constants.h), read from the compiled module
-    # when it exposes them.
-    return float(getattr(_core, name, fallback))
-
-
+# The Earth-orientation limits every front end refuses beyond, from
+# geonav_constants.h through the compiled module.
 # UT1 - UTC, seconds: the IERS keeps UTC within 0.9 s of UT1.
-LARGEST_DUT1 = _limit("LARGEST_DUT1", 0.9)
+LARGEST_DUT1: float = _core.LARGEST_DUT1
 # Polar motion, arc seconds: the pole stays within about 0.6 arc seconds of its reference.
-LARGEST_POLAR_MOTION = _limit("LARGEST_POLAR_MOTION", 1.0)
+LARGEST_POLAR_MOTION: float = _core.LARGEST_POLAR_MOTION
 
 # Days from a TLE's epoch beyond which from_tle warns, and beyond which it refuses.
 TLE_WARN_DAYS = 7.0

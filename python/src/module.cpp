@@ -316,8 +316,9 @@ PYBIND11_MODULE(_core, m)
     geonav_python::register_orbit(m);
     geonav_python::register_terrain(m);
 
-    // The served calendar, Earth's GM, radius and rotation rate of geonav_constants.h, so that the package reads
-    // each number from the one place the tool reads it from.
+    // The served calendar, Earth's GM, radius and rotation rate, and the
+    // Earth-orientation limits of geonav_constants.h, so that the package
+    // reads each number from the one place the tool reads it from.
     m.attr("FIRST_SERVED_YEAR") = geonav::kFirstServedYear;
     m.attr("LAST_SERVED_YEAR") = geonav::kLastServedYear;
     m.attr("FIRST_SERVED_DAY_NUMBER") = geonav::kFirstServedDayNumber;
@@ -329,4 +330,6 @@ PYBIND11_MODULE(_core, m)
     m.attr("EARTH_GRAVITATIONAL_CONSTANT") = geonav::kEarthGravitationalConstant;
     m.attr("EQUATORIAL_RADIUS") = geonav::kEquatorialRadius;
     m.attr("EARTH_ROTATION_RATE") = geonav::kEarthRotationRate;
+    m.attr("LARGEST_DUT1") = geonav::kLargestDut1;
+    m.attr("LARGEST_POLAR_MOTION") = geonav::kLargestPolarMotion;
 }
