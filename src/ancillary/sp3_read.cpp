@@ -212,6 +212,9 @@ private:
             sp3.header.add_comment(text);
             return;
         }
+        if (line[0] == 'P' || line[0] == 'V') {
+            refuse(n, "*", "a record before the first epoch line");
+        }
         if (line.substr(0, 1) == "*") {
             check_header_whole(sp3, n);
             in_records_ = true;
