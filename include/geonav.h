@@ -1885,56 +1885,105 @@ GEONAV_API geonav_oem *geonav_oem_read(const char *path, geonav_ancillary_error 
 GEONAV_API geonav_oem *geonav_oem_parse(const char *text, size_t length, const char *name,
                                         geonav_ancillary_error *error);
 
-/** \brief Frees what an OEM read or build made; NULL is ignored. */
+/**
+ * \brief Frees what an OEM read or build made.
+ * \param[in] oem  the OEM; NULL is ignored
+ */
 GEONAV_API void geonav_oem_free(geonav_oem *oem);
 
 /**
- * \brief A header value of an OEM by keyword (CCSDS_OEM_VERS,
- * CREATION_DATE, ORIGINATOR, MESSAGE_ID, COMMENT).
+ * \brief A header value of an OEM by keyword.
+ * \param[in] oem      the OEM
+ * \param[in] keyword  CCSDS_OEM_VERS, CREATION_DATE, ORIGINATOR, MESSAGE_ID
+ *                     or COMMENT
  * \return the value as written, NUL-terminated, owned by the handle; NULL
  *         when the file did not give it
  */
 GEONAV_API const char *geonav_oem_header(const geonav_oem *oem, const char *keyword);
 
-/** \brief Number of segments of an OEM (at least 1 for a file read). */
+/**
+ * \brief Number of segments of an OEM.
+ * \param[in] oem  the OEM
+ * \return the number of segments, at least 1 for a file read; 0 for NULL
+ */
 GEONAV_API int geonav_oem_segment_count(const geonav_oem *oem);
 
 /**
  * \brief A metadata value of a segment by keyword (OBJECT_NAME, REF_FRAME,
  * TIME_SYSTEM, INTERPOLATION, COMMENT, ...).
+ * \param[in] oem      the OEM
  * \param[in] segment  0 to geonav_oem_segment_count - 1
+ * \param[in] keyword  a metadata keyword, or COMMENT
  * \return the value as written, owned by the handle; NULL when the segment
  *         does not give it, or there is no such segment
  */
 GEONAV_API const char *geonav_oem_metadata(const geonav_oem *oem, int segment,
                                            const char *keyword);
 
-/** \brief Number of state records of a segment (0 for no such segment). */
+/**
+ * \brief Number of state records of a segment.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return the number n of records; 0 for no such segment
+ */
 GEONAV_API long geonav_oem_record_count(const geonav_oem *oem, int segment);
 
-/** \brief The records' days: n Julian dates of 0h in the file's time scale
- * (NULL for no such segment). */
+/**
+ * \brief The records' days.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n Julian dates of 0h in the file's time scale, owned by the
+ *         handle; NULL for no such segment
+ */
 GEONAV_API const double *geonav_oem_epoch_days(const geonav_oem *oem, int segment);
 
-/** \brief The records' seconds after their day's 0h, n values. */
+/**
+ * \brief The records' seconds after their day's 0h.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n values, s; NULL for no such segment
+ */
 GEONAV_API const double *geonav_oem_epoch_seconds(const geonav_oem *oem, int segment);
 
-/** \brief The records' positions, n x 3 values (x, y, z of each record in
- * turn), km, in the segment's REF_FRAME about its CENTER_NAME. */
+/**
+ * \brief The records' positions.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n x 3 values (x, y, z of each record in turn), km, in the
+ *         segment's REF_FRAME about its CENTER_NAME; NULL for no such segment
+ */
 GEONAV_API const double *geonav_oem_positions(const geonav_oem *oem, int segment);
 
-/** \brief The records' velocities, n x 3 values, km/s, in the same frame. */
+/**
+ * \brief The records' velocities.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n x 3 values, km/s, in the segment's frame; NULL for no such
+ *         segment
+ */
 GEONAV_API const double *geonav_oem_velocities(const geonav_oem *oem, int segment);
 
-/** \brief The records' accelerations, n x 3 values, km/s^2; NULL when no
- * data line of the segment gives them, NaN for a line without them. */
+/**
+ * \brief The records' accelerations.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n x 3 values, km/s^2, NaN for a line without them; NULL when no
+ *         data line of the segment gives them
+ */
 GEONAV_API const double *geonav_oem_accelerations(const geonav_oem *oem, int segment);
 
-/** \brief Number of covariance matrices of a segment. */
+/**
+ * \brief Number of covariance matrices of a segment.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return the number of matrices; 0 for none or no such segment
+ */
 GEONAV_API long geonav_oem_covariance_count(const geonav_oem *oem, int segment);
 
 /**
  * \brief The covariance matrices of a segment.
+ * \param[in]  oem      the OEM
+ * \param[in]  segment  which segment
  * \param[out] days     if not NULL: the matrices' days (Julian dates of 0h),
  *                      one per matrix, pointing into the handle
  * \param[out] seconds  if not NULL: their seconds after 0h
@@ -1945,8 +1994,14 @@ GEONAV_API long geonav_oem_covariance_count(const geonav_oem *oem, int segment);
 GEONAV_API const double *geonav_oem_covariances(const geonav_oem *oem, int segment,
                                                 const double **days, const double **seconds);
 
-/** \brief The COV_REF_FRAME of covariance k of a segment; NULL when the
- * matrix gives none (it is then in the segment's REF_FRAME). */
+/**
+ * \brief The COV_REF_FRAME of a covariance matrix.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \param[in] k        which matrix, from 0
+ * \return the frame as written; NULL when the matrix gives none (it is then
+ *         in the segment's REF_FRAME) or there is no such matrix
+ */
 GEONAV_API const char *geonav_oem_covariance_frame(const geonav_oem *oem, int segment, long k);
 
 /**
@@ -2093,50 +2148,111 @@ typedef struct geonav_aem geonav_aem;
  */
 GEONAV_API geonav_aem *geonav_aem_read(const char *path, geonav_ancillary_error *error);
 
-/** \brief geonav_aem_read of a text in memory (as geonav_oem_parse). */
+/**
+ * \brief geonav_aem_read of a text in memory.
+ * \param[in]  text    the file's bytes (need not end in a NUL)
+ * \param[in]  length  their number
+ * \param[in]  name    the name the messages give the text (NULL: "(text)")
+ * \param[out] error   as geonav_aem_read
+ * \return as geonav_aem_read
+ */
 GEONAV_API geonav_aem *geonav_aem_parse(const char *text, size_t length, const char *name,
                                         geonav_ancillary_error *error);
 
-/** \brief Frees what an AEM read or build made; NULL is ignored. */
+/**
+ * \brief Frees what an AEM read or build made.
+ * \param[in] aem  the AEM; NULL is ignored
+ */
 GEONAV_API void geonav_aem_free(geonav_aem *aem);
 
-/** \brief A header value of an AEM by keyword (CCSDS_AEM_VERS,
- * CREATION_DATE, ORIGINATOR, MESSAGE_ID, COMMENT); NULL when not given. */
+/**
+ * \brief A header value of an AEM by keyword.
+ * \param[in] aem      the AEM
+ * \param[in] keyword  CCSDS_AEM_VERS, CREATION_DATE, ORIGINATOR, MESSAGE_ID
+ *                     or COMMENT
+ * \return the value as written, owned by the handle; NULL when not given
+ */
 GEONAV_API const char *geonav_aem_header(const geonav_aem *aem, const char *keyword);
 
-/** \brief Number of segments of an AEM. */
+/**
+ * \brief Number of segments of an AEM.
+ * \param[in] aem  the AEM
+ * \return the number of segments; 0 for NULL
+ */
 GEONAV_API int geonav_aem_segment_count(const geonav_aem *aem);
 
-/** \brief A metadata value of an AEM segment by keyword; NULL when not
- * given, or no such segment. */
+/**
+ * \brief A metadata value of an AEM segment by keyword.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \param[in] keyword  a metadata keyword, or COMMENT
+ * \return the value as written, owned by the handle; NULL when not given,
+ *         or no such segment
+ */
 GEONAV_API const char *geonav_aem_metadata(const geonav_aem *aem, int segment,
                                            const char *keyword);
 
-/** \brief Number of records of an AEM segment (0 for no such segment). */
+/**
+ * \brief Number of records of an AEM segment.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return the number n of records; 0 for no such segment
+ */
 GEONAV_API long geonav_aem_record_count(const geonav_aem *aem, int segment);
 
-/** \brief The records' days (Julian dates of 0h), n values. */
+/**
+ * \brief The records' days.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return n Julian dates of 0h in the file's time scale; NULL for no such
+ *         segment
+ */
 GEONAV_API const double *geonav_aem_epoch_days(const geonav_aem *aem, int segment);
 
-/** \brief The records' seconds after their day's 0h, n values. */
+/**
+ * \brief The records' seconds after their day's 0h.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return n values, s; NULL for no such segment
+ */
 GEONAV_API const double *geonav_aem_epoch_seconds(const geonav_aem *aem, int segment);
 
-/** \brief The records' quaternions, n x 4 values in the order of the file
- * (QUATERNION_TYPE FIRST: scalar, then the vector part; LAST: the vector
- * part, then the scalar). */
+/**
+ * \brief The records' quaternions.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return n x 4 values in the order of the file (QUATERNION_TYPE FIRST:
+ *         scalar, then the vector part; LAST: the vector part, then the
+ *         scalar); NULL for no such segment
+ */
 GEONAV_API const double *geonav_aem_quaternions(const geonav_aem *aem, int segment);
 
-/** \brief An AEM to fill, with its header (as geonav_oem_new, with
- * CCSDS_AEM_VERS). */
+/**
+ * \brief An AEM to fill, with its header.
+ * \param[in]  keywords  count header keywords (as geonav_aem_header names)
+ * \param[in]  values    their values
+ * \param[in]  count     number of pairs; CCSDS_AEM_VERS, CREATION_DATE and
+ *                       ORIGINATOR must be among them
+ * \param[out] error     why the header was refused; may be NULL
+ * \return an AEM without segments, or NULL when refused
+ */
 GEONAV_API geonav_aem *geonav_aem_new(const char *const keywords[], const char *const values[],
                                       int count, geonav_ancillary_error *error);
 
 /**
- * \brief Appends a segment to an AEM from geonav_aem_new: metadata pairs
- * held to the reader's rules, and n records of time (as
- * geonav_oem_add_segment) and quaternion (n x 4, in the order its
- * QUATERNION_TYPE says, each of unit norm within
- * GEONAV_AEM_NORM_TOLERANCE).
+ * \brief Appends a segment to an AEM from geonav_aem_new.
+ * \param[in,out] aem          the AEM
+ * \param[in]     keywords     count metadata keywords, as the reader takes
+ *                             them
+ * \param[in]     values       their values
+ * \param[in]     count        number of pairs
+ * \param[in]     n            number of records, at least 1
+ * \param[in]     days         n Julian dates of 0h
+ * \param[in]     seconds      n seconds after them (as geonav_oem_add_segment)
+ * \param[in]     quaternions  n quaternions in the order QUATERNION_TYPE
+ *                             says, each of unit norm within
+ *                             GEONAV_AEM_NORM_TOLERANCE
+ * \param[out]    error        why the segment was refused; may be NULL
  * \return 0, or -1 when refused (the AEM is unchanged)
  */
 GEONAV_API int geonav_aem_add_segment(geonav_aem *aem, const char *const keywords[],
@@ -2145,8 +2261,15 @@ GEONAV_API int geonav_aem_add_segment(geonav_aem *aem, const char *const keyword
                                       const double quaternions[][4],
                                       geonav_ancillary_error *error);
 
-/** \brief Writes an AEM in KVN, every value so that it reads back bit for
- * bit (as geonav_oem_write). */
+/**
+ * \brief Writes an AEM in KVN, every value so that it reads back bit for
+ * bit.
+ * \param[in]  aem    the AEM (read, or built; at least one segment)
+ * \param[in]  path   the file to write, through path + ".part" as
+ *                    geonav_oem_write
+ * \param[out] error  why nothing was written; may be NULL
+ * \return 0, or -1
+ */
 GEONAV_API int geonav_aem_write(const geonav_aem *aem, const char *path,
                                 geonav_ancillary_error *error);
 
@@ -2183,7 +2306,7 @@ typedef struct geonav_sp3 geonav_sp3;
  * \param[out] error  why the file was refused; may be NULL
  * \return the contents, to be freed with geonav_sp3_free; NULL when refused
  *
- * The header: the first line (#c or #d, P or V, the start time, the number
+ * The header: the first line (\#c or \#d, P or V, the start time, the number
  * of epochs, data used, coordinate system, orbit type, agency), the second
  * (##: GPS week, seconds of the week, epoch interval, MJD and fraction), the
  * satellite list (+ lines, at least five in SP3-c and SP3-d, 17 identifiers
@@ -2202,15 +2325,27 @@ typedef struct geonav_sp3 geonav_sp3;
  */
 GEONAV_API geonav_sp3 *geonav_sp3_read(const char *path, geonav_ancillary_error *error);
 
-/** \brief geonav_sp3_read of a text in memory (as geonav_oem_parse). */
+/**
+ * \brief geonav_sp3_read of a text in memory.
+ * \param[in]  text    the file's bytes (need not end in a NUL)
+ * \param[in]  length  their number
+ * \param[in]  name    the name the messages give the text (NULL: "(text)")
+ * \param[out] error   as geonav_sp3_read
+ * \return as geonav_sp3_read
+ */
 GEONAV_API geonav_sp3 *geonav_sp3_parse(const char *text, size_t length, const char *name,
                                         geonav_ancillary_error *error);
 
-/** \brief Frees what an SP3 read made; NULL is ignored. */
+/**
+ * \brief Frees what an SP3 read made.
+ * \param[in] sp3  the file's contents; NULL is ignored
+ */
 GEONAV_API void geonav_sp3_free(geonav_sp3 *sp3);
 
 /**
- * \brief A header value of an SP3 file by name: VERSION (c or d),
+ * \brief A header value of an SP3 file by name.
+ * \param[in] sp3   the file's contents
+ * \param[in] name  VERSION (c or d),
  * POS_VEL_FLAG (P or V), DATA_USED, COORDINATE_SYSTEM, ORBIT_TYPE, AGENCY,
  * FILE_TYPE, TIME_SYSTEM, GPS_WEEK, SECONDS_OF_WEEK, EPOCH_INTERVAL (s),
  * EPOCH_COUNT, MJD, MJD_FRACTION, COMMENT (the comment lines joined by line
@@ -2220,43 +2355,92 @@ GEONAV_API void geonav_sp3_free(geonav_sp3 *sp3);
  */
 GEONAV_API const char *geonav_sp3_header(const geonav_sp3 *sp3, const char *name);
 
-/** \brief Number of satellites of the header's list. */
+/**
+ * \brief Number of satellites of the header's list.
+ * \param[in] sp3  the file's contents
+ * \return the number of satellites; 0 for NULL
+ */
 GEONAV_API int geonav_sp3_satellite_count(const geonav_sp3 *sp3);
 
-/** \brief Identifier of satellite k of the list ("G01", "L51"); NULL for no
- * such satellite. */
+/**
+ * \brief Identifier of a satellite of the list.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list, from 0
+ * \return the identifier ("G01", "L51"); NULL for no such satellite
+ */
 GEONAV_API const char *geonav_sp3_satellite(const geonav_sp3 *sp3, int k);
 
-/** \brief Index in the list of a satellite identifier; -1 when absent. */
+/**
+ * \brief Index in the list of a satellite identifier.
+ * \param[in] sp3  the file's contents
+ * \param[in] id   the identifier, as geonav_sp3_satellite gives it
+ * \return the index; -1 when absent
+ */
 GEONAV_API int geonav_sp3_satellite_index(const geonav_sp3 *sp3, const char *id);
 
-/** \brief Accuracy exponent of satellite k from the ++ lines (the accuracy
- * is 2^e mm; 0 for unknown). */
+/**
+ * \brief Accuracy exponent of a satellite from the ++ lines.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return the exponent e (the accuracy is 2^e mm); 0 for unknown
+ */
 GEONAV_API int geonav_sp3_accuracy(const geonav_sp3 *sp3, int k);
 
-/** \brief Number of epochs. */
+/**
+ * \brief Number of epochs.
+ * \param[in] sp3  the file's contents
+ * \return the number of epochs; 0 for NULL
+ */
 GEONAV_API long geonav_sp3_epoch_count(const geonav_sp3 *sp3);
 
-/** \brief The epochs' days (Julian dates of 0h in the file's time system). */
+/**
+ * \brief The epochs' days.
+ * \param[in] sp3  the file's contents
+ * \return one Julian date of 0h per epoch, in the file's time system
+ */
 GEONAV_API const double *geonav_sp3_epoch_days(const geonav_sp3 *sp3);
 
-/** \brief The epochs' seconds after their day's 0h. */
+/**
+ * \brief The epochs' seconds after their day's 0h.
+ * \param[in] sp3  the file's contents
+ * \return one value per epoch, s
+ */
 GEONAV_API const double *geonav_sp3_epoch_seconds(const geonav_sp3 *sp3);
 
-/** \brief Positions of satellite k, epochs x 3 values, km, in the file's
- * coordinate system; NaN where absent. NULL for no such satellite. */
+/**
+ * \brief Positions of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return epochs x 3 values, km, in the file's coordinate system, NaN
+ *         where absent; NULL for no such satellite
+ */
 GEONAV_API const double *geonav_sp3_positions(const geonav_sp3 *sp3, int k);
 
-/** \brief Clock corrections of satellite k, one per epoch, microseconds;
- * NaN where absent. */
+/**
+ * \brief Clock corrections of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return one value per epoch, microseconds, NaN where absent; NULL for no
+ *         such satellite
+ */
 GEONAV_API const double *geonav_sp3_clocks(const geonav_sp3 *sp3, int k);
 
-/** \brief Velocities of satellite k, epochs x 3, km/s; NULL when the file
- * gives none (POS_VEL_FLAG P); NaN where absent. */
+/**
+ * \brief Velocities of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return epochs x 3 values, km/s, NaN where absent; NULL when the file
+ *         gives none (POS_VEL_FLAG P) or for no such satellite
+ */
 GEONAV_API const double *geonav_sp3_velocities(const geonav_sp3 *sp3, int k);
 
-/** \brief Clock rates of satellite k, microseconds a second; NULL when the
- * file gives none; NaN where absent. */
+/**
+ * \brief Clock rates of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return one value per epoch, microseconds a second, NaN where absent;
+ *         NULL when the file gives none or for no such satellite
+ */
 GEONAV_API const double *geonav_sp3_clock_rates(const geonav_sp3 *sp3, int k);
 
 /**
