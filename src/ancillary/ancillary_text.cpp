@@ -93,10 +93,8 @@ LineSource::LineSource(const char *path) : buffer_(kBufferSize)
     }
 }
 
-LineSource::LineSource(const char *text, std::size_t length) : text_(text), text_left_(length)
-{
-    buffer_.resize(kBufferSize);
-}
+// A text in memory is its own buffer: its lines are handed out in place.
+LineSource::LineSource(const char *text, std::size_t length) : text_(text), text_left_(length) {}
 
 LineSource::~LineSource()
 {
@@ -118,25 +116,14 @@ bool LineSource::refill()
         begin_ = 0;
     }
     const std::size_t room = buffer_.size() - end_;
-    std::size_t got = 0;
-    if (fd_ >= 0) {
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer_.data() + end_, room);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                refuse(line_number_ + 1, "", std::string("read failed: ") + std::strerror(errno));
-            }
-            got = static_cast<std::size_t>(n);
-            break;
-        }
-    } else {
-        got = std::min(room, text_left_);
-        std::memcpy(buffer_.data() + end_, text_, got);
-        text_ += got;
-        text_left_ -= got;
+    ssize_t n = 0;
+    do {
+        n = ::read(fd_, buffer_.data() + end_, room);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        refuse(line_number_ + 1, "", std::string("read failed: ") + std::strerror(errno));
     }
+    const std::size_t got = static_cast<std::size_t>(n);
     if (got == 0) {
         at_end_ = true;
         return false;
@@ -145,8 +132,38 @@ bool LineSource::refill()
     return true;
 }
 
+bool LineSource::next_in_text(std::string_view &line)
+{
+    if (text_left_ == 0) {
+        return false;
+    }
+    const void *newline = std::memchr(text_, '\n', text_left_);
+    const std::size_t length =
+        newline != nullptr ? static_cast<std::size_t>(static_cast<const char *>(newline) - text_)
+                           : text_left_;
+    ++line_number_;
+    if (length > kMaxLine) {
+        refuse(line_number_, "", "line longer than " + std::to_string(kMaxLine) + " characters");
+    }
+    std::size_t shown = length;
+    if (shown > 0 && text_[shown - 1] == '\r') {
+        --shown;
+    }
+    line = std::string_view(text_, shown);
+    if (std::memchr(text_, '\0', shown) != nullptr) {
+        refuse(line_number_, "", "NUL byte in the line (not a text file)");
+    }
+    const std::size_t used = length + (newline != nullptr ? 1 : 0);
+    text_ += used;
+    text_left_ -= used;
+    return true;
+}
+
 bool LineSource::next(std::string_view &line)
 {
+    if (fd_ < 0) {
+        return next_in_text(line);
+    }
     for (;;) {
         const char *start = buffer_.data() + begin_;
         const void *newline = std::memchr(start, '\n', end_ - begin_);

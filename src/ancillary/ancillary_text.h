@@ -37,9 +37,9 @@ struct Refusal {
 void report(geonav_ancillary_error *error, std::string_view name, const Refusal &refusal);
 void clear(geonav_ancillary_error *error);
 
-// The lines of a regular file, or of a text in memory, one at a time, read
-// in one pass through a buffer of fixed size (the memory of a read does not
-// grow with the file).  A line ends at a line feed; a carriage return before
+// The lines of a regular file, or of a text in memory, one at a time; a
+// file is read in one pass through a buffer of fixed size (the memory of a
+// read does not grow with the file).  A line ends at a line feed; a carriage return before
 // it is dropped.  A NUL byte or a line longer than kMaxLine is refused.
 class LineSource {
 public:
@@ -59,6 +59,7 @@ public:
 
 private:
     bool refill();
+    bool next_in_text(std::string_view &line);
 
     int fd_ = -1;
     const char *text_ = nullptr;

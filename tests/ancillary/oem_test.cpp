@@ -348,10 +348,11 @@ TEST(OemWrite, ReadWriteReadGivesBackEveryValue)
 
 // States of the low orbit every 60 s with times and values of every
 // awkward kind (times off the whole second, values needing all 17 digits),
-// built, written and read: every value equal.
+// built, written and read: every value equal.  The file (about 1.6 MB) is
+// longer than the reader's buffer, so lines cross its refills.
 TEST(OemWrite, BuiltStatesRoundTripBitForBit)
 {
-    constexpr int kRecords = 200;
+    constexpr int kRecords = 12000;
     std::vector<double> days(kRecords), seconds(kRecords);
     std::vector<double> pos(3 * kRecords), vel(3 * kRecords), acc(3 * kRecords);
     for (int i = 0; i < kRecords; ++i) {
@@ -376,8 +377,13 @@ TEST(OemWrite, BuiltStatesRoundTripBitForBit)
     ASSERT_TRUE(built) << error.message;
     const char *keys[] = {"OBJECT_NAME", "OBJECT_ID", "CENTER_NAME", "REF_FRAME", "TIME_SYSTEM",
                           "START_TIME", "STOP_TIME", "INTERPOLATION", "INTERPOLATION_DEGREE"};
+    // STOP_TIME is the last record's own time.
+    const int last = 83400 + 60 * (kRecords - 1);
+    char stop[64];
+    std::snprintf(stop, sizeof stop, "2027-01-%02dT%02d:%02d:00.3333333333333333",
+                  2 + last / 86400, last % 86400 / 3600, last % 3600 / 60);
     const char *values[] = {"SAT",      "2027-001A", "EARTH", "EME2000", "UTC",
-                            "2027-01-02T23:10:00",  "2027-01-03T02:29:00.3333333333333333",
+                            "2027-01-02T23:10:00",  stop,
                             "LAGRANGE", "7"};
     const int status = geonav_oem_add_segment(
         built.get(), keys, values, 9, kRecords, days.data(), seconds.data(),
@@ -388,6 +394,7 @@ TEST(OemWrite, BuiltStatesRoundTripBitForBit)
     ScratchDir dir;
     const std::string path = dir.file("built.oem");
     ASSERT_EQ(geonav_oem_write(built.get(), path.c_str(), &error), 0) << error.message;
+    EXPECT_GT(read_text(path).size(), 1u << 20);
     OemPtr read(geonav_oem_read(path.c_str(), &error));
     ASSERT_TRUE(read) << error.message;
     expect_same(built.get(), read.get());
