@@ -1870,7 +1870,9 @@ typedef struct geonav_oem geonav_oem;
  * "YYYY-MM-DDThh:mm:ss[.d...]" or "YYYY-DDDThh:mm:ss[.d...]", with an
  * optional final Z.  Comments of the header and of each metadata block are
  * kept (lines joined by line feeds); those in the data and covariance
- * sections are read past.  A segment without a data line is refused.
+ * sections are read past.  A segment without a data line is refused, and so
+ * is one whose last record is not at its STOP_TIME: a KVN file has no end
+ * mark, and that is how a file cut short after a whole line shows.
  */
 GEONAV_API geonav_oem *geonav_oem_read(const char *path, geonav_ancillary_error *error);
 
@@ -2462,6 +2464,12 @@ GEONAV_API const double *geonav_sp3_clock_rates(const geonav_sp3 *sp3, int k);
  * \return as geonav_oem_interpolate (GEONAV_ANCILLARY_NO_METHOD for a degree
  *         outside 1 to 32).  A time whose epochs include an absent value
  *         gives NaN for that result.
+ *
+ * Against a two-body truth, positions written to 1 mm: a GNSS orbit at
+ * 5-min epochs, degree 9, is within 5 mm everywhere, the ends included; a
+ * low orbit (700 km) at 5-min epochs, degree 9, within 3 cm away from the
+ * ends but 0.8 m in the first and last intervals, where the window is
+ * one-sided (degree 11: 1 mm and 0.16 m).
  */
 GEONAV_API int geonav_sp3_interpolate(const geonav_sp3 *sp3, int satellite, int degree,
                                       const double days[], const double seconds[], long m,

@@ -195,7 +195,7 @@ private:
             ++count;
         }
         if (count != 6 && count != 9) {
-            refuse(n, count < 6 ? kStateFields[count] : kStateFields[count],
+            refuse(n, kStateFields[count],
                    "a data line has 6 numbers after the epoch (9 with accelerations); found " +
                        std::to_string(count));
         }
@@ -334,7 +334,7 @@ private:
     int matrix_row_ = 0;
 };
 
-geonav_oem *finish(LineSource &source, const char *name, geonav_ancillary_error *error)
+geonav_oem *read_all(LineSource &source, geonav_ancillary_error *error)
 {
     geonav_oem *oem = new geonav_oem;
     try {
@@ -352,7 +352,6 @@ geonav_oem *finish(LineSource &source, const char *name, geonav_ancillary_error 
         throw;
     }
     clear(error);
-    (void)name;
     return oem;
 }
 
@@ -381,7 +380,7 @@ geonav_oem *geonav_oem_read(const char *path, geonav_ancillary_error *error)
             refuse(0, "", "no path given");
         }
         LineSource source(path);
-        return finish(source, name, error);
+        return read_all(source, error);
     } catch (const Refusal &refusal) {
         report(error, name, refusal);
     } catch (const std::bad_alloc &) {
@@ -398,7 +397,7 @@ geonav_oem *geonav_oem_parse(const char *text, size_t length, const char *name,
     const char *shown_name = name != nullptr ? name : "(text)";
     try {
         LineSource source(text != nullptr ? text : "", text != nullptr ? length : 0);
-        return finish(source, shown_name, error);
+        return read_all(source, error);
     } catch (const Refusal &refusal) {
         report(error, shown_name, refusal);
     } catch (const std::bad_alloc &) {

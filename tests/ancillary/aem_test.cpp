@@ -51,16 +51,6 @@ AemPtr parse(const std::string &text, geonav_ancillary_error &error)
     return AemPtr(geonav_aem_parse(text.data(), text.size(), "test.aem", &error));
 }
 
-std::string edited(const std::string &text, const std::string &what, const std::string &with)
-{
-    const std::size_t at = text.find(what);
-    EXPECT_NE(at, std::string::npos) << what;
-    std::string out = text;
-    if (at != std::string::npos) {
-        out.replace(at, what.size(), with);
-    }
-    return out;
-}
 
 TEST(AemRead, KeepsQuaternionsAsWrittenAndTheirConventions)
 {

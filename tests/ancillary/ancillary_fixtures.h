@@ -101,7 +101,18 @@ constexpr Kepler kGnssOrbit{26559.7, 0.008, 0.96, 2.1, 0.4};
 // The Julian date of 0h of 2 January 2027.
 constexpr double kDay = 2461407.5;
 
-inline std::string message_of(const geonav_ancillary_error &error) { return error.message; }
+// The text with the first occurrence of what replaced by with.
+inline std::string edited(const std::string &text, const std::string &what,
+                          const std::string &with)
+{
+    const std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    std::string out = text;
+    if (at != std::string::npos) {
+        out.replace(at, what.size(), with);
+    }
+    return out;
+}
 
 }  // namespace ancillary_test
 

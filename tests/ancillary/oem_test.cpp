@@ -153,17 +153,6 @@ TEST(OemRead, BothTimeFormsAndTheLeapSecond)
     }
 }
 
-// Replaces the first occurrence of what in text by with.
-std::string edited(const std::string &text, const std::string &what, const std::string &with)
-{
-    const std::size_t at = text.find(what);
-    EXPECT_NE(at, std::string::npos) << what;
-    std::string out = text;
-    if (at != std::string::npos) {
-        out.replace(at, what.size(), with);
-    }
-    return out;
-}
 
 // clang-format off
 struct BadCase {

@@ -210,16 +210,6 @@ TEST(Sp3Interpolate, NeverOutsideAndNaNNearAbsentValues)
     EXPECT_FALSE(std::isnan(pos[1][0]));
 }
 
-std::string edited(const std::string &text, const std::string &what, const std::string &with)
-{
-    const std::size_t at = text.find(what);
-    EXPECT_NE(at, std::string::npos) << what;
-    std::string out = text;
-    if (at != std::string::npos) {
-        out.replace(at, what.size(), with);
-    }
-    return out;
-}
 
 // The line number (from 1) of the first line of text that starts with start.
 long line_starting(const std::string &text, const std::string &start)
