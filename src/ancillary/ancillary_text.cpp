@@ -388,6 +388,9 @@ void append_number(std::string &out, double value)
 {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
+    if (result.ec != std::errc()) {
+        refuse(0, "", "a number that cannot be written");
+    }
     out.append(text, result.ptr);
 }
 
@@ -404,7 +407,9 @@ void append_epoch(std::string &out, const Epoch &epoch)
     const double after_hour = s - 3600.0 * hour;
     const int minute = std::min(59, static_cast<int>(std::floor(after_hour / 60.0)));
     const double second = after_hour - 60.0 * minute;
-    char text[96];
+    // The fixed form of a second below 61 has at most two digits before the
+    // point and, for the smallest subnormal, some 330 after it.
+    char text[512];
     int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:", year, month, dom, hour,
                           minute);
     if (second < 10.0) {
@@ -412,6 +417,9 @@ void append_epoch(std::string &out, const Epoch &epoch)
     }
     const auto result =
         std::to_chars(text + n, text + sizeof text, second, std::chars_format::fixed);
+    if (result.ec != std::errc()) {
+        refuse(0, "EPOCH", "a time that cannot be written");
+    }
     out.append(text, result.ptr);
 }
 

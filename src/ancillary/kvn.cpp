@@ -1,6 +1,7 @@
 // The keyword-value lines of the CCSDS messages (see kvn.h).
 #include "ancillary/kvn.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace geonav_ancillary {
@@ -190,15 +191,28 @@ Metadata metadata_from_pairs(const Rules &rules, const char *const keywords[],
             refuse(0, "", "a null keyword or value in the " + std::string(block));
         }
         const std::string_view keyword = keywords[i];
+        const std::string_view value = values[i];
+        // A reader trims each line's ends: a value with blanks at its ends
+        // would not read back as it was given.
         if (keyword == "COMMENT") {
             if (metadata.has_comment) {
                 refuse(0, keyword, "keyword given twice");
+            }
+            for (std::size_t at = 0; at <= value.size();) {
+                const std::size_t end = std::min(value.find('\n', at), value.size());
+                if (end > at && is_blank(value[end - 1])) {
+                    refuse(0, keyword, "a comment line ends in a blank");
+                }
+                at = end + 1;
             }
             metadata.comment = values[i];
             metadata.has_comment = true;
             continue;
         }
-        set_value(metadata, rules, keyword, values[i], 0);
+        if (trim(value) != value) {
+            refuse(0, keyword, "blanks at the ends of the value");
+        }
+        set_value(metadata, rules, keyword, value, 0);
     }
     check_mandatory(metadata, rules, 0, block);
     return metadata;

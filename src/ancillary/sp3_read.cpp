@@ -401,17 +401,15 @@ private:
     static void record_values(std::string_view line, long n, double values[4],
                               const char *const names[4])
     {
-        if (line.size() < 46) {
-            refuse(n, names[line.size() < 18 ? 0 : line.size() < 32 ? 1 : 2],
+        // The clock ends in column 60, so even a line without its trailing
+        // blanks reaches it.
+        if (line.size() < 60) {
+            refuse(n, names[line.size() < 18 ? 0 : line.size() < 32 ? 1 : line.size() < 46 ? 2 : 3],
                    "the record is cut short (truncated?)");
         }
         for (int c = 0; c < 4; ++c) {
             const std::size_t first = 5 + 14 * static_cast<std::size_t>(c);
             const std::string_view field = trim(columns(line, first, first + 13));
-            if (c == 3 && field.empty()) {
-                values[c] = kBadValue;
-                continue;
-            }
             if (!parse_number(field, values[c])) {
                 refuse(n, names[c], shown(field) + " is not a number");
             }

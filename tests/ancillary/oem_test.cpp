@@ -335,6 +335,32 @@ TEST(OemWrite, ReadWriteReadGivesBackEveryValue)
     EXPECT_EQ(read_text(path), read_text(path2));
 }
 
+// Times whose seconds need every digit of the fixed form: a subnormal
+// second after midnight, and the last representable instant before the
+// next minute.
+TEST(OemWrite, TimesOfEveryDigitRoundTrip)
+{
+    const std::string tiny = "2027-01-02T00:00:00." + std::string(319, '0') + "1";
+    const std::string late = "2027-01-02T00:00:59.99999999999999289457264239899814128875732421875";
+    const std::string text = "CCSDS_OEM_VERS = 1.0\nCREATION_DATE = 2027-01-02T00:00:00\n"
+                             "ORIGINATOR = X\nMETA_START\nOBJECT_NAME = A\nOBJECT_ID = A\n"
+                             "CENTER_NAME = EARTH\nREF_FRAME = GCRF\nTIME_SYSTEM = TT\n"
+                             "START_TIME = 2027-01-02T00:00:00\nSTOP_TIME = " + late +
+                             "\nMETA_STOP\n" + tiny + " 1 2 3 4 5 6\n" + late +
+                             " 1 2 3 4 5 6\n";
+    geonav_ancillary_error error;
+    OemPtr oem = parse(text, error);
+    ASSERT_TRUE(oem) << error.message;
+    EXPECT_EQ(geonav_oem_epoch_seconds(oem.get(), 0)[0], 1e-320);
+    EXPECT_EQ(geonav_oem_epoch_seconds(oem.get(), 0)[1], std::nextafter(60.0, 0.0));
+    ScratchDir dir;
+    const std::string path = dir.file("digits.oem");
+    ASSERT_EQ(geonav_oem_write(oem.get(), path.c_str(), &error), 0) << error.message;
+    OemPtr again(geonav_oem_read(path.c_str(), &error));
+    ASSERT_TRUE(again) << error.message;
+    expect_same(oem.get(), again.get());
+}
+
 // States of the low orbit every 60 s with times and values of every
 // awkward kind (times off the whole second, values needing all 17 digits),
 // built, written and read: every value equal.  The file (about 1.6 MB) is
