@@ -79,6 +79,15 @@ const Rules kAemMetadataRules = rules_of(kAemMetadata);
 
 void check_span_keywords(const Metadata &metadata, long line)
 {
+    const bool utc = std::string_view(metadata.find("TIME_SYSTEM")) == "UTC";
+    for (const char *keyword :
+         {"START_TIME", "USEABLE_START_TIME", "USEABLE_STOP_TIME", "STOP_TIME"}) {
+        if (metadata.find(keyword) != nullptr && !utc &&
+            epoch_value(metadata, keyword).seconds >= 86400.0) {
+            refuse(line, keyword, "23:59:60 is a leap second of UTC, not of the segment's "
+                                  "TIME_SYSTEM");
+        }
+    }
     const Epoch start = epoch_value(metadata, "START_TIME");
     const Epoch stop = epoch_value(metadata, "STOP_TIME");
     if (stop < start) {

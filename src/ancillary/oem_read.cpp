@@ -115,6 +115,7 @@ private:
             check_span_keywords(segment.metadata, n);
             start_ = epoch_value(segment.metadata, "START_TIME");
             stop_ = epoch_value(segment.metadata, "STOP_TIME");
+            utc_ = std::string_view(segment.metadata.find("TIME_SYSTEM")) == "UTC";
             section_ = Section::kData;
             return;
         }
@@ -169,6 +170,10 @@ private:
         Epoch epoch;
         if (!parse_ccsds_epoch(epoch_text, epoch)) {
             refuse(n, "EPOCH", shown(epoch_text) + " is not a time");
+        }
+        if (epoch.seconds >= 86400.0 && !utc_) {
+            refuse(n, "EPOCH", "23:59:60 is a leap second of UTC, not of the segment's "
+                               "TIME_SYSTEM");
         }
         if (has_previous_ && !(previous_ < epoch)) {
             refuse(n, "EPOCH", "not after the record before it (times must increase)");
@@ -331,6 +336,7 @@ private:
     Epoch previous_{0.0, 0.0};
     Epoch start_{0.0, 0.0};
     Epoch stop_{0.0, 0.0};
+    bool utc_ = false;
     int matrix_row_ = 0;
 };
 

@@ -206,6 +206,8 @@ const BadCase kBadCases[] = {
     {"stop before start", "STOP_TIME = 2027-01-02T00:02:00.000",
      "STOP_TIME = 2027-01-01T00:02:00.000", 17, "STOP_TIME", "before START_TIME"},
     {"covariance row too long", "\n4 5 6\n", "\n4 5 6 6.5\n", 39, "COVARIANCE", "more than 3"},
+    {"leap second outside UTC", "2027-002T00:10:00 1 2 3", "2027-001T23:59:60.5 1 2 3", 32,
+     "EPOCH", "leap second"},
     {"empty segment", "META_STOP\n2027-002T00:10:00 1 2 3 4 5 6 7e-3 8E-3 -9.5e-3\n"
      "2027-002T00:11:00Z +1.5 2.5 3.5 4.5 5.5 6.5\n", "META_STOP\n", 32, "EPOCH", "no data line"},
 };
