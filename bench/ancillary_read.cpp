@@ -91,8 +91,8 @@ void write_shortest(const std::string &path, long records)
     std::snprintf(stop, sizeof stop, "2027-%03ldT%02ld:%02ld:%02ld.%03ld", 2 + whole / 86400,
                   (whole % 86400) / 3600, (whole / 60) % 60, whole % 60,
                   static_cast<long>(std::lround((last - whole) * 1000)));
-    const char *k[] = {"OBJECT_NAME", "OBJECT_ID",   "CENTER_NAME", "REF_FRAME",
-                       "TIME_SYSTEM", "START_TIME",  "STOP_TIME"};
+    const char *k[] = {"OBJECT_NAME", "OBJECT_ID",  "CENTER_NAME", "REF_FRAME",
+                       "TIME_SYSTEM", "START_TIME", "STOP_TIME"};
     const char *v[] = {"SAT", "2027-001A", "EARTH", "EME2000", "UTC", start.c_str(), stop};
     if (geonav_oem_add_segment(oem, k, v, 7, records, days.data(), seconds.data(),
                                reinterpret_cast<const double(*)[3]>(pos.data()),

@@ -73,11 +73,21 @@ public:
                 continue;
             }
             switch (section_) {
-            case Section::kHeader: header_line(aem, text, n); break;
-            case Section::kMetadata: metadata_line(aem, text, n); break;
-            case Section::kBeforeData: before_data_line(text, n); break;
-            case Section::kData: data_line(aem, text, n); break;
-            case Section::kBetween: between_line(aem, text, n); break;
+            case Section::kHeader:
+                header_line(aem, text, n);
+                break;
+            case Section::kMetadata:
+                metadata_line(aem, text, n);
+                break;
+            case Section::kBeforeData:
+                before_data_line(text, n);
+                break;
+            case Section::kData:
+                data_line(aem, text, n);
+                break;
+            case Section::kBetween:
+                between_line(aem, text, n);
+                break;
             }
         }
         const long last = source_.line_number();
@@ -146,8 +156,9 @@ private:
         std::string_view keyword;
         std::string_view value;
         if (!split_keyword(text, keyword, value)) {
-            refuse(n, "", "expected KEYWORD = value or META_STOP in the metadata block, found " +
-                              shown(text));
+            refuse(n, "",
+                   "expected KEYWORD = value or META_STOP in the metadata block, found " +
+                       shown(text));
         }
         set_value(segment.metadata, kAemMetadataRules, keyword, value, n);
     }
@@ -195,8 +206,8 @@ private:
         if (text == "META_START") {
             refuse(n, "DATA_STOP", "missing before the next META_START");
         }
-        refuse(n, "", "expected a data line (epoch and four quaternion components), found " +
-                          shown(text));
+        refuse(n, "",
+               "expected a data line (epoch and four quaternion components), found " + shown(text));
     }
 
     void record(AemSegment &segment, std::string_view text, long n)
@@ -208,8 +219,9 @@ private:
             refuse(n, "EPOCH", shown(epoch_text) + " is not a time");
         }
         if (epoch.seconds >= 86400.0 && !utc_) {
-            refuse(n, "EPOCH", "23:59:60 is a leap second of UTC, not of the segment's "
-                               "TIME_SYSTEM");
+            refuse(n, "EPOCH",
+                   "23:59:60 is a leap second of UTC, not of the segment's "
+                   "TIME_SYSTEM");
         }
         if (has_previous_ && !(previous_ < epoch)) {
             refuse(n, "EPOCH", "not after the record before it (times must increase)");

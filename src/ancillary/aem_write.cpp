@@ -8,8 +8,7 @@ using namespace geonav_ancillary;
 
 namespace {
 
-template <typename Call>
-int guarded(geonav_ancillary_error *error, const char *name, Call call)
+template <typename Call> int guarded(geonav_ancillary_error *error, const char *name, Call call)
 {
     try {
         call();
@@ -59,8 +58,8 @@ int geonav_aem_add_segment(geonav_aem *aem, const char *const keywords[],
         check_finite(&quaternions[0][0], n, 4, quaternion_fields(segment.metadata));
         for (long i = 0; i < n; ++i) {
             if (!unit_norm(quaternions[i])) {
-                refuse(0, "QUATERNION", "record " + std::to_string(i) +
-                                            ": norm differs from 1 by more than 1e-5");
+                refuse(0, "QUATERNION",
+                       "record " + std::to_string(i) + ": norm differs from 1 by more than 1e-5");
             }
         }
         const std::size_t records = static_cast<std::size_t>(n);

@@ -26,8 +26,7 @@ namespace {
 // (their counts are int).
 constexpr long kBlock = 1L << 28;
 
-std::vector<double> table_times(const std::vector<double> &days,
-                                const std::vector<double> &seconds)
+std::vector<double> table_times(const std::vector<double> &days, const std::vector<double> &seconds)
 {
     std::vector<double> t(days.size());
     const double day0 = days.empty() ? 0.0 : days[0];
@@ -49,9 +48,8 @@ bool increasing(const std::vector<double> &t)
 
 // The query times in the table's seconds; NAV_TABLE_OUTSIDE when one lies
 // outside [first, last] (or is NaN).
-int query_times(const std::vector<double> &table_days, const double days[],
-                const double seconds[], long m, double first, double last,
-                std::vector<double> &x)
+int query_times(const std::vector<double> &table_days, const double days[], const double seconds[],
+                long m, double first, double last, std::vector<double> &x)
 {
     const double day0 = table_days[0];
     x.resize(static_cast<std::size_t>(m));
@@ -291,9 +289,9 @@ int geonav_oem_interpolate(const geonav_oem *oem, int segment, const double days
                                    Epoch{s.days.back(), s.seconds.back()});
     const double day0 = s.days[0];
     std::vector<double> x;
-    const int status =
-        query_times(s.days, days, seconds, m, seconds_from(day0, span.first.day, span.first.seconds),
-                    seconds_from(day0, span.last.day, span.last.seconds), x);
+    const int status = query_times(s.days, days, seconds, m,
+                                   seconds_from(day0, span.first.day, span.first.seconds),
+                                   seconds_from(day0, span.last.day, span.last.seconds), x);
     if (status != NAV_TABLE_OK) {
         return status;
     }
@@ -323,12 +321,10 @@ int geonav_oem_interpolate(const geonav_oem *oem, int segment, const double days
     return NAV_TABLE_OK;
 }
 
-int geonav_sp3_interpolate(const geonav_sp3 *sp3, int satellite, int degree,
-                           const double days[], const double seconds[], long m,
-                           double pos[][3], double vel[][3])
+int geonav_sp3_interpolate(const geonav_sp3 *sp3, int satellite, int degree, const double days[],
+                           const double seconds[], long m, double pos[][3], double vel[][3])
 {
-    if (sp3 == nullptr || satellite < 0 ||
-        satellite >= static_cast<int>(sp3->satellites.size())) {
+    if (sp3 == nullptr || satellite < 0 || satellite >= static_cast<int>(sp3->satellites.size())) {
         return GEONAV_ANCILLARY_NO_SUCH_TABLE;
     }
     if (degree < 1 || degree + 1 > kMaxPoints) {
@@ -398,9 +394,9 @@ int geonav_aem_interpolate(const geonav_aem *aem, int segment, const double days
                                    Epoch{s.days.back(), s.seconds.back()});
     const double day0 = s.days[0];
     std::vector<double> x;
-    const int status =
-        query_times(s.days, days, seconds, m, seconds_from(day0, span.first.day, span.first.seconds),
-                    seconds_from(day0, span.last.day, span.last.seconds), x);
+    const int status = query_times(s.days, days, seconds, m,
+                                   seconds_from(day0, span.first.day, span.first.seconds),
+                                   seconds_from(day0, span.last.day, span.last.seconds), x);
     if (status != NAV_TABLE_OK) {
         return status;
     }

@@ -168,14 +168,14 @@ bool LineSource::next(std::string_view &line)
         const char *start = buffer_.data() + begin_;
         const void *newline = std::memchr(start, '\n', end_ - begin_);
         if (newline != nullptr || (at_end_ && end_ > begin_)) {
-            const std::size_t length = newline != nullptr
-                                           ? static_cast<std::size_t>(
-                                                 static_cast<const char *>(newline) - start)
-                                           : end_ - begin_;
+            const std::size_t length =
+                newline != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char *>(newline) - start)
+                    : end_ - begin_;
             ++line_number_;
             if (length > kMaxLine) {
-                refuse(line_number_, "", "line longer than " + std::to_string(kMaxLine) +
-                                             " characters");
+                refuse(line_number_, "",
+                       "line longer than " + std::to_string(kMaxLine) + " characters");
             }
             begin_ += length + (newline != nullptr ? 1 : 0);
             std::size_t shown = length;
@@ -439,8 +439,8 @@ void write_file(const char *path, const std::string &text)
     if (std::rename(temporary.c_str(), path) != 0) {
         const int saved = errno;
         std::remove(temporary.c_str());
-        refuse(0, "", std::string("cannot rename the written file into place: ") +
-                          std::strerror(saved));
+        refuse(0, "",
+               std::string("cannot rename the written file into place: ") + std::strerror(saved));
     }
 }
 

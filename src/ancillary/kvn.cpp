@@ -70,8 +70,9 @@ void check_value(const KeywordRule &rule, std::string_view value, long line)
     case ValueKind::kVersion:
         if (!is_word_of(value, rule.choices)) {
             refuse(line, rule.name,
-                   shown + (rule.kind == ValueKind::kVersion ? " is not a version read here ("
-                                                             : " is not one of (") +
+                   shown +
+                       (rule.kind == ValueKind::kVersion ? " is not a version read here ("
+                                                         : " is not one of (") +
                        one_of(rule.choices) + ")");
         }
         return;
@@ -83,8 +84,10 @@ void check_value(const KeywordRule &rule, std::string_view value, long line)
         return;
     }
     case ValueKind::kRotationSequence: {
-        const bool digits = value.size() == 3 && value.find_first_not_of("123") == std::string_view::npos;
-        const bool letters = value.size() == 3 && value.find_first_not_of("XYZ") == std::string_view::npos;
+        const bool digits =
+            value.size() == 3 && value.find_first_not_of("123") == std::string_view::npos;
+        const bool letters =
+            value.size() == 3 && value.find_first_not_of("XYZ") == std::string_view::npos;
         if (!digits && !letters) {
             refuse(line, rule.name, shown + " is not a sequence of three axes (1 to 3, or X to Z)");
         }

@@ -16,13 +16,13 @@ namespace geonav_ancillary {
 
 // What a keyword's value must be.
 enum class ValueKind {
-    kText,        // any non-empty text
-    kEpoch,       // a CCSDS time
-    kTimeSystem,  // one of the CCSDS time scales
-    kChoice,      // one of the words of `choices`
-    kDegree,      // a whole number from 1 to 32
+    kText,              // any non-empty text
+    kEpoch,             // a CCSDS time
+    kTimeSystem,        // one of the CCSDS time scales
+    kChoice,            // one of the words of `choices`
+    kDegree,            // a whole number from 1 to 32
     kRotationSequence,  // three axes, 1 to 3 or X to Z
-    kVersion,     // one of the words of `choices`: the message versions
+    kVersion,           // one of the words of `choices`: the message versions
 };
 
 struct KeywordRule {

@@ -64,11 +64,7 @@ const KeywordRule kAemMetadata[] = {
 };
 // clang-format on
 
-template <int N>
-constexpr Rules rules_of(const KeywordRule (&table)[N])
-{
-    return Rules{table, N};
-}
+template <int N> constexpr Rules rules_of(const KeywordRule (&table)[N]) { return Rules{table, N}; }
 
 }  // namespace
 
@@ -84,8 +80,9 @@ void check_span_keywords(const Metadata &metadata, long line)
          {"START_TIME", "USEABLE_START_TIME", "USEABLE_STOP_TIME", "STOP_TIME"}) {
         if (metadata.find(keyword) != nullptr && !utc &&
             epoch_value(metadata, keyword).seconds >= 86400.0) {
-            refuse(line, keyword, "23:59:60 is a leap second of UTC, not of the segment's "
-                                  "TIME_SYSTEM");
+            refuse(line, keyword,
+                   "23:59:60 is a leap second of UTC, not of the segment's "
+                   "TIME_SYSTEM");
         }
     }
     const Epoch start = epoch_value(metadata, "START_TIME");
@@ -103,8 +100,7 @@ void check_span_keywords(const Metadata &metadata, long line)
     }
     if (metadata.find("USEABLE_START_TIME") != nullptr &&
         metadata.find("USEABLE_STOP_TIME") != nullptr &&
-        epoch_value(metadata, "USEABLE_STOP_TIME") <
-            epoch_value(metadata, "USEABLE_START_TIME")) {
+        epoch_value(metadata, "USEABLE_STOP_TIME") < epoch_value(metadata, "USEABLE_START_TIME")) {
         refuse(line, "USEABLE_STOP_TIME", "before USEABLE_START_TIME");
     }
 }

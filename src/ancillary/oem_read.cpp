@@ -15,7 +15,7 @@ using namespace geonav_ancillary;
 
 namespace {
 
-const char *const kStateFields[9] = {"X",     "Y",     "Z",     "X_DOT", "Y_DOT",
+const char *const kStateFields[9] = {"X",     "Y",      "Z",      "X_DOT", "Y_DOT",
                                      "Z_DOT", "X_DDOT", "Y_DDOT", "Z_DDOT"};
 
 enum class Section { kHeader, kMetadata, kData, kCovariance, kBetween };
@@ -44,11 +44,21 @@ public:
                 continue;
             }
             switch (section_) {
-            case Section::kHeader: header_line(oem, text, n); break;
-            case Section::kMetadata: metadata_line(oem, text, n); break;
-            case Section::kData: data_line(oem, text, n); break;
-            case Section::kCovariance: covariance_line(oem, text, n); break;
-            case Section::kBetween: between_line(oem, text, n); break;
+            case Section::kHeader:
+                header_line(oem, text, n);
+                break;
+            case Section::kMetadata:
+                metadata_line(oem, text, n);
+                break;
+            case Section::kData:
+                data_line(oem, text, n);
+                break;
+            case Section::kCovariance:
+                covariance_line(oem, text, n);
+                break;
+            case Section::kBetween:
+                between_line(oem, text, n);
+                break;
             }
         }
         const long last = source_.line_number();
@@ -122,8 +132,9 @@ private:
         std::string_view keyword;
         std::string_view value;
         if (!split_keyword(text, keyword, value)) {
-            refuse(n, "", "expected KEYWORD = value or META_STOP in the metadata block, found " +
-                              shown(text));
+            refuse(n, "",
+                   "expected KEYWORD = value or META_STOP in the metadata block, found " +
+                       shown(text));
         }
         set_value(segment.metadata, kOemMetadataRules, keyword, value, n);
     }
@@ -159,8 +170,7 @@ private:
                        ? "metadata keyword outside a META_START / META_STOP block"
                        : "unknown keyword");
         }
-        refuse(n, "", "expected a data line (epoch x y z x_dot y_dot z_dot), found " +
-                          shown(text));
+        refuse(n, "", "expected a data line (epoch x y z x_dot y_dot z_dot), found " + shown(text));
     }
 
     void state_record(OemSegment &segment, std::string_view text, long n)
@@ -172,8 +182,9 @@ private:
             refuse(n, "EPOCH", shown(epoch_text) + " is not a time");
         }
         if (epoch.seconds >= 86400.0 && !utc_) {
-            refuse(n, "EPOCH", "23:59:60 is a leap second of UTC, not of the segment's "
-                               "TIME_SYSTEM");
+            refuse(n, "EPOCH",
+                   "23:59:60 is a leap second of UTC, not of the segment's "
+                   "TIME_SYSTEM");
         }
         if (has_previous_ && !(previous_ < epoch)) {
             refuse(n, "EPOCH", "not after the record before it (times must increase)");
@@ -210,7 +221,8 @@ private:
         segment.vel.insert(segment.vel.end(), values + 3, values + 6);
         if (count == 9) {
             if (segment.acc.empty()) {
-                segment.acc.assign(segment.pos.size() - 3, std::numeric_limits<double>::quiet_NaN());
+                segment.acc.assign(segment.pos.size() - 3,
+                                   std::numeric_limits<double>::quiet_NaN());
             }
             segment.acc.insert(segment.acc.end(), values + 6, values + 9);
         } else if (!segment.acc.empty()) {
@@ -245,9 +257,9 @@ private:
         }
         if (text == "COVARIANCE_STOP") {
             if (matrix_row_ != 0) {
-                refuse(n, "COVARIANCE_STOP", "inside a covariance matrix (it has " +
-                                                 std::to_string(matrix_row_ - 1) +
-                                                 " of its 6 rows)");
+                refuse(n, "COVARIANCE_STOP",
+                       "inside a covariance matrix (it has " + std::to_string(matrix_row_ - 1) +
+                           " of its 6 rows)");
             }
             section_ = Section::kBetween;
             return;
@@ -284,8 +296,8 @@ private:
             refuse(n, keyword, "unknown keyword in a covariance section");
         }
         if (matrix_row_ == 0) {
-            refuse(n, "EPOCH", "a covariance matrix starts with EPOCH = time, found " +
-                                   shown(text));
+            refuse(n, "EPOCH",
+                   "a covariance matrix starts with EPOCH = time, found " + shown(text));
         }
         std::size_t at = 0;
         int count = 0;
@@ -306,9 +318,9 @@ private:
             ++count;
         }
         if (count != matrix_row_) {
-            refuse(n, "COVARIANCE", "row " + std::to_string(matrix_row_) + " has " +
-                                        std::to_string(count) + " values, not " +
-                                        std::to_string(matrix_row_));
+            refuse(n, "COVARIANCE",
+                   "row " + std::to_string(matrix_row_) + " has " + std::to_string(count) +
+                       " values, not " + std::to_string(matrix_row_));
         }
         matrix_row_ = matrix_row_ == 6 ? 0 : matrix_row_ + 1;
     }

@@ -13,11 +13,10 @@ using namespace geonav_ancillary;
 
 namespace {
 
-const char *const kStateNames[9] = {"X",     "Y",     "Z",     "X_DOT", "Y_DOT",
+const char *const kStateNames[9] = {"X",     "Y",      "Z",      "X_DOT", "Y_DOT",
                                     "Z_DOT", "X_DDOT", "Y_DDOT", "Z_DDOT"};
 
-template <typename Call>
-int guarded(geonav_ancillary_error *error, const char *name, Call call)
+template <typename Call> int guarded(geonav_ancillary_error *error, const char *name, Call call)
 {
     try {
         call();
@@ -135,7 +134,8 @@ int geonav_oem_set_covariances(geonav_oem *oem, long count, const double days[],
         if (oem == nullptr || oem->segments.empty()) {
             refuse(0, "", "no segment to give covariances to");
         }
-        if (count < 0 || (count > 0 && (days == nullptr || seconds == nullptr || lower == nullptr))) {
+        if (count < 0 ||
+            (count > 0 && (days == nullptr || seconds == nullptr || lower == nullptr))) {
             refuse(0, "COVARIANCE", "no matrices given");
         }
         static const char *const kCovarianceName[21] = {
@@ -155,8 +155,8 @@ int geonav_oem_set_covariances(geonav_oem *oem, long count, const double days[],
         std::vector<char> cov_has_frame(static_cast<std::size_t>(count), 0);
         for (long k = 0; k < count; ++k) {
             if (!is_day(days[k]) || !(seconds[k] >= 0.0 && seconds[k] < 86401.0)) {
-                refuse(0, "EPOCH", "matrix " + std::to_string(k) +
-                                       ": not a day of 0h and seconds within it");
+                refuse(0, "EPOCH",
+                       "matrix " + std::to_string(k) + ": not a day of 0h and seconds within it");
             }
             if (frames != nullptr && frames[k] != nullptr) {
                 const std::string_view frame = frames[k];

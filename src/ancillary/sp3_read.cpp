@@ -86,14 +86,14 @@ public:
             refuse(last, "*", "the file ends inside its header (truncated?)");
         }
         if (!ended) {
-            refuse(last, "EOF", "no EOF line: the file is truncated (" +
-                                    std::to_string(sp3.days.size()) + " of " +
-                                    std::to_string(epoch_count_) + " epochs)");
+            refuse(last, "EOF",
+                   "no EOF line: the file is truncated (" + std::to_string(sp3.days.size()) +
+                       " of " + std::to_string(epoch_count_) + " epochs)");
         }
         if (static_cast<long>(sp3.days.size()) != epoch_count_) {
-            refuse(last, "EPOCH_COUNT", "the first line says " + std::to_string(epoch_count_) +
-                                            " epochs; the file has " +
-                                            std::to_string(sp3.days.size()));
+            refuse(last, "EPOCH_COUNT",
+                   "the first line says " + std::to_string(epoch_count_) +
+                       " epochs; the file has " + std::to_string(sp3.days.size()));
         }
     }
 
@@ -195,9 +195,9 @@ private:
                 const std::string_view system = trim(columns(line, 10, 12));
                 if (system != "GPS" && system != "GLO" && system != "GAL" && system != "TAI" &&
                     system != "UTC" && system != "BDT" && system != "QZS" && system != "IRN") {
-                    refuse(n, "TIME_SYSTEM", shown(system) +
-                                                 " is not a time system of SP3 (GPS, GLO, GAL, "
-                                                 "TAI, UTC, BDT, QZS, IRN)");
+                    refuse(n, "TIME_SYSTEM",
+                           shown(system) + " is not a time system of SP3 (GPS, GLO, GAL, "
+                                           "TAI, UTC, BDT, QZS, IRN)");
                 }
                 set(sp3, "TIME_SYSTEM", system);
             }
@@ -276,8 +276,9 @@ private:
             refuse(n, "+", "the satellite list is missing or short");
         }
         if (plus_lines_ < lines_needed || (version_ == 'c' && plus_lines_ != 5)) {
-            refuse(n, "+", std::to_string(plus_lines_) + " satellite lines; SP3-" + version_ +
-                               (version_ == 'c' ? " has 5" : " has at least 5"));
+            refuse(n, "+",
+                   std::to_string(plus_lines_) + " satellite lines; SP3-" + version_ +
+                       (version_ == 'c' ? " has 5" : " has at least 5"));
         }
         if (accuracy_lines_ != plus_lines_) {
             refuse(n, "++", "the accuracy lines are missing or short");
@@ -318,10 +319,17 @@ private:
             return false;
         }
         switch (line[0]) {
-        case '*': epoch_line(sp3, line, n); return false;
-        case 'P': position_record(sp3, line, n); return false;
-        case 'V': velocity_record(sp3, line, n); return false;
-        default: break;
+        case '*':
+            epoch_line(sp3, line, n);
+            return false;
+        case 'P':
+            position_record(sp3, line, n);
+            return false;
+        case 'V':
+            velocity_record(sp3, line, n);
+            return false;
+        default:
+            break;
         }
         if (line == "EOF") {
             return true;
@@ -357,8 +365,8 @@ private:
             refuse(n, "EPOCH", "not after the epoch before it (epochs must increase)");
         }
         if (static_cast<long>(sp3.days.size()) == epoch_count_) {
-            refuse(n, "EPOCH_COUNT", "more epochs than the first line says (" +
-                                         std::to_string(epoch_count_) + ")");
+            refuse(n, "EPOCH_COUNT",
+                   "more epochs than the first line says (" + std::to_string(epoch_count_) + ")");
         }
         sp3.days.push_back(epoch.day);
         sp3.seconds.push_back(epoch.seconds);
@@ -404,7 +412,11 @@ private:
         // The clock ends in column 60, so even a line without its trailing
         // blanks reaches it.
         if (line.size() < 60) {
-            refuse(n, names[line.size() < 18 ? 0 : line.size() < 32 ? 1 : line.size() < 46 ? 2 : 3],
+            refuse(n,
+                   names[line.size() < 18   ? 0
+                         : line.size() < 32 ? 1
+                         : line.size() < 46 ? 2
+                                            : 3],
                    "the record is cut short (truncated?)");
         }
         for (int c = 0; c < 4; ++c) {

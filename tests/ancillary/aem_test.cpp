@@ -17,29 +17,28 @@ using namespace ancillary_test;
 using test_support::same_bits;
 
 // One segment, scalar last, a quarter turn about z over 100 s.
-const char kAem[] =
-    "CCSDS_AEM_VERS = 1.0\n"
-    "CREATION_DATE = 2027-002T00:00:00\n"
-    "ORIGINATOR = GEONAV\n"
-    "META_START\n"
-    "OBJECT_NAME = SAT-A\n"
-    "OBJECT_ID = 2027-001A\n"
-    "CENTER_NAME = EARTH\n"
-    "REF_FRAME_A = EME2000\n"
-    "REF_FRAME_B = SC_BODY_1\n"
-    "ATTITUDE_DIR = A2B\n"
-    "TIME_SYSTEM = UTC\n"
-    "START_TIME = 2027-01-02T00:00:00\n"
-    "STOP_TIME = 2027-01-02T00:01:40\n"
-    "ATTITUDE_TYPE = QUATERNION\n"
-    "QUATERNION_TYPE = LAST\n"
-    "INTERPOLATION_METHOD = LINEAR\n"
-    "INTERPOLATION_DEGREE = 1\n"
-    "META_STOP\n"
-    "DATA_START\n"
-    "2027-01-02T00:00:00 0 0 0 1\n"
-    "2027-01-02T00:01:40 0 0 0.7071067811865476 0.7071067811865476\n"
-    "DATA_STOP\n";
+const char kAem[] = "CCSDS_AEM_VERS = 1.0\n"
+                    "CREATION_DATE = 2027-002T00:00:00\n"
+                    "ORIGINATOR = GEONAV\n"
+                    "META_START\n"
+                    "OBJECT_NAME = SAT-A\n"
+                    "OBJECT_ID = 2027-001A\n"
+                    "CENTER_NAME = EARTH\n"
+                    "REF_FRAME_A = EME2000\n"
+                    "REF_FRAME_B = SC_BODY_1\n"
+                    "ATTITUDE_DIR = A2B\n"
+                    "TIME_SYSTEM = UTC\n"
+                    "START_TIME = 2027-01-02T00:00:00\n"
+                    "STOP_TIME = 2027-01-02T00:01:40\n"
+                    "ATTITUDE_TYPE = QUATERNION\n"
+                    "QUATERNION_TYPE = LAST\n"
+                    "INTERPOLATION_METHOD = LINEAR\n"
+                    "INTERPOLATION_DEGREE = 1\n"
+                    "META_STOP\n"
+                    "DATA_START\n"
+                    "2027-01-02T00:00:00 0 0 0 1\n"
+                    "2027-01-02T00:01:40 0 0 0.7071067811865476 0.7071067811865476\n"
+                    "DATA_STOP\n";
 
 struct AemDeleter {
     void operator()(geonav_aem *aem) const { geonav_aem_free(aem); }
@@ -50,7 +49,6 @@ AemPtr parse(const std::string &text, geonav_ancillary_error &error)
 {
     return AemPtr(geonav_aem_parse(text.data(), text.size(), "test.aem", &error));
 }
-
 
 TEST(AemRead, KeepsQuaternionsAsWrittenAndTheirConventions)
 {
@@ -184,18 +182,22 @@ TEST(AemWrite, FourConventionsRoundTripToOneAttitude)
             geonav_ancillary_error error;
             AemPtr built(geonav_aem_new(header_keys, header_values, 3, &error));
             ASSERT_TRUE(built) << error.message;
-            const char *keys[] = {"OBJECT_NAME", "OBJECT_ID",    "REF_FRAME_A",
-                                  "REF_FRAME_B", "ATTITUDE_DIR", "TIME_SYSTEM",
-                                  "START_TIME",  "STOP_TIME",    "ATTITUDE_TYPE",
-                                  "QUATERNION_TYPE"};
-            const char *values[] = {"SAT",        "X",         "EME2000",
-                                    "SC_BODY_1",  direction,   "TAI",
-                                    "2027-01-02T00:00:00", "2027-01-02T00:10:00", "QUATERNION",
+            const char *keys[] = {"OBJECT_NAME",   "OBJECT_ID",      "REF_FRAME_A", "REF_FRAME_B",
+                                  "ATTITUDE_DIR",  "TIME_SYSTEM",    "START_TIME",  "STOP_TIME",
+                                  "ATTITUDE_TYPE", "QUATERNION_TYPE"};
+            const char *values[] = {"SAT",
+                                    "X",
+                                    "EME2000",
+                                    "SC_BODY_1",
+                                    direction,
+                                    "TAI",
+                                    "2027-01-02T00:00:00",
+                                    "2027-01-02T00:10:00",
+                                    "QUATERNION",
                                     type};
-            ASSERT_EQ(geonav_aem_add_segment(built.get(), keys, values, 10, kRecords,
-                                             days.data(), seconds.data(),
-                                             reinterpret_cast<const double(*)[4]>(q.data()),
-                                             &error),
+            ASSERT_EQ(geonav_aem_add_segment(
+                          built.get(), keys, values, 10, kRecords, days.data(), seconds.data(),
+                          reinterpret_cast<const double(*)[4]>(q.data()), &error),
                       0)
                 << error.message;
             const std::string path = dir.file(std::string(type) + direction + ".aem");
@@ -204,8 +206,8 @@ TEST(AemWrite, FourConventionsRoundTripToOneAttitude)
             ASSERT_TRUE(read) << error.message;
             ASSERT_EQ(geonav_aem_record_count(read.get(), 0), kRecords);
             EXPECT_TRUE(same_bits(geonav_aem_quaternions(read.get(), 0), q.data(), 4 * kRecords));
-            EXPECT_TRUE(same_bits(geonav_aem_epoch_seconds(read.get(), 0), seconds.data(),
-                                  kRecords));
+            EXPECT_TRUE(
+                same_bits(geonav_aem_epoch_seconds(read.get(), 0), seconds.data(), kRecords));
             EXPECT_STREQ(geonav_aem_metadata(read.get(), 0, "QUATERNION_TYPE"), type);
 
             double r[3][4];
@@ -253,9 +255,8 @@ TEST(AemInterpolate, SphericalLinearNeverOutside)
     ASSERT_EQ(geonav_aem_interpolate(negated.get(), 0, days, seconds, 1, r), NAV_TABLE_OK);
     EXPECT_NEAR(r[0][2], std::sin(M_PI / 8), 1e-15);
     // A method the library does not do is said so.
-    AemPtr lagrange = parse(edited(kAem, "INTERPOLATION_METHOD = LINEAR",
-                                   "INTERPOLATION_METHOD = LAGRANGE"),
-                            error);
+    AemPtr lagrange = parse(
+        edited(kAem, "INTERPOLATION_METHOD = LINEAR", "INTERPOLATION_METHOD = LAGRANGE"), error);
     ASSERT_TRUE(lagrange) << error.message;
     EXPECT_EQ(geonav_aem_interpolate(lagrange.get(), 0, days, seconds, 1, r),
               GEONAV_ANCILLARY_NO_METHOD);

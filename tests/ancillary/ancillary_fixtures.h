@@ -102,8 +102,7 @@ constexpr Kepler kGnssOrbit{26559.7, 0.008, 0.96, 2.1, 0.4};
 constexpr double kDay = 2461407.5;
 
 // The text with the first occurrence of what replaced by with.
-inline std::string edited(const std::string &text, const std::string &what,
-                          const std::string &with)
+inline std::string edited(const std::string &text, const std::string &what, const std::string &with)
 {
     const std::size_t at = text.find(what);
     EXPECT_NE(at, std::string::npos) << what;

@@ -21,45 +21,44 @@ using test_support::same_bits;
 // Two segments: the first of 6-number lines in the calendar form of time,
 // the second in the day-of-year form with accelerations on one line and a
 // covariance section.
-const char kOem[] =
-    "CCSDS_OEM_VERS = 2.0\n"
-    "COMMENT made by hand for the tests\n"
-    "CREATION_DATE = 2027-01-02T00:00:00\n"
-    "ORIGINATOR = GEONAV\n"
-    "\n"
-    "META_START\n"
-    "COMMENT first arc\n"
-    "OBJECT_NAME = SAT-A\n"
-    "OBJECT_ID = 2027-001A\n"
-    "CENTER_NAME = EARTH\n"
-    "REF_FRAME = EME2000\n"
-    "TIME_SYSTEM = UTC\n"
-    "START_TIME = 2027-01-02T00:00:00.000\n"
-    "STOP_TIME = 2027-01-02T00:02:00.000\n"
-    "INTERPOLATION = HERMITE\n"
-    "INTERPOLATION_DEGREE = 3\n"
-    "META_STOP\n"
-    "COMMENT data follow\n"
-    "2027-01-02T00:00:00.000 7000.0 0.0 0.0 0.0 7.5 0.0\n"
-    "2027-01-02T00:01:00.000  6984.1 449.3  0.25 -0.53 7.48 0.001\n"
-    "2027-01-02T00:02:00.000 6936.6 896.7 0.5 -1.06 7.43 0.002\n"
-    "META_START\n"
-    "OBJECT_NAME = SAT-A\n"
-    "OBJECT_ID = 2027-001A\n"
-    "CENTER_NAME = EARTH\n"
-    "REF_FRAME = ITRF2014\n"
-    "TIME_SYSTEM = TAI\n"
-    "START_TIME = 2027-002T00:10:00\n"
-    "USEABLE_START_TIME = 2027-002T00:10:30\n"
-    "STOP_TIME = 2027-002T00:11:00Z\n"
-    "META_STOP\n"
-    "2027-002T00:10:00 1 2 3 4 5 6 7e-3 8E-3 -9.5e-3\n"
-    "2027-002T00:11:00Z +1.5 2.5 3.5 4.5 5.5 6.5\n"
-    "COVARIANCE_START\n"
-    "EPOCH = 2027-002T00:10:00\n"
-    "COV_REF_FRAME = RTN\n"
-    "1\n2 3\n4 5 6\n7 8 9 10\n11 12 13 14 15\n16 17 18 19 20 21\n"
-    "COVARIANCE_STOP\n";
+const char kOem[] = "CCSDS_OEM_VERS = 2.0\n"
+                    "COMMENT made by hand for the tests\n"
+                    "CREATION_DATE = 2027-01-02T00:00:00\n"
+                    "ORIGINATOR = GEONAV\n"
+                    "\n"
+                    "META_START\n"
+                    "COMMENT first arc\n"
+                    "OBJECT_NAME = SAT-A\n"
+                    "OBJECT_ID = 2027-001A\n"
+                    "CENTER_NAME = EARTH\n"
+                    "REF_FRAME = EME2000\n"
+                    "TIME_SYSTEM = UTC\n"
+                    "START_TIME = 2027-01-02T00:00:00.000\n"
+                    "STOP_TIME = 2027-01-02T00:02:00.000\n"
+                    "INTERPOLATION = HERMITE\n"
+                    "INTERPOLATION_DEGREE = 3\n"
+                    "META_STOP\n"
+                    "COMMENT data follow\n"
+                    "2027-01-02T00:00:00.000 7000.0 0.0 0.0 0.0 7.5 0.0\n"
+                    "2027-01-02T00:01:00.000  6984.1 449.3  0.25 -0.53 7.48 0.001\n"
+                    "2027-01-02T00:02:00.000 6936.6 896.7 0.5 -1.06 7.43 0.002\n"
+                    "META_START\n"
+                    "OBJECT_NAME = SAT-A\n"
+                    "OBJECT_ID = 2027-001A\n"
+                    "CENTER_NAME = EARTH\n"
+                    "REF_FRAME = ITRF2014\n"
+                    "TIME_SYSTEM = TAI\n"
+                    "START_TIME = 2027-002T00:10:00\n"
+                    "USEABLE_START_TIME = 2027-002T00:10:30\n"
+                    "STOP_TIME = 2027-002T00:11:00Z\n"
+                    "META_STOP\n"
+                    "2027-002T00:10:00 1 2 3 4 5 6 7e-3 8E-3 -9.5e-3\n"
+                    "2027-002T00:11:00Z +1.5 2.5 3.5 4.5 5.5 6.5\n"
+                    "COVARIANCE_START\n"
+                    "EPOCH = 2027-002T00:10:00\n"
+                    "COV_REF_FRAME = RTN\n"
+                    "1\n2 3\n4 5 6\n7 8 9 10\n11 12 13 14 15\n16 17 18 19 20 21\n"
+                    "COVARIANCE_STOP\n";
 
 struct OemDeleter {
     void operator()(geonav_oem *oem) const { geonav_oem_free(oem); }
@@ -143,8 +142,9 @@ TEST(OemRead, BothTimeFormsAndTheLeapSecond)
         const std::string text = std::string("CCSDS_OEM_VERS = 2.0\nCREATION_DATE = ") + c.text +
                                  "\nORIGINATOR = X\nMETA_START\nOBJECT_NAME = A\nOBJECT_ID = A\n"
                                  "CENTER_NAME = EARTH\nREF_FRAME = GCRF\nTIME_SYSTEM = UTC\n"
-                                 "START_TIME = " + c.text + "\nSTOP_TIME = " + c.text +
-                                 "\nMETA_STOP\n" + c.text + " 1 2 3 4 5 6\n";
+                                 "START_TIME = " +
+                                 c.text + "\nSTOP_TIME = " + c.text + "\nMETA_STOP\n" + c.text +
+                                 " 1 2 3 4 5 6\n";
         geonav_ancillary_error error;
         OemPtr oem = parse(text, error);
         ASSERT_TRUE(oem) << c.text << ": " << error.message;
@@ -152,7 +152,6 @@ TEST(OemRead, BothTimeFormsAndTheLeapSecond)
         EXPECT_EQ(geonav_oem_epoch_seconds(oem.get(), 0)[0], c.seconds) << c.text;
     }
 }
-
 
 // clang-format off
 struct BadCase {
@@ -273,10 +272,10 @@ void expect_same(const geonav_oem *a, const geonav_oem *b)
         }
     }
     for (int s = 0; s < geonav_oem_segment_count(a); ++s) {
-        for (const char *key : {"OBJECT_NAME", "OBJECT_ID", "CENTER_NAME", "REF_FRAME",
-                                "REF_FRAME_EPOCH", "TIME_SYSTEM", "START_TIME",
-                                "USEABLE_START_TIME", "USEABLE_STOP_TIME", "STOP_TIME",
-                                "INTERPOLATION", "INTERPOLATION_DEGREE", "COMMENT"}) {
+        for (const char *key :
+             {"OBJECT_NAME", "OBJECT_ID", "CENTER_NAME", "REF_FRAME", "REF_FRAME_EPOCH",
+              "TIME_SYSTEM", "START_TIME", "USEABLE_START_TIME", "USEABLE_STOP_TIME", "STOP_TIME",
+              "INTERPOLATION", "INTERPOLATION_DEGREE", "COMMENT"}) {
             const char *va = geonav_oem_metadata(a, s, key);
             const char *vb = geonav_oem_metadata(b, s, key);
             EXPECT_EQ(va == nullptr, vb == nullptr) << key;
@@ -291,8 +290,7 @@ void expect_same(const geonav_oem *a, const geonav_oem *b)
         EXPECT_TRUE(
             same_bits(geonav_oem_epoch_seconds(a, s), geonav_oem_epoch_seconds(b, s), count));
         EXPECT_TRUE(same_bits(geonav_oem_positions(a, s), geonav_oem_positions(b, s), 3 * count));
-        EXPECT_TRUE(
-            same_bits(geonav_oem_velocities(a, s), geonav_oem_velocities(b, s), 3 * count));
+        EXPECT_TRUE(same_bits(geonav_oem_velocities(a, s), geonav_oem_velocities(b, s), 3 * count));
         const double *acc_a = geonav_oem_accelerations(a, s);
         const double *acc_b = geonav_oem_accelerations(b, s);
         ASSERT_EQ(acc_a == nullptr, acc_b == nullptr);
@@ -347,8 +345,8 @@ TEST(OemWrite, TimesOfEveryDigitRoundTrip)
     const std::string text = "CCSDS_OEM_VERS = 1.0\nCREATION_DATE = 2027-01-02T00:00:00\n"
                              "ORIGINATOR = X\nMETA_START\nOBJECT_NAME = A\nOBJECT_ID = A\n"
                              "CENTER_NAME = EARTH\nREF_FRAME = GCRF\nTIME_SYSTEM = TT\n"
-                             "START_TIME = 2027-01-02T00:00:00\nSTOP_TIME = " + late +
-                             "\nMETA_STOP\n" + tiny + " 1 2 3 4 5 6\n" + late +
+                             "START_TIME = 2027-01-02T00:00:00\nSTOP_TIME = " +
+                             late + "\nMETA_STOP\n" + tiny + " 1 2 3 4 5 6\n" + late +
                              " 1 2 3 4 5 6\n";
     geonav_ancillary_error error;
     OemPtr oem = parse(text, error);
@@ -387,26 +385,25 @@ TEST(OemWrite, BuiltStatesRoundTripBitForBit)
     vel[1] = -0.0;
     pos[4] = 1.7976931348623157e308;
     const char *header_keys[] = {"CCSDS_OEM_VERS", "CREATION_DATE", "ORIGINATOR", "COMMENT"};
-    const char *header_values[] = {"2.0", "2027-01-02T00:00:00", "GEONAV",
-                                   "two lines\nof comment"};
+    const char *header_values[] = {"2.0", "2027-01-02T00:00:00", "GEONAV", "two lines\nof comment"};
     geonav_ancillary_error error;
     OemPtr built(geonav_oem_new(header_keys, header_values, 4, &error));
     ASSERT_TRUE(built) << error.message;
-    const char *keys[] = {"OBJECT_NAME", "OBJECT_ID", "CENTER_NAME", "REF_FRAME", "TIME_SYSTEM",
-                          "START_TIME", "STOP_TIME", "INTERPOLATION", "INTERPOLATION_DEGREE"};
+    const char *keys[] = {"OBJECT_NAME", "OBJECT_ID",     "CENTER_NAME",
+                          "REF_FRAME",   "TIME_SYSTEM",   "START_TIME",
+                          "STOP_TIME",   "INTERPOLATION", "INTERPOLATION_DEGREE"};
     // STOP_TIME is the last record's own time.
     const int last = 83400 + 60 * (kRecords - 1);
     char stop[64];
-    std::snprintf(stop, sizeof stop, "2027-01-%02dT%02d:%02d:00.3333333333333333",
-                  2 + last / 86400, last % 86400 / 3600, last % 3600 / 60);
-    const char *values[] = {"SAT",      "2027-001A", "EARTH", "EME2000", "UTC",
-                            "2027-01-02T23:10:00",  stop,
-                            "LAGRANGE", "7"};
-    const int status = geonav_oem_add_segment(
-        built.get(), keys, values, 9, kRecords, days.data(), seconds.data(),
-        reinterpret_cast<const double(*)[3]>(pos.data()),
-        reinterpret_cast<const double(*)[3]>(vel.data()),
-        reinterpret_cast<const double(*)[3]>(acc.data()), &error);
+    std::snprintf(stop, sizeof stop, "2027-01-%02dT%02d:%02d:00.3333333333333333", 2 + last / 86400,
+                  last % 86400 / 3600, last % 3600 / 60);
+    const char *values[] = {"SAT", "2027-001A", "EARTH", "EME2000", "UTC", "2027-01-02T23:10:00",
+                            stop,  "LAGRANGE",  "7"};
+    const int status =
+        geonav_oem_add_segment(built.get(), keys, values, 9, kRecords, days.data(), seconds.data(),
+                               reinterpret_cast<const double(*)[3]>(pos.data()),
+                               reinterpret_cast<const double(*)[3]>(vel.data()),
+                               reinterpret_cast<const double(*)[3]>(acc.data()), &error);
     ASSERT_EQ(status, 0) << error.message;
     ScratchDir dir;
     const std::string path = dir.file("built.oem");
@@ -431,10 +428,10 @@ TEST(OemWrite, BuilderHoldsValuesToTheReadersRules)
 
     OemPtr oem(geonav_oem_new(header_keys, header_values, 3, &error));
     ASSERT_TRUE(oem);
-    const char *keys[] = {"OBJECT_NAME", "OBJECT_ID", "CENTER_NAME", "REF_FRAME",
+    const char *keys[] = {"OBJECT_NAME", "OBJECT_ID",  "CENTER_NAME", "REF_FRAME",
                           "TIME_SYSTEM", "START_TIME", "STOP_TIME"};
-    const char *values[] = {"SAT", "X", "EARTH", "GCRF", "UTC", "2027-01-02T00:00:00",
-                            "2027-01-02T00:01:00"};
+    const char *values[] = {
+        "SAT", "X", "EARTH", "GCRF", "UTC", "2027-01-02T00:00:00", "2027-01-02T00:01:00"};
     const double days[2] = {kDay, kDay};
     const double seconds[2] = {0.0, 60.0};
     const double backwards[2] = {60.0, 0.0};
@@ -449,10 +446,10 @@ TEST(OemWrite, BuilderHoldsValuesToTheReadersRules)
                                      nullptr, &error),
               -1);
     EXPECT_STREQ(error.field, "Y");
-    const char *unknown_keys[] = {"OBJECT_NAME", "OBJECT_ID", "CENTER_NAME", "FRAME",
+    const char *unknown_keys[] = {"OBJECT_NAME", "OBJECT_ID",  "CENTER_NAME", "FRAME",
                                   "TIME_SYSTEM", "START_TIME", "STOP_TIME"};
-    EXPECT_EQ(geonav_oem_add_segment(oem.get(), unknown_keys, values, 7, 2, days, seconds, pos,
-                                     vel, nullptr, &error),
+    EXPECT_EQ(geonav_oem_add_segment(oem.get(), unknown_keys, values, 7, 2, days, seconds, pos, vel,
+                                     nullptr, &error),
               -1);
     EXPECT_STREQ(error.field, "FRAME");
     EXPECT_EQ(geonav_oem_segment_count(oem.get()), 0);
@@ -480,20 +477,20 @@ OemPtr orbit_segment(const char *method, const char *degree, int records, double
     char text[32];
     const double last = seconds[records - 1];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(last / 3600),
-                  static_cast<int>(std::fmod(last, 3600.0) / 60), static_cast<int>(std::fmod(last, 60.0)));
+                  static_cast<int>(std::fmod(last, 3600.0) / 60),
+                  static_cast<int>(std::fmod(last, 60.0)));
     stop += text;
     const char *keys[] = {"OBJECT_NAME", "OBJECT_ID",     "CENTER_NAME",
                           "REF_FRAME",   "TIME_SYSTEM",   "START_TIME",
                           "STOP_TIME",   "INTERPOLATION", "INTERPOLATION_DEGREE"};
-    const char *values[] = {"SAT", "X", "EARTH", "GCRF", "TT", "2027-01-02T00:00:00",
+    const char *values[] = {"SAT",        "X",    "EARTH", "GCRF", "TT", "2027-01-02T00:00:00",
                             stop.c_str(), method, degree};
     const int count = method != nullptr ? (degree != nullptr ? 9 : 8) : 7;
-    EXPECT_EQ(geonav_oem_add_segment(oem.get(), keys, values, count, records, days.data(),
-                                     seconds.data(),
-                                     reinterpret_cast<const double(*)[3]>(pos.data()),
-                                     reinterpret_cast<const double(*)[3]>(vel.data()), nullptr,
-                                     &error),
-              0)
+    EXPECT_EQ(
+        geonav_oem_add_segment(oem.get(), keys, values, count, records, days.data(), seconds.data(),
+                               reinterpret_cast<const double(*)[3]>(pos.data()),
+                               reinterpret_cast<const double(*)[3]>(vel.data()), nullptr, &error),
+        0)
         << error.message;
     return oem;
 }
@@ -542,8 +539,8 @@ TEST(OemInterpolate, AsTheFileSaysWithinItsBounds)
                 worst_vel = std::max(worst_vel, std::fabs(vel[3 * k + i] - v[i]) * 1e6);
             }
         }
-        const std::string name = std::string(c.method ? c.method : "(none)") + " " +
-                                 (c.degree ? c.degree : "");
+        const std::string name =
+            std::string(c.method ? c.method : "(none)") + " " + (c.degree ? c.degree : "");
         std::printf("%-14s worst position error %.3g m, velocity %.3g mm/s\n", name.c_str(),
                     worst_pos, worst_vel);
         EXPECT_LT(worst_pos, c.pos_m) << name;
@@ -557,14 +554,17 @@ TEST(OemInterpolate, TheLibraryRoutinesWhereTheyFit)
     for (const char *method : {"HERMITE", "LAGRANGE"}) {
         OemPtr oem = orbit_segment(method, method[0] == 'H' ? "3" : "7", kRecords, 60.0);
         const double *seconds = geonav_oem_epoch_seconds(oem.get(), 0);
-        const auto *table_pos = reinterpret_cast<const double(*)[3]>(geonav_oem_positions(oem.get(), 0));
-        const auto *table_vel = reinterpret_cast<const double(*)[3]>(geonav_oem_velocities(oem.get(), 0));
+        const auto *table_pos =
+            reinterpret_cast<const double(*)[3]>(geonav_oem_positions(oem.get(), 0));
+        const auto *table_vel =
+            reinterpret_cast<const double(*)[3]>(geonav_oem_velocities(oem.get(), 0));
         const double t[3] = {0.0, 333.3, 1139.9};
         const double days[3] = {kDay, kDay, kDay};
         double pos[3][3], vel[3][3], want_pos[3][3], want_vel[3][3];
         ASSERT_EQ(geonav_oem_interpolate(oem.get(), 0, days, t, 3, pos, vel), NAV_TABLE_OK);
         if (method[0] == 'H') {
-            nav_interpolate_hermite(seconds, table_pos, table_vel, kRecords, t, 3, want_pos, want_vel);
+            nav_interpolate_hermite(seconds, table_pos, table_vel, kRecords, t, 3, want_pos,
+                                    want_vel);
         } else {
             double unused[3][3];
             nav_interpolate_lagrange(seconds, table_pos, kRecords, t, 3, want_pos, unused);

@@ -67,15 +67,15 @@ std::string make_sp3(const Sp3Options &o)
     for (int e = 0; e < kEpochs; ++e) {
         const double t = kStep * e;
         const int minutes = static_cast<int>(t / 60.0);
-        text += line_of("*  %4d %2d %2d %2d %2d %11.8f", 2027, 1, 2, minutes / 60, minutes % 60,
-                        0.0);
+        text +=
+            line_of("*  %4d %2d %2d %2d %2d %11.8f", 2027, 1, 2, minutes / 60, minutes % 60, 0.0);
         double p[3], v[3];
         kGnssOrbit.state(t, p, v);
         const double clock = e == 3 ? 999999.999999 : 12.5 + 1e-3 * e;
         text += line_of("PG01%14.6f%14.6f%14.6f%14.6f  7  8  6 120", p[0], p[1], p[2], clock);
         if (o.velocities) {
-            text += line_of("VG01%14.6f%14.6f%14.6f%14.6f", v[0] * 1e4, v[1] * 1e4, v[2] * 1e4,
-                            0.25);
+            text +=
+                line_of("VG01%14.6f%14.6f%14.6f%14.6f", v[0] * 1e4, v[1] * 1e4, v[2] * 1e4, 0.25);
         }
         text += "EP  55   55   55   222 1234567 -1234567 5999999      -30      -20      -10\n";
         if (e == 40) {
@@ -143,7 +143,7 @@ TEST(Sp3Read, HeaderRecordsAndAbsentValues)
 
         const double *low = geonav_sp3_positions(sp3.get(), 1);
         EXPECT_TRUE(std::isnan(geonav_sp3_clocks(sp3.get(), 1)[0]));
-        EXPECT_TRUE(std::isnan(low[3 * 40]));   // absent from the epoch
+        EXPECT_TRUE(std::isnan(low[3 * 40]));      // absent from the epoch
         EXPECT_TRUE(std::isnan(low[3 * 45 + 2]));  // written as 0, 0, 0
         EXPECT_FALSE(std::isnan(low[3 * 44]));
     }
@@ -178,7 +178,8 @@ TEST(Sp3Interpolate, DegreeNineWithinOneCentimetreOfASmoothOrbit)
             }
         }
         std::printf("degree 9, 5-min GNSS orbit: worst %.3g m, %.3g mm/s (velocities in the "
-                    "file: %d)\n", worst_pos * 1e3, worst_vel * 1e6, velocities);
+                    "file: %d)\n",
+                    worst_pos * 1e3, worst_vel * 1e6, velocities);
         EXPECT_LT(worst_pos, 1e-5) << "km, velocities in the file: " << velocities;
         // The derivative of positions rounded to 1 mm is good to about
         // 0.1 mm/s; the file's own velocities, interpolated, far better.
@@ -204,12 +205,10 @@ TEST(Sp3Interpolate, NeverOutsideAndNaNNearAbsentValues)
     // L51 is absent at epoch 40: times whose ten epochs hold it are NaN,
     // times far from it are not.
     const double times[2] = {kStep * 40.5, kStep * 20.5};
-    ASSERT_EQ(geonav_sp3_interpolate(sp3.get(), 1, 9, days, times, 2, pos, nullptr),
-              NAV_TABLE_OK);
+    ASSERT_EQ(geonav_sp3_interpolate(sp3.get(), 1, 9, days, times, 2, pos, nullptr), NAV_TABLE_OK);
     EXPECT_TRUE(std::isnan(pos[0][0]));
     EXPECT_FALSE(std::isnan(pos[1][0]));
 }
-
 
 // The line number (from 1) of the first line of text that starts with start.
 long line_starting(const std::string &text, const std::string &start)
@@ -256,19 +255,19 @@ TEST(Sp3Read, RefusesBadInputNamingLineAndField)
          "SATELLITE_ID", "not in the header's satellite list"},
         {"satellite twice in an epoch", edited(good, "PL51", "PG01"), line_starting(good, "PL51"),
          "SATELLITE_ID", "second P record"},
-        {"unparsable coordinate", edited(good, "PG01 ", "PG01x"), line_starting(good, "PG01"),
-         "X", "not a number"},
+        {"unparsable coordinate", edited(good, "PG01 ", "PG01x"), line_starting(good, "PG01"), "X",
+         "not a number"},
         {"time system", edited(good, "%c M  cc GPS", "%c M  cc XYZ"), 13, "TIME_SYSTEM",
          "not a time system"},
         {"V record in a P file", edited(good, "EP  55", "VG01      1.0"),
          line_starting(good, "EP  55"), "POS_VEL_FLAG", "says P"},
         {"not SP3-c or SP3-d", edited(good, "#cP", "#aP"), 1, "VERSION", "#c or #d"},
         {"short header", good.substr(0, good.find("%i")), 16, "*", "inside its header"},
-        {"record before an epoch", edited(good, epoch5.substr(0, 1) + "  2027  1  2  0  0",
-                                          "PG01      1.000000      2.000000      3.000000"),
+        {"record before an epoch",
+         edited(good, epoch5.substr(0, 1) + "  2027  1  2  0  0",
+                "PG01      1.000000      2.000000      3.000000"),
          line_starting(good, "*"), "*", "before the first epoch line"},
-        {"bad epoch line", edited(good, epoch5, "*  2027 13  2  0 25"), at5, "EPOCH",
-         "not a time"},
+        {"bad epoch line", edited(good, epoch5, "*  2027 13  2  0 25"), at5, "EPOCH", "not a time"},
     };
     for (const Case &c : cases) {
         geonav_ancillary_error error;
