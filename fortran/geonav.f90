@@ -32,9 +32,9 @@
 ! not copies.
 module geonav
     use, intrinsic :: iso_c_binding, only: c_int, c_float, c_double, c_size_t, c_char, c_ptr, &
-                                           c_funptr
+                                           c_funptr, c_long
     implicit none
-    private :: c_int, c_float, c_double, c_size_t, c_char, c_ptr, c_funptr
+    private :: c_int, c_float, c_double, c_size_t, c_char, c_ptr, c_funptr, c_long
 
     ! The constants block that cdata fills, in the order of COMMON /gconst/.
     type, bind(C) :: geonav_gconst
@@ -837,6 +837,187 @@ module geonav
             import :: c_float, c_double
             real(c_float), intent(in) :: pos(3), vel(3)
         end function nav_yaw_steering
+    ! Ancillary files: CCSDS OEM and AEM (KVN), SP3-c and SP3-d.  A read
+    ! gives a handle (TYPE(C_PTR), C_NULL_PTR when the file is refused, with
+    ! the reason in a geonav_ancillary_error); the accessors give C_PTR to the
+    ! handle's arrays, for C_F_POINTER with the shape the counts give (3 x n
+    ! for positions).  Paths, keywords and identifiers are passed as
+    ! TRIM(text) // C_NULL_CHAR; the text returned by the metadata accessors
+    ! is a C_PTR to a NUL-terminated string.
+    type, bind(C) :: geonav_ancillary_error
+        integer(c_long) :: line
+        character(kind=c_char) :: field(64)
+        character(kind=c_char) :: message(1024)
+    end type geonav_ancillary_error
+
+    interface
+
+        type(c_ptr) function geonav_oem_read(path, error) bind(C, name="geonav_oem_read")
+            import :: c_ptr, c_char, geonav_ancillary_error
+            character(kind=c_char), intent(in) :: path(*)
+            type(geonav_ancillary_error), intent(out) :: error
+        end function geonav_oem_read
+
+        subroutine geonav_oem_free(oem) bind(C, name="geonav_oem_free")
+            import :: c_ptr
+            type(c_ptr), value :: oem
+        end subroutine geonav_oem_free
+
+        type(c_ptr) function geonav_oem_header(oem, keyword) bind(C, name="geonav_oem_header")
+            import :: c_ptr, c_char
+            type(c_ptr), value :: oem
+            character(kind=c_char), intent(in) :: keyword(*)
+        end function geonav_oem_header
+
+        integer(c_int) function geonav_oem_segment_count(oem) &
+                bind(C, name="geonav_oem_segment_count")
+            import :: c_int, c_ptr
+            type(c_ptr), value :: oem
+        end function geonav_oem_segment_count
+
+        type(c_ptr) function geonav_oem_metadata(oem, segment, keyword) &
+                bind(C, name="geonav_oem_metadata")
+            import :: c_ptr, c_int, c_char
+            type(c_ptr), value :: oem
+            integer(c_int), value :: segment
+            character(kind=c_char), intent(in) :: keyword(*)
+        end function geonav_oem_metadata
+
+        integer(c_long) function geonav_oem_record_count(oem, segment) &
+                bind(C, name="geonav_oem_record_count")
+            import :: c_long, c_ptr, c_int
+            type(c_ptr), value :: oem
+            integer(c_int), value :: segment
+        end function geonav_oem_record_count
+
+        type(c_ptr) function geonav_oem_epoch_days(oem, segment) &
+                bind(C, name="geonav_oem_epoch_days")
+            import :: c_ptr, c_int
+            type(c_ptr), value :: oem
+            integer(c_int), value :: segment
+        end function geonav_oem_epoch_days
+
+        type(c_ptr) function geonav_oem_epoch_seconds(oem, segment) &
+                bind(C, name="geonav_oem_epoch_seconds")
+            import :: c_ptr, c_int
+            type(c_ptr), value :: oem
+            integer(c_int), value :: segment
+        end function geonav_oem_epoch_seconds
+
+        type(c_ptr) function geonav_oem_positions(oem, segment) &
+                bind(C, name="geonav_oem_positions")
+            import :: c_ptr, c_int
+            type(c_ptr), value :: oem
+            integer(c_int), value :: segment
+        end function geonav_oem_positions
+
+        type(c_ptr) function geonav_oem_velocities(oem, segment) &
+                bind(C, name="geonav_oem_velocities")
+            import :: c_ptr, c_int
+            type(c_ptr), value :: oem
+            integer(c_int), value :: segment
+        end function geonav_oem_velocities
+
+        integer(c_int) function geonav_oem_write(oem, path, error) bind(C, name="geonav_oem_write")
+            import :: c_int, c_ptr, c_char, geonav_ancillary_error
+            type(c_ptr), value :: oem
+            character(kind=c_char), intent(in) :: path(*)
+            type(geonav_ancillary_error), intent(out) :: error
+        end function geonav_oem_write
+
+        ! days, seconds: m times; pos, vel: 3 x m.  vel may not be omitted.
+        integer(c_int) function geonav_oem_interpolate(oem, segment, days, seconds, m, pos, vel) &
+                bind(C, name="geonav_oem_interpolate")
+            import :: c_int, c_long, c_ptr, c_double
+            type(c_ptr), value :: oem
+            integer(c_int), value :: segment
+            real(c_double), intent(in) :: days(*), seconds(*)
+            integer(c_long), value :: m
+            real(c_double), intent(inout) :: pos(3, *), vel(3, *)
+        end function geonav_oem_interpolate
+
+        type(c_ptr) function geonav_aem_read(path, error) bind(C, name="geonav_aem_read")
+            import :: c_ptr, c_char, geonav_ancillary_error
+            character(kind=c_char), intent(in) :: path(*)
+            type(geonav_ancillary_error), intent(out) :: error
+        end function geonav_aem_read
+
+        subroutine geonav_aem_free(aem) bind(C, name="geonav_aem_free")
+            import :: c_ptr
+            type(c_ptr), value :: aem
+        end subroutine geonav_aem_free
+
+        type(c_ptr) function geonav_aem_metadata(aem, segment, keyword) &
+                bind(C, name="geonav_aem_metadata")
+            import :: c_ptr, c_int, c_char
+            type(c_ptr), value :: aem
+            integer(c_int), value :: segment
+            character(kind=c_char), intent(in) :: keyword(*)
+        end function geonav_aem_metadata
+
+        integer(c_long) function geonav_aem_record_count(aem, segment) &
+                bind(C, name="geonav_aem_record_count")
+            import :: c_long, c_ptr, c_int
+            type(c_ptr), value :: aem
+            integer(c_int), value :: segment
+        end function geonav_aem_record_count
+
+        type(c_ptr) function geonav_aem_quaternions(aem, segment) &
+                bind(C, name="geonav_aem_quaternions")
+            import :: c_ptr, c_int
+            type(c_ptr), value :: aem
+            integer(c_int), value :: segment
+        end function geonav_aem_quaternions
+
+        integer(c_int) function geonav_aem_interpolate(aem, segment, days, seconds, m, q) &
+                bind(C, name="geonav_aem_interpolate")
+            import :: c_int, c_long, c_ptr, c_double
+            type(c_ptr), value :: aem
+            integer(c_int), value :: segment
+            real(c_double), intent(in) :: days(*), seconds(*)
+            integer(c_long), value :: m
+            real(c_double), intent(inout) :: q(4, *)
+        end function geonav_aem_interpolate
+
+        type(c_ptr) function geonav_sp3_read(path, error) bind(C, name="geonav_sp3_read")
+            import :: c_ptr, c_char, geonav_ancillary_error
+            character(kind=c_char), intent(in) :: path(*)
+            type(geonav_ancillary_error), intent(out) :: error
+        end function geonav_sp3_read
+
+        subroutine geonav_sp3_free(sp3) bind(C, name="geonav_sp3_free")
+            import :: c_ptr
+            type(c_ptr), value :: sp3
+        end subroutine geonav_sp3_free
+
+        integer(c_int) function geonav_sp3_satellite_index(sp3, id) &
+                bind(C, name="geonav_sp3_satellite_index")
+            import :: c_int, c_ptr, c_char
+            type(c_ptr), value :: sp3
+            character(kind=c_char), intent(in) :: id(*)
+        end function geonav_sp3_satellite_index
+
+        integer(c_long) function geonav_sp3_epoch_count(sp3) bind(C, name="geonav_sp3_epoch_count")
+            import :: c_long, c_ptr
+            type(c_ptr), value :: sp3
+        end function geonav_sp3_epoch_count
+
+        type(c_ptr) function geonav_sp3_positions(sp3, k) bind(C, name="geonav_sp3_positions")
+            import :: c_ptr, c_int
+            type(c_ptr), value :: sp3
+            integer(c_int), value :: k
+        end function geonav_sp3_positions
+
+        integer(c_int) function geonav_sp3_interpolate(sp3, satellite, degree, days, seconds, m, &
+                                                       pos, vel) &
+                bind(C, name="geonav_sp3_interpolate")
+            import :: c_int, c_long, c_ptr, c_double
+            type(c_ptr), value :: sp3
+            integer(c_int), value :: satellite, degree
+            real(c_double), intent(in) :: days(*), seconds(*)
+            integer(c_long), value :: m
+            real(c_double), intent(inout) :: pos(3, *), vel(3, *)
+        end function geonav_sp3_interpolate
 
     end interface
 

@@ -2355,6 +2355,709 @@ GEONAV_API int nav_attitude_slerp(const double table_t[], const double table_q[]
  * angles[0] = angles[1] = 0 for a nadir-pointing platform.
  */
 GEONAV_API double nav_yaw_steering(const float pos[3], const float vel[3]);
+/* Ancillary files: CCSDS OEM and AEM (KVN), SP3-c and SP3-d                  */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup ancillary Ancillary files: orbit and attitude ephemerides
+ * \brief Readers of CCSDS Orbit Ephemeris Messages (OEM) and Attitude
+ * Ephemeris Messages (AEM) in their text (KVN) form and of SP3-c and SP3-d
+ * precise orbits; writers of OEM and AEM; interpolation of their tables as
+ * the files say.
+ *
+ * A read gives an opaque handle that owns everything the file held: the
+ * metadata by keyword (the text as written, blanks at the ends removed) and
+ * the records as arrays that the accessors return as pointers into the
+ * handle, valid until the handle is freed.  Nothing is converted: states
+ * stay in the file's frame about its centre, times in its time scale (a
+ * later step converts them, or refuses the file).  A handle is freed with
+ * its own free call; all calls on distinct handles are reentrant, and a
+ * handle no call changes may be read from several threads.
+ *
+ * Times.  Each record time is given as two numbers: the Julian date of 0h
+ * of its calendar day (always a whole number and a half) and the seconds
+ * after that 0h in the file's time scale (86400 and above only inside a
+ * leap second, 23:59:60 of UTC).  The two-part Julian date of a record is
+ * (day, seconds / 86400).  The seconds are kept as read, so that a written
+ * file reads back to the same doubles.  Times given to the interpolations
+ * take the same form, but the seconds may be any value (day 0 and seconds
+ * 90000 is 01:00 of day 1).
+ *
+ * Refusals.  A file that breaks its format (a line that does not parse, a
+ * missing mandatory keyword, a keyword the format does not define, a
+ * repeated keyword, a time not after the one before, a value out of its
+ * range, a quaternion far from unit norm, a file that ends before its last
+ * section is closed) is refused whole: the read returns NULL, and the
+ * caller's geonav_ancillary_error (when not NULL) names the file, the line
+ * and the field.  A path that is not a regular file (a FIFO, a device, a
+ * directory) is refused before it is opened.  A file is read once, from the
+ * start to the end, through a buffer of fixed size: the memory of a read is
+ * that of the records kept.  No call throws; a failed allocation is a
+ * refusal too.
+ * \{
+ */
+
+/** \brief Size of the message of a geonav_ancillary_error, NUL included. */
+#define GEONAV_ANCILLARY_MESSAGE_SIZE 1024
+/** \brief Size of the field name of a geonav_ancillary_error, NUL included. */
+#define GEONAV_ANCILLARY_FIELD_SIZE 64
+
+/** \brief Why an ancillary file was refused, or a write failed. */
+typedef struct geonav_ancillary_error {
+    /** Line of the file, from 1; 0 when the fault is on no line (the file
+     * cannot be opened, is not a regular file, or a value handed to a
+     * writer is refused). */
+    long line;
+    /** The keyword or column at fault ("REF_FRAME", "EPOCH", "X_DOT", ...),
+     * empty when the fault is the line as a whole. */
+    char field[GEONAV_ANCILLARY_FIELD_SIZE];
+    /** "file:line: field: what is wrong", cut to the buffer's size. */
+    char message[GEONAV_ANCILLARY_MESSAGE_SIZE];
+} geonav_ancillary_error;
+
+/** \brief An interpolation of a segment or satellite that the library does
+ * not do: the file names a method (or a degree) it has no routine for
+ * (the other results are the nav_table_status values). */
+#define GEONAV_ANCILLARY_NO_METHOD 4
+/** \brief An interpolation asked of a segment or satellite that the handle
+ * does not hold. */
+#define GEONAV_ANCILLARY_NO_SUCH_TABLE 5
+
+/** \brief The contents of an OEM: header, segments of metadata, state
+ * records and covariances. */
+typedef struct geonav_oem geonav_oem;
+
+/**
+ * \brief Reads an OEM in KVN (CCSDS_OEM_VERS 1.0, 2.0 or 3.0).
+ *
+ * \param[in]  path   the file; it must be a regular file
+ * \param[out] error  why the file was refused; may be NULL; cleared on
+ *                    success
+ * \return the contents, to be freed with geonav_oem_free; NULL when the file
+ *         is refused
+ *
+ * Header keywords: CCSDS_OEM_VERS (first, mandatory), CREATION_DATE and
+ * ORIGINATOR (mandatory), MESSAGE_ID (version 3), COMMENT.  Each segment is
+ * a metadata block, META_START to META_STOP, with OBJECT_NAME, OBJECT_ID,
+ * CENTER_NAME, REF_FRAME, TIME_SYSTEM, START_TIME and STOP_TIME
+ * (mandatory), REF_FRAME_EPOCH, USEABLE_START_TIME, USEABLE_STOP_TIME,
+ * INTERPOLATION (HERMITE, LAGRANGE or LINEAR) and INTERPOLATION_DEGREE (a
+ * whole number from 1 to 32) and COMMENT; then its data lines, "epoch x y z
+ * x_dot y_dot z_dot [x_ddot y_ddot z_ddot]" (km, km/s, km/s^2) with times
+ * strictly increasing within the segment and inside START_TIME to
+ * STOP_TIME; then, optionally, one covariance section, COVARIANCE_START to
+ * COVARIANCE_STOP, of matrices each given by EPOCH, an optional
+ * COV_REF_FRAME and the 21 values of the lower triangle of the 6 x 6
+ * position-velocity covariance on six lines of 1 to 6 values (km^2, km^2/s,
+ * km^2/s^2).  TIME_SYSTEM is one of the CCSDS scales (GMST, GPS, MET, MRT,
+ * SCLK, TAI, TCB, TDB, TCG, TT, UT1, UTC).  Times are written
+ * "YYYY-MM-DDThh:mm:ss[.d...]" or "YYYY-DDDThh:mm:ss[.d...]", with an
+ * optional final Z.  Comments of the header and of each metadata block are
+ * kept (lines joined by line feeds); those in the data and covariance
+ * sections are read past.  A segment without a data line is refused, and so
+ * is one whose last record is not at its STOP_TIME: a KVN file has no end
+ * mark, and that is how a file cut short after a whole line shows.
+ */
+GEONAV_API geonav_oem *geonav_oem_read(const char *path, geonav_ancillary_error *error);
+
+/**
+ * \brief geonav_oem_read of a text in memory.
+ * \param[in]  text    the file's bytes (need not end in a NUL)
+ * \param[in]  length  their number
+ * \param[in]  name    the name the messages give the text (NULL: "(text)")
+ * \param[out] error   as geonav_oem_read
+ * \return as geonav_oem_read
+ */
+GEONAV_API geonav_oem *geonav_oem_parse(const char *text, size_t length, const char *name,
+                                        geonav_ancillary_error *error);
+
+/**
+ * \brief Frees what an OEM read or build made.
+ * \param[in] oem  the OEM; NULL is ignored
+ */
+GEONAV_API void geonav_oem_free(geonav_oem *oem);
+
+/**
+ * \brief A header value of an OEM by keyword.
+ * \param[in] oem      the OEM
+ * \param[in] keyword  CCSDS_OEM_VERS, CREATION_DATE, ORIGINATOR, MESSAGE_ID
+ *                     or COMMENT
+ * \return the value as written, NUL-terminated, owned by the handle; NULL
+ *         when the file did not give it
+ */
+GEONAV_API const char *geonav_oem_header(const geonav_oem *oem, const char *keyword);
+
+/**
+ * \brief Number of segments of an OEM.
+ * \param[in] oem  the OEM
+ * \return the number of segments, at least 1 for a file read; 0 for NULL
+ */
+GEONAV_API int geonav_oem_segment_count(const geonav_oem *oem);
+
+/**
+ * \brief A metadata value of a segment by keyword (OBJECT_NAME, REF_FRAME,
+ * TIME_SYSTEM, INTERPOLATION, COMMENT, ...).
+ * \param[in] oem      the OEM
+ * \param[in] segment  0 to geonav_oem_segment_count - 1
+ * \param[in] keyword  a metadata keyword, or COMMENT
+ * \return the value as written, owned by the handle; NULL when the segment
+ *         does not give it, or there is no such segment
+ */
+GEONAV_API const char *geonav_oem_metadata(const geonav_oem *oem, int segment,
+                                           const char *keyword);
+
+/**
+ * \brief Number of state records of a segment.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return the number n of records; 0 for no such segment
+ */
+GEONAV_API long geonav_oem_record_count(const geonav_oem *oem, int segment);
+
+/**
+ * \brief The records' days.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n Julian dates of 0h in the file's time scale, owned by the
+ *         handle; NULL for no such segment
+ */
+GEONAV_API const double *geonav_oem_epoch_days(const geonav_oem *oem, int segment);
+
+/**
+ * \brief The records' seconds after their day's 0h.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n values, s; NULL for no such segment
+ */
+GEONAV_API const double *geonav_oem_epoch_seconds(const geonav_oem *oem, int segment);
+
+/**
+ * \brief The records' positions.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n x 3 values (x, y, z of each record in turn), km, in the
+ *         segment's REF_FRAME about its CENTER_NAME; NULL for no such segment
+ */
+GEONAV_API const double *geonav_oem_positions(const geonav_oem *oem, int segment);
+
+/**
+ * \brief The records' velocities.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n x 3 values, km/s, in the segment's frame; NULL for no such
+ *         segment
+ */
+GEONAV_API const double *geonav_oem_velocities(const geonav_oem *oem, int segment);
+
+/**
+ * \brief The records' accelerations.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return n x 3 values, km/s^2, NaN for a line without them; NULL when no
+ *         data line of the segment gives them
+ */
+GEONAV_API const double *geonav_oem_accelerations(const geonav_oem *oem, int segment);
+
+/**
+ * \brief Number of covariance matrices of a segment.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \return the number of matrices; 0 for none or no such segment
+ */
+GEONAV_API long geonav_oem_covariance_count(const geonav_oem *oem, int segment);
+
+/**
+ * \brief The covariance matrices of a segment.
+ * \param[in]  oem      the OEM
+ * \param[in]  segment  which segment
+ * \param[out] days     if not NULL: the matrices' days (Julian dates of 0h),
+ *                      one per matrix, pointing into the handle
+ * \param[out] seconds  if not NULL: their seconds after 0h
+ * \return count x 21 values, the lower triangle of each matrix by rows:
+ *         (1,1), (2,1), (2,2), (3,1), ... (6,6), over x, y, z, x_dot,
+ *         y_dot, z_dot; NULL when the segment has none
+ */
+GEONAV_API const double *geonav_oem_covariances(const geonav_oem *oem, int segment,
+                                                const double **days, const double **seconds);
+
+/**
+ * \brief The COV_REF_FRAME of a covariance matrix.
+ * \param[in] oem      the OEM
+ * \param[in] segment  which segment
+ * \param[in] k        which matrix, from 0
+ * \return the frame as written; NULL when the matrix gives none (it is then
+ *         in the segment's REF_FRAME) or there is no such matrix
+ */
+GEONAV_API const char *geonav_oem_covariance_frame(const geonav_oem *oem, int segment, long k);
+
+/**
+ * \brief An OEM to fill, with its header.
+ * \param[in]  keywords  count header keywords (as geonav_oem_header names)
+ * \param[in]  values    their values
+ * \param[in]  count     number of pairs; CCSDS_OEM_VERS, CREATION_DATE and
+ *                       ORIGINATOR must be among them
+ * \param[out] error     why the header was refused (the keyword named); may
+ *                       be NULL
+ * \return an OEM without segments, or NULL when refused
+ *
+ * Values are held to the reader's rules, so that what is written reads
+ * back; a value may not hold a line break (a COMMENT may: it is written as
+ * one COMMENT line per line).
+ */
+GEONAV_API geonav_oem *geonav_oem_new(const char *const keywords[], const char *const values[],
+                                      int count, geonav_ancillary_error *error);
+
+/**
+ * \brief Appends a segment to an OEM from geonav_oem_new.
+ * \param[in,out] oem       the OEM
+ * \param[in]     keywords  count metadata keywords, as the reader takes them
+ * \param[in]     values    their values
+ * \param[in]     count     number of pairs
+ * \param[in]     n         number of records, at least 1
+ * \param[in]     days      n Julian dates of 0h (whole number and a half)
+ * \param[in]     seconds   n seconds after them, 0 to below 86400 (below
+ *                          86401 in UTC, for a leap second)
+ * \param[in]     pos       n positions, km
+ * \param[in]     vel       n velocities, km/s
+ * \param[in]     acc       n accelerations, km/s^2, or NULL
+ * \param[out]    error     why the segment was refused; may be NULL
+ * \return 0, or -1 when refused (then the OEM is unchanged): a metadata
+ *         keyword unknown, repeated, missing or of a bad value, a value not
+ *         finite, or times not strictly increasing or outside START_TIME to
+ *         STOP_TIME
+ */
+GEONAV_API int geonav_oem_add_segment(geonav_oem *oem, const char *const keywords[],
+                                      const char *const values[], int count, long n,
+                                      const double days[], const double seconds[],
+                                      const double pos[][3], const double vel[][3],
+                                      const double acc[][3], geonav_ancillary_error *error);
+
+/**
+ * \brief Gives the last segment of an OEM its covariance matrices.
+ * \param[in,out] oem      the OEM, with at least one segment
+ * \param[in]     count    number of matrices
+ * \param[in]     days     their days (Julian dates of 0h)
+ * \param[in]     seconds  their seconds after 0h
+ * \param[in]     lower    count x 21 values, as geonav_oem_covariances
+ * \param[in]     frames   count COV_REF_FRAME values (NULL entries for
+ *                         none), or NULL for none at all
+ * \param[out]    error    why they were refused; may be NULL
+ * \return 0, or -1 when refused (the OEM is unchanged)
+ */
+GEONAV_API int geonav_oem_set_covariances(geonav_oem *oem, long count, const double days[],
+                                          const double seconds[], const double lower[][21],
+                                          const char *const frames[],
+                                          geonav_ancillary_error *error);
+
+/**
+ * \brief Writes an OEM in KVN.
+ * \param[in]  oem    the OEM (read, or built; at least one segment)
+ * \param[in]  path   the file to write; written whole to path + ".part" and
+ *                    renamed over path, so that path is never half written
+ * \param[out] error  why nothing was written; may be NULL
+ * \return 0, or -1
+ *
+ * Every number is written in the shortest decimal form that reads back to
+ * the same double, and every time with its seconds in that form: a read of
+ * the file gives back every value bit for bit.
+ */
+GEONAV_API int geonav_oem_write(const geonav_oem *oem, const char *path,
+                                geonav_ancillary_error *error);
+
+/**
+ * \brief States of one segment at given times, interpolated as the segment
+ * says.
+ * \param[in]  oem      the OEM
+ * \param[in]  segment  which segment
+ * \param[in]  days     m days (Julian dates, any whole or half number) in
+ *                      the file's time scale
+ * \param[in]  seconds  m seconds after them
+ * \param[in]  m        number of times
+ * \param[out] pos      m positions, km, in the segment's frame
+ * \param[out] vel      m velocities, km/s; may be NULL
+ * \return NAV_TABLE_OK; NAV_TABLE_OUTSIDE when a time lies outside the
+ *         segment's records or its USEABLE_START_TIME to USEABLE_STOP_TIME,
+ *         when given (no extrapolation, and no interpolation across a
+ *         segment boundary); NAV_TABLE_TOO_FEW_POINTS when the segment has
+ *         fewer records than the method needs; GEONAV_ANCILLARY_NO_METHOD
+ *         or GEONAV_ANCILLARY_NO_SUCH_TABLE.  On any error nothing is
+ *         written.
+ *
+ * The methods: HERMITE of degree d, the Hermite polynomial through
+ * k = max(2, floor((d + 2) / 2)) records matching positions and velocities
+ * (degree 2k - 1: nav_interpolate_hermite for d = 3); LAGRANGE of degree d
+ * through d + 1 records, applied to the positions and, separately, the
+ * velocities (nav_interpolate_lagrange for d = 7); LINEAR, each component
+ * of position and velocity between the two records around the time.  The
+ * records used are those around the time, moved inward at the ends of the
+ * segment.  A segment without INTERPOLATION is taken as HERMITE of degree
+ * 3; INTERPOLATION without INTERPOLATION_DEGREE as degree 3 (HERMITE),
+ * 7 (LAGRANGE) or 1 (LINEAR).  Times are counted in seconds from 0h of the
+ * segment's first record: a segment in UTC over a leap second is not
+ * increasing in them and is refused (NAV_TABLE_NOT_INCREASING); convert it
+ * first.
+ */
+GEONAV_API int geonav_oem_interpolate(const geonav_oem *oem, int segment, const double days[],
+                                      const double seconds[], long m, double pos[][3],
+                                      double vel[][3]);
+
+/** \brief The contents of an AEM: header, segments of metadata and
+ * quaternion records. */
+typedef struct geonav_aem geonav_aem;
+
+/** \brief The tolerance on the norm of an AEM quaternion: a record whose
+ * |q| differs from 1 by more is refused. */
+#define GEONAV_AEM_NORM_TOLERANCE 1e-5
+
+/**
+ * \brief Reads an AEM in KVN (CCSDS_AEM_VERS 1.0 or 2.0) of quaternions.
+ *
+ * \param[in]  path   the file; it must be a regular file
+ * \param[out] error  why the file was refused; may be NULL
+ * \return the contents, to be freed with geonav_aem_free; NULL when refused
+ *
+ * Header keywords as the OEM's (CCSDS_AEM_VERS first).  Each segment is a
+ * metadata block, META_START to META_STOP, with OBJECT_NAME, OBJECT_ID,
+ * REF_FRAME_A, REF_FRAME_B, ATTITUDE_DIR (A2B or B2A), TIME_SYSTEM,
+ * START_TIME, STOP_TIME, ATTITUDE_TYPE and QUATERNION_TYPE (FIRST or LAST)
+ * mandatory, and CENTER_NAME, USEABLE_START_TIME, USEABLE_STOP_TIME,
+ * EULER_ROT_SEQ (three axes, 1 to 3 or X to Z), RATE_FRAME or ANGVEL_FRAME,
+ * INTERPOLATION_METHOD, INTERPOLATION_DEGREE and COMMENT optional; then a
+ * data section, DATA_START to DATA_STOP, of lines "epoch q q q q" with the
+ * scalar first or last as QUATERNION_TYPE says, times strictly increasing
+ * inside START_TIME to STOP_TIME.  ATTITUDE_TYPE = QUATERNION is read;
+ * every other type the format defines is refused by name.  A quaternion
+ * whose norm differs from 1 by more than GEONAV_AEM_NORM_TOLERANCE is
+ * refused.  The quaternions are kept as written: the order of their
+ * components and their direction (ATTITUDE_DIR: a rotation from REF_FRAME_A
+ * to REF_FRAME_B, or back) are the metadata's, for the caller to apply.
+ */
+GEONAV_API geonav_aem *geonav_aem_read(const char *path, geonav_ancillary_error *error);
+
+/**
+ * \brief geonav_aem_read of a text in memory.
+ * \param[in]  text    the file's bytes (need not end in a NUL)
+ * \param[in]  length  their number
+ * \param[in]  name    the name the messages give the text (NULL: "(text)")
+ * \param[out] error   as geonav_aem_read
+ * \return as geonav_aem_read
+ */
+GEONAV_API geonav_aem *geonav_aem_parse(const char *text, size_t length, const char *name,
+                                        geonav_ancillary_error *error);
+
+/**
+ * \brief Frees what an AEM read or build made.
+ * \param[in] aem  the AEM; NULL is ignored
+ */
+GEONAV_API void geonav_aem_free(geonav_aem *aem);
+
+/**
+ * \brief A header value of an AEM by keyword.
+ * \param[in] aem      the AEM
+ * \param[in] keyword  CCSDS_AEM_VERS, CREATION_DATE, ORIGINATOR, MESSAGE_ID
+ *                     or COMMENT
+ * \return the value as written, owned by the handle; NULL when not given
+ */
+GEONAV_API const char *geonav_aem_header(const geonav_aem *aem, const char *keyword);
+
+/**
+ * \brief Number of segments of an AEM.
+ * \param[in] aem  the AEM
+ * \return the number of segments; 0 for NULL
+ */
+GEONAV_API int geonav_aem_segment_count(const geonav_aem *aem);
+
+/**
+ * \brief A metadata value of an AEM segment by keyword.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \param[in] keyword  a metadata keyword, or COMMENT
+ * \return the value as written, owned by the handle; NULL when not given,
+ *         or no such segment
+ */
+GEONAV_API const char *geonav_aem_metadata(const geonav_aem *aem, int segment,
+                                           const char *keyword);
+
+/**
+ * \brief Number of records of an AEM segment.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return the number n of records; 0 for no such segment
+ */
+GEONAV_API long geonav_aem_record_count(const geonav_aem *aem, int segment);
+
+/**
+ * \brief The records' days.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return n Julian dates of 0h in the file's time scale; NULL for no such
+ *         segment
+ */
+GEONAV_API const double *geonav_aem_epoch_days(const geonav_aem *aem, int segment);
+
+/**
+ * \brief The records' seconds after their day's 0h.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return n values, s; NULL for no such segment
+ */
+GEONAV_API const double *geonav_aem_epoch_seconds(const geonav_aem *aem, int segment);
+
+/**
+ * \brief The records' quaternions.
+ * \param[in] aem      the AEM
+ * \param[in] segment  which segment
+ * \return n x 4 values in the order of the file (QUATERNION_TYPE FIRST:
+ *         scalar, then the vector part; LAST: the vector part, then the
+ *         scalar); NULL for no such segment
+ */
+GEONAV_API const double *geonav_aem_quaternions(const geonav_aem *aem, int segment);
+
+/**
+ * \brief An AEM to fill, with its header.
+ * \param[in]  keywords  count header keywords (as geonav_aem_header names)
+ * \param[in]  values    their values
+ * \param[in]  count     number of pairs; CCSDS_AEM_VERS, CREATION_DATE and
+ *                       ORIGINATOR must be among them
+ * \param[out] error     why the header was refused; may be NULL
+ * \return an AEM without segments, or NULL when refused
+ */
+GEONAV_API geonav_aem *geonav_aem_new(const char *const keywords[], const char *const values[],
+                                      int count, geonav_ancillary_error *error);
+
+/**
+ * \brief Appends a segment to an AEM from geonav_aem_new.
+ * \param[in,out] aem          the AEM
+ * \param[in]     keywords     count metadata keywords, as the reader takes
+ *                             them
+ * \param[in]     values       their values
+ * \param[in]     count        number of pairs
+ * \param[in]     n            number of records, at least 1
+ * \param[in]     days         n Julian dates of 0h
+ * \param[in]     seconds      n seconds after them (as geonav_oem_add_segment)
+ * \param[in]     quaternions  n quaternions in the order QUATERNION_TYPE
+ *                             says, each of unit norm within
+ *                             GEONAV_AEM_NORM_TOLERANCE
+ * \param[out]    error        why the segment was refused; may be NULL
+ * \return 0, or -1 when refused (the AEM is unchanged)
+ */
+GEONAV_API int geonav_aem_add_segment(geonav_aem *aem, const char *const keywords[],
+                                      const char *const values[], int count, long n,
+                                      const double days[], const double seconds[],
+                                      const double quaternions[][4],
+                                      geonav_ancillary_error *error);
+
+/**
+ * \brief Writes an AEM in KVN, every value so that it reads back bit for
+ * bit.
+ * \param[in]  aem    the AEM (read, or built; at least one segment)
+ * \param[in]  path   the file to write, through path + ".part" as
+ *                    geonav_oem_write
+ * \param[out] error  why nothing was written; may be NULL
+ * \return 0, or -1
+ */
+GEONAV_API int geonav_aem_write(const geonav_aem *aem, const char *path,
+                                geonav_ancillary_error *error);
+
+/**
+ * \brief Quaternions of one AEM segment at given times, by spherical linear
+ * interpolation between the two records around each time.
+ * \param[in]  aem      the AEM
+ * \param[in]  segment  which segment
+ * \param[in]  days     m days (Julian dates) in the file's time scale
+ * \param[in]  seconds  m seconds after them
+ * \param[in]  m        number of times
+ * \param[out] q        m unit quaternions, in the file's order and
+ *                      direction; at a record time, that record normalised
+ * \return as geonav_oem_interpolate (the USEABLE times bound the times
+ *         when given); GEONAV_ANCILLARY_NO_METHOD when INTERPOLATION_METHOD
+ *         names a method other than LINEAR or SLERP (a spherical linear
+ *         interpolation is what LINEAR means for quaternions); one record
+ *         is too few
+ *
+ * The rotation from one record to the next is taken the short way (q and
+ * -q are one attitude).
+ */
+GEONAV_API int geonav_aem_interpolate(const geonav_aem *aem, int segment, const double days[],
+                                      const double seconds[], long m, double q[][4]);
+
+/** \brief The contents of an SP3-c or SP3-d file: header, epochs and, per
+ * satellite, positions, clocks and, when given, velocities. */
+typedef struct geonav_sp3 geonav_sp3;
+
+/**
+ * \brief Reads an SP3-c or SP3-d file.
+ *
+ * \param[in]  path   the file; it must be a regular file
+ * \param[out] error  why the file was refused; may be NULL
+ * \return the contents, to be freed with geonav_sp3_free; NULL when refused
+ *
+ * The header: the first line (\#c or \#d, P or V, the start time, the number
+ * of epochs, data used, coordinate system, orbit type, agency), the second
+ * (##: GPS week, seconds of the week, epoch interval, MJD and fraction), the
+ * satellite list (+ lines, at least five in SP3-c and SP3-d, 17 identifiers
+ * a line) and their accuracy exponents (++ lines), two %c lines (file type
+ * and time system: GPS, GLO, GAL, TAI, UTC, BDT, QZS or IRN), two %f, two
+ * %i and the comment lines (/ *).  Then each epoch (*), its position and
+ * clock records (P, km and microseconds) and, in a file that says V, its
+ * velocity and clock-rate records (V, dm/s and 1e-4 microseconds a second,
+ * kept as km/s and microseconds a second); correlation records (EP, EV) are
+ * read past.  The file ends with EOF after as many epochs as its first line
+ * says: a file that stops before is refused as truncated.  A bad or absent
+ * value, 999999.999999 (or a position of 0, 0, 0, as the format writes an
+ * absent one), is kept as NaN, as is the record of a satellite missing from
+ * an epoch.  A record of a satellite not in the list, two records of one
+ * satellite in one epoch, or epochs not strictly increasing are refused.
+ */
+GEONAV_API geonav_sp3 *geonav_sp3_read(const char *path, geonav_ancillary_error *error);
+
+/**
+ * \brief geonav_sp3_read of a text in memory.
+ * \param[in]  text    the file's bytes (need not end in a NUL)
+ * \param[in]  length  their number
+ * \param[in]  name    the name the messages give the text (NULL: "(text)")
+ * \param[out] error   as geonav_sp3_read
+ * \return as geonav_sp3_read
+ */
+GEONAV_API geonav_sp3 *geonav_sp3_parse(const char *text, size_t length, const char *name,
+                                        geonav_ancillary_error *error);
+
+/**
+ * \brief Frees what an SP3 read made.
+ * \param[in] sp3  the file's contents; NULL is ignored
+ */
+GEONAV_API void geonav_sp3_free(geonav_sp3 *sp3);
+
+/**
+ * \brief A header value of an SP3 file by name.
+ * \param[in] sp3   the file's contents
+ * \param[in] name  VERSION (c or d),
+ * POS_VEL_FLAG (P or V), DATA_USED, COORDINATE_SYSTEM, ORBIT_TYPE, AGENCY,
+ * FILE_TYPE, TIME_SYSTEM, GPS_WEEK, SECONDS_OF_WEEK, EPOCH_INTERVAL (s),
+ * EPOCH_COUNT, MJD, MJD_FRACTION, COMMENT (the comment lines joined by line
+ * feeds).
+ * \return the value as written (blanks at the ends removed), owned by the
+ *         handle; NULL for any other name
+ */
+GEONAV_API const char *geonav_sp3_header(const geonav_sp3 *sp3, const char *name);
+
+/**
+ * \brief Number of satellites of the header's list.
+ * \param[in] sp3  the file's contents
+ * \return the number of satellites; 0 for NULL
+ */
+GEONAV_API int geonav_sp3_satellite_count(const geonav_sp3 *sp3);
+
+/**
+ * \brief Identifier of a satellite of the list.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list, from 0
+ * \return the identifier ("G01", "L51"); NULL for no such satellite
+ */
+GEONAV_API const char *geonav_sp3_satellite(const geonav_sp3 *sp3, int k);
+
+/**
+ * \brief Index in the list of a satellite identifier.
+ * \param[in] sp3  the file's contents
+ * \param[in] id   the identifier, as geonav_sp3_satellite gives it
+ * \return the index; -1 when absent
+ */
+GEONAV_API int geonav_sp3_satellite_index(const geonav_sp3 *sp3, const char *id);
+
+/**
+ * \brief Accuracy exponent of a satellite from the ++ lines.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return the exponent e (the accuracy is 2^e mm); 0 for unknown
+ */
+GEONAV_API int geonav_sp3_accuracy(const geonav_sp3 *sp3, int k);
+
+/**
+ * \brief Number of epochs.
+ * \param[in] sp3  the file's contents
+ * \return the number of epochs; 0 for NULL
+ */
+GEONAV_API long geonav_sp3_epoch_count(const geonav_sp3 *sp3);
+
+/**
+ * \brief The epochs' days.
+ * \param[in] sp3  the file's contents
+ * \return one Julian date of 0h per epoch, in the file's time system
+ */
+GEONAV_API const double *geonav_sp3_epoch_days(const geonav_sp3 *sp3);
+
+/**
+ * \brief The epochs' seconds after their day's 0h.
+ * \param[in] sp3  the file's contents
+ * \return one value per epoch, s
+ */
+GEONAV_API const double *geonav_sp3_epoch_seconds(const geonav_sp3 *sp3);
+
+/**
+ * \brief Positions of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return epochs x 3 values, km, in the file's coordinate system, NaN
+ *         where absent; NULL for no such satellite
+ */
+GEONAV_API const double *geonav_sp3_positions(const geonav_sp3 *sp3, int k);
+
+/**
+ * \brief Clock corrections of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return one value per epoch, microseconds, NaN where absent; NULL for no
+ *         such satellite
+ */
+GEONAV_API const double *geonav_sp3_clocks(const geonav_sp3 *sp3, int k);
+
+/**
+ * \brief Velocities of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return epochs x 3 values, km/s, NaN where absent; NULL when the file
+ *         gives none (POS_VEL_FLAG P) or for no such satellite
+ */
+GEONAV_API const double *geonav_sp3_velocities(const geonav_sp3 *sp3, int k);
+
+/**
+ * \brief Clock rates of a satellite.
+ * \param[in] sp3  the file's contents
+ * \param[in] k    index in the list
+ * \return one value per epoch, microseconds a second, NaN where absent;
+ *         NULL when the file gives none or for no such satellite
+ */
+GEONAV_API const double *geonav_sp3_clock_rates(const geonav_sp3 *sp3, int k);
+
+/**
+ * \brief Positions and velocities of one satellite at given times, by
+ * Lagrange interpolation of a stated degree.
+ * \param[in]  sp3        the file
+ * \param[in]  satellite  index in the list
+ * \param[in]  degree     degree of the polynomial, 1 to 32 (9 or 10 is the
+ *                        usual choice for 15-min GNSS orbits); degree + 1
+ *                        epochs around each time are used, moved inward at
+ *                        the ends of the file
+ * \param[in]  days       m days (Julian dates) in the file's time system
+ * \param[in]  seconds    m seconds after them
+ * \param[in]  m          number of times
+ * \param[out] pos        m positions, km
+ * \param[out] vel        m velocities, km/s; may be NULL.  From the file's
+ *                        velocities (interpolated alike) when it has them,
+ *                        otherwise the derivative of the position polynomial
+ * \return as geonav_oem_interpolate (GEONAV_ANCILLARY_NO_METHOD for a degree
+ *         outside 1 to 32).  A time whose epochs include an absent value
+ *         gives NaN for that result.
+ *
+ * Against a two-body truth, positions written to 1 mm: a GNSS orbit at
+ * 5-min epochs, degree 9, is within 5 mm everywhere, the ends included; a
+ * low orbit (700 km) at 5-min epochs, degree 9, within 3 cm away from the
+ * ends but 0.8 m in the first and last intervals, where the window is
+ * one-sided (degree 11: 1 mm and 0.16 m).
+ */
+GEONAV_API int geonav_sp3_interpolate(const geonav_sp3 *sp3, int satellite, int degree,
+                                      const double days[], const double seconds[], long m,
+                                      double pos[][3], double vel[][3]);
 
 /** \} */
 
