@@ -837,6 +837,10 @@ module geonav
             import :: c_float, c_double
             real(c_float), intent(in) :: pos(3), vel(3)
         end function nav_yaw_steering
+
+    end interface
+
+    ! ---------------------------------------------------------------
     ! Ancillary files: CCSDS OEM and AEM (KVN), SP3-c and SP3-d.  A read
     ! gives a handle (TYPE(C_PTR), C_NULL_PTR when the file is refused, with
     ! the reason in a geonav_ancillary_error); the accessors give C_PTR to the
