@@ -53,7 +53,9 @@ is redone, not skipped.
 
 The local cluster's scheduler and workers listen on 127.0.0.1 only, and no HTTP server runs
 unless a dashboard address is given. When :func:`geolocate_files` returns, every process it
-started has ended.
+started has ended. Its workers are started as Python starts processes, by running the main
+script again: a script calls it under ``if __name__ == "__main__":``, and a call outside the
+guard is refused at once, naming its line, instead of starting workers without end.
 """
 
 from __future__ import annotations
@@ -576,7 +578,9 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         Redo a granule whose output exists. Otherwise a granule is skipped when its output is
         finished (marked as made from this input by this version of geonav), redone when it was
         made from this input by another version, and failed, the file left alone, when a file of
-        that name is anything else.
+        that name is anything else. A name that no output of ``output_format`` can take (a file
+        or a plain directory for a Zarr store, a directory for a NetCDF file) fails the granule
+        at once, before it is read, with ``overwrite`` or without.
     history : str, optional
         The line to prepend to the ``history`` attribute (default: this call's time and the input's
         name). A campaign fixes it before sending its tasks, so that a rerun writes the same file.
@@ -859,6 +863,11 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     KeyboardInterrupt
         Passed on after the clean-up (the cluster and its processes ended, this campaign's
         temporary files removed).
+    RuntimeError
+        When a local cluster is to be started from code that its workers would run again: a
+        call at the top level of the main script, not under ``if __name__ == "__main__":``
+        (Python starts each worker by running the main script again), or the call of such a
+        worker. The message names the file and line; nothing is started or written.
     """
     inputs = [os.path.abspath(os.fspath(p)) for p in inputs]
     if not inputs:

@@ -37,7 +37,9 @@ with the file and the reason when it does not hold. :func:`make_granules` writes
 granules: the demo's scene (a circular sun-synchronous orbit 705 km high, inclination 98.2
 degrees, descending node at 10:30 local solar time, a nadir-pointing cross-track scanner of 1354
 samples from -55 to +55 degrees), with scan lines 300/2030 s apart, so that a granule of 2030
-lines covers five minutes, and consecutive granules follow each other in time.
+lines covers five minutes, and consecutive granules follow each other in time; or the orbit of
+a TLE, and a scanner of one's own (scan angles, :func:`cross_track_views`, or a table of view
+vectors, :func:`read_view_table`).
 """
 
 from __future__ import annotations
