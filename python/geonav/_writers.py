@@ -27,7 +27,8 @@ variable's, the global attributes the root group's, and the metadata is consolid
 Both write under a temporary name beside the target (``.<name>.<random>.part``, a file or a
 directory) and rename it into place when complete: a killed writer leaves at most a temporary,
 never a file or a store under the target's name that opens. :func:`partial_paths` lists the
-temporaries of a target, for clean-up after writers that died.
+temporaries of a target, for clean-up after writers that died, and :func:`replace_refusal` says
+beforehand whether a writer would refuse what is under a target's name.
 """
 
 from __future__ import annotations

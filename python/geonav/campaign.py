@@ -184,13 +184,12 @@ def _machine():
     import hashlib
     import socket
 
-    parts = [socket.gethostname()]
-    for source in ("/proc/sys/kernel/random/boot_id", "/proc/self/ns/pid"):
-        try:
-            parts.append(os.readlink(source) if source.endswith("/pid")
-                         else open(source, encoding="ascii").read().strip())
-        except OSError:
-            parts.append("")
+    parts = [socket.gethostname(), "", ""]
+    with contextlib.suppress(OSError):
+        with open("/proc/sys/kernel/random/boot_id", encoding="ascii") as f:
+            parts[1] = f.read().strip()
+    with contextlib.suppress(OSError):
+        parts[2] = os.readlink("/proc/self/ns/pid")
     return hashlib.sha1("\0".join(parts).encode()).hexdigest()[:8]
 
 
