@@ -124,7 +124,9 @@ def _parser():
     locate.add_argument("--task-timeout", type=_seconds, default=DEFAULT_TASK_TIMEOUT,
                         metavar="SECONDS",
                         help="time limit of one granule, after which it fails and its worker is "
-                             f"restarted (default {DEFAULT_TASK_TIMEOUT:g})")
+                             "restarted; also how long another campaign's temporary output must "
+                             "be unchanged to be removed as abandoned when its owner cannot be "
+                             f"asked (default {DEFAULT_TASK_TIMEOUT:g})")
     locate.add_argument("--connect-timeout", type=_seconds, default=DEFAULT_CONNECT_TIMEOUT,
                         metavar="SECONDS",
                         help="how long to keep trying to reach --scheduler "
