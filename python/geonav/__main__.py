@@ -1,7 +1,7 @@
 """``python3 -m geonav``: make demo granules, and geolocate granule files on a Dask cluster.
 
-    python3 -m geonav make-granules N --out DIR [--lines L] [--samples S] [--start TIME]
-                                [--tle FILE]
+    python3 -m geonav make-granules N --out DIR [--lines L] [--start TIME] [--tle FILE]
+                                [--samples S] [--scan-angles FIRST LAST | --views FILE]
     python3 -m geonav geolocate INPUT... --out DIR [--scheduler ADDRESS | --workers N]
                                 [--chunk-lines N] [--format netcdf|zarr] [--overwrite]
                                 [--task-timeout SECONDS]
@@ -71,14 +71,27 @@ def _parser():
         "make-granules",
         help="write demo granules (a sun-synchronous orbit and a cross-track scanner)",
         description="Writes N consecutive granules of the demo's orbit and scanner, NetCDF-4 in "
-                    "the layout geolocate reads, named geonav_demo_<start time>.nc.",
+                    "the layout geolocate reads, named geonav_demo_<start time>.nc; with --tle "
+                    "the orbit of an element set, and with --scan-angles or --views a scanner "
+                    "of your own.",
     )
     make.add_argument("count", metavar="N", type=_positive, help="number of granules")
     make.add_argument("--out", required=True, metavar="DIR", help="directory to write them to")
     make.add_argument("--lines", type=_positive, default=GRANULE_LINES,
                       help=f"scan lines per granule, 300/2030 s apart (default {GRANULE_LINES})")
-    make.add_argument("--samples", type=_at_least_two, default=GRANULE_SAMPLES,
-                      help=f"samples per line, -55 to +55 degrees (default {GRANULE_SAMPLES})")
+    make.add_argument("--samples", type=_at_least_two, default=None,
+                      help=f"samples per line (default {GRANULE_SAMPLES}), from -55 to +55 "
+                           "degrees, or over --scan-angles")
+    scanner = make.add_mutually_exclusive_group()
+    scanner.add_argument("--scan-angles", nargs="+", metavar="ANGLE",
+                         help="a cross-track scanner of your own: the scan angles of the first "
+                              "and last samples, degrees, positive to the right of the flight "
+                              "(--scan-angles -50 50, or --scan-angles=-50,50)")
+    scanner.add_argument("--views", metavar="FILE",
+                         help="a scanner of your own: the sensor-frame view vector of each "
+                              "sample (z to nadir, y to the right of the flight), a .npy array "
+                              "of shape (samples, 3) or a text table of three numbers a line; "
+                              "its rows are the samples")
     make.add_argument("--start", type=_time, default=None,
                       help="UTC of the first line, ISO (default 2024-06-21T10:30:00Z, or the "
                            "TLE's epoch with --tle)")
@@ -111,7 +124,9 @@ def _parser():
     locate.add_argument("--task-timeout", type=_seconds, default=DEFAULT_TASK_TIMEOUT,
                         metavar="SECONDS",
                         help="time limit of one granule, after which it fails and its worker is "
-                             f"restarted (default {DEFAULT_TASK_TIMEOUT:g})")
+                             "restarted; also how long another campaign's temporary output must "
+                             "be unchanged to be removed as abandoned when its owner cannot be "
+                             f"asked (default {DEFAULT_TASK_TIMEOUT:g})")
     locate.add_argument("--connect-timeout", type=_seconds, default=DEFAULT_CONNECT_TIMEOUT,
                         metavar="SECONDS",
                         help="how long to keep trying to reach --scheduler "
@@ -129,9 +144,40 @@ def _parser():
     return parser
 
 
-def _make_granules(args):
-    from .granules import make_granules, read_tle_file
+def _scan_angles(words):
+    """(first, last) of --scan-angles: two numbers, as two words or one "FIRST,LAST"."""
+    fields = [field for word in words for field in word.split(",") if field.strip()]
+    try:
+        angles = [float(field) for field in fields]
+    except ValueError:
+        angles = []
+    if len(angles) != 2 or not all(abs(angle) < float("inf") for angle in angles):
+        raise ValueError(f"expected two finite numbers of degrees, the first and last samples' "
+                         f"scan angles, got {' '.join(words)!r}")
+    return angles[0], angles[1]
 
+
+def _make_granules(args):
+    from .granules import GRANULE_SAMPLES, make_granules, read_tle_file, read_view_table
+
+    scan_angles = view = None
+    if args.views is not None:
+        if args.samples is not None:
+            print("geonav make-granules: --samples is for the demo's scanner or --scan-angles; "
+                  "the rows of --views are the samples", file=sys.stderr)
+            return 2
+        try:
+            view = read_view_table(args.views)
+        except ValueError as exc:
+            print(f"geonav make-granules: --views {exc}", file=sys.stderr)
+            return 2
+    if args.scan_angles is not None:
+        try:
+            scan_angles = _scan_angles(args.scan_angles)
+        except ValueError as exc:
+            print(f"geonav make-granules: --scan-angles: {exc}", file=sys.stderr)
+            return 2
+    samples = GRANULE_SAMPLES if args.samples is None else args.samples
     tle = None
     if args.tle is not None:
         try:
@@ -140,8 +186,8 @@ def _make_granules(args):
             print(f"geonav make-granules: --tle {exc}", file=sys.stderr)
             return 2
     try:
-        paths = make_granules(args.count, args.out, lines=args.lines, samples=args.samples,
-                              start=args.start, tle=tle)
+        paths = make_granules(args.count, args.out, lines=args.lines, samples=samples,
+                              start=args.start, tle=tle, scan_angles=scan_angles, view=view)
     except ValueError as exc:  # e.g. the TLE does not propagate over the granules' times
         where = "" if args.tle is None else f"--tle {args.tle}: "
         print(f"geonav make-granules: {where}{exc}", file=sys.stderr)
@@ -186,6 +232,9 @@ def _geolocate(args):
         print("geonav geolocate: interrupted; the outputs finished so far are kept",
               file=sys.stderr)
         return 130
+    for path, why in result.removed:
+        print(f"geonav geolocate: removed {path}, a temporary output that no live campaign owns "
+              f"({why})", file=sys.stderr)
     for record in result.failed:
         print(f"geonav geolocate: FAILED {record['reason']}", file=sys.stderr)
     print(f"geonav geolocate: {result.summary()}")

@@ -27,7 +27,8 @@ variable's, the global attributes the root group's, and the metadata is consolid
 Both write under a temporary name beside the target (``.<name>.<random>.part``, a file or a
 directory) and rename it into place when complete: a killed writer leaves at most a temporary,
 never a file or a store under the target's name that opens. :func:`partial_paths` lists the
-temporaries of a target, for clean-up after writers that died.
+temporaries of a target, for clean-up after writers that died, and :func:`replace_refusal` says
+beforehand whether a writer would refuse what is under a target's name.
 """
 
 from __future__ import annotations
@@ -52,6 +53,7 @@ __all__ = [
     "default_threads",
     "partial_paths",
     "remove_partial",
+    "replace_refusal",
     "write_netcdf",
     "write_zarr",
 ]
@@ -149,6 +151,31 @@ def remove_partial(path: "os.PathLike[str] | str") -> None:
     writer is still writing."""
     for stale in partial_paths(path):
         _remove(stale)
+
+
+def _kind(path: str) -> str:
+    """What is at ``path``, in words, for a refusal."""
+    if os.path.islink(path) and not os.path.exists(path):
+        return "a symbolic link to nothing"
+    if os.path.isdir(path):
+        return "a directory"
+    if os.path.isfile(path):
+        return "a regular file"
+    return "not a regular file"
+
+
+def replace_refusal(path: "os.PathLike[str] | str", output_format: str) -> Optional[str]:
+    """Why the writer of ``output_format`` ("netcdf" or "zarr") would refuse to replace what is
+    at ``path``, or None when nothing is there or the writer replaces it: a NetCDF file replaces
+    anything but a directory, a Zarr store only a Zarr store. A caller checks this before making
+    what it writes, so that an output it cannot place is refused before any work."""
+    path = os.path.abspath(os.fspath(path))
+    if not os.path.lexists(path):
+        return None
+    if output_format == "zarr":
+        return None if _is_zarr_store(path) else f"{path} exists and is not a Zarr store " \
+                                                   f"({_kind(path)})"
+    return f"{path} exists and is a directory" if os.path.isdir(path) else None
 
 
 def _check(variables: Mapping[str, StoredVariable], dims: Mapping[str, int]) -> None:
@@ -476,8 +503,9 @@ def write_zarr(path: "os.PathLike[str] | str", variables: Mapping[str, StoredVar
                             f"stored in Zarr outputs (numbers only)")
     path = os.path.abspath(os.fspath(path))
     _check_directory(path)
-    if os.path.lexists(path) and not _is_zarr_store(path):
-        raise ValueError(f"{path} exists and is not a Zarr store: not replacing it")
+    refusal = replace_refusal(path, "zarr")
+    if refusal is not None:
+        raise ValueError(f"{refusal}: not replacing it")
     partial = _temporary_path(path) if temporary is None else os.path.abspath(temporary)
     compressor = numcodecs.Blosc(cname=_ZARR_CNAME, clevel=_ZARR_CLEVEL,
                                  shuffle=numcodecs.Blosc.SHUFFLE)

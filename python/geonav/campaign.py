@@ -22,7 +22,8 @@ and the byte shuffle, about a tenth of zlib's time), with consolidated metadata;
 mark is among the root group's attributes, and it follows every rule below as a file does.
 
 Files are written under a temporary name that carries the campaign's identity
-(``.<output name>.<run>.<random>.part``, ``<run>`` the process id and a random token), marked as
+(``.<output name>.<run>.<random>.part``, ``<run>`` the process id, its start time, a mark of the
+machine, whether the workers are the campaign's own, and a random token), marked as
 finished (the global attributes ``geonav_input``, the input's absolute path, and
 ``geonav_version``, written last) and then renamed. A granule is skipped, unless ``overwrite`` is
 set, only when a file of its output's name carries the mark for this input and this version; an
@@ -31,7 +32,12 @@ output file of another input, or a file geonav did not finish, is never replaced
 is refused before any work. The work of a granule depends on its input file alone (the history
 line carries the campaign's start time, fixed before the tasks are sent), so a task that Dask
 reruns after its worker died writes the same file; the temporary files of this campaign's dead
-attempts are removed when it ends, and those of any other campaign are left alone. A granule
+attempts are removed when it ends. So are the temporaries of its outputs that no live campaign
+owns: those of a campaign of this machine that has ended (its process gone, or its id taken by a
+process started at another time) when its workers were its own local cluster, which end with it;
+and any other's once nothing in it has changed for longer than ``task_timeout`` (no task still
+writes it then). The temporaries of a live campaign are left alone, however old; the result
+lists each removal (``CampaignResult.removed``) and the command prints one line for it. A granule
 that cannot be read, is not laid out as documented, is not a regular file, or takes longer than
 the time limit of a granule fails with a message naming the file and the reason; the others
 still complete.
@@ -47,7 +53,9 @@ is redone, not skipped.
 
 The local cluster's scheduler and workers listen on 127.0.0.1 only, and no HTTP server runs
 unless a dashboard address is given. When :func:`geolocate_files` returns, every process it
-started has ended.
+started has ended. Its workers are started as Python starts processes, by running the main
+script again: a script calls it under ``if __name__ == "__main__":``, and a call outside the
+guard is refused at once, naming its line, instead of starting workers without end.
 """
 
 from __future__ import annotations
@@ -55,6 +63,7 @@ from __future__ import annotations
 import contextlib
 import datetime
 import errno
+import functools
 import logging
 import os
 import json
@@ -159,9 +168,90 @@ def task_threads(workers: int) -> int:
     return max(1, min(_writers.default_threads(), default_workers() // max(workers, 1)))
 
 
-def _run_identity():
-    """The identity of a campaign in its temporary file names: process id and a random token."""
-    return f"{os.getpid()}x{uuid.uuid4().hex[:8]}"
+# A campaign's identity in its temporary names: ``<pid>-<start>-<machine>-<kind><token>``, the
+# process id, its start time (centiseconds since the Unix epoch), a mark of the machine and the
+# process namespace (8 hex digits), ``L`` when the campaign's workers are its own local cluster
+# (they end with it) or ``S`` when they belong to a scheduler (they may outlive it), and a random
+# token. A process id is reused once its process ends; the start time tells the new one apart.
+_RUN = re.compile(r"^(\d+)-(\d+)-([0-9a-f]{8})-([LS])[0-9a-f]{8}$")
+_THIS_PROCESS: Dict[int, str] = {}
+
+
+@functools.lru_cache(maxsize=None)
+def _machine():
+    """8 hex digits naming this machine's boot and process namespace: two processes with one
+    mark see the same process ids."""
+    import hashlib
+    import socket
+
+    parts = [socket.gethostname(), "", ""]
+    with contextlib.suppress(OSError):
+        with open("/proc/sys/kernel/random/boot_id", encoding="ascii") as f:
+            parts[1] = f.read().strip()
+    with contextlib.suppress(OSError):
+        parts[2] = os.readlink("/proc/self/ns/pid")
+    return hashlib.sha1("\0".join(parts).encode()).hexdigest()[:8]
+
+
+def _started(pid):
+    """The start time of process ``pid``, centiseconds since the Unix epoch; None when there is no
+    such process, -1 when it cannot be known."""
+    import psutil
+
+    try:
+        return int(round(psutil.Process(pid).create_time() * 100))
+    except psutil.NoSuchProcess:
+        return None
+    except psutil.Error:
+        return -1
+
+
+def _run_identity(local=False):
+    """The identity of a campaign in its temporary file names (see ``_RUN``)."""
+    pid = os.getpid()
+    if pid not in _THIS_PROCESS:  # a forked child is a process of its own
+        _THIS_PROCESS.clear()
+        _THIS_PROCESS[pid] = f"{pid}-{_started(pid)}-{_machine()}"
+    return f"{_THIS_PROCESS[pid]}-{'L' if local else 'S'}{uuid.uuid4().hex[:8]}"
+
+
+def _newest_change(path):
+    """The latest modification time of a file, or of a directory and everything in it."""
+    newest = os.lstat(path).st_mtime
+    if os.path.isdir(path) and not os.path.islink(path):
+        for directory, subdirectories, files in os.walk(path):
+            for name in subdirectories + files:
+                with contextlib.suppress(OSError):
+                    newest = max(newest, os.lstat(os.path.join(directory, name)).st_mtime)
+    return newest
+
+
+def _abandoned(run, path, task_timeout):
+    """Why the temporary ``path`` of campaign ``run`` belongs to no live campaign, or None.
+
+    A campaign of this machine whose process has ended (its id gone, or taken by a process
+    started at another time) and whose workers were its own has left it for good. Any other's
+    (a live campaign's is kept however old) is taken for left once nothing in it has changed
+    for longer than ``task_timeout``, the time a granule's task may take: no task still writes
+    it then."""
+    owner = _RUN.match(run)
+    if owner is not None and owner.group(3) == _machine():
+        pid, started = int(owner.group(1)), int(owner.group(2))
+        now_started = _started(pid)
+        if now_started is not None and (now_started == -1 or abs(now_started - started) <= 1):
+            return None
+        if owner.group(4) == "L":
+            return f"its campaign, process {pid}, has ended"
+    if task_timeout is None:
+        return None
+    try:
+        idle = _time.time() - _newest_change(path)
+    except OSError:
+        return None
+    if idle > task_timeout:
+        return (f"unchanged for {idle:.0f} s, longer than the time limit of a granule "
+                f"({task_timeout:g} s)")
+    return None
 
 
 def _temporary_path(path, run):
@@ -487,7 +577,9 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         Redo a granule whose output exists. Otherwise a granule is skipped when its output is
         finished (marked as made from this input by this version of geonav), redone when it was
         made from this input by another version, and failed, the file left alone, when a file of
-        that name is anything else.
+        that name is anything else. A name that no output of ``output_format`` can take (a file
+        or a plain directory for a Zarr store, a directory for a NetCDF file) fails the granule
+        at once, before it is read, with ``overwrite`` or without.
     history : str, optional
         The line to prepend to the ``history`` attribute (default: this call's time and the input's
         name). A campaign fixes it before sending its tasks, so that a rerun writes the same file.
@@ -526,6 +618,10 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
     partial = None
     _RUNNING[(run, input_path)] = _time.time()
     try:
+        refusal = _writers.replace_refusal(out_path, output_format)
+        if refusal is not None:  # before any work: no output could take that name
+            raise GranuleError(input_path, f"{refusal}; it is left as it is, even with overwrite "
+                                           "(remove it, or write to another directory)")
         if not overwrite:
             existing = _existing_output(input_path, out_path)
             if existing == "done" and _on_other_ground(out_path, dem):
@@ -604,12 +700,16 @@ class CampaignResult:
 
     ``done`` (geolocated now), ``skipped`` (output already there) and ``failed`` are lists of
     records; ``seconds`` is the wall time from sending the tasks to the last result;
-    ``samples_per_second`` counts the samples geolocated now over that time.
+    ``samples_per_second`` counts the samples geolocated now over that time; ``removed`` lists
+    (path, why) for each temporary output of another campaign, one no live campaign owns, that
+    this campaign removed.
     """
 
-    def __init__(self, records: List[Dict[str, Any]], seconds: float) -> None:
+    def __init__(self, records: List[Dict[str, Any]], seconds: float,
+                 removed: Sequence[Any] = ()) -> None:
         self.records = records
         self.seconds = seconds
+        self.removed = list(removed)
 
     def _with(self, status):
         return [r for r in self.records if r["status"] == status]
@@ -762,6 +862,11 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     KeyboardInterrupt
         Passed on after the clean-up (the cluster and its processes ended, this campaign's
         temporary files removed).
+    RuntimeError
+        When a local cluster is to be started from code that its workers would run again: a
+        call at the top level of the main script, not under ``if __name__ == "__main__":``
+        (Python starts each worker by running the main script again), or the call of such a
+        worker. The message names the file and line; nothing is started or written.
     """
     inputs = [os.path.abspath(os.fspath(p)) for p in inputs]
     if not inputs:
@@ -778,6 +883,10 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     if dashboard is not None and (scheduler is not None or client is not None):
         raise ValueError("a dashboard is for the local cluster, not for a running scheduler")
     _check_format(output_format)
+    if client is None and scheduler is None:
+        where = _script_rerun_by_workers()
+        if where is not None:
+            raise RuntimeError(_GUARD_ADVICE.format(where=where))
     if threads_per_task is not None and threads_per_task < 0:
         raise ValueError(f"threads_per_task must be at least 0, got {threads_per_task}")
     ground = _open_dem(dem, geoid)
@@ -794,7 +903,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     except OSError as exc:
         raise OSError(exc.errno, f"cannot make the output directory {out_dir}: "
                                  f"{exc.strerror or exc}") from exc
-    run = _run_identity()
+    run = _run_identity(local=client is None and scheduler is None)
     _probe_writable(out_dir, run)
 
     from distributed import Client
@@ -805,6 +914,7 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
     started_processes = _children() if local else set()
     interrupted = _Interrupts()
     futures = {}
+    removed: List[Any] = []
     try:
         if own_client:
             if scheduler is None:
@@ -866,9 +976,59 @@ def geolocate_files(inputs: Sequence[PathLike], out_dir: PathLike, *,
                 _end_processes(_children() - started_processes - {tracker})
                 _stop_resource_tracker()
                 _end_processes(_children() - started_processes)
-            _remove_partial_files(out_dir, outputs, run)
+            removed = _remove_partial_files(out_dir, outputs, run, task_timeout)
             interrupted.restore()
-    return CampaignResult(records, seconds)
+    return CampaignResult(records, seconds, removed)
+
+
+_GUARD_ADVICE = ("geolocate_files starts worker processes, and each runs the calling script "
+                 "again before it can work, so a call at the script's top level would start "
+                 "workers without end: put it under  if __name__ == \"__main__\":  ({where})")
+
+
+def _script_rerun_by_workers():
+    """Where the calling script calls this campaign in code that each worker process it starts
+    runs again ("file, line N"), or None. Python starts a worker ("spawn", as ``distributed``
+    does) by running the main script once more under the name ``__mp_main__``: a call made at
+    the script's top level, outside ``if __name__ == "__main__":``, would run there too. That is
+    the case when this is such a worker (a frame runs as ``__mp_main__``), or when the main
+    script's top-level code, at a line not under a test of ``__name__``, led here."""
+    import ast
+    import inspect
+
+    frames = inspect.stack(0)
+    try:
+        for frame in frames:
+            if frame.frame.f_globals.get("__name__") == "__mp_main__":
+                return f"{frame.filename}, line {frame.lineno}"
+        main = sys.modules.get("__main__")
+        path = getattr(main, "__file__", None)
+        spec_name = getattr(getattr(main, "__spec__", None), "name", None)
+        if path is None or (spec_name is not None and (spec_name == "__main__"
+                                                       or spec_name.endswith(".__main__"))):
+            return None  # no script, or a package's __main__: the workers do not run it
+        import dask
+
+        if dask.config.get("distributed.worker.multiprocessing-method", "spawn") == "fork":
+            return None
+        top = next((frame for frame in reversed(frames) if frame.function == "<module>"
+                    and frame.frame.f_globals is vars(main)), None)
+        if top is None:
+            return None
+        line = top.frame.f_lineno
+    finally:
+        del frames
+    try:
+        with open(path, "rb") as f:
+            tree = ast.parse(f.read(), filename=path)
+    except (OSError, SyntaxError, ValueError):
+        return None
+    for node in ast.walk(tree):
+        if isinstance(node, ast.If) and node.lineno <= line <= (node.end_lineno or node.lineno) \
+                and any(isinstance(name, ast.Name) and name.id == "__name__"
+                        for name in ast.walk(node.test)):
+            return None
+    return f"{path}, line {line}"
 
 
 def _open_dem(dem, geoid):
@@ -1071,16 +1231,31 @@ def _restart(client, worker):
         client.restart_workers([worker], timeout=60)
 
 
-def _remove_partial_files(out_dir, outputs, run):
+def _remove_partial_files(out_dir, outputs, run, task_timeout=None):
     """Remove this campaign's temporary files of attempts that did not finish (their worker
-    died, or the campaign was interrupted), in one scan of the output directory: only complete
-    files keep an output's name, and other campaigns' temporary files are left alone."""
+    died, or the campaign was interrupted), and the temporaries of its outputs that no live
+    campaign owns (see ``_abandoned``), in one scan of the output directory: only complete
+    files keep an output's name, and a live campaign's temporary files are left alone.
+    Returns (path, why) of each temporary of another campaign removed."""
     names = {os.path.basename(target) for target in outputs}
+    removed: List[Any] = []
     try:
         entries = os.listdir(out_dir)
     except OSError:
-        return
+        return removed
     for entry in entries:
         owner = _temporary_run(entry)
-        if owner is not None and owner[1] == run and owner[0] in names:
-            _remove_path(os.path.join(out_dir, entry))
+        if owner is None or owner[0] not in names:
+            continue
+        path = os.path.join(out_dir, entry)
+        if owner[1] == run:
+            _remove_path(path)
+            continue
+        why = _abandoned(owner[1], path, task_timeout)
+        if why is not None:
+            _remove_path(path)
+            if not os.path.lexists(path):
+                removed.append((path, why))
+                _log.info("removed %s, a temporary output that no live campaign owns (%s)",
+                          path, why)
+    return removed

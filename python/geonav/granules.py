@@ -37,7 +37,9 @@ with the file and the reason when it does not hold. :func:`make_granules` writes
 granules: the demo's scene (a circular sun-synchronous orbit 705 km high, inclination 98.2
 degrees, descending node at 10:30 local solar time, a nadir-pointing cross-track scanner of 1354
 samples from -55 to +55 degrees), with scan lines 300/2030 s apart, so that a granule of 2030
-lines covers five minutes, and consecutive granules follow each other in time.
+lines covers five minutes, and consecutive granules follow each other in time; or the orbit of
+a TLE, and a scanner of one's own (scan angles, :func:`cross_track_views`, or a table of view
+vectors, :func:`read_view_table`).
 """
 
 from __future__ import annotations
@@ -77,6 +79,8 @@ __all__ = [
     "make_granule",
     "make_granules",
     "parse_time",
+    "cross_track_views",
+    "read_view_table",
 ]
 
 # A full-size granule: 2030 scan lines of 1354 samples, five minutes of data.
@@ -521,12 +525,125 @@ def demo_view_vectors(samples: int = GRANULE_SAMPLES) -> np.ndarray:
     return _core.demo_view_vectors(int(samples))
 
 
+def cross_track_views(samples: int, first: float, last: float) -> np.ndarray:
+    """View vectors (float32, shape (samples, 3)) of a cross-track scanner of one's own.
+
+    Sample ``j`` looks at the scan angle ``first + (last - first) j / (samples - 1)`` degrees
+    (in double; positive to the right of the direction of flight), through
+    :func:`geonav.scan.cross_track`. ``first`` and ``last`` are the first and last samples'
+    angles, any finite numbers (a scan from right to left has ``first > last``).
+    """
+    from .scan import cross_track
+
+    if samples < 2:
+        raise ValueError(f"samples must be at least 2, got {samples}")
+    ends = np.array([first, last], dtype=np.float64)
+    if not np.isfinite(ends).all():
+        raise ValueError(f"the scan angles must be finite numbers of degrees, got {first}, {last}")
+    return np.asarray(cross_track(np.linspace(ends[0], ends[1], int(samples))))
+
+
+def _view_rows(path):
+    """The rows of a text table of view vectors: three numbers a line, separated by spaces or
+    commas; ``#`` starts a comment, blank lines are skipped."""
+    rows, lines = [], []
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except (OSError, UnicodeDecodeError) as exc:
+        raise ValueError(f"{path}: cannot read: {_short(exc)}") from None
+    for number, line in enumerate(text.splitlines(), 1):
+        fields = line.split("#", 1)[0].replace(",", " ").split()
+        if not fields:
+            continue
+        try:
+            values = [float(field) for field in fields]
+        except ValueError:
+            values = []
+        if len(values) != 3:
+            raise ValueError(f"{path}:{number}: expected three numbers (x, y, z of a view "
+                             f"vector), got {line.strip()!r}")
+        rows.append(values)
+        lines.append(number)
+    return np.array(rows, dtype=np.float64).reshape(-1, 3), lines
+
+
+def read_view_table(path: PathLike) -> np.ndarray:
+    """The sensor-frame view vectors of a scanner from a file, float32 of shape (samples, 3).
+
+    ``path`` is a NumPy ``.npy`` file of one real array of shape (samples, 3), or a text table of
+    three numbers a line (x, y, z of each sample's view vector, in sample order; spaces or commas
+    between them, ``#`` comments). The vectors are in the frame of :func:`geonav.locate` (z
+    toward nadir, y to the right of the direction of flight) and need not be of unit length.
+
+    Raises
+    ------
+    ValueError
+        With the file (and the line of a text table) and the reason: it cannot be read, is not a
+        table of three columns, holds no row, or a vector that is not finite or is zero.
+    """
+    path = os.fspath(path)
+    if path.endswith(".npy"):
+        try:
+            table = np.load(path, allow_pickle=False)
+        except (OSError, ValueError, EOFError) as exc:
+            raise ValueError(f"{path}: cannot read as a .npy array: {_short(exc)}") from None
+        if table.dtype.kind not in "fiu":
+            raise ValueError(f"{path}: holds an array of dtype {table.dtype}, expected real "
+                             "numbers")
+        if table.ndim != 2 or table.shape[1:] != (3,):
+            raise ValueError(f"{path}: holds an array of shape {table.shape}, expected "
+                             "(samples, 3)")
+        table = table.astype(np.float64)
+        lines = None
+    else:
+        table, lines = _view_rows(path)
+    if table.shape[0] == 0:
+        raise ValueError(f"{path}: holds no view vector")
+    for index, row in enumerate(table):
+        where = f"{path}:{lines[index]}" if lines is not None else f"{path}: row {index}"
+        if not np.isfinite(row).all():
+            raise ValueError(f"{where}: the view vector {tuple(row)} is not finite")
+        if not row.any():
+            raise ValueError(f"{where}: the view vector is zero")
+    return table.astype(np.float32)
+
+
+def _scanner(samples, scan_angles, view):
+    """The view vectors of make_granules's scanner, and the words that describe it."""
+    if view is not None and scan_angles is not None:
+        raise ValueError("give the scanner's view vectors or its scan angles, not both")
+    if view is not None:
+        view = np.asarray(view)
+        if view.ndim != 2 or view.shape[1:] != (3,) or view.shape[0] < 1:
+            raise ValueError(f"view must have shape (samples, 3), got {view.shape}")
+        if view.dtype.kind not in "fiu":
+            raise ValueError(f"view must hold real numbers, got dtype {view.dtype}")
+        return (view.astype(np.float32),
+                f"scanner of {view.shape[0]} samples given by their view vectors")
+    if samples < 2:
+        raise ValueError(f"samples must be at least 2, got {samples}")
+    if scan_angles is not None:
+        first, last = scan_angles
+        return (cross_track_views(samples, first, last),
+                f"cross-track scanner of {samples} samples from {float(first):g} to "
+                f"{float(last):g} degrees")
+    return (demo_view_vectors(samples),
+            f"nadir-pointing cross-track scanner of {samples} samples from -55 to +55 degrees")
+
+
+# The demo's orbit, in the source attribute of its granules.
+_DEMO_ORBIT = ("circular sun-synchronous orbit 705 km high, inclination 98.2 degrees, descending "
+               "node at 10:30 local solar time")
+
+
 def _microseconds(time):
     return int((np.datetime64(time, "us") - _TIME_EPOCH) // np.timedelta64(1, "us"))
 
 
 def make_granule(times: Any, node_time: Any, node_longitude: float, samples: int = GRANULE_SAMPLES,
-                 attrs: Optional[Mapping[str, Any]] = None) -> "xarray.Dataset":
+                 attrs: Optional[Mapping[str, Any]] = None,
+                 view: Any = None) -> "xarray.Dataset":
     """One demo granule: lines at ``times`` of the demo orbit crossing its node at ``node_time``.
 
     Parameters
@@ -538,9 +655,12 @@ def make_granule(times: Any, node_time: Any, node_longitude: float, samples: int
     node_longitude : float
         Longitude of that crossing, degrees east (see :func:`demo_node_longitude`).
     samples : int
-        Samples per line, spread over -55 to +55 degrees.
+        Samples per line of the demo's scanner, spread over -55 to +55 degrees.
     attrs : dict, optional
         Extra global attributes.
+    view : array, shape (samples, 3), optional
+        The view vectors of a scanner of one's own, in place of the demo's (``samples`` is then
+        theirs).
 
     Returns
     -------
@@ -551,14 +671,10 @@ def make_granule(times: Any, node_time: Any, node_longitude: float, samples: int
     offsets = [(_microseconds(t) - node_us) / 1e6 for t in times]
     position, velocity = demo_orbit_states(offsets, node_longitude)
     attitude = np.zeros((len(times), 3))
-    view = demo_view_vectors(samples)
+    view, scanner = _scanner(samples, None, view)
     info = {
         "title": "geonav demo granule",
-        "source": (
-            "geonav make-granules: circular sun-synchronous orbit 705 km high, inclination 98.2 "
-            "degrees, descending node at 10:30 local solar time; nadir-pointing cross-track "
-            f"scanner of {samples} samples from -55 to +55 degrees"
-        ),
+        "source": f"geonav make-granules: {_DEMO_ORBIT}; {scanner}",
         "descending_node_time": str(np.datetime64(node_time, "us")) + "Z",
         "descending_node_longitude": float(node_longitude),
         "time_coverage_start": str(times[0]) + "Z",
@@ -595,7 +711,9 @@ def _tle_epoch(tle: "_orbit.Tle") -> np.datetime64:
 
 def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
                   samples: int = GRANULE_SAMPLES, start: Any = None,
-                  tle: "Optional[_orbit.Tle | tuple[str, str]]" = None) -> "list[str]":
+                  tle: "Optional[_orbit.Tle | tuple[str, str]]" = None,
+                  scan_angles: "Optional[tuple[float, float]]" = None,
+                  view: Any = None) -> "list[str]":
     """Write ``count`` consecutive demo granules into ``out_dir``; return their paths.
 
     Granule ``k`` holds lines ``k * lines`` to ``(k + 1) * lines - 1`` of one pass, line ``i`` at
@@ -607,18 +725,26 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
     demo's scanner, and ``start`` defaults to the TLE's epoch (to the second). Files are named
     ``geonav_demo_<start of the granule, YYYYmmddTHHMMSS.fff>.nc``.
 
+    The scanner is the demo's, ``samples`` samples from -55 to +55 degrees, unless one of one's
+    own is given, with either orbit: ``scan_angles`` (first, last), the scan angles in degrees of
+    the first and last of ``samples`` samples of a cross-track scanner
+    (:func:`cross_track_views`), or ``view``, the sensor-frame view vectors of every sample, an
+    array of shape (samples, 3) (such as :func:`read_view_table` reads; ``samples`` is then
+    theirs), stored as float32.
+
     Raises
     ------
     ValueError
-        For counts below 1, or a TLE that is malformed or that SGP4 cannot propagate over the
-        granules' times (nothing is written then).
+        For counts below 1, a scanner that cannot be made (both ``scan_angles`` and ``view``,
+        angles that are not finite, a view array not of shape (samples, 3)), or a TLE that is
+        malformed or that SGP4 cannot propagate over the granules' times (nothing is written
+        then).
     """
     if count < 1:
         raise ValueError(f"the number of granules must be at least 1, got {count}")
     if lines < 1:
         raise ValueError(f"lines must be at least 1, got {lines}")
-    if samples < 2:
-        raise ValueError(f"samples must be at least 2, got {samples}")
+    view, scanner = _scanner(samples, scan_angles, view)
     if tle is not None:
         if not isinstance(tle, _orbit.Tle):
             tle = _orbit.Tle(*tle)
@@ -650,22 +776,27 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
         stamp = str(times[0].astype("datetime64[ms]")).replace("-", "").replace(":", "")
         path = os.path.join(out_dir, f"geonav_demo_{stamp}.nc")
         if tle is not None:
-            ds = tle_granule_dataset(times, line1, line2, np.zeros((lines, 3)),
-                                     demo_view_vectors(samples), _tle_info(times, samples))
+            ds = tle_granule_dataset(times, line1, line2, np.zeros((lines, 3)), view,
+                                     _tle_info(times, scanner))
         else:
-            ds = make_granule(times, node_time, node_lon, samples)
+            ds = make_granule(times, node_time, node_lon, attrs=_scanner_info(scanner),
+                              view=view)
         write_granule(ds, path)
         paths.append(path)
     return paths
 
 
-def _tle_info(times, samples):
+def _scanner_info(scanner):
+    """The source attribute of a demo-orbit granule with the words of its scanner."""
+    return {"source": f"geonav make-granules: {_DEMO_ORBIT}; {scanner}"}
+
+
+def _tle_info(times, scanner):
     return {
         "title": "geonav demo granule from a TLE",
         "source": (
             "geonav make-granules --tle: the orbit of the element set in tle_line1 and "
-            "tle_line2; nadir-pointing cross-track scanner of "
-            f"{samples} samples from -55 to +55 degrees"
+            f"tle_line2; {scanner}"
         ),
         "time_coverage_start": str(times[0]) + "Z",
         "time_coverage_end": str(times[-1]) + "Z",

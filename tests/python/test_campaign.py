@@ -802,3 +802,147 @@ def test_no_process_outlives_the_command(inputs, big_inputs, tmp_path, ending):
         for name in os.listdir(out):
             source = next(p for p in sources if campaign.output_path(p, out).endswith(name))
             assert finished_mark(os.path.join(out, name)) == (source, geonav.__version__)
+
+
+# --- Temporaries left by campaigns that have ended ---
+
+HOUR = 3600.0
+
+
+def ended_pid():
+    """The id of a process that has ended (and was reaped), not taken again since."""
+    while True:
+        child = subprocess.Popen(["true"])
+        child.wait()
+        if not psutil.pid_exists(child.pid):
+            return child.pid
+
+
+def started_cs(pid):
+    return int(round(psutil.Process(pid).create_time() * 100))
+
+
+def other_machine():
+    return "0" * 8 if campaign._machine() != "0" * 8 else "f" * 8
+
+
+# name: (run identity made from (this pid, its start, an ended pid, this machine), seconds since
+#        anything in it changed, whether it is a directory (a Zarr store's temporary) holding a
+#        file changed just now, whether the campaign removes it)
+PARTIALS = {
+    "live local campaign, idle for hours":
+        (lambda me, start, gone, here: f"{me}-{start}-{here}-L0123abcd", 2 * HOUR, False, False),
+    "live scheduler campaign, idle for hours":
+        (lambda me, start, gone, here: f"{me}-{start}-{here}-S0123abcd", 2 * HOUR, False, False),
+    "ended local campaign, just now":
+        (lambda me, start, gone, here: f"{gone}-{start}-{here}-L0123abcd", 0.0, True, True),
+    "its process id taken by a later process":
+        (lambda me, start, gone, here: f"{me}-{start - 500}-{here}-L0123abcd", 0.0, False, True),
+    "ended scheduler campaign, just now (its workers may still write)":
+        (lambda me, start, gone, here: f"{gone}-{start}-{here}-S0123abcd", 0.0, False, False),
+    "ended scheduler campaign, idle for hours":
+        (lambda me, start, gone, here: f"{gone}-{start}-{here}-S0123abcd", 2 * HOUR, True, True),
+    "another machine's, idle for hours but a file in it changed now":
+        (lambda me, start, gone, here: f"{me}-{start}-{other_machine()}-L0123abcd", None, True,
+         False),
+    "another machine's, idle for hours":
+        (lambda me, start, gone, here: f"{me}-{start}-{other_machine()}-L0123abcd", 2 * HOUR,
+         True, True),
+    "a name without start time, just now":
+        (lambda me, start, gone, here: f"{gone}x0123abcd", 0.0, False, False),
+    "a name without start time, idle for hours":
+        (lambda me, start, gone, here: f"{gone}x0123abcd", 2 * HOUR, True, True),
+}
+
+
+def make_partial(path, idle, directory):
+    """A temporary output at ``path``, unchanged for ``idle`` seconds (None: a directory whose
+    own times are hours old, with a file in it changed just now)."""
+    if directory:
+        (path / "longitude").mkdir(parents=True)
+        (path / "longitude" / "0.0").write_bytes(b"\0" * 64)
+        (path / ".zgroup").write_text("{}")
+    else:
+        path.write_bytes(b"\0" * 64)
+    old = time.time() - (2 * HOUR if idle is None else idle)
+    for directory_path, _, files in sorted(os.walk(path), reverse=True) if directory else []:
+        for name in files:
+            os.utime(os.path.join(directory_path, name), (old, old))
+        os.utime(directory_path, (old, old))
+    if not directory:
+        os.utime(path, (old, old))
+    if idle is None:
+        (path / "longitude" / "0.0").touch()
+
+
+def test_a_campaign_removes_the_temporaries_no_live_campaign_owns(inputs, cluster, tmp_path):
+    """Temporaries of this campaign's outputs, left by campaigns of every kind: only those of a
+    campaign that has ended and whose workers ended with it, or unchanged for longer than the
+    time limit of a granule, are removed, each reported with its reason; a live campaign's is
+    kept however old, and so is a temporary of an output the campaign does not write."""
+    out = tmp_path / "out"
+    out.mkdir()
+    me = os.getpid()
+    facts = (me, started_cs(me), ended_pid(), campaign._machine())
+    names = [os.path.basename(campaign.output_path(p, out)) for p in inputs]
+    paths = {}
+    for index, (case, (identity, idle, directory, _)) in enumerate(PARTIALS.items()):
+        paths[case] = out / f".{names[index % 3]}.{identity(*facts)}.0123456789ab.part"
+        make_partial(paths[case], idle, directory)
+    stranger = out / f".someone_geo.nc.{facts[2]}-{facts[1]}-{facts[3]}-L0123abcd.0123456789ab.part"
+    make_partial(stranger, 0.0, False)
+
+    result = geonav.geolocate_files(inputs, out, scheduler=cluster.scheduler_address,
+                                    chunk_lines=CHUNK, overwrite=True, task_timeout=HOUR,
+                                    timeout=CAMPAIGN_TIMEOUT)
+    assert result.ok, result.records
+    removed = dict(result.removed)
+    for case, (_, _, _, goes) in PARTIALS.items():
+        assert os.path.lexists(paths[case]) != goes, case
+        assert (str(paths[case]) in removed) == goes, (case, removed)
+    assert stranger.exists()
+    assert len(removed) == sum(goes for *_, goes in PARTIALS.values())
+    ended = removed[str(paths["ended local campaign, just now"])]
+    assert ended == f"its campaign, process {facts[2]}, has ended"
+    idle = removed[str(paths["another machine's, idle for hours"])]
+    assert idle.startswith("unchanged for 72") and idle.endswith(
+        "longer than the time limit of a granule (3600 s)"), idle
+    assert_outputs_match_locate(inputs, out)
+
+
+# --- A script that calls a campaign without the main guard ---
+
+SCRIPTS = [
+    # (the script's lines after its imports, where a refusal names the call, or None: it runs)
+    ("geonav.geolocate_files(INPUTS, OUT, workers=1)", 4),
+    ("def main():\n    geonav.geolocate_files(INPUTS, OUT, workers=1)\n\n\nmain()", 8),
+    ("if __name__ == '__main__':\n    print(geonav.geolocate_files(INPUTS, OUT, workers=1)"
+     ".summary())", None),
+]
+
+
+@pytest.mark.parametrize("body, line", SCRIPTS)
+def test_a_campaign_called_where_its_workers_would_run_it_again_stops_at_once(
+        inputs, tmp_path, body, line):
+    """Python starts each worker by running the main script again: a call at its top level is
+    refused in one message that says what to write, before any process or file is made; under
+    the guard the campaign runs."""
+    out = tmp_path / "out"
+    script = tmp_path / "campaign_script.py"
+    script.write_text(f"import geonav\nINPUTS = {[str(inputs[0])]!r}\nOUT = {str(out)!r}\n"
+                      f"{body}\n")
+    started = time.monotonic()
+    run = subprocess.run([sys.executable, str(script)], capture_output=True, text=True,
+                         timeout=CLI_TIMEOUT, cwd=tmp_path)
+    if line is None:
+        assert run.returncode == 0, run.stderr
+        assert "1 granule done (0 skipped), 0 failed" in run.stdout
+        return
+    assert run.returncode == 1
+    assert run.stderr.count("RuntimeError: ") == 1, run.stderr
+    assert len(run.stderr.splitlines()) < 20, run.stderr
+    assert run.stderr.rstrip().endswith(
+        'put it under  if __name__ == "__main__":  '
+        f"({script}, line {line})"), run.stderr
+    assert not out.exists()
+    assert time.monotonic() - started < 30

@@ -8,12 +8,14 @@ finished from the same input, left alone when it is anything else, redone with o
 never there under its name unless complete, even when its task is killed.
 """
 
+import contextlib
 import json
 import os
 import signal
 import subprocess
 import sys
 import textwrap
+import time
 
 import numpy as np
 import pytest
@@ -174,3 +176,134 @@ def test_a_zarr_campaign_on_the_command_line(inputs, tmp_path):
     bad = subprocess.run([sys.executable, "-m", "geonav", "geolocate", *inputs, "--out", str(out),
                           "--format", "hdf4"], capture_output=True, text=True, timeout=180)
     assert bad.returncode == 2 and "--format" in bad.stderr
+
+
+def stranger_store(path):
+    zarr.group(store=zarr.DirectoryStore(str(path))).attrs["title"] = "someone else's"
+    zarr.consolidate_metadata(zarr.DirectoryStore(str(path)))
+
+
+def plain_directory(path):
+    os.mkdir(path)
+    with open(os.path.join(path, "notes.txt"), "w") as f:
+        f.write("keep me")
+
+
+def plain_file(path):
+    with open(path, "w") as f:
+        f.write("keep me")
+
+
+NAME_TAKEN = [
+    # (format, what is under the output's name, overwrite, the reason of the refusal (after
+    #  "<output> exists and "), or None: the granule is done, replacing it)
+    ("zarr", plain_file, False, "is not a Zarr store (a regular file); it is left as it is, even "
+                                "with overwrite (remove it, or write to another directory)"),
+    ("zarr", plain_file, True, "is not a Zarr store (a regular file); it is left as it is, even "
+                               "with overwrite"),
+    ("zarr", plain_directory, True, "is not a Zarr store (a directory); it is left as it is, "
+                                    "even with overwrite"),
+    ("netcdf", plain_directory, False, "is a directory; it is left as it is, even with "
+                                       "overwrite"),
+    ("netcdf", plain_directory, True, "is a directory; it is left as it is, even with "
+                                      "overwrite"),
+    ("zarr", stranger_store, False, "is not a finished geolocation output; it is left as it is "
+                                    "(overwrite replaces it)"),
+    ("zarr", stranger_store, True, None),
+    ("netcdf", plain_file, True, None),
+]
+
+
+@pytest.mark.parametrize("output_format, make, overwrite, reason", NAME_TAKEN)
+def test_a_name_no_output_can_take_is_refused_before_computing(inputs, tmp_path, monkeypatch,
+                                                               output_format, make, overwrite,
+                                                               reason):
+    """What the refusal says about overwrite is what overwrite does; a name that no output of
+    the format can take fails before the granule is read or geolocated."""
+    target = campaign.output_path(inputs[0], tmp_path, output_format)
+    make(target)
+    if reason is not None and "overwrite replaces it" not in reason:
+        monkeypatch.setattr(campaign, "open_granule", lambda *a, **k: pytest.fail("read"))
+    _, record = run_task(inputs[0], tmp_path, output_format, overwrite=overwrite)
+    if reason is None:
+        assert record["status"] == "done", record
+        with open_output(target) as out:
+            assert out.attrs["geonav_input"] == inputs[0]
+        return
+    assert record["status"] == "failed"
+    assert record["reason"] == f"{inputs[0]}: {target} exists and {reason}" or \
+        record["reason"].startswith(f"{inputs[0]}: {target} exists and {reason}"), record
+    kept = os.path.join(target, "notes.txt") if make is plain_directory else target
+    if make is not stranger_store:
+        with open(kept) as f:
+            assert f.read() == "keep me"
+    assert not [name for name in os.listdir(tmp_path) if name.endswith(".part")]
+
+
+# A worker's preload (dask's distributed.worker.preload): the second chunk of a Zarr store is
+# never written; the worker says so in a file, then waits until it is ended.
+_STOP_IN_THE_SECOND_CHUNK = textwrap.dedent("""
+    import os, time
+    from geonav import _writers
+    original = _writers._write_zarr_chunk
+    calls = []
+    def stop(*args, **kwargs):
+        calls.append(1)
+        if len(calls) == 2:
+            open(os.environ["GEONAV_TEST_STOPPED"], "w").close()
+            time.sleep(600)
+        return original(*args, **kwargs)
+    _writers._write_zarr_chunk = stop
+""")
+
+
+def test_a_killed_zarr_campaign_leaves_a_temporary_that_the_next_one_removes(inputs, tmp_path):
+    """The command killed while its worker writes a store: the store's temporary stays (no
+    store under the output's name); a later campaign on the same output, with --overwrite,
+    removes it, says so, and writes the store."""
+    preload = tmp_path / "stop_in_the_second_chunk.py"
+    preload.write_text(_STOP_IN_THE_SECOND_CHUNK)
+    stopped = tmp_path / "stopped"
+    out = tmp_path / "out"
+    command = [sys.executable, "-m", "geonav", "geolocate", inputs[0], "--out", str(out),
+               "--workers", "1", "--chunk-lines", str(CHUNK), "--format", "zarr"]
+    environment = dict(os.environ, GEONAV_TEST_STOPPED=str(stopped),
+                       DASK_DISTRIBUTED__WORKER__PRELOAD=json.dumps([str(preload)]))
+    killed = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        deadline = time.monotonic() + 120
+        while not stopped.exists() and time.monotonic() < deadline and killed.poll() is None:
+            time.sleep(0.05)
+        assert stopped.exists()
+        os.kill(killed.pid, signal.SIGKILL)  # the command alone: its worker ends with it
+        killed.wait(timeout=60)
+        deadline = time.monotonic() + 60
+        while group_alive(killed.pid) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        assert not group_alive(killed.pid)
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(killed.pid, signal.SIGKILL)
+    target = campaign.output_path(inputs[0], out, "zarr")
+    left = [name for name in os.listdir(out) if name.endswith(".part")]
+    assert len(left) == 1 and left[0].startswith(f".{os.path.basename(target)}.{killed.pid}-")
+    assert not os.path.lexists(target)
+
+    rerun = subprocess.run(command + ["--overwrite"], capture_output=True, text=True, timeout=180)
+    assert rerun.returncode == 0, rerun.stderr
+    assert (f"geonav geolocate: removed {out / left[0]}, a temporary output that no live "
+            f"campaign owns (its campaign, process {killed.pid}, has ended)") in rerun.stderr
+    assert "1 granule done (0 skipped), 0 failed" in rerun.stdout
+    assert sorted(os.listdir(out)) == [os.path.basename(target)]
+    with open_output(target) as store:
+        assert store.attrs["geonav_input"] == inputs[0]
+
+
+def group_alive(pgid):
+    """Whether a process of process group ``pgid`` is still running."""
+    try:
+        os.killpg(pgid, 0)
+    except ProcessLookupError:
+        return False
+    return True

@@ -213,3 +213,102 @@ def test_make_granules_command_writes_tle_granules_or_exits_2(tmp_path):
         assert not empty.exists() or not os.listdir(empty)
     missing = run_cli("make-granules", 1, "--out", tmp_path / "x", "--tle", tmp_path / "none.tle")
     assert missing.returncode == 2 and "none.tle: cannot read" in missing.stderr, missing.stderr
+
+
+def granule_view(path):
+    with xr.open_dataset(path) as raw:
+        return raw.view.values, raw.attrs["source"]
+
+
+def test_make_granules_flies_a_scanner_of_ones_own(tmp_path):
+    """--scan-angles places the samples evenly from the first angle to the last through
+    geonav.scan.cross_track; --views takes the view vectors of a .npy array or a text table as
+    the samples; the granules geolocate as locate does on those vectors."""
+    tle = tmp_path / "orbit.tle"
+    tle.write_text(f"{LINE1}\n{LINE2}\n")
+    angles = np.linspace(-40.0, 30.0, 7)
+    table = np.array([[0.0, 0.0, 1.0], [0.1, -0.3, 0.9], [-0.05, 0.6, 0.8], [0.0, 0.2, 2.0]])
+    np.save(tmp_path / "views.npy", table)
+    (tmp_path / "views.txt").write_text(
+        "# x, y, z\n" + "\n".join(", ".join(repr(v) for v in row) for row in table) + "\n")
+    made = {}
+    for name, options in (("angles", ["--samples", 7, "--scan-angles", -40, 30]),
+                          ("angles_in_one_word", ["--samples", 7, "--scan-angles=-40,30"]),
+                          ("npy", ["--views", tmp_path / "views.npy"]),
+                          ("text", ["--views", tmp_path / "views.txt",
+                                    "--start", "2024-06-01T12:10:00Z"])):
+        run = run_cli("make-granules", 1, "--out", tmp_path / name, "--lines", 6, "--tle", tle,
+                      *options)
+        assert run.returncode == 0, (name, run.stderr)
+        made[name] = run.stdout.splitlines()[0]
+    expected = {"angles": geonav.scan.cross_track(angles),
+                "angles_in_one_word": geonav.scan.cross_track(angles),
+                "npy": table.astype(np.float32), "text": table.astype(np.float32)}
+    for name, path in made.items():
+        view, source = granule_view(path)
+        assert view.dtype == np.float32 and view.tobytes() == expected[name].tobytes(), name
+        words = ("cross-track scanner of 7 samples from -40 to 30 degrees" if "angles" in name
+                 else "scanner of 4 samples given by their view vectors")
+        assert source.endswith(words), (name, source)
+    result = geonav.geolocate_files([made["angles"], made["text"]], tmp_path / "geo", workers=2,
+                                    chunk_lines=CHUNK, timeout=CAMPAIGN_TIMEOUT)
+    assert result.ok, result.records
+    for path in (made["angles"], made["text"]):
+        with xr.open_dataset(path) as raw:
+            times, view = raw.time.values, raw.view.values
+        state = geonav.orbit.from_tle(LINE1, LINE2, times)
+        want = geonav.locate(state.pos, state.vel, np.zeros((6, 3)), view, time=times)
+        with xr.open_dataset(campaign.output_path(path, tmp_path / "geo")) as out:
+            for variable, values in zip(LOCATION_OUTPUTS, want):
+                assert_same_bits(out[variable.name].values, values, variable.name)
+
+
+SCANNER_REFUSALS = [
+    # (options, text of a view table file "views.txt" or None, message after "geonav
+    #  make-granules: ")
+    (["--scan-angles", "-40"], None, "--scan-angles: expected two finite numbers of degrees"),
+    (["--scan-angles=-40,nan"], None, "--scan-angles: expected two finite numbers"),
+    (["--scan-angles", "-40", "30", "--views", "VIEWS"], "0 0 1\n", "not allowed with"),
+    (["--samples", "5", "--views", "VIEWS"], "0 0 1\n",
+     "--samples is for the demo's scanner or --scan-angles; the rows of --views are the samples"),
+    (["--views", "VIEWS"], "0 0 1\n0 0.5\n", "--views VIEWS:2: expected three numbers (x, y, z "
+                                             "of a view vector), got '0 0.5'"),
+    (["--views", "VIEWS"], "0 0 1\n0 0 0\n", "--views VIEWS:2: the view vector is zero"),
+    (["--views", "VIEWS"], "0 inf 1\n", "--views VIEWS:1: the view vector (0.0, inf, 1.0) is "
+                                        "not finite"),
+    (["--views", "VIEWS"], "# nothing\n", "--views VIEWS: holds no view vector"),
+    (["--views", "MISSING"], None, "--views MISSING: cannot read: No such file or directory"),
+]
+
+
+@pytest.mark.parametrize("options, table, message", SCANNER_REFUSALS)
+def test_a_scanner_that_cannot_be_made_exits_2_and_writes_nothing(tmp_path, options, table,
+                                                                  message):
+    views = tmp_path / "views.txt"
+    if table is not None:
+        views.write_text(table)
+    names = {"VIEWS": str(views), "MISSING": str(tmp_path / "missing.txt")}
+    options = [names.get(option, option) for option in options]
+    for key, value in names.items():
+        message = message.replace(key, value)
+    out = tmp_path / "out"
+    run = run_cli("make-granules", 1, "--out", out, "--lines", 3, *options)
+    assert run.returncode == 2, run.stderr
+    assert message in run.stderr, run.stderr
+    assert not out.exists()
+
+
+def test_view_tables_in_npy_are_checked_as_text_tables_are(tmp_path):
+    cases = [(np.zeros((3, 2)), "holds an array of shape (3, 2), expected (samples, 3)"),
+             (np.array([["a", "b", "c"]]), "holds an array of dtype <U1, expected real numbers"),
+             (np.array([[0.0, 0.0, 1.0], [np.nan, 0.0, 1.0]]), "row 1: the view vector"),
+             (np.zeros((0, 3)), "holds no view vector")]
+    for table, reason in cases:
+        path = tmp_path / "views.npy"
+        np.save(path, table)
+        with pytest.raises(ValueError) as error:
+            granules.read_view_table(path)
+        assert str(error.value).startswith(f"{path}: {reason}"), str(error.value)
+    (tmp_path / "pickled.npy").write_bytes(b"\x93NUMPY not really")
+    with pytest.raises(ValueError, match="cannot read as a .npy array"):
+        granules.read_view_table(tmp_path / "pickled.npy")
