@@ -1022,13 +1022,15 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
  * nav_interpolate_hermite).
  *
  * Nothing here allocates, keeps state between calls or starts a thread.
- * The array calls carry only hints from one point to the next (the last
- * line found, the table interval), which speed the search but change no
- * result: each point's answer depends on that point and the swath alone, so
- * a caller may split an array into blocks, one per thread, in any way, and
- * the bits are the same.  Each call checks the swath first (nav_swath_check,
- * a pass over the lines, the table and the samples: a few microseconds for a
- * granule), so pass many points per call.
+ * The inverse needs the swath prepared once (nav_swath_prepare, into a
+ * workspace the caller owns: the whole lines' frames); a prepared swath is
+ * read-only.  The array calls carry only hints from one point to the next
+ * (the last line found, the table interval), which speed the search but
+ * change no result: each point's answer depends on that point and the swath
+ * alone, so a caller may split an array into blocks, one per thread, in any
+ * way, and the bits are the same.  nav_swath_locate checks the swath at
+ * each call (a pass over the lines, the table and the samples: a few
+ * microseconds for a granule), so pass it many points per call.
  * \{
  */
 
@@ -1057,6 +1059,10 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
  * table times not finite and strictly increasing, or line times outside the
  * table's first to last time. */
 #define GEONAV_SWATH_ETABLE (-2)
+/** \brief Swath error: nav_swath_inverse with a swath that
+ * nav_swath_prepare has not prepared, or nav_swath_prepare without a
+ * workspace. */
+#define GEONAV_SWATH_EPREPARED (-4)
 /** \brief Swath error: fewer than 2 samples; a view table with a view that
  * is not finite or not toward the Earth (z <= 0), or whose angle about the
  * sensor's x axis is not strictly monotone over the samples; scan angles
@@ -1101,6 +1107,9 @@ typedef struct geonav_swath {
     /** With view NULL: tilt of the scan plane, degrees, positive forward,
      * within +-90 (as nav_cross_track_views). */
     float along_track;
+    /** Set by nav_swath_prepare (the caller's workspace, filled); NULL
+     * before. */
+    const double *prepared;
 } geonav_swath;
 
 /**
@@ -1111,6 +1120,35 @@ typedef struct geonav_swath {
  *         GEONAV_SWATH_ESCAN (checked in this order; also ELINES for NULL)
  */
 GEONAV_API int nav_swath_check(const geonav_swath *swath);
+
+/**
+ * \brief Number of doubles of workspace that nav_swath_prepare fills for a
+ * swath.
+ *
+ * \param[in] swath  the swath
+ * \return 15 lines + 3 samples (about 250 kB for a 2030 x 1354 granule);
+ *         0 for a swath that nav_swath_check refuses
+ */
+GEONAV_API size_t nav_swath_workspace(const geonav_swath *swath);
+
+/**
+ * \brief Prepares a swath for nav_swath_inverse: checks it and fills the
+ * caller's workspace with the model's state and orientation at every whole
+ * line and the scan's per-sample terms.
+ *
+ * \param[in,out] swath      the swath; swath->prepared is set to workspace
+ *                           (NULL on an error)
+ * \param[out]    workspace  nav_swath_workspace(swath) doubles, owned by
+ *                           the caller, to outlive the swath's use
+ * \return 0; a GEONAV_SWATH_ error of nav_swath_check, or
+ *         GEONAV_SWATH_EPREPARED for a NULL workspace
+ *
+ * One pass over the lines, about the cost of geolocating a few hundred
+ * samples.  Prepare once per granule; the arrays the swath points to must
+ * not change afterwards (prepare again if they do).  A prepared swath is
+ * only read: any number of threads may invert points with it at once.
+ */
+GEONAV_API int nav_swath_prepare(geonav_swath *swath, double *workspace);
 
 /**
  * \brief The swath model forward: the ground point seen at n fractional
@@ -1138,7 +1176,7 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  * \brief Inverse geolocation: for n ground points, the fractional line and
  * sample of the swath whose line of sight meets each.
  *
- * \param[in]  swath   the swath
+ * \param[in]  swath   a swath prepared by nav_swath_prepare
  * \param[in]  lon     n longitudes, degrees east (any turn)
  * \param[in]  lat     n geodetic latitudes, degrees north, -90 to 90
  * \param[in]  height  n heights above the ellipsoid, metres (the heights of
@@ -1148,13 +1186,18 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  * \param[out] sample  n fractional samples, 0 to samples - 1
  * \param[out] status  n statuses, GEONAV_INVERSE_FOUND to
  *                     GEONAV_INVERSE_NO_CONVERGENCE
- * \return 0, or a GEONAV_SWATH_ error, in which case nothing is written
+ * \return 0, or GEONAV_SWATH_EPREPARED for a swath not prepared (nothing
+ *         is written)
  *
  * line and sample are written for FOUND and HIDDEN, and NaN otherwise.  The
  * line is settled when a step changes it by less than 1e-4 and the sample
- * is that of the last line evaluated (within 1e-4 line of it); on a
- * 2030 x 1354 granule both are within 1e-4 of the model's truth and the
- * model's ground point at the answer within centimetres of the point.
+ * is that of the last line evaluated (within 1e-4 line of it).  Between
+ * whole lines the search takes the model's Hermite state but interpolates
+ * the orientation linearly between the two lines' (off the model's by the
+ * square of the frame's turn from line to line: about 1e-9 radian for lines
+ * 0.15 s apart, micrometres on the ground).  On a 2030 x 1354 granule the
+ * answers are within 1e-6 line and sample of the model's truth, and the
+ * model's ground point at the answer within millimetres of the point.
  *
  * The search: the point's distance from the scan plane of line l (for a
  * view table, the plane of the two views around it) changes sign at the

@@ -45,6 +45,14 @@ constexpr int kFractionSteps = 40;
 constexpr int kSecantSteps = 8;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Doubles of a prepared line: position, velocity, the rows of M.
+constexpr size_t kLineDoubles = 15;
+// Below this size an arc tangent is its odd series to x^7 (the next term,
+// x^9 / 9, is under 1e-19 there).
+constexpr double kSeriesLimit = 0.01;
+// The sample given to a point behind the scan plane's horizon: beyond any
+// scan.
+constexpr double kOutward = std::numeric_limits<double>::infinity();
 
 // The scan model's answers for a point w in the sensor frame.
 struct ScanModel {
@@ -56,7 +64,12 @@ struct ScanModel {
     // Both: +1 when the samples turn toward +y about x as the index grows.
     double order;
 
-    explicit ScanModel(const geonav_swath &s) : swath(s)
+    // The prepared sines and cosines of the scan angles, or the unit
+    // normals of the planes of neighbouring views, three doubles each.
+    const double *per_sample;
+
+    explicit ScanModel(const geonav_swath &s)
+        : swath(s), per_sample(s.prepared + kLineDoubles * static_cast<size_t>(s.lines))
     {
         const double tilt = static_cast<double>(s.along_track) * kRadiansPerDegree;
         normal[0] = std::cos(tilt);
@@ -102,26 +115,14 @@ struct ScanModel {
         return lo;
     }
 
-    // Unit normal of the plane of views j and j + 1.
-    void view_normal(int j, double n[3]) const
-    {
-        const float *a = swath.view[j];
-        const float *b = swath.view[j + 1];
-        const double ax = a[0], ay = a[1], az = a[2], bx = b[0], by = b[1], bz = b[2];
-        n[0] = ay * bz - az * by;
-        n[1] = az * bx - ax * bz;
-        n[2] = ax * by - ay * bx;
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        n[0] /= length;
-        n[1] /= length;
-        n[2] /= length;
-    }
-
     // Distance of w from the scan plane, km, and the plane's normal.
     double residual(const double w[3], double n_out[3]) const
     {
         if (swath.view != nullptr) {
-            view_normal(view_interval(w), n_out);
+            const double *n = per_sample + 3 * view_interval(w);
+            n_out[0] = n[0];
+            n_out[1] = n[1];
+            n_out[2] = n[2];
         } else {
             n_out[0] = normal[0];
             n_out[1] = normal[1];
@@ -147,22 +148,41 @@ struct ScanModel {
                                 (ax * w[1] - ay * w[0]) * n[2];
             return static_cast<double>(j) + beta / (alpha + beta);
         }
+        // The scan angle of w in the scan plane, found among the samples'
+        // by the sign of its turn from each (no arc tangent), then the small
+        // angle from the sample below as its odd series.
         const double along = (w[0] * centre[0] + w[1] * centre[1]) + w[2] * centre[2];
-        const double angle = std::atan2(w[1], along) * kDegreesPerRadian;
-        const float *s = swath.scan_angle;
+        if (!(along > 0.0)) {
+            return order * w[1] > 0.0 ? kOutward : -kOutward;
+        }
+        auto turn = [&](int j) {
+            const double *sc = per_sample + 3 * j;
+            return w[1] * sc[1] - along * sc[0];
+        };
         int lo = 0, hi = last;
-        if (order * (angle - static_cast<double>(s[0])) >= 0.0) {
+        if (order * turn(0) >= 0.0) {
             while (lo < hi) {
                 const int mid = (lo + hi + 1) / 2;
-                if (order * (angle - static_cast<double>(s[mid])) >= 0.0) {
+                if (order * turn(mid) >= 0.0) {
                     lo = mid;
                 } else {
                     hi = mid - 1;
                 }
             }
         }
-        const double first = static_cast<double>(s[lo]);
-        return static_cast<double>(lo) + (angle - first) / (static_cast<double>(s[lo + 1]) - first);
+        const double *sc = per_sample + 3 * lo;
+        const double x = turn(lo) / (along * sc[1] + w[1] * sc[0]);
+        double from_lo;
+        if (std::fabs(x) < kSeriesLimit) {
+            const double x2 = x * x;
+            from_lo = x * (1.0 - x2 * (1.0 / 3.0 - x2 * (1.0 / 5.0 - x2 * (1.0 / 7.0))));
+        } else {
+            from_lo = std::atan(x);
+        }
+        const float *s = swath.scan_angle;
+        const double width =
+            (static_cast<double>(s[lo + 1]) - static_cast<double>(s[lo])) * kRadiansPerDegree;
+        return static_cast<double>(lo) + from_lo / width;
     }
 };
 
@@ -180,31 +200,49 @@ struct Search {
     geonav::SwathCache &cache;
     double point[3];
 
-    Evaluation at(int i, double f) const
+    // w = M (G - p) and the residual, from a position, velocity and M.
+    Evaluation from(const double pos[3], const double vel[3], const double m[9]) const
     {
-        geonav::SwathFrame frame;
-        geonav::swath_frame(swath, i, f, &cache, &frame);
         Evaluation e;
-        const double d[3] = {point[0] - frame.pos[0], point[1] - frame.pos[1],
-                             point[2] - frame.pos[2]};
+        const double d[3] = {point[0] - pos[0], point[1] - pos[1], point[2] - pos[2]};
         double mv[3];
         for (int r = 0; r < 3; ++r) {
-            e.w[r] = (frame.m[r][0] * d[0] + frame.m[r][1] * d[1]) + frame.m[r][2] * d[2];
-            mv[r] = (frame.m[r][0] * frame.vel[0] + frame.m[r][1] * frame.vel[1]) +
-                    frame.m[r][2] * frame.vel[2];
+            const double *row = m + 3 * r;
+            e.w[r] = (row[0] * d[0] + row[1] * d[1]) + row[2] * d[2];
+            mv[r] = (row[0] * vel[0] + row[1] * vel[1]) + row[2] * vel[2];
         }
         double n[3];
         e.r = scan.residual(e.w, n);
         e.rate = (mv[0] * n[0] + mv[1] * n[1]) + mv[2] * n[2];
-        for (int c = 0; c < 3; ++c) e.pos[c] = frame.pos[c];
+        for (int c = 0; c < 3; ++c) e.pos[c] = pos[c];
         return e;
     }
 
-    // At whole line k: interval k, or the end of the last interval.
+    // At whole line k, from its prepared frame.
     Evaluation at_line(int k) const
     {
-        const int last = swath.lines - 1;
-        return k < last ? at(k, 0.0) : at(last - 1, 1.0);
+        const double *f = swath.prepared + kLineDoubles * static_cast<size_t>(k);
+        return from(f, f + 3, f + 6);
+    }
+
+    // At line i + c, 0 < c < 1: the model's Hermite state, and the
+    // orientation interpolated between the two lines' (the frame turns by
+    // some 1e-4 radian from line to line, so the interpolation is off the
+    // model's frame by about 1e-9 radian: micrometres on the ground).
+    Evaluation at(int i, double c) const
+    {
+        const double t0 = swath.line_t[i];
+        const double t = t0 + c * (swath.line_t[i + 1] - t0);
+        const int j = geonav::table_interval(swath, t, &cache.table_hint);
+        double pos[3], vel[3];
+        geonav::hermite_state(swath.table_t, swath.table_pos, swath.table_vel, j, t, pos, vel);
+        const double *m0 = swath.prepared + kLineDoubles * static_cast<size_t>(i) + 6;
+        const double *m1 = m0 + kLineDoubles;
+        double m[9];
+        for (int q = 0; q < 9; ++q) {
+            m[q] = m0[q] + c * (m1[q] - m0[q]);
+        }
+        return from(pos, vel, m);
     }
 };
 
@@ -397,8 +435,8 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
     const double sample = search.scan.sample(last.w);
     const double line = static_cast<double>(i) + fraction;
     if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
-        return {std::isfinite(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN
-                                      : GEONAV_INVERSE_NO_CONVERGENCE,
+        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN
+                                    : GEONAV_INVERSE_NO_CONVERGENCE,
                 kNaN, kNaN};
     }
     // Hidden: the spacecraft is not above the point's horizon, so the line of
@@ -412,13 +450,76 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
 
 }  // namespace
 
+// Doubles a swath's preparation needs (the contract is in geonav.h).
+size_t nav_swath_workspace(const geonav_swath *swath)
+{
+    if (nav_swath_check(swath) != 0) {
+        return 0;
+    }
+    return kLineDoubles * static_cast<size_t>(swath->lines) + 3 * static_cast<size_t>(swath->samples);
+}
+
+// Prepares a swath for the inverse (the contract is in geonav.h): the
+// model's whole-line frames (swath_frame at the start of each interval, the
+// last line at the end of the last), and per sample the sines and cosines
+// of the scan angles or the unit normals of the planes of neighbouring
+// views.
+int nav_swath_prepare(geonav_swath *swath, double *workspace)
+{
+    if (swath != nullptr) {
+        swath->prepared = nullptr;
+    }
+    const int check = nav_swath_check(swath);
+    if (check != 0) {
+        return check;
+    }
+    if (workspace == nullptr) {
+        return GEONAV_SWATH_EPREPARED;
+    }
+    geonav::SwathCache cache;
+    const int last = swath->lines - 1;
+    for (int k = 0; k <= last; ++k) {
+        geonav::SwathFrame frame;
+        if (k < last) {
+            geonav::swath_frame(*swath, k, 0.0, &cache, &frame);
+        } else {
+            geonav::swath_frame(*swath, last - 1, 1.0, &cache, &frame);
+        }
+        double *f = workspace + kLineDoubles * static_cast<size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            f[c] = frame.pos[c];
+            f[3 + c] = frame.vel[c];
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) f[6 + 3 * r + c] = frame.m[r][c];
+    }
+    double *per_sample = workspace + kLineDoubles * static_cast<size_t>(swath->lines);
+    for (int j = 0; j < swath->samples; ++j) {
+        double *q = per_sample + 3 * j;
+        q[0] = q[1] = q[2] = 0.0;
+        if (swath->view == nullptr) {
+            const double angle = static_cast<double>(swath->scan_angle[j]) * kRadiansPerDegree;
+            q[0] = std::sin(angle);
+            q[1] = std::cos(angle);
+        } else if (j + 1 < swath->samples) {
+            const float *a = swath->view[j];
+            const float *b = swath->view[j + 1];
+            const double ax = a[0], ay = a[1], az = a[2], bx = b[0], by = b[1], bz = b[2];
+            const double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (int c = 0; c < 3; ++c) q[c] = n[c] / length;
+        }
+    }
+    swath->prepared = workspace;
+    return 0;
+}
+
 // Inverse geolocation of ground points (the contract is in geonav.h).
 int nav_swath_inverse(const geonav_swath *swath, const double lon[], const double lat[],
                       const double height[], int n, double line[], double sample[], int status[])
 {
-    const int check = nav_swath_check(swath);
-    if (check != 0) {
-        return check;
+    if (swath == nullptr || swath->prepared == nullptr) {
+        return GEONAV_SWATH_EPREPARED;
     }
     const ScanModel scan(*swath);
     geonav::SwathCache cache;

@@ -4,7 +4,7 @@
 // samples (within 1e-3 of both, the model's point at the answer within 1 m);
 // the statuses of points off the granule, beyond the scan and on the far
 // side; the same bits however the array is split or ordered; and the
-// refused descriptions.
+// refused descriptions and an unprepared swath.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -80,7 +80,15 @@ double distance_m(const double a[3], const double b[3])
 struct Granule {
     std::vector<double> line_t, table_t, pos, vel;
     std::vector<float> angles, scan, views;
+    std::vector<double> workspace;
     geonav_swath swath{};
+
+    // Prepares the swath for the inverse (after any change to it).
+    void prepare()
+    {
+        workspace.assign(nav_swath_workspace(&swath), 0.0);
+        ASSERT_EQ(nav_swath_prepare(&swath, workspace.data()), 0);
+    }
 
     // first_line: index of line 0 in a longer pass (for granules cut from
     // it); half_scan: degrees; tilt: along-track degrees; attitude: vary the
@@ -136,6 +144,7 @@ struct Granule {
         swath.view = view_table ? reinterpret_cast<const float(*)[3]>(views.data()) : nullptr;
         swath.scan_angle = scan.data();
         swath.along_track = tilt;
+        prepare();
     }
 };
 
@@ -299,6 +308,7 @@ TEST(SwathInverse, PointsOffTheGranuleGetTheirStatus)
         // The granule's scan angles are the pass's own, its middle ones.
         std::copy(pass.scan.begin() + kExtra, pass.scan.begin() + kExtra + kSamples,
                   granule.scan.begin());
+        granule.prepare();
         const Points p = model_points(pass.swath, 4000, 7);
         const Inverse r = invert(granule.swath, p);
         int seen[5] = {0, 0, 0, 0, 0};
@@ -490,11 +500,14 @@ TEST(SwathCheck, RefusesBadDescriptionsAndWritesNothing)
         ASSERT_EQ(nav_swath_check(&g.swath), 0) << c.what;
         c.spoil(g);
         EXPECT_EQ(nav_swath_check(&g.swath), c.expected) << c.what;
+        EXPECT_EQ(nav_swath_workspace(&g.swath), 0u) << c.what;
+        EXPECT_EQ(nav_swath_prepare(&g.swath, g.workspace.data()), c.expected) << c.what;
+        EXPECT_EQ(g.swath.prepared, nullptr) << c.what;
         const double lon = 10.0, lat = 20.0, line_in = 3.0, sample_in = 4.0;
         double line = -7.0, sample = -7.0, out_lon = -7.0, out_lat = -7.0;
         int status = -7;
         EXPECT_EQ(nav_swath_inverse(&g.swath, &lon, &lat, nullptr, 1, &line, &sample, &status),
-                  c.expected);
+                  GEONAV_SWATH_EPREPARED);
         EXPECT_EQ(nav_swath_locate(&g.swath, &line_in, &sample_in, nullptr, 1, &out_lon, &out_lat),
                   c.expected);
         EXPECT_TRUE(line == -7.0 && sample == -7.0 && status == -7 && out_lon == -7.0 &&
@@ -502,6 +515,9 @@ TEST(SwathCheck, RefusesBadDescriptionsAndWritesNothing)
             << c.what;
     }
     EXPECT_EQ(nav_swath_check(nullptr), GEONAV_SWATH_ELINES);
+    Granule g(100, 0, 50, 55.0, 0.0f, false, false, false);
+    EXPECT_EQ(nav_swath_prepare(&g.swath, nullptr), GEONAV_SWATH_EPREPARED);
+    EXPECT_EQ(g.swath.prepared, nullptr);
 }
 
 }  // namespace
