@@ -54,6 +54,25 @@ constexpr double kSeriesLimit = 0.01;
 // scan.
 constexpr double kOutward = std::numeric_limits<double>::infinity();
 
+// Steps of the walk to a point's sample before a binary search instead.
+constexpr int kWalkSteps = 8;
+
+// Arc tangent to about 0.1 degree, for a first guess of a sample: the
+// rational form pi/4 x - x (|x| - 1) (0.2447 + 0.0663 |x|) on -1..1, and
+// pi/2 - atan(1/x) beyond.
+double rough_atan(double x)
+{
+    constexpr double kQuarterPi = 0.7853981633974483;
+    constexpr double kFirst = 0.2447, kSecond = 0.0663;
+    const double a = std::fabs(x);
+    if (a <= 1.0) {
+        return kQuarterPi * x - x * (a - 1.0) * (kFirst + kSecond * a);
+    }
+    const double y = 1.0 / a;
+    const double inner = kQuarterPi * y - y * (y - 1.0) * (kFirst + kSecond * y);
+    return std::copysign(2.0 * kQuarterPi - inner, x);
+}
+
 // The scan model's answers for a point w in the sensor frame.
 struct ScanModel {
     const geonav_swath &swath;
@@ -159,14 +178,37 @@ struct ScanModel {
             const double *sc = per_sample + 3 * j;
             return w[1] * sc[1] - along * sc[0];
         };
-        int lo = 0, hi = last;
-        if (order * turn(0) >= 0.0) {
-            while (lo < hi) {
-                const int mid = (lo + hi + 1) / 2;
-                if (order * turn(mid) >= 0.0) {
-                    lo = mid;
-                } else {
-                    hi = mid - 1;
+        // The last sample at or before w's angle (the first interval when
+        // none is): first guessed from a rough arc tangent and the mean
+        // step of the scan, then walked to, a few samples at most for an
+        // even scan; a binary search when the walk runs long.  Whatever the
+        // guess, the sample found is the same.
+        const float *s = swath.scan_angle;
+        const double first_angle = static_cast<double>(s[0]) * kRadiansPerDegree;
+        const double mean_step =
+            (static_cast<double>(s[last + 1]) * kRadiansPerDegree - first_angle) / (last + 1);
+        const double guess = (rough_atan(w[1] / along) - first_angle) / mean_step;
+        int lo = guess >= 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
+        int walked = 0;
+        while (lo < last && order * turn(lo + 1) >= 0.0 && walked < kWalkSteps) {
+            ++lo;
+            ++walked;
+        }
+        while (lo > 0 && order * turn(lo) < 0.0 && walked < kWalkSteps) {
+            --lo;
+            ++walked;
+        }
+        if (walked == kWalkSteps) {
+            lo = 0;
+            int hi = last;
+            if (order * turn(0) >= 0.0) {
+                while (lo < hi) {
+                    const int mid = (lo + hi + 1) / 2;
+                    if (order * turn(mid) >= 0.0) {
+                        lo = mid;
+                    } else {
+                        hi = mid - 1;
+                    }
                 }
             }
         }
@@ -179,7 +221,6 @@ struct ScanModel {
         } else {
             from_lo = std::atan(x);
         }
-        const float *s = swath.scan_angle;
         const double width =
             (static_cast<double>(s[lo + 1]) - static_cast<double>(s[lo])) * kRadiansPerDegree;
         return static_cast<double>(lo) + from_lo / width;
@@ -200,29 +241,37 @@ struct Search {
     geonav::SwathCache &cache;
     double point[3];
 
-    // w = M (G - p) and the residual, from a position, velocity and M.
+    // w = M (G - p) and the residual, from a position and M; with a
+    // velocity, the speed across the plane too (NaN without).
     Evaluation from(const double pos[3], const double vel[3], const double m[9]) const
     {
         Evaluation e;
         const double d[3] = {point[0] - pos[0], point[1] - pos[1], point[2] - pos[2]};
-        double mv[3];
         for (int r = 0; r < 3; ++r) {
             const double *row = m + 3 * r;
             e.w[r] = (row[0] * d[0] + row[1] * d[1]) + row[2] * d[2];
-            mv[r] = (row[0] * vel[0] + row[1] * vel[1]) + row[2] * vel[2];
         }
         double n[3];
         e.r = scan.residual(e.w, n);
-        e.rate = (mv[0] * n[0] + mv[1] * n[1]) + mv[2] * n[2];
+        e.rate = kNaN;
+        if (vel != nullptr) {
+            double mv[3];
+            for (int r = 0; r < 3; ++r) {
+                const double *row = m + 3 * r;
+                mv[r] = (row[0] * vel[0] + row[1] * vel[1]) + row[2] * vel[2];
+            }
+            e.rate = (mv[0] * n[0] + mv[1] * n[1]) + mv[2] * n[2];
+        }
         for (int c = 0; c < 3; ++c) e.pos[c] = pos[c];
         return e;
     }
 
-    // At whole line k, from its prepared frame.
-    Evaluation at_line(int k) const
+    // At whole line k, from its prepared frame (with_rate: the speed
+    // across the plane as well).
+    Evaluation at_line(int k, bool with_rate = false) const
     {
         const double *f = swath.prepared + kLineDoubles * static_cast<size_t>(k);
-        return from(f, f + 3, f + 6);
+        return from(f, with_rate ? f + 3 : nullptr, f + 6);
     }
 
     // At line i + c, 0 < c < 1: the model's Hermite state, and the
@@ -233,22 +282,25 @@ struct Search {
     {
         const double t0 = swath.line_t[i];
         const double t = t0 + c * (swath.line_t[i + 1] - t0);
-        const int j = geonav::table_interval(swath, t, &cache.table_hint);
-        double pos[3], vel[3];
-        geonav::hermite_state(swath.table_t, swath.table_pos, swath.table_vel, j, t, pos, vel);
+        // Per-line states: the table's interval is the line's.
+        const int j = swath.table_t == swath.line_t
+                          ? i
+                          : geonav::table_interval(swath, t, &cache.table_hint);
+        double pos[3];
+        geonav::hermite_state(swath.table_t, swath.table_pos, swath.table_vel, j, t, pos, nullptr);
         const double *m0 = swath.prepared + kLineDoubles * static_cast<size_t>(i) + 6;
         const double *m1 = m0 + kLineDoubles;
         double m[9];
         for (int q = 0; q < 9; ++q) {
             m[q] = m0[q] + c * (m1[q] - m0[q]);
         }
-        return from(pos, vel, m);
+        return from(pos, nullptr, m);
     }
 };
 
 bool opposite(double a, double b) { return (a < 0.0) != (b < 0.0); }
 
-long nearest_step(double x) { return std::lround(x); }
+long nearest_step(double x) { return static_cast<long>(std::floor(x + 0.5)); }
 
 struct Answer {
     int status;
@@ -262,7 +314,7 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
 {
     const int last = search.swath.lines - 1;
     int k = std::clamp(guess, 0, last);
-    Evaluation ek = search.at_line(k);
+    Evaluation ek = search.at_line(k, true);
     if (!std::isfinite(ek.r)) {
         return GEONAV_INVERSE_NO_CONVERGENCE;
     }
