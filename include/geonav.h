@@ -1196,8 +1196,8 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  * the orientation linearly between the two lines' (off the model's by the
  * square of the frame's turn from line to line: about 1e-9 radian for lines
  * 0.15 s apart, micrometres on the ground).  On a 2030 x 1354 granule the
- * answers are within 1e-6 line and sample of the model's truth, and the
- * model's ground point at the answer within millimetres of the point.
+ * answers are within a few 1e-6 line and sample of the model's truth, and
+ * the model's ground point at the answer within a centimetre of the point.
  *
  * The search: the point's distance from the scan plane of line l (for a
  * view table, the plane of the two views around it) changes sign at the
@@ -1208,7 +1208,8 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  * angles, or its position between the two views of its plane.  The
  * distance must change sign once over the granule (it does for a granule
  * shorter than half an orbit).  Points in order along the track (a grid, a
- * swath) are found in about three evaluations of the model each.
+ * swath) take about three evaluations each: two products with prepared
+ * whole lines and one state interpolation between them.
  */
 GEONAV_API int nav_swath_inverse(const geonav_swath *swath, const double lon[],
                                  const double lat[], const double height[], int n,

@@ -1,5 +1,6 @@
 // Inverse geolocation: the fractional scan line and sample of a swath whose
-// line of sight meets a given ground point.
+// line of sight meets a given ground point; and the swath's preparation for
+// it, the model's state and orientation at every whole line kept once.
 //
 // In the sensor frame of line l the point is w(l) = M(l) (G - p(l)).  Its
 // distance from the scan plane, r(l) = w . n (km; n the plane's unit normal,
@@ -9,17 +10,21 @@
 //   1. the whole line before the root is found among the whole lines by
 //      secant steps rounded to whole lines (from the previous point's line,
 //      and a first slope from the speed across the plane), ending on two
-//      neighbouring lines i, i + 1 whose r differ in sign;
+//      neighbouring lines i, i + 1 whose r differ in sign; at a whole line r
+//      is a product with the prepared M and p;
 //   2. the fraction within [i, i + 1] by the Illinois variant of regula
 //      falsi from r(i) and r(i + 1), until a step changes the line by less
-//      than kLineTolerance;
+//      than kLineTolerance; between the lines p is the model's Hermite state
+//      and M the two lines' interpolated (the frame turns by about 1e-4
+//      radian from line to line, so this is off the model's orientation by
+//      about 1e-9 radian);
 //   3. the sample from w at the last line evaluated: the scan angle in the
 //      scan plane (a cross-track scan), or the position of w between the two
 //      views of its plane (a view table), interpolated among the samples.
 // Step 2 starts from r(i) and r(i + 1) alone, which depend only on the point
 // and i: where the search of step 1 started (the warm start) changes how
 // fast i is found, never a bit of the answer, so blocks of points give the
-// same results however an array is split.
+// same results however an array is split.  Nothing is allocated.
 #include <cmath>
 #include <limits>
 
