@@ -30,8 +30,8 @@ constexpr int kSamples = 1354;
 constexpr int kPoints = 20000;
 constexpr double kLinePeriod = 0.1477;  // s
 constexpr double kPi = 3.141592653589793;
-constexpr double kRadius = 6378.137 + 705.0;           // km
-constexpr double kGM = 398600.4418;                    // km^3/s^2
+constexpr double kRadius = 6378.137 + 705.0;              // km
+constexpr double kGM = 398600.4418;                       // km^3/s^2
 constexpr double kEarthRotationRate = 7.29211585494e-05;  // rad/s
 constexpr double kInclination = 98.2 * kPi / 180.0;
 
@@ -110,8 +110,7 @@ int main(int argc, char **argv)
     // The points, in random order and sorted along the track.
     std::mt19937_64 random(2030);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<double> line(kPoints), sample(kPoints), height(kPoints), lon(kPoints),
-        lat(kPoints);
+    std::vector<double> line(kPoints), sample(kPoints), height(kPoints), lon(kPoints), lat(kPoints);
     for (int k = 0; k < kPoints; ++k) {
         line[k] = unit(random) * (kLines - 1);
         sample[k] = unit(random) * (kSamples - 1);
@@ -126,11 +125,12 @@ int main(int argc, char **argv)
     std::vector<int> status(kPoints);
     auto inverse = [&](const geonav_swath &s, const std::vector<double> &x,
                        const std::vector<double> &y, const std::vector<double> &h) {
-        return nanoseconds(repetitions, [&](int) {
-                   nav_swath_inverse(&s, x.data(), y.data(), h.data(), kPoints, out_line.data(),
-                                     out_sample.data(), status.data());
-                   sink = sink + out_line[0];
-               }) /
+        return nanoseconds(repetitions,
+                           [&](int) {
+                               nav_swath_inverse(&s, x.data(), y.data(), h.data(), kPoints,
+                                                 out_line.data(), out_sample.data(), status.data());
+                               sink = sink + out_line[0];
+                           }) /
                kPoints;
     };
     double figures[4];
@@ -138,8 +138,8 @@ int main(int argc, char **argv)
     double worst_line = 0.0, worst_sample = 0.0;
     const geonav_swath *swaths[2] = {&swath, &steered};
     for (int m = 0; m < 2; ++m) {
-        nav_swath_locate(swaths[m], line.data(), sample.data(), height.data(), kPoints,
-                         lon.data(), lat.data());
+        nav_swath_locate(swaths[m], line.data(), sample.data(), height.data(), kPoints, lon.data(),
+                         lat.data());
         for (int k = 0; k < kPoints; ++k) {
             sorted_lon[k] = lon[order[k]];
             sorted_lat[k] = lat[order[k]];
@@ -176,19 +176,18 @@ int main(int argc, char **argv)
 
     std::printf("%d x %d granule, %d points, one core:\n", kLines, kSamples, kPoints);
     std::printf("  nav_geolocate_line, per sample         %8.1f ns\n", per_sample);
-    const char *names[4] = {"inverse, random order, attitude 0   ",
-                            "inverse, along the track, attitude 0",
-                            "inverse, random order, steered      ",
-                            "inverse, along the track, steered   "};
+    const char *names[4] = {
+        "inverse, random order, attitude 0   ", "inverse, along the track, attitude 0",
+        "inverse, random order, steered      ", "inverse, along the track, steered   "};
     for (int m = 0; m < 4; ++m) {
         std::printf("  %s   %8.1f ns  %5.2f x the sample\n", names[m], figures[m],
                     figures[m] / per_sample);
     }
     std::printf("  nav_swath_prepare of the granule      %8.1f us (once)\n", prepare_ns / 1e3);
-    std::printf("  found %d of %d; worst %.1e line, %.1e sample\n", found, 2 * kPoints,
-                worst_line, worst_sample);
-    std::printf("lines=%d\nsamples=%d\npoints=%d\nline_sample_ns=%.2f\n", kLines, kSamples,
-                kPoints, per_sample);
+    std::printf("  found %d of %d; worst %.1e line, %.1e sample\n", found, 2 * kPoints, worst_line,
+                worst_sample);
+    std::printf("lines=%d\nsamples=%d\npoints=%d\nline_sample_ns=%.2f\n", kLines, kSamples, kPoints,
+                per_sample);
     std::printf("inverse_random_ns=%.2f\ninverse_sorted_ns=%.2f\n", figures[0], figures[1]);
     std::printf("inverse_random_steered_ns=%.2f\ninverse_sorted_steered_ns=%.2f\n", figures[2],
                 figures[3]);

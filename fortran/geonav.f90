@@ -730,6 +730,19 @@ module geonav
             integer(c_int), intent(out) :: status(*)
         end function nav_swath_inverse
 
+        ! height: out, the DEM's heights used, metres.
+        integer(c_int) function nav_swath_inverse_terrain(dem, swath, lon, lat, n, line, sample, &
+                                                          height, status) &
+                bind(C, name="nav_swath_inverse_terrain")
+            import :: c_int, c_double, geonav_dem, geonav_swath
+            type(geonav_dem), intent(in) :: dem
+            type(geonav_swath), intent(in) :: swath
+            real(c_double), intent(in) :: lon(*), lat(*)
+            integer(c_int), value :: n
+            real(c_double), intent(out) :: line(*), sample(*), height(*)
+            integer(c_int), intent(out) :: status(*)
+        end function nav_swath_inverse_terrain
+
     end interface
 
 end module geonav

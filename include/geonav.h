@@ -1215,6 +1215,36 @@ GEONAV_API int nav_swath_inverse(const geonav_swath *swath, const double lon[],
                                  const double lat[], const double height[], int n,
                                  double line[], double sample[], int status[]);
 
+/**
+ * \brief Inverse geolocation over terrain: each point's height from a DEM,
+ * and HIDDEN for a point that the ground in front of it hides.
+ *
+ * \param[in]  dem     a prepared height source (\ref terrain)
+ * \param[in]  swath   a swath prepared by nav_swath_prepare
+ * \param[in]  lon     n longitudes, degrees east
+ * \param[in]  lat     n geodetic latitudes, degrees north
+ * \param[in]  n       number of points; none (n <= 0) writes nothing
+ * \param[out] line    n fractional lines, as nav_swath_inverse
+ * \param[out] sample  n fractional samples, as nav_swath_inverse
+ * \param[out] height  n heights used, metres above the ellipsoid:
+ *                     nav_dem_height there (geoid included), 0 where the
+ *                     source has no data
+ * \param[out] status  n statuses, as nav_swath_inverse
+ * \return 0; GEONAV_TERRAIN_EDEM for an unprepared source or
+ *         GEONAV_SWATH_EPREPARED for an unprepared swath (nothing written)
+ *
+ * Each point is nav_swath_inverse of lon, lat and its DEM height, bit for
+ * bit.  A point FOUND there is then HIDDEN when the terrain search
+ * (nav_terrain_geonav) along the line of sight of its answer, rebuilt in
+ * float as nav_gd_orient takes it, first meets the ground more than 50 m
+ * nearer the spacecraft than the point.  The search costs about as much as
+ * a terrain-corrected sample.  Allocates nothing; reentrant.
+ */
+GEONAV_API int nav_swath_inverse_terrain(const geonav_dem *dem, const geonav_swath *swath,
+                                         const double lon[], const double lat[], int n,
+                                         double line[], double sample[], double height[],
+                                         int status[]);
+
 /** \} */
 
 /* ------------------------------------------------------------------------ */

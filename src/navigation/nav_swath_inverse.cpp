@@ -106,10 +106,10 @@ struct ScanModel {
             const float *a = s.view[0];
             const float *b = s.view[1];
             order = static_cast<double>(b[1]) * static_cast<double>(a[2]) -
-                            static_cast<double>(a[1]) * static_cast<double>(b[2]) >
-                        0.0
-                    ? 1.0
-                    : -1.0;
+                                static_cast<double>(a[1]) * static_cast<double>(b[2]) >
+                            0.0
+                        ? 1.0
+                        : -1.0;
         } else {
             order = s.scan_angle[1] > s.scan_angle[0] ? 1.0 : -1.0;
         }
@@ -288,9 +288,8 @@ struct Search {
         const double t0 = swath.line_t[i];
         const double t = t0 + c * (swath.line_t[i + 1] - t0);
         // Per-line states: the table's interval is the line's.
-        const int j = swath.table_t == swath.line_t
-                          ? i
-                          : geonav::table_interval(swath, t, &cache.table_hint);
+        const int j =
+            swath.table_t == swath.line_t ? i : geonav::table_interval(swath, t, &cache.table_hint);
         double pos[3];
         geonav::hermite_state(swath.table_t, swath.table_pos, swath.table_vel, j, t, pos, nullptr);
         const double *m0 = swath.prepared + kLineDoubles * static_cast<size_t>(i) + 6;
@@ -314,8 +313,8 @@ struct Answer {
 
 // Step 1: whole lines i, i + 1 around the root, from line `guess`.  Returns
 // a status other than FOUND when there is no such pair.
-int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
-                Evaluation *hi_out, bool *exact, double *exact_fraction)
+int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out, Evaluation *hi_out,
+                bool *exact, double *exact_fraction)
 {
     const int last = search.swath.lines - 1;
     int k = std::clamp(guess, 0, last);
@@ -492,8 +491,7 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
     const double sample = search.scan.sample(last.w);
     const double line = static_cast<double>(i) + fraction;
     if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
-        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN
-                                    : GEONAV_INVERSE_NO_CONVERGENCE,
+        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN : GEONAV_INVERSE_NO_CONVERGENCE,
                 kNaN, kNaN};
     }
     // Hidden: the spacecraft is not above the point's horizon, so the line of
@@ -513,7 +511,8 @@ size_t nav_swath_workspace(const geonav_swath *swath)
     if (nav_swath_check(swath) != 0) {
         return 0;
     }
-    return kLineDoubles * static_cast<size_t>(swath->lines) + 3 * static_cast<size_t>(swath->samples);
+    return kLineDoubles * static_cast<size_t>(swath->lines) +
+           3 * static_cast<size_t>(swath->samples);
 }
 
 // Prepares a swath for the inverse (the contract is in geonav.h): the

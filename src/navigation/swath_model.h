@@ -85,9 +85,9 @@ inline void attitude_rows(const double angles[3], double a[3][3])
 // The orientation at a fractional line: spacecraft position and velocity,
 // and M (row i is sensor axis i in Earth-fixed components).
 struct SwathFrame {
-    double pos[3];     // km, Earth-fixed
-    double vel[3];     // km/s, Earth-relative
-    double m[3][3];    // sensor axes, Earth-fixed components
+    double pos[3];   // km, Earth-fixed
+    double vel[3];   // km/s, Earth-relative
+    double m[3][3];  // sensor axes, Earth-fixed components
 };
 
 // What one call keeps between evaluations: the table hint and the attitude
@@ -112,8 +112,7 @@ inline void swath_frame(const geonav_swath &swath, int i, double s, SwathCache *
     const double *v = frame->vel;
 
     // The orbit frame of nav_gd_orient, in double.
-    const double vc[3] = {v[0] - p[1] * kEarthRotationRate, v[1] + p[0] * kEarthRotationRate,
-                          v[2]};
+    const double vc[3] = {v[0] - p[1] * kEarthRotationRate, v[1] + p[0] * kEarthRotationRate, v[2]};
     const double equatorial_sq = p[0] * p[0] + p[1] * p[1];
     const double pz_sq = p[2] * p[2];
     const double rm = std::sqrt(equatorial_sq + pz_sq);
@@ -190,8 +189,7 @@ inline void swath_view(const geonav_swath &swath, int j, double f, double u[3])
 
 // Earth-fixed point, km, and unit ellipsoid normal of a geodetic longitude
 // and latitude (radians) and height (km).
-inline void earth_fixed_point(double lon, double lat, double height, double point[3],
-                              double up[3])
+inline void earth_fixed_point(double lon, double lat, double height, double point[3], double up[3])
 {
     const double sin_lat = std::sin(lat), cos_lat = std::cos(lat);
     const double sin_lon = std::sin(lon), cos_lon = std::cos(lon);

@@ -15,6 +15,7 @@ program swath_module
     real(c_float), target :: scan(samples), angles(3, lines)
     real(c_double), allocatable, target :: workspace(:)
     type(geonav_swath) :: swath
+    type(geonav_dem) :: dem
     real(c_double) :: line(4), sample(4), height(4), lon(4), lat(4), found_line(4), found_sample(4)
     integer(c_int) :: status(4), i
     logical :: failed = .false.
@@ -67,6 +68,13 @@ program swath_module
     call check(nav_swath_inverse(swath, lon, lat, height, 1, found_line, found_sample, status) &
                == 0 .and. status(1) == GEONAV_INVERSE_OUTSIDE_LINES, 'a point off the lines')
 
+    ! Over terrain, a source that was never prepared is refused.
+    dem%prepared = 0
+    call check(nav_swath_inverse_terrain(dem, swath, lon, lat, 1, found_line, found_sample, &
+                                         height, status) == GEONAV_TERRAIN_EDEM, &
+               'nav_swath_inverse_terrain without a prepared source')
+
+    deallocate(workspace)
     if (failed) error stop 1
     print '(a)', 'swath_module: all checks passed'
 

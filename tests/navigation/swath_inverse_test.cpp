@@ -24,13 +24,13 @@ using test_support::bits_of;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kRad = kPi / 180.0;
-constexpr double kA = 6378.137;                  // km
-constexpr double kE2 = 0.00669438499958795;      // f (2 - f), f = 1/298.257
-constexpr double kOmega = 7.29211585494e-05;     // rad/s
-constexpr double kGM = 398600.4418;              // km^3/s^2
+constexpr double kA = 6378.137;               // km
+constexpr double kE2 = 0.00669438499958795;   // f (2 - f), f = 1/298.257
+constexpr double kOmega = 7.29211585494e-05;  // rad/s
+constexpr double kGM = 398600.4418;           // km^3/s^2
 constexpr int kLines = 2030;
 constexpr int kSamples = 1354;
-constexpr double kLinePeriod = 0.1477;           // s: ten detectors per 1.477-s scan
+constexpr double kLinePeriod = 0.1477;  // s: ten detectors per 1.477-s scan
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Earth-fixed state of a circular orbit 705 km up, inclined 98.2 degrees,
@@ -127,7 +127,8 @@ struct Granule {
         }
         if (view_table) {
             views.resize(3 * samples);
-            nav_cross_track_views(scan.data(), samples, tilt, reinterpret_cast<float(*)[3]>(views.data()));
+            nav_cross_track_views(scan.data(), samples, tilt,
+                                  reinterpret_cast<float(*)[3]>(views.data()));
             for (int j = 0; j < samples; ++j) {
                 const double s = scan[j] / half_scan;
                 views[3 * j] += static_cast<float>(curve * s * s);
@@ -188,7 +189,8 @@ Inverse invert(const geonav_swath &swath, const Points &p)
 }
 
 // The model's ground point at (line, sample, height), km, Earth-fixed.
-void model_point(const geonav_swath &swath, double line, double sample, double height, double out[3])
+void model_point(const geonav_swath &swath, double line, double sample, double height,
+                 double out[3])
 {
     double lon, lat;
     ASSERT_EQ(nav_swath_locate(&swath, &line, &sample, &height, 1, &lon, &lat), 0);
@@ -297,8 +299,8 @@ TEST(SwathInverse, FindsModelPointsToAThousandthOfALineAndSample)
 // FOUND answer is the point's own line and sample.
 TEST(SwathInverse, PointsOffTheGranuleGetTheirStatus)
 {
-    constexpr int kMargin = 300;     // lines before and after the granule
-    constexpr int kExtra = 80;       // samples beyond each end of the scan
+    constexpr int kMargin = 300;  // lines before and after the granule
+    constexpr int kExtra = 80;    // samples beyond each end of the scan
     const double step = 110.0 / (kSamples - 1);
     const double wide_half = 55.0 + kExtra * step;
     for (const bool attitude : {false, true}) {
@@ -422,6 +424,96 @@ TEST(SwathInverse, PointsWithoutCoordinatesHaveNoAnswer)
         EXPECT_EQ(status[k], GEONAV_INVERSE_NO_CONVERGENCE) << k;
         EXPECT_TRUE(std::isnan(line[k]) && std::isnan(sample[k])) << k;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Over terrain.
+// ---------------------------------------------------------------------------
+
+// A round mountain, metres: `top` high at (lon0, lat0), falling off over
+// `width` km.
+struct Mountain {
+    double lon0, lat0, top, width;
+};
+
+int mountain_height(void *context, double lon, double lat, double *height)
+{
+    const Mountain &m = *static_cast<const Mountain *>(context);
+    const double east = (lon - m.lon0) * kRad * kA * std::cos(m.lat0 * kRad);
+    const double north = (lat - m.lat0) * kRad * kA;
+    const double d2 = (east * east + north * north) / (m.width * m.width);
+    *height = m.top * std::exp(-d2);
+    return 1;
+}
+
+// Over flat ground the terrain call is the ellipsoid inverse, bit for bit;
+// over a 5-km peak, steeper than the line of sight, near the scan's edge it takes each point's height
+// from the ground (the model's point at the answer is the point), hides
+// points in the mountain's shadow toward the far edge of the scan, and
+// hides nothing far from it.
+TEST(SwathInverseTerrain, HeightsFromTheGroundAndPointsInItsShadowHidden)
+{
+    const Granule g(kLines, 0, kSamples, 55.0, 0.0f, false, false, false);
+    double lon0, lat0;
+    const double line0 = 1015.0, sample0 = 1250.0;
+    ASSERT_EQ(nav_swath_locate(&g.swath, &line0, &sample0, nullptr, 1, &lon0, &lat0), 0);
+    Mountain flat{lon0, lat0, 0.0, 3.0}, peak{lon0, lat0, 5000.0, 3.0};
+
+    std::vector<double> lon, lat;
+    for (int a = -40; a <= 40; ++a) {
+        for (int b = -40; b <= 40; ++b) {
+            lon.push_back(lon0 + 0.006 * a);
+            lat.push_back(lat0 + 0.006 * b);
+        }
+    }
+    const int n = static_cast<int>(lon.size());
+    std::vector<double> line(n), sample(n), height(n), e_line(n), e_sample(n);
+    std::vector<int> status(n), e_status(n);
+
+    geonav_dem dem;
+    ASSERT_EQ(nav_dem_init_function(&dem, mountain_height, &flat, nullptr, 0.0, 0.0, 0.005), 0);
+    ASSERT_EQ(nav_swath_inverse_terrain(&dem, &g.swath, lon.data(), lat.data(), n, line.data(),
+                                        sample.data(), height.data(), status.data()),
+              0);
+    ASSERT_EQ(nav_swath_inverse(&g.swath, lon.data(), lat.data(), nullptr, n, e_line.data(),
+                                e_sample.data(), e_status.data()),
+              0);
+    for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(status[k], e_status[k]) << k;
+        ASSERT_EQ(bits_of(line[k]), bits_of(e_line[k])) << k;
+        ASSERT_EQ(bits_of(sample[k]), bits_of(e_sample[k])) << k;
+    }
+
+    ASSERT_EQ(nav_dem_init_function(&dem, mountain_height, &peak, nullptr, 0.0, 5000.0, 0.005), 0);
+    ASSERT_EQ(nav_swath_inverse_terrain(&dem, &g.swath, lon.data(), lat.data(), n, line.data(),
+                                        sample.data(), height.data(), status.data()),
+              0);
+    int hidden = 0, found = 0;
+    for (int k = 0; k < n; ++k) {
+        double expected;
+        mountain_height(&peak, lon[k], lat[k], &expected);
+        ASSERT_NEAR(height[k], expected, 1e-9 * peak.top);
+        const double east = (lon[k] - lon0) * kRad * kA * std::cos(lat0 * kRad);
+        const double north = (lat[k] - lat0) * kRad * kA;
+        const double from_peak = std::hypot(east, north);
+        if (status[k] == GEONAV_INVERSE_FOUND) {
+            ++found;
+            double truth[3], back[3];
+            earth_fixed(lon[k], lat[k], height[k], truth);
+            model_point(g.swath, line[k], sample[k], height[k], back);
+            EXPECT_LT(distance_m(truth, back), 1.0);
+        } else {
+            ASSERT_EQ(status[k], GEONAV_INVERSE_HIDDEN) << lon[k] << " " << lat[k];
+            ++hidden;
+            // In the shadow: beyond the peak, seen from the spacecraft
+            // (toward larger samples), and within its reach.
+            EXPECT_GT(sample[k], sample0);
+            EXPECT_LT(from_peak, 25.0);
+        }
+    }
+    EXPECT_GT(hidden, 20);
+    EXPECT_GT(found, n / 2);
+    std::printf("a 5-km mountain at sample %.0f: %d of %d points hidden\n", sample0, hidden, n);
 }
 
 // ---------------------------------------------------------------------------

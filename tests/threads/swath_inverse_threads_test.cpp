@@ -39,7 +39,8 @@ TEST(SwathInverseThreads, EightThreadsOnOnePreparedSwathMatchOneCall)
         vel[3 * i + 2] = radius * rate * std::cos(rate * t);
     }
     std::vector<float> scan(kSamples);
-    for (int j = 0; j < kSamples; ++j) scan[j] = static_cast<float>(-55.0 + 110.0 * j / (kSamples - 1));
+    for (int j = 0; j < kSamples; ++j)
+        scan[j] = static_cast<float>(-55.0 + 110.0 * j / (kSamples - 1));
     geonav_swath swath{};
     swath.lines = kLines;
     swath.line_t = line_t.data();
@@ -63,8 +64,8 @@ TEST(SwathInverseThreads, EightThreadsOnOnePreparedSwathMatchOneCall)
     }
     std::vector<double> line(kPoints), sample(kPoints);
     std::vector<int> status(kPoints);
-    ASSERT_EQ(nav_swath_inverse(&swath, lon.data(), lat.data(), height.data(), kPoints,
-                                line.data(), sample.data(), status.data()),
+    ASSERT_EQ(nav_swath_inverse(&swath, lon.data(), lat.data(), height.data(), kPoints, line.data(),
+                                sample.data(), status.data()),
               0);
 
     std::vector<double> t_line(kPoints, -1.0), t_sample(kPoints, -1.0);
@@ -74,8 +75,7 @@ TEST(SwathInverseThreads, EightThreadsOnOnePreparedSwathMatchOneCall)
     for (int w = 0; w < kThreads; ++w) {
         threads.emplace_back([&, w] {
             ready.fetch_add(1);
-            while (ready.load() < kThreads) {
-            }
+            while (ready.load() < kThreads) {}
             for (int first = w * kBlock; first < kPoints; first += kThreads * kBlock) {
                 const int n = std::min(kBlock, kPoints - first);
                 nav_swath_inverse(&swath, &lon[first], &lat[first], &height[first], n,
