@@ -1015,8 +1015,8 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
  *   - the line of sight p + t M^T u meets the surface of the point's height
  *     (geodetic height along the ellipsoid normal) at its nearer crossing.
  * So at whole lines and samples the ground point is nav_geolocate_line's for
- * the same states rounded to float, within the float rounding of its
- * geometry (about a metre).  nav_swath_locate evaluates this model;
+ * the same states rounded to float, within the float rounding of that
+ * call's geometry and outputs (about a metre).  nav_swath_locate evaluates this model;
  * nav_swath_inverse solves it.  A program that builds truth points for the
  * inverse calls nav_swath_locate (or redoes the steps above with
  * nav_interpolate_hermite).
@@ -1037,7 +1037,8 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
 /** \brief Inverse status: the point is seen at the line and sample given. */
 #define GEONAV_INVERSE_FOUND 0
 /** \brief Inverse status: the line that would see the point lies before the
- * first line or after the last. */
+ * first line or after the last (or no line of the granule has the point in
+ * its scan plane: a point a quarter of the Earth away). */
 #define GEONAV_INVERSE_OUTSIDE_LINES 1
 /** \brief Inverse status: the point lies in the plane of a line of the
  * granule, but before the first sample or beyond the last. */
