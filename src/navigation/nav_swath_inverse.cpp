@@ -87,6 +87,10 @@ struct ScanModel {
     double centre[3];
     // Both: +1 when the samples turn toward +y about x as the index grows.
     double order;
+    // Cross-track scan: the first scan angle, radians, and samples per
+    // radian on average (for a first guess of a point's sample).
+    double first_angle = 0.0;
+    double per_step = 0.0;
 
     // The prepared sines and cosines of the scan angles, or the unit
     // normals of the planes of neighbouring views, three doubles each.
@@ -112,6 +116,10 @@ struct ScanModel {
                         : -1.0;
         } else {
             order = s.scan_angle[1] > s.scan_angle[0] ? 1.0 : -1.0;
+            first_angle = static_cast<double>(s.scan_angle[0]) * kRadiansPerDegree;
+            const double last_angle =
+                static_cast<double>(s.scan_angle[s.samples - 1]) * kRadiansPerDegree;
+            per_step = (s.samples - 1) / (last_angle - first_angle);
         }
     }
 
@@ -189,10 +197,7 @@ struct ScanModel {
         // even scan; a binary search when the walk runs long.  Whatever the
         // guess, the sample found is the same.
         const float *s = swath.scan_angle;
-        const double first_angle = static_cast<double>(s[0]) * kRadiansPerDegree;
-        const double mean_step =
-            (static_cast<double>(s[last + 1]) * kRadiansPerDegree - first_angle) / (last + 1);
-        const double guess = (rough_atan(w[1] / along) - first_angle) / mean_step;
+        const double guess = (rough_atan(w[1] / along) - first_angle) * per_step;
         int lo = guess >= 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
         int walked = 0;
         while (lo < last && order * turn(lo + 1) >= 0.0 && walked < kWalkSteps) {
