@@ -1025,4 +1025,87 @@ module geonav
 
     end interface
 
+    ! ---------------------------------------------------------------
+    ! Swath model and inverse geolocation
+    ! ---------------------------------------------------------------
+
+    ! Inverse statuses and swath errors, as in geonav.h.
+    integer(c_int), parameter :: GEONAV_INVERSE_FOUND = 0, GEONAV_INVERSE_OUTSIDE_LINES = 1, &
+                                 GEONAV_INVERSE_OUTSIDE_SCAN = 2, GEONAV_INVERSE_HIDDEN = 3, &
+                                 GEONAV_INVERSE_NO_CONVERGENCE = 4
+    integer(c_int), parameter :: GEONAV_SWATH_ELINES = -1, GEONAV_SWATH_ETABLE = -2, &
+                                 GEONAV_SWATH_ESCAN = -3, GEONAV_SWATH_EPREPARED = -4
+
+    ! A granule, as the C struct geonav_swath: each pointer is the C_LOC of
+    ! the caller's TARGET array (line_t(lines), table_t(table_n),
+    ! table_pos(3, table_n), table_vel(3, table_n), angles(3, lines) or
+    ! C_NULL_PTR, view(3, samples) or C_NULL_PTR, scan_angle(samples));
+    ! prepared is set by nav_swath_prepare.
+    type, bind(C) :: geonav_swath
+        integer(c_int) :: lines
+        type(c_ptr) :: line_t
+        integer(c_int) :: table_n
+        type(c_ptr) :: table_t, table_pos, table_vel, angles
+        integer(c_int) :: samples
+        type(c_ptr) :: view, scan_angle
+        real(c_float) :: along_track
+        type(c_ptr) :: prepared
+    end type geonav_swath
+
+    interface
+
+        integer(c_int) function nav_swath_check(swath) bind(C, name="nav_swath_check")
+            import :: c_int, geonav_swath
+            type(geonav_swath), intent(in) :: swath
+        end function nav_swath_check
+
+        integer(c_size_t) function nav_swath_workspace(swath) bind(C, name="nav_swath_workspace")
+            import :: c_size_t, geonav_swath
+            type(geonav_swath), intent(in) :: swath
+        end function nav_swath_workspace
+
+        ! workspace: nav_swath_workspace(swath) REAL(C_DOUBLE), TARGET, kept
+        ! alive and in place while swath is used.
+        integer(c_int) function nav_swath_prepare(swath, workspace) bind(C, name="nav_swath_prepare")
+            import :: c_int, c_double, geonav_swath
+            type(geonav_swath), intent(inout) :: swath
+            real(c_double), intent(out) :: workspace(*)
+        end function nav_swath_prepare
+
+        ! height: metres, one per point (pass an array of zeros for none).
+        integer(c_int) function nav_swath_locate(swath, line, sample, height, n, lon, lat) &
+                bind(C, name="nav_swath_locate")
+            import :: c_int, c_double, geonav_swath
+            type(geonav_swath), intent(in) :: swath
+            real(c_double), intent(in) :: line(*), sample(*), height(*)
+            integer(c_int), value :: n
+            real(c_double), intent(out) :: lon(*), lat(*)
+        end function nav_swath_locate
+
+        ! Lines and samples count from 0, as in C.
+        integer(c_int) function nav_swath_inverse(swath, lon, lat, height, n, line, sample, &
+                                                  status) bind(C, name="nav_swath_inverse")
+            import :: c_int, c_double, geonav_swath
+            type(geonav_swath), intent(in) :: swath
+            real(c_double), intent(in) :: lon(*), lat(*), height(*)
+            integer(c_int), value :: n
+            real(c_double), intent(out) :: line(*), sample(*)
+            integer(c_int), intent(out) :: status(*)
+        end function nav_swath_inverse
+
+        ! height: out, the DEM's heights used, metres.
+        integer(c_int) function nav_swath_inverse_terrain(dem, swath, lon, lat, n, line, sample, &
+                                                          height, status) &
+                bind(C, name="nav_swath_inverse_terrain")
+            import :: c_int, c_double, geonav_dem, geonav_swath
+            type(geonav_dem), intent(in) :: dem
+            type(geonav_swath), intent(in) :: swath
+            real(c_double), intent(in) :: lon(*), lat(*)
+            integer(c_int), value :: n
+            real(c_double), intent(out) :: line(*), sample(*), height(*)
+            integer(c_int), intent(out) :: status(*)
+        end function nav_swath_inverse_terrain
+
+    end interface
+
 end module geonav

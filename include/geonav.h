@@ -1020,6 +1020,273 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
 /** \} */
 
 /* ------------------------------------------------------------------------ */
+/* Swath model and inverse geolocation                                       */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup swath Swath model and inverse geolocation
+ * \brief A granule described once (states, attitude, scan), its ground point
+ * at any fractional scan line and sample, and the inverse: the fractional
+ * line and sample whose line of sight meets a given ground point.
+ *
+ * A geonav_swath points to the caller's arrays: the line times, a state
+ * table (the per-line states themselves, or a coarser ephemeris), per-line
+ * attitude angles and the scan model (a view table of the samples, or the
+ * scan angles of a cross-track scan as nav_cross_track_views takes them).
+ *
+ * The model at fractional positions, in double throughout (a ground point
+ * off by a float rounding of a position is off by half a metre):
+ *   - line l = i + s (i = floor(l), held to 0 .. lines - 2; 0 <= s <= 1):
+ *     time t = line_t[i] + s (line_t[i + 1] - line_t[i]); position and
+ *     velocity are nav_interpolate_hermite of the table at t, bit for bit;
+ *     attitude angles angles[i] + s (angles[i + 1] - angles[i]) (floats
+ *     widened to double);
+ *   - the orientation M at l is nav_gd_orient's orbit frame (nadir from its
+ *     lambda scale, y along z x (v + w x p), x = y x z) times euler's
+ *     attitude matrix (Rz Ry) Rx, computed in double without rounding to
+ *     float;
+ *   - sample q = j + f (j = floor(q), held to 0 .. samples - 2): for a
+ *     cross-track scan the angle a = scan_angle[j] + f (scan_angle[j + 1] -
+ *     scan_angle[j]) and the view (cos a sin b, sin a, cos a cos b) of
+ *     nav_cross_track_views with the tilt b = along_track, unrounded; for a
+ *     view table, view[j] + f (view[j + 1] - view[j]);
+ *   - the line of sight p + t M^T u meets the surface of the point's height
+ *     (geodetic height along the ellipsoid normal) at its nearer crossing.
+ * So at whole lines and samples the ground point is nav_geolocate_line's for
+ * the same states rounded to float, within the float rounding of that
+ * call's geometry and outputs (about a metre).  nav_swath_locate evaluates this model;
+ * nav_swath_inverse solves it.  A program that builds truth points for the
+ * inverse calls nav_swath_locate (or redoes the steps above with
+ * nav_interpolate_hermite).
+ *
+ * Nothing here allocates, keeps state between calls or starts a thread.
+ * The inverse needs the swath prepared once (nav_swath_prepare, into a
+ * workspace the caller owns: the whole lines' frames); a prepared swath is
+ * read-only.  The array calls carry only hints from one point to the next
+ * (the last line found, the table interval), which speed the search but
+ * change no result: each point's answer depends on that point and the swath
+ * alone, so a caller may split an array into blocks, one per thread, in any
+ * way, and the bits are the same.  nav_swath_locate checks the swath at
+ * each call (a pass over the lines, the table and the samples: a few
+ * microseconds for a granule), so pass it many points per call.
+ * \{
+ */
+
+/** \brief Inverse status: the point is seen at the line and sample given. */
+#define GEONAV_INVERSE_FOUND 0
+/** \brief Inverse status: the line that would see the point lies before the
+ * first line or after the last (or no line of the granule has the point in
+ * its scan plane: a point a quarter of the Earth away). */
+#define GEONAV_INVERSE_OUTSIDE_LINES 1
+/** \brief Inverse status: the point lies in the plane of a line of the
+ * granule, but before the first sample or beyond the last. */
+#define GEONAV_INVERSE_OUTSIDE_SCAN 2
+/** \brief Inverse status: the line of sight from the line and sample given
+ * passes through the point, but meets the Earth elsewhere first: the
+ * spacecraft is not above the point's horizon (for a point of height h, the
+ * line enters the surface of height h before it reaches the point; on the
+ * ellipsoid, the point is the farther crossing). */
+#define GEONAV_INVERSE_HIDDEN 3
+/** \brief Inverse status: no answer: a coordinate is not finite or the
+ * latitude beyond +-90, or the search did not settle within its limits. */
+#define GEONAV_INVERSE_NO_CONVERGENCE 4
+
+/** \brief Swath error: fewer than 2 lines, no line times, or times that
+ * are not finite and strictly increasing. */
+#define GEONAV_SWATH_ELINES (-1)
+/** \brief Swath error: fewer than 2 table rows, a missing table array,
+ * table times not finite and strictly increasing, or line times outside the
+ * table's first to last time. */
+#define GEONAV_SWATH_ETABLE (-2)
+/** \brief Swath error: nav_swath_inverse with a swath that
+ * nav_swath_prepare has not prepared, or nav_swath_prepare without a
+ * workspace. */
+#define GEONAV_SWATH_EPREPARED (-4)
+/** \brief Swath error: fewer than 2 samples; a view table with a view that
+ * is not finite or not toward the Earth (z <= 0), or whose angle about the
+ * sensor's x axis is not strictly monotone over the samples; scan angles
+ * missing, not strictly monotone, or not within +-90 degrees, or a tilt not
+ * within +-90. */
+#define GEONAV_SWATH_ESCAN (-3)
+
+/**
+ * \brief A granule as the swath routines see it; every array is the
+ * caller's and is only read.
+ */
+typedef struct geonav_swath {
+    /** Number of scan lines, at least 2. */
+    int lines;
+    /** `lines` times of the scan lines, seconds from any origin, strictly
+     * increasing; the same origin as table_t. */
+    const double *line_t;
+    /** Number of rows of the state table, at least 2. */
+    int table_n;
+    /** `table_n` table times, s, strictly increasing, covering line_t[0] to
+     * line_t[lines - 1].  For per-line states pass line_t itself (and
+     * table_n = lines): line l then lies between the states of lines i and
+     * i + 1. */
+    const double *table_t;
+    /** `table_n` positions, km, Earth-fixed, `double[table_n][3]`. */
+    const double (*table_pos)[3];
+    /** `table_n` velocities, km/s, Earth-fixed and relative to the turning
+     * Earth (the derivative of the positions, as nav_teme_to_ecef gives). */
+    const double (*table_vel)[3];
+    /** `lines` attitude triples, degrees, about x, y, z as euler takes them;
+     * NULL for attitude 0 on every line. */
+    const float (*angles)[3];
+    /** Number of samples per line, at least 2. */
+    int samples;
+    /** `samples` view vectors, sensor frame, any non-zero length, each with
+     * z > 0 and their angle about x (atan2(y, z)) strictly monotone over the
+     * samples; or NULL for a cross-track scan given by scan_angle. */
+    const float (*view)[3];
+    /** With view NULL: `samples` scan angles, degrees, strictly monotone,
+     * within +-90, as nav_cross_track_views takes them. */
+    const float *scan_angle;
+    /** With view NULL: tilt of the scan plane, degrees, positive forward,
+     * within +-90 (as nav_cross_track_views). */
+    float along_track;
+    /** Set by nav_swath_prepare (the caller's workspace, filled); NULL
+     * before. */
+    const double *prepared;
+} geonav_swath;
+
+/**
+ * \brief Checks a swath's description.
+ *
+ * \param[in] swath  the swath
+ * \return 0, or GEONAV_SWATH_ELINES, GEONAV_SWATH_ETABLE or
+ *         GEONAV_SWATH_ESCAN (checked in this order; also ELINES for NULL)
+ */
+GEONAV_API int nav_swath_check(const geonav_swath *swath);
+
+/**
+ * \brief Number of doubles of workspace that nav_swath_prepare fills for a
+ * swath.
+ *
+ * \param[in] swath  the swath
+ * \return 15 lines + 3 samples (about 250 kB for a 2030 x 1354 granule);
+ *         0 for a swath that nav_swath_check refuses
+ */
+GEONAV_API size_t nav_swath_workspace(const geonav_swath *swath);
+
+/**
+ * \brief Prepares a swath for nav_swath_inverse: checks it and fills the
+ * caller's workspace with the model's state and orientation at every whole
+ * line and the scan's per-sample terms.
+ *
+ * \param[in,out] swath      the swath; swath->prepared is set to workspace
+ *                           (NULL on an error)
+ * \param[out]    workspace  nav_swath_workspace(swath) doubles, owned by
+ *                           the caller, to outlive the swath's use
+ * \return 0; a GEONAV_SWATH_ error of nav_swath_check, or
+ *         GEONAV_SWATH_EPREPARED for a NULL workspace
+ *
+ * One pass over the lines, about the cost of geolocating a few hundred
+ * samples.  Prepare once per granule; the arrays the swath points to must
+ * not change afterwards (prepare again if they do).  A prepared swath is
+ * only read: any number of threads may invert points with it at once.
+ */
+GEONAV_API int nav_swath_prepare(geonav_swath *swath, double *workspace);
+
+/**
+ * \brief The swath model forward: the ground point seen at n fractional
+ * lines and samples, at given heights.
+ *
+ * \param[in]  swath   the swath
+ * \param[in]  line    n fractional lines, 0 to lines - 1
+ * \param[in]  sample  n fractional samples, 0 to samples - 1
+ * \param[in]  height  n heights above the ellipsoid, metres; NULL for 0
+ * \param[in]  n       number of points; none (n <= 0) writes nothing
+ * \param[out] lon     n longitudes, degrees east, -180 to 180
+ * \param[out] lat     n geodetic latitudes, degrees north
+ * \return 0, or a GEONAV_SWATH_ error, in which case nothing is written
+ *
+ * The model is this group's: the nearer crossing of the line of sight with
+ * the surface of the height (found to a micrometre).  NaN where a line or
+ * sample is outside its range or not finite, where the height is not
+ * finite, and where the line of sight misses that surface.
+ */
+GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
+                                const double sample[], const double height[], int n,
+                                double lon[], double lat[]);
+
+/**
+ * \brief Inverse geolocation: for n ground points, the fractional line and
+ * sample of the swath whose line of sight meets each.
+ *
+ * \param[in]  swath   a swath prepared by nav_swath_prepare
+ * \param[in]  lon     n longitudes, degrees east (any turn)
+ * \param[in]  lat     n geodetic latitudes, degrees north, -90 to 90
+ * \param[in]  height  n heights above the ellipsoid, metres (the heights of
+ *                     nav_terrain_geonav); NULL for 0
+ * \param[in]  n       number of points; none (n <= 0) writes nothing
+ * \param[out] line    n fractional lines, 0 to lines - 1
+ * \param[out] sample  n fractional samples, 0 to samples - 1
+ * \param[out] status  n statuses, GEONAV_INVERSE_FOUND to
+ *                     GEONAV_INVERSE_NO_CONVERGENCE
+ * \return 0, or GEONAV_SWATH_EPREPARED for a swath not prepared (nothing
+ *         is written)
+ *
+ * line and sample are written for FOUND and HIDDEN, and NaN otherwise.  The
+ * line is settled when a step changes it by less than 1e-4 and the sample
+ * is that of the last line evaluated (within 1e-4 line of it).  Between
+ * whole lines the search takes the model's Hermite state but interpolates
+ * the orientation linearly between the two lines' (off the model's by the
+ * square of the frame's turn from line to line: about 1e-9 radian for lines
+ * 0.15 s apart, micrometres on the ground).  On a 2030 x 1354 granule the
+ * answers are within a few 1e-6 line and sample of the model's truth, and
+ * the model's ground point at the answer within a centimetre of the point.
+ *
+ * The search: the point's distance from the scan plane of line l (for a
+ * view table, the plane of the two views around it) changes sign at the
+ * line that sees it; secant steps among whole lines, started at the
+ * previous point's line, find the two whole lines around that root, and
+ * the Illinois variant of regula falsi from those two finds the fraction.
+ * The sample is then the point's scan angle interpolated among the scan
+ * angles, or its position between the two views of its plane.  The
+ * distance must change sign once over the granule (it does for a granule
+ * shorter than half an orbit).  Points in order along the track (a grid, a
+ * swath) take about three evaluations each: two products with prepared
+ * whole lines and one state interpolation between them.
+ */
+GEONAV_API int nav_swath_inverse(const geonav_swath *swath, const double lon[],
+                                 const double lat[], const double height[], int n,
+                                 double line[], double sample[], int status[]);
+
+/**
+ * \brief Inverse geolocation over terrain: each point's height from a DEM,
+ * and HIDDEN for a point that the ground in front of it hides.
+ *
+ * \param[in]  dem     a prepared height source (\ref terrain)
+ * \param[in]  swath   a swath prepared by nav_swath_prepare
+ * \param[in]  lon     n longitudes, degrees east
+ * \param[in]  lat     n geodetic latitudes, degrees north
+ * \param[in]  n       number of points; none (n <= 0) writes nothing
+ * \param[out] line    n fractional lines, as nav_swath_inverse
+ * \param[out] sample  n fractional samples, as nav_swath_inverse
+ * \param[out] height  n heights used, metres above the ellipsoid:
+ *                     nav_dem_height there (geoid included), 0 where the
+ *                     source has no data
+ * \param[out] status  n statuses, as nav_swath_inverse
+ * \return 0; GEONAV_TERRAIN_EDEM for an unprepared source or
+ *         GEONAV_SWATH_EPREPARED for an unprepared swath (nothing written)
+ *
+ * Each point is nav_swath_inverse of lon, lat and its DEM height, bit for
+ * bit.  A point FOUND there is then HIDDEN when the terrain search
+ * (nav_terrain_geonav) along the line of sight of its answer, rebuilt in
+ * float as nav_gd_orient takes it, first meets the ground more than 50 m
+ * nearer the spacecraft than the point.  The search costs about as much as
+ * a terrain-corrected sample.  Allocates nothing; reentrant.
+ */
+GEONAV_API int nav_swath_inverse_terrain(const geonav_dem *dem, const geonav_swath *swath,
+                                         const double lon[], const double lat[], int n,
+                                         double line[], double sample[], double height[],
+                                         int status[]);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
 /* Calendar and Julian day conversions                                       */
 /* ------------------------------------------------------------------------ */
 

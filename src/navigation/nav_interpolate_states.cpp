@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geonav.h"
+#include "navigation/hermite_state.h"
 
 namespace {
 
@@ -44,14 +45,8 @@ int interval_of(const double table_t[], int n, double x)
 
 }  // namespace
 
-// Cubic Hermite interpolation (the contract is in geonav.h).
-//
-// On the interval [t0, t1] of length h, with s = (x - t0) / h, the position
-// is p0 h00 + h v0 h10 + p1 h01 + h v1 h11 with the Hermite basis
-//     h00 = 2s^3 - 3s^2 + 1,  h10 = s^3 - 2s^2 + s,
-//     h01 = -2s^3 + 3s^2,     h11 = s^3 - s^2,
-// and the velocity is the derivative of the same cubic in x.  At a table
-// time (s = 0) the result is the table's own position and velocity.
+// Cubic Hermite interpolation (the contract is in geonav.h): the cubic of
+// hermite_state on the interval that holds each time.
 int nav_interpolate_hermite(const double table_t[], const double table_pos[][3],
                             const double table_vel[][3], int n, const double t[], int m,
                             double pos[][3], double vel[][3])
@@ -62,29 +57,8 @@ int nav_interpolate_hermite(const double table_t[], const double table_pos[][3],
     }
     for (int k = 0; k < m; ++k) {
         const int i = interval_of(table_t, n, t[k]);
-        const double h = table_t[i + 1] - table_t[i];
-        const double s = (t[k] - table_t[i]) / h;
-        const double s2 = s * s;
-        const double s3 = s2 * s;
-        const double h00 = (2.0 * s3 - 3.0 * s2) + 1.0;
-        const double h10 = (s3 - 2.0 * s2) + s;
-        const double h01 = 3.0 * s2 - 2.0 * s3;
-        const double h11 = s3 - s2;
-        // Derivatives of the basis with respect to s.
-        const double d00 = 6.0 * s2 - 6.0 * s;
-        const double d10 = (3.0 * s2 - 4.0 * s) + 1.0;
-        const double d01 = 6.0 * s - 6.0 * s2;
-        const double d11 = 3.0 * s2 - 2.0 * s;
-        for (int c = 0; c < 3; ++c) {
-            const double p0 = table_pos[i][c];
-            const double p1 = table_pos[i + 1][c];
-            const double v0 = table_vel[i][c] * h;
-            const double v1 = table_vel[i + 1][c] * h;
-            pos[k][c] = ((h00 * p0 + h10 * v0) + h01 * p1) + h11 * v1;
-            if (vel != nullptr) {
-                vel[k][c] = (((d00 * p0 + d10 * v0) + d01 * p1) + d11 * v1) / h;
-            }
-        }
+        geonav::hermite_state(table_t, table_pos, table_vel, i, t[k], pos[k],
+                              vel != nullptr ? vel[k] : nullptr);
     }
     return NAV_TABLE_OK;
 }

@@ -1,0 +1,609 @@
+// Inverse geolocation: the fractional scan line and sample of a swath whose
+// line of sight meets a given ground point; and the swath's preparation for
+// it, the model's state and orientation at every whole line kept once.
+//
+// In the sensor frame of line l the point is w(l) = M(l) (G - p(l)).  Its
+// distance from the scan plane, r(l) = w . n (km; n the plane's unit normal,
+// for a view table the normal of the plane of the two views around the
+// point), changes sign at the line that sees it, and nearly linearly: the
+// spacecraft moves by the same distance each line.  So
+//   1. the whole line before the root is found among the whole lines by
+//      secant steps rounded to whole lines (from the previous point's line,
+//      and a first slope from the speed across the plane), ending on two
+//      neighbouring lines i, i + 1 whose r differ in sign; at a whole line r
+//      is a product with the prepared M and p;
+//   2. the fraction within [i, i + 1] by the Illinois variant of regula
+//      falsi from r(i) and r(i + 1), until a step changes the line by less
+//      than kLineTolerance; between the lines p is the model's Hermite state
+//      and M the two lines' interpolated (the frame turns by about 1e-4
+//      radian from line to line, so this is off the model's orientation by
+//      about 1e-9 radian);
+//   3. the sample from w at the last line evaluated: the scan angle in the
+//      scan plane (a cross-track scan), or the position of w between the two
+//      views of its plane (a view table), interpolated among the samples.
+// Step 2 starts from r(i) and r(i + 1) alone, which depend only on the point
+// and i: where the search of step 1 started (the warm start) changes how
+// fast i is found, never a bit of the answer, so blocks of points give the
+// same results however an array is split.  Nothing is allocated.
+#include <cmath>
+#include <limits>
+
+#include "constants.h"
+#include "geonav.h"
+#include "navigation/swath_model.h"
+
+namespace {
+
+using geonav::kDegreesPerRadian;
+using geonav::kKilometresPerMetre;
+using geonav::kMeanRadius;
+using geonav::kQuarterTurnDegrees;
+using geonav::kRadiansPerDegree;
+
+// The line fraction is final when a step moves it by less than this.
+constexpr double kLineTolerance = 1e-4;
+// Limits of the two searches: secant steps among whole lines, and Illinois
+// steps within one line.
+constexpr int kWholeLineSteps = 64;
+constexpr int kFractionSteps = 40;
+// Secant steps within a bracket of whole lines before it is halved instead.
+constexpr int kSecantSteps = 8;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Doubles of a prepared line: position, velocity, the rows of M.
+constexpr size_t kLineDoubles = 15;
+// Below this size an arc tangent is its odd series to x^7 (the next term,
+// x^9 / 9, is under 1e-19 there).
+constexpr double kSeriesLimit = 0.01;
+// The sample given to a point behind the scan plane's horizon: beyond any
+// scan.
+constexpr double kOutward = std::numeric_limits<double>::infinity();
+
+// Steps of the walk to a point's sample before a binary search instead.
+constexpr int kWalkSteps = 8;
+
+// Arc tangent to about 0.1 degree, for a first guess of a sample: the
+// rational form pi/4 x - x (|x| - 1) (0.2447 + 0.0663 |x|) on -1..1, and
+// pi/2 - atan(1/x) beyond.
+double rough_atan(double x)
+{
+    constexpr double kQuarterPi = 0.7853981633974483;
+    constexpr double kFirst = 0.2447, kSecond = 0.0663;
+    const double a = std::fabs(x);
+    if (a <= 1.0) {
+        return kQuarterPi * x - x * (a - 1.0) * (kFirst + kSecond * a);
+    }
+    const double y = 1.0 / a;
+    const double inner = kQuarterPi * y - y * (y - 1.0) * (kFirst + kSecond * y);
+    return std::copysign(2.0 * kQuarterPi - inner, x);
+}
+
+// The scan model's answers for a point w in the sensor frame.
+struct ScanModel {
+    const geonav_swath &swath;
+    // Cross-track scan: the unit normal of the scan plane and the unit
+    // direction of scan angle 0 in it.
+    double normal[3];
+    double centre[3];
+    // Both: +1 when the samples turn toward +y about x as the index grows.
+    double order;
+    // Cross-track scan: the first scan angle, radians, and samples per
+    // radian on average (for a first guess of a point's sample).
+    double first_angle = 0.0;
+    double per_step = 0.0;
+
+    // The prepared sines and cosines of the scan angles, or the unit
+    // normals of the planes of neighbouring views, three doubles each.
+    const double *per_sample;
+
+    explicit ScanModel(const geonav_swath &s)
+        : swath(s), per_sample(s.prepared + kLineDoubles * static_cast<size_t>(s.lines))
+    {
+        const double tilt = static_cast<double>(s.along_track) * kRadiansPerDegree;
+        normal[0] = std::cos(tilt);
+        normal[1] = 0.0;
+        normal[2] = -std::sin(tilt);
+        centre[0] = std::sin(tilt);
+        centre[1] = 0.0;
+        centre[2] = std::cos(tilt);
+        if (s.view != nullptr) {
+            const float *a = s.view[0];
+            const float *b = s.view[1];
+            order = static_cast<double>(b[1]) * static_cast<double>(a[2]) -
+                                static_cast<double>(a[1]) * static_cast<double>(b[2]) >
+                            0.0
+                        ? 1.0
+                        : -1.0;
+        } else {
+            order = s.scan_angle[1] > s.scan_angle[0] ? 1.0 : -1.0;
+            first_angle = static_cast<double>(s.scan_angle[0]) * kRadiansPerDegree;
+            const double last_angle =
+                static_cast<double>(s.scan_angle[s.samples - 1]) * kRadiansPerDegree;
+            per_step = (s.samples - 1) / (last_angle - first_angle);
+        }
+    }
+
+    // View table: the interval j of views that holds w's angle about x
+    // (held to the first and last interval).
+    int view_interval(const double w[3]) const
+    {
+        auto beyond = [&](int j) {
+            const float *v = swath.view[j];
+            return order * (w[1] * static_cast<double>(v[2]) - static_cast<double>(v[1]) * w[2]) >=
+                   0.0;
+        };
+        int lo = 0, hi = swath.samples - 2;
+        if (!beyond(0)) {
+            return 0;
+        }
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (beyond(mid)) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return lo;
+    }
+
+    // Distance of w from the scan plane, km, and the plane's normal.
+    double residual(const double w[3], double n_out[3]) const
+    {
+        if (swath.view != nullptr) {
+            const double *n = per_sample + 3 * view_interval(w);
+            n_out[0] = n[0];
+            n_out[1] = n[1];
+            n_out[2] = n[2];
+        } else {
+            n_out[0] = normal[0];
+            n_out[1] = normal[1];
+            n_out[2] = normal[2];
+        }
+        return (w[0] * n_out[0] + w[1] * n_out[1]) + w[2] * n_out[2];
+    }
+
+    // Fractional sample of w (outside 0 .. samples - 1 beyond the scan).
+    double sample(const double w[3]) const
+    {
+        const int last = swath.samples - 2;
+        if (swath.view != nullptr) {
+            const int j = view_interval(w);
+            const float *a = swath.view[j];
+            const float *b = swath.view[j + 1];
+            const double ax = a[0], ay = a[1], az = a[2], bx = b[0], by = b[1], bz = b[2];
+            const double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+            // w = alpha a + beta b within the plane: the fraction beta / (alpha + beta).
+            const double alpha = (w[1] * bz - w[2] * by) * n[0] + (w[2] * bx - w[0] * bz) * n[1] +
+                                 (w[0] * by - w[1] * bx) * n[2];
+            const double beta = (ay * w[2] - az * w[1]) * n[0] + (az * w[0] - ax * w[2]) * n[1] +
+                                (ax * w[1] - ay * w[0]) * n[2];
+            return static_cast<double>(j) + beta / (alpha + beta);
+        }
+        // The scan angle of w in the scan plane, found among the samples'
+        // by the sign of its turn from each (no arc tangent), then the small
+        // angle from the sample below as its odd series.
+        const double along = (w[0] * centre[0] + w[1] * centre[1]) + w[2] * centre[2];
+        if (!(along > 0.0)) {
+            return order * w[1] > 0.0 ? kOutward : -kOutward;
+        }
+        auto turn = [&](int j) {
+            const double *sc = per_sample + 3 * j;
+            return w[1] * sc[1] - along * sc[0];
+        };
+        // The last sample at or before w's angle (the first interval when
+        // none is): first guessed from a rough arc tangent and the mean
+        // step of the scan, then walked to, a few samples at most for an
+        // even scan; a binary search when the walk runs long.  Whatever the
+        // guess, the sample found is the same.
+        const float *s = swath.scan_angle;
+        const double guess = (rough_atan(w[1] / along) - first_angle) * per_step;
+        int lo = guess >= 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
+        int walked = 0;
+        while (lo < last && order * turn(lo + 1) >= 0.0 && walked < kWalkSteps) {
+            ++lo;
+            ++walked;
+        }
+        while (lo > 0 && order * turn(lo) < 0.0 && walked < kWalkSteps) {
+            --lo;
+            ++walked;
+        }
+        if (walked == kWalkSteps) {
+            lo = 0;
+            int hi = last;
+            if (order * turn(0) >= 0.0) {
+                while (lo < hi) {
+                    const int mid = (lo + hi + 1) / 2;
+                    if (order * turn(mid) >= 0.0) {
+                        lo = mid;
+                    } else {
+                        hi = mid - 1;
+                    }
+                }
+            }
+        }
+        const double *sc = per_sample + 3 * lo;
+        const double x = turn(lo) / (along * sc[1] + w[1] * sc[0]);
+        double from_lo;
+        if (std::fabs(x) < kSeriesLimit) {
+            const double x2 = x * x;
+            from_lo = x * (1.0 - x2 * (1.0 / 3.0 - x2 * (1.0 / 5.0 - x2 * (1.0 / 7.0))));
+        } else {
+            from_lo = std::atan(x);
+        }
+        const double width =
+            (static_cast<double>(s[lo + 1]) - static_cast<double>(s[lo])) * kRadiansPerDegree;
+        return static_cast<double>(lo) + from_lo / width;
+    }
+};
+
+// One evaluation at line i + f: r, with w and the frame kept for the end.
+struct Evaluation {
+    double r;
+    double w[3];
+    double pos[3];
+    double rate;  // speed across the plane, km/s (for a first slope)
+};
+
+struct Search {
+    const geonav_swath &swath;
+    const ScanModel &scan;
+    geonav::SwathCache &cache;
+    double point[3];
+
+    // w = M (G - p) and the residual, from a position and M; with a
+    // velocity, the speed across the plane too (NaN without).
+    Evaluation from(const double pos[3], const double vel[3], const double m[9]) const
+    {
+        Evaluation e;
+        const double d[3] = {point[0] - pos[0], point[1] - pos[1], point[2] - pos[2]};
+        for (int r = 0; r < 3; ++r) {
+            const double *row = m + 3 * r;
+            e.w[r] = (row[0] * d[0] + row[1] * d[1]) + row[2] * d[2];
+        }
+        double n[3];
+        e.r = scan.residual(e.w, n);
+        e.rate = kNaN;
+        if (vel != nullptr) {
+            double mv[3];
+            for (int r = 0; r < 3; ++r) {
+                const double *row = m + 3 * r;
+                mv[r] = (row[0] * vel[0] + row[1] * vel[1]) + row[2] * vel[2];
+            }
+            e.rate = (mv[0] * n[0] + mv[1] * n[1]) + mv[2] * n[2];
+        }
+        for (int c = 0; c < 3; ++c) e.pos[c] = pos[c];
+        return e;
+    }
+
+    // At whole line k, from its prepared frame (with_rate: the speed
+    // across the plane as well).
+    Evaluation at_line(int k, bool with_rate = false) const
+    {
+        const double *f = swath.prepared + kLineDoubles * static_cast<size_t>(k);
+        return from(f, with_rate ? f + 3 : nullptr, f + 6);
+    }
+
+    // At line i + c, 0 < c < 1: the model's Hermite state, and the
+    // orientation interpolated between the two lines' (the frame turns by
+    // some 1e-4 radian from line to line, so the interpolation is off the
+    // model's frame by about 1e-9 radian: micrometres on the ground).
+    Evaluation at(int i, double c) const
+    {
+        const double t0 = swath.line_t[i];
+        const double t = t0 + c * (swath.line_t[i + 1] - t0);
+        // Per-line states: the table's interval is the line's.
+        const int j =
+            swath.table_t == swath.line_t ? i : geonav::table_interval(swath, t, &cache.table_hint);
+        double pos[3];
+        geonav::hermite_state(swath.table_t, swath.table_pos, swath.table_vel, j, t, pos, nullptr);
+        const double *m0 = swath.prepared + kLineDoubles * static_cast<size_t>(i) + 6;
+        const double *m1 = m0 + kLineDoubles;
+        double m[9];
+        for (int q = 0; q < 9; ++q) {
+            m[q] = m0[q] + c * (m1[q] - m0[q]);
+        }
+        return from(pos, nullptr, m);
+    }
+};
+
+bool opposite(double a, double b) { return (a < 0.0) != (b < 0.0); }
+
+long nearest_step(double x) { return static_cast<long>(std::floor(x + 0.5)); }
+
+struct Answer {
+    int status;
+    double line, sample;
+};
+
+// Step 1: whole lines i, i + 1 around the root, from line `guess`.  Returns
+// a status other than FOUND when there is no such pair.
+int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out, Evaluation *hi_out,
+                bool *exact, double *exact_fraction)
+{
+    const int last = search.swath.lines - 1;
+    int k = std::clamp(guess, 0, last);
+    Evaluation ek = search.at_line(k, true);
+    if (!std::isfinite(ek.r)) {
+        return GEONAV_INVERSE_NO_CONVERGENCE;
+    }
+    // A first slope, km per line: the spacecraft crosses the plane at
+    // `rate`, and a ground point moves across it at about the
+    // sub-spacecraft fraction of that.
+    const int k_next = std::min(k + 1, last);
+    const int k_prev = k_next - 1;
+    const double line_time = search.swath.line_t[k_next] - search.swath.line_t[k_prev];
+    const double radius =
+        std::sqrt(ek.pos[0] * ek.pos[0] + ek.pos[1] * ek.pos[1] + ek.pos[2] * ek.pos[2]);
+    double slope = -ek.rate * line_time * (kMeanRadius / radius);
+
+    bool bracketed = false;
+    int a = k, b = k;
+    Evaluation ea = ek, eb = ek;
+    int bracketed_steps = 0;
+    bool first_seen = k == 0, last_seen = k == last;
+    // Falls back on the two ends, when the secant steps come back to an end
+    // or run out: a root between them brackets it, none means no line of
+    // the granule has the point in its scan plane.
+    bool ends_tried = false;
+    auto try_ends = [&]() {
+        ends_tried = true;
+        const Evaluation e0 = search.at_line(0);
+        const Evaluation e1 = search.at_line(last);
+        if (e0.r == 0.0 || e1.r == 0.0 || opposite(e0.r, e1.r)) {
+            bracketed = e0.r != 0.0 && e1.r != 0.0;
+            a = 0;
+            ea = e0;
+            b = last;
+            eb = e1;
+            k = e0.r == 0.0 ? 0 : last;
+            ek = e0.r == 0.0 ? e0 : e1;
+            return true;
+        }
+        return false;
+    };
+    for (int step = 0; step < kWholeLineSteps; ++step) {
+        if (ek.r == 0.0) {
+            // The root is a whole line: interval k, or the last one.
+            *exact = true;
+            *i_out = std::min(k, last - 1);
+            *exact_fraction = static_cast<double>(k - *i_out);
+            *lo_out = ek;
+            return GEONAV_INVERSE_FOUND;
+        }
+        if (bracketed && std::abs(b - a) == 1) {
+            const bool a_first = a < b;
+            *i_out = a_first ? a : b;
+            *lo_out = a_first ? ea : eb;
+            *hi_out = a_first ? eb : ea;
+            *exact = false;
+            return GEONAV_INVERSE_FOUND;
+        }
+        int next;
+        if (bracketed) {
+            // Secant steps within the bracket, halving it once they have
+            // had their chance.
+            const int low = std::min(a, b) + 1, high = std::max(a, b) - 1;
+            const double x = a - ea.r * static_cast<double>(b - a) / (eb.r - ea.r);
+            next = std::isfinite(x) && bracketed_steps < kSecantSteps
+                       ? static_cast<int>(std::clamp<long>(nearest_step(x), low, high))
+                       : (a + b) / 2;
+            ++bracketed_steps;
+        } else {
+            const double move = -ek.r / slope;
+            if (!std::isfinite(move)) {
+                return GEONAV_INVERSE_NO_CONVERGENCE;
+            }
+            const double bounded = std::clamp(move, -2.0 * last, 2.0 * last);
+            long whole = nearest_step(bounded);
+            if (whole == 0) {
+                whole = move > 0.0 ? 1 : -1;
+            }
+            next = static_cast<int>(std::clamp<long>(k + whole, 0, last));
+            const bool end_again = (next == 0 && first_seen) || (next == last && last_seen);
+            if (next == k || end_again) {
+                // At an end with the root beyond it, or back at an end.
+                if (!ends_tried && try_ends()) {
+                    continue;
+                }
+                return GEONAV_INVERSE_OUTSIDE_LINES;
+            }
+        }
+        const Evaluation en = search.at_line(next);
+        if (!std::isfinite(en.r)) {
+            return GEONAV_INVERSE_NO_CONVERGENCE;
+        }
+        first_seen = first_seen || next == 0;
+        last_seen = last_seen || next == last;
+        if (bracketed) {
+            if (opposite(en.r, ea.r)) {
+                b = next;
+                eb = en;
+            } else {
+                a = next;
+                ea = en;
+            }
+        } else if (opposite(en.r, ek.r) || en.r == 0.0) {
+            bracketed = en.r != 0.0;
+            a = k;
+            ea = ek;
+            b = next;
+            eb = en;
+        } else {
+            const double secant = (en.r - ek.r) / static_cast<double>(next - k);
+            if (secant != 0.0 && std::isfinite(secant)) {
+                slope = secant;
+            }
+        }
+        k = next;
+        ek = en;
+    }
+    if (!bracketed && !ends_tried && !try_ends()) {
+        return GEONAV_INVERSE_OUTSIDE_LINES;
+    }
+    return GEONAV_INVERSE_NO_CONVERGENCE;
+}
+
+Answer solve(const Search &search, const double up[3], int guess, int *line_out)
+{
+    int i = 0;
+    Evaluation lo, hi;
+    bool exact = false;
+    double fraction = 0.0;
+    const int found = whole_lines(search, guess, &i, &lo, &hi, &exact, &fraction);
+    if (found != GEONAV_INVERSE_FOUND) {
+        return {found, kNaN, kNaN};
+    }
+    *line_out = i;
+    Evaluation last = lo;
+    if (!exact) {
+        // Step 2: Illinois on [0, 1] of interval i.
+        double a = 0.0, fa = lo.r, b = 1.0, fb = hi.r;
+        double c = a - fa * (b - a) / (fb - fa);
+        int side = 0;
+        bool settled = false;
+        for (int step = 0; step < kFractionSteps; ++step) {
+            last = search.at(i, c);
+            const double fc = last.r;
+            if (fc == 0.0 || !std::isfinite(fc)) {
+                settled = fc == 0.0;
+                break;
+            }
+            if (!opposite(fc, fa)) {
+                a = c;
+                fa = fc;
+                if (side == -1) fb *= 0.5;
+                side = -1;
+            } else {
+                b = c;
+                fb = fc;
+                if (side == 1) fa *= 0.5;
+                side = 1;
+            }
+            const double next = a - fa * (b - a) / (fb - fa);
+            if (std::fabs(next - c) < kLineTolerance) {
+                c = next;
+                settled = true;
+                break;
+            }
+            c = next;
+        }
+        if (!settled) {
+            return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+        }
+        fraction = c;
+    }
+    const double sample = search.scan.sample(last.w);
+    const double line = static_cast<double>(i) + fraction;
+    if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
+        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN : GEONAV_INVERSE_NO_CONVERGENCE,
+                kNaN, kNaN};
+    }
+    // Hidden: the spacecraft is not above the point's horizon, so the line of
+    // sight enters the surface through the point before reaching it.
+    const double toward[3] = {last.pos[0] - search.point[0], last.pos[1] - search.point[1],
+                              last.pos[2] - search.point[2]};
+    const double elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
+    const int status = elevation > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
+    return {status, line, sample};
+}
+
+}  // namespace
+
+// Doubles a swath's preparation needs (the contract is in geonav.h).
+size_t nav_swath_workspace(const geonav_swath *swath)
+{
+    if (nav_swath_check(swath) != 0) {
+        return 0;
+    }
+    return kLineDoubles * static_cast<size_t>(swath->lines) +
+           3 * static_cast<size_t>(swath->samples);
+}
+
+// Prepares a swath for the inverse (the contract is in geonav.h): the
+// model's whole-line frames (swath_frame at the start of each interval, the
+// last line at the end of the last), and per sample the sines and cosines
+// of the scan angles or the unit normals of the planes of neighbouring
+// views.
+int nav_swath_prepare(geonav_swath *swath, double *workspace)
+{
+    if (swath != nullptr) {
+        swath->prepared = nullptr;
+    }
+    const int check = nav_swath_check(swath);
+    if (check != 0) {
+        return check;
+    }
+    if (workspace == nullptr) {
+        return GEONAV_SWATH_EPREPARED;
+    }
+    geonav::SwathCache cache;
+    const int last = swath->lines - 1;
+    for (int k = 0; k <= last; ++k) {
+        geonav::SwathFrame frame;
+        if (k < last) {
+            geonav::swath_frame(*swath, k, 0.0, &cache, &frame);
+        } else {
+            geonav::swath_frame(*swath, last - 1, 1.0, &cache, &frame);
+        }
+        double *f = workspace + kLineDoubles * static_cast<size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            f[c] = frame.pos[c];
+            f[3 + c] = frame.vel[c];
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) f[6 + 3 * r + c] = frame.m[r][c];
+    }
+    double *per_sample = workspace + kLineDoubles * static_cast<size_t>(swath->lines);
+    for (int j = 0; j < swath->samples; ++j) {
+        double *q = per_sample + 3 * j;
+        q[0] = q[1] = q[2] = 0.0;
+        if (swath->view == nullptr) {
+            const double angle = static_cast<double>(swath->scan_angle[j]) * kRadiansPerDegree;
+            q[0] = std::sin(angle);
+            q[1] = std::cos(angle);
+        } else if (j + 1 < swath->samples) {
+            const float *a = swath->view[j];
+            const float *b = swath->view[j + 1];
+            const double ax = a[0], ay = a[1], az = a[2], bx = b[0], by = b[1], bz = b[2];
+            const double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (int c = 0; c < 3; ++c) q[c] = n[c] / length;
+        }
+    }
+    swath->prepared = workspace;
+    return 0;
+}
+
+// Inverse geolocation of ground points (the contract is in geonav.h).
+int nav_swath_inverse(const geonav_swath *swath, const double lon[], const double lat[],
+                      const double height[], int n, double line[], double sample[], int status[])
+{
+    if (swath == nullptr || swath->prepared == nullptr) {
+        return GEONAV_SWATH_EPREPARED;
+    }
+    const ScanModel scan(*swath);
+    geonav::SwathCache cache;
+    int guess = (swath->lines - 1) / 2;
+    for (int k = 0; k < n; ++k) {
+        const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
+        line[k] = kNaN;
+        sample[k] = kNaN;
+        if (!(std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
+              std::isfinite(h))) {
+            status[k] = GEONAV_INVERSE_NO_CONVERGENCE;
+            continue;
+        }
+        Search search{*swath, scan, cache, {0.0, 0.0, 0.0}};
+        double up[3];
+        geonav::earth_fixed_point(lon[k] * kRadiansPerDegree, lat[k] * kRadiansPerDegree, h,
+                                  search.point, up);
+        int line_found = guess;
+        const Answer answer = solve(search, up, guess, &line_found);
+        guess = line_found;
+        status[k] = answer.status;
+        line[k] = answer.line;
+        sample[k] = answer.sample;
+    }
+    return 0;
+}

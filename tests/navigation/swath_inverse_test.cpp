@@ -1,0 +1,615 @@
+// The swath model and its inverse on a synthetic 2030 x 1354 granule: the
+// forward model beside the line call at whole lines and samples; the
+// inverse of points made by the forward model at random fractional lines and
+// samples (within 1e-3 of both, the model's point at the answer within 1 m);
+// the statuses of points off the granule, beyond the scan and on the far
+// side; the same bits however the array is split or ordered; and the
+// refused descriptions and an unprepared swath.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "geonav.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::bits_of;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kRad = kPi / 180.0;
+constexpr double kA = 6378.137;               // km
+constexpr double kE2 = 0.00669438499958795;   // f (2 - f), f = 1/298.257
+constexpr double kOmega = 7.29211585494e-05;  // rad/s
+constexpr double kGM = 398600.4418;           // km^3/s^2
+constexpr int kLines = 2030;
+constexpr int kSamples = 1354;
+constexpr double kLinePeriod = 0.1477;  // s: ten detectors per 1.477-s scan
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Earth-fixed state of a circular orbit 705 km up, inclined 98.2 degrees,
+// with its node at `node` degrees east at time 0 (two-body, the Earth
+// turning beneath), in double.
+void circular_state(double t, double node, double pos[3], double vel[3])
+{
+    const double r = kA + 705.0;
+    const double n = std::sqrt(kGM / (r * r * r));
+    const double inc = 98.2 * kRad, w = node * kRad;
+    const double u = 2.0 + n * t;
+    const double p[3] = {std::cos(w), std::sin(w), 0.0};
+    const double q[3] = {-std::cos(inc) * std::sin(w), std::cos(inc) * std::cos(w), std::sin(inc)};
+    double ri[3], vi[3];
+    for (int c = 0; c < 3; ++c) {
+        ri[c] = r * (std::cos(u) * p[c] + std::sin(u) * q[c]);
+        vi[c] = r * n * (-std::sin(u) * p[c] + std::cos(u) * q[c]);
+    }
+    const double th = kOmega * t, ct = std::cos(th), st = std::sin(th);
+    pos[0] = ct * ri[0] + st * ri[1];
+    pos[1] = -st * ri[0] + ct * ri[1];
+    pos[2] = ri[2];
+    vel[0] = ct * vi[0] + st * vi[1] + kOmega * pos[1];
+    vel[1] = -st * vi[0] + ct * vi[1] - kOmega * pos[0];
+    vel[2] = vi[2];
+}
+
+// Earth-fixed point of a geodetic longitude, latitude (degrees) and height
+// (metres), km.
+void earth_fixed(double lon, double lat, double height_m, double out[3])
+{
+    const double sl = std::sin(lat * kRad), cl = std::cos(lat * kRad);
+    const double n = kA / std::sqrt(1.0 - kE2 * sl * sl);
+    const double h = height_m * 1e-3;
+    out[0] = (n + h) * cl * std::cos(lon * kRad);
+    out[1] = (n + h) * cl * std::sin(lon * kRad);
+    out[2] = (n * (1.0 - kE2) + h) * sl;
+}
+
+double distance_m(const double a[3], const double b[3])
+{
+    return 1e3 * std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                           (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// A granule: per-line states (or a 10-s table), attitude, scan.
+struct Granule {
+    std::vector<double> line_t, table_t, pos, vel;
+    std::vector<float> angles, scan, views;
+    std::vector<double> workspace;
+    geonav_swath swath{};
+
+    // Prepares the swath for the inverse (after any change to it).
+    void prepare()
+    {
+        workspace.assign(nav_swath_workspace(&swath), 0.0);
+        ASSERT_EQ(nav_swath_prepare(&swath, workspace.data()), 0);
+    }
+
+    // first_line: index of line 0 in a longer pass (for granules cut from
+    // it); half_scan: degrees; tilt: along-track degrees; attitude: vary the
+    // angles over the granule; table: a 10-s table instead of per-line
+    // states; view_table: the scan as a view table (views of
+    // nav_cross_track_views, or a curved scan with curve != 0).
+    Granule(int lines, int first_line, int samples, double half_scan, float tilt, bool attitude,
+            bool table, bool view_table, double curve = 0.0)
+    {
+        const double node = -60.0;
+        line_t.resize(lines);
+        for (int i = 0; i < lines; ++i) line_t[i] = (first_line + i) * kLinePeriod;
+        if (table) {
+            const double t0 = std::floor(line_t.front() / 10.0) * 10.0;
+            for (double t = t0; t < line_t.back() + 10.0; t += 10.0) table_t.push_back(t);
+        } else {
+            table_t = line_t;
+        }
+        pos.resize(3 * table_t.size());
+        vel.resize(3 * table_t.size());
+        for (size_t k = 0; k < table_t.size(); ++k) {
+            circular_state(table_t[k], node, &pos[3 * k], &vel[3 * k]);
+        }
+        if (attitude) {
+            angles.resize(3 * lines);
+            for (int i = 0; i < lines; ++i) {
+                const double t = line_t[i];
+                angles[3 * i] = static_cast<float>(0.3 * std::sin(t / 40.0));
+                angles[3 * i + 1] = static_cast<float>(-0.2 + 0.1 * std::cos(t / 25.0));
+                angles[3 * i + 2] = static_cast<float>(3.8 * std::cos(t / 900.0));
+            }
+        }
+        scan.resize(samples);
+        for (int j = 0; j < samples; ++j) {
+            scan[j] = static_cast<float>(-half_scan + 2.0 * half_scan * j / (samples - 1));
+        }
+        if (view_table) {
+            views.resize(3 * samples);
+            nav_cross_track_views(scan.data(), samples, tilt,
+                                  reinterpret_cast<float(*)[3]>(views.data()));
+            for (int j = 0; j < samples; ++j) {
+                const double s = scan[j] / half_scan;
+                views[3 * j] += static_cast<float>(curve * s * s);
+            }
+        }
+        swath.lines = lines;
+        swath.line_t = line_t.data();
+        swath.table_n = static_cast<int>(table_t.size());
+        swath.table_t = table ? table_t.data() : line_t.data();
+        swath.table_pos = reinterpret_cast<const double(*)[3]>(pos.data());
+        swath.table_vel = reinterpret_cast<const double(*)[3]>(vel.data());
+        swath.angles = attitude ? reinterpret_cast<const float(*)[3]>(angles.data()) : nullptr;
+        swath.samples = samples;
+        swath.view = view_table ? reinterpret_cast<const float(*)[3]>(views.data()) : nullptr;
+        swath.scan_angle = scan.data();
+        swath.along_track = tilt;
+        prepare();
+    }
+};
+
+struct Points {
+    std::vector<double> line, sample, height, lon, lat;
+};
+
+// n points of the model at random fractional lines and samples and heights
+// from -400 m to 8 km.
+Points model_points(const geonav_swath &swath, int n, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Points p;
+    for (int k = 0; k < n; ++k) {
+        p.line.push_back(unit(random) * (swath.lines - 1));
+        p.sample.push_back(unit(random) * (swath.samples - 1));
+        p.height.push_back(-400.0 + 8400.0 * unit(random));
+    }
+    p.lon.resize(n);
+    p.lat.resize(n);
+    EXPECT_EQ(nav_swath_locate(&swath, p.line.data(), p.sample.data(), p.height.data(), n,
+                               p.lon.data(), p.lat.data()),
+              0);
+    return p;
+}
+
+struct Inverse {
+    std::vector<double> line, sample;
+    std::vector<int> status;
+};
+
+Inverse invert(const geonav_swath &swath, const Points &p)
+{
+    const int n = static_cast<int>(p.lon.size());
+    Inverse r{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
+    EXPECT_EQ(nav_swath_inverse(&swath, p.lon.data(), p.lat.data(), p.height.data(), n,
+                                r.line.data(), r.sample.data(), r.status.data()),
+              0);
+    return r;
+}
+
+// The model's ground point at (line, sample, height), km, Earth-fixed.
+void model_point(const geonav_swath &swath, double line, double sample, double height,
+                 double out[3])
+{
+    double lon, lat;
+    ASSERT_EQ(nav_swath_locate(&swath, &line, &sample, &height, 1, &lon, &lat), 0);
+    earth_fixed(lon, lat, height, out);
+}
+
+// ---------------------------------------------------------------------------
+// The forward model beside the line call.
+// ---------------------------------------------------------------------------
+
+TEST(SwathLocate, AgreesWithTheLineCallAtWholeLinesAndSamples)
+{
+    for (const bool attitude : {false, true}) {
+        const Granule g(kLines, 0, kSamples, 55.0, 0.0f, attitude, false, false);
+        std::vector<float> views(3 * kSamples);
+        auto *view = reinterpret_cast<float(*)[3]>(views.data());
+        nav_cross_track_views(g.scan.data(), kSamples, 0.0f, view);
+        for (const int i : {0, 1015, kLines - 1}) {
+            float pos[3], vel[3], angles[3] = {0.0f, 0.0f, 0.0f};
+            for (int c = 0; c < 3; ++c) {
+                pos[c] = static_cast<float>(g.pos[3 * i + c]);
+                vel[c] = static_cast<float>(g.vel[3 * i + c]);
+                if (attitude) angles[c] = g.angles[3 * i + c];
+            }
+            std::vector<float> out(6 * kSamples);
+            float *o = out.data();
+            const float sun[3] = {1.0f, 0.0f, 0.0f};
+            nav_geolocate_line(sun, pos, vel, angles, view, kSamples, o, o + kSamples,
+                               o + 2 * kSamples, o + 3 * kSamples, o + 4 * kSamples,
+                               o + 5 * kSamples);
+            for (const int j : {0, 1, 677, kSamples - 1}) {
+                double expected[3], actual[3];
+                earth_fixed(o[j], o[kSamples + j], 0.0, expected);
+                model_point(g.swath, i, j, 0.0, actual);
+                EXPECT_LT(distance_m(expected, actual), 3.0)
+                    << "line " << i << " sample " << j << " attitude " << attitude;
+            }
+        }
+    }
+}
+
+TEST(SwathLocate, OutsideTheGranuleIsNaN)
+{
+    const Granule g(kLines, 0, kSamples, 55.0, 0.0f, false, false, false);
+    const double line[] = {-1e-9, kLines - 1 + 1e-9, 10.0, 10.0, kNaN, 10.0};
+    const double sample[] = {5.0, 5.0, -1e-9, kSamples - 1 + 1e-9, 5.0, 5.0};
+    const double height[] = {0.0, 0.0, 0.0, 0.0, 0.0, kNaN};
+    double lon[6], lat[6];
+    ASSERT_EQ(nav_swath_locate(&g.swath, line, sample, height, 6, lon, lat), 0);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_TRUE(std::isnan(lon[k]) && std::isnan(lat[k])) << "case " << k;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Round trips through the inverse.
+// ---------------------------------------------------------------------------
+
+struct Configuration {
+    const char *name;
+    float tilt;
+    bool attitude, table, view_table;
+    double curve;
+};
+
+// clang-format off
+const Configuration kConfigurations[] = {
+    {"per-line states, cross-track scan",               0.0f,  false, false, false, 0.0},
+    {"per-line states, tilted scan, varying attitude",  20.0f, true,  false, false, 0.0},
+    {"10-s table, view table, varying attitude",        0.0f,  true,  true,  true,  0.0},
+    {"per-line states, curved view table, attitude",    -5.0f, true,  false, true,  0.02},
+};
+// clang-format on
+
+TEST(SwathInverse, FindsModelPointsToAThousandthOfALineAndSample)
+{
+    for (const Configuration &c : kConfigurations) {
+        const Granule g(kLines, 0, kSamples, 55.0, c.tilt, c.attitude, c.table, c.view_table,
+                        c.curve);
+        const Points p = model_points(g.swath, 3000, 31);
+        const Inverse r = invert(g.swath, p);
+        double worst_line = 0.0, worst_sample = 0.0, worst_m = 0.0;
+        for (size_t k = 0; k < p.lon.size(); ++k) {
+            ASSERT_EQ(r.status[k], GEONAV_INVERSE_FOUND) << c.name << ", point " << k;
+            worst_line = std::max(worst_line, std::fabs(r.line[k] - p.line[k]));
+            worst_sample = std::max(worst_sample, std::fabs(r.sample[k] - p.sample[k]));
+            double truth[3], back[3];
+            earth_fixed(p.lon[k], p.lat[k], p.height[k], truth);
+            model_point(g.swath, r.line[k], r.sample[k], p.height[k], back);
+            worst_m = std::max(worst_m, distance_m(truth, back));
+        }
+        EXPECT_LT(worst_line, 1e-3) << c.name;
+        EXPECT_LT(worst_sample, 1e-3) << c.name;
+        EXPECT_LT(worst_m, 1.0) << c.name;
+        std::printf("%-48s worst %.2e line, %.2e sample, %.3f m\n", c.name, worst_line,
+                    worst_sample, worst_m);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statuses.
+// ---------------------------------------------------------------------------
+
+// Points of a longer pass with a wider scan, inverted on a granule cut from
+// its middle: each point's status follows from where it was made, and a
+// FOUND answer is the point's own line and sample.
+TEST(SwathInverse, PointsOffTheGranuleGetTheirStatus)
+{
+    constexpr int kMargin = 300;  // lines before and after the granule
+    constexpr int kExtra = 80;    // samples beyond each end of the scan
+    const double step = 110.0 / (kSamples - 1);
+    const double wide_half = 55.0 + kExtra * step;
+    for (const bool attitude : {false, true}) {
+        const Granule pass(kLines + 2 * kMargin, -kMargin, kSamples + 2 * kExtra, wide_half, 0.0f,
+                           attitude, false, false);
+        Granule granule(kLines, 0, kSamples, 55.0, 0.0f, attitude, false, false);
+        // The granule's scan angles are the pass's own, its middle ones.
+        std::copy(pass.scan.begin() + kExtra, pass.scan.begin() + kExtra + kSamples,
+                  granule.scan.begin());
+        granule.prepare();
+        const Points p = model_points(pass.swath, 4000, 7);
+        const Inverse r = invert(granule.swath, p);
+        int seen[5] = {0, 0, 0, 0, 0};
+        for (size_t k = 0; k < p.lon.size(); ++k) {
+            const double line = p.line[k] - kMargin, sample = p.sample[k] - kExtra;
+            const double margin = 1e-3;
+            if (line < -margin || line > kLines - 1 + margin) {
+                EXPECT_EQ(r.status[k], GEONAV_INVERSE_OUTSIDE_LINES) << line << " " << sample;
+            } else if (line > margin && line < kLines - 1 - margin) {
+                if (sample < -margin || sample > kSamples - 1 + margin) {
+                    EXPECT_EQ(r.status[k], GEONAV_INVERSE_OUTSIDE_SCAN) << line << " " << sample;
+                } else if (sample > margin && sample < kSamples - 1 - margin) {
+                    EXPECT_EQ(r.status[k], GEONAV_INVERSE_FOUND) << line << " " << sample;
+                }
+            }
+            if (r.status[k] == GEONAV_INVERSE_FOUND) {
+                EXPECT_LT(std::fabs(r.line[k] - line), 1e-3);
+                EXPECT_LT(std::fabs(r.sample[k] - sample), 1e-3);
+            } else {
+                EXPECT_TRUE(std::isnan(r.line[k]) && std::isnan(r.sample[k]));
+            }
+            ++seen[r.status[k]];
+        }
+        EXPECT_GT(seen[GEONAV_INVERSE_FOUND], 0);
+        EXPECT_GT(seen[GEONAV_INVERSE_OUTSIDE_LINES], 0);
+        EXPECT_GT(seen[GEONAV_INVERSE_OUTSIDE_SCAN], 0);
+    }
+}
+
+// The far crossing of a line of sight through the ellipsoid is seen at that
+// line and sample, hidden behind the near one.
+TEST(SwathInverse, TheFarCrossingIsHidden)
+{
+    const Granule g(kLines, 0, kSamples, 55.0, 0.0f, false, false, false);
+    for (const int i : {3, 1015, 2020}) {
+        for (const double j : {2.5, 400.25, 677.0, 1300.75}) {
+            double lon, lat;
+            const double line = i;
+            ASSERT_EQ(nav_swath_locate(&g.swath, &line, &j, nullptr, 1, &lon, &lat), 0);
+            double near[3];
+            earth_fixed(lon, lat, 0.0, near);
+            // p + t (near - p) on the ellipsoid: t = 1 and the other root.
+            const double *p = &g.pos[3 * i];
+            double d[3];
+            for (int c = 0; c < 3; ++c) d[c] = near[c] - p[c];
+            const double g_z = 1.0 / (1.0 - kE2);
+            const double alpha = d[0] * d[0] + d[1] * d[1] + g_z * d[2] * d[2];
+            const double gamma = p[0] * p[0] + p[1] * p[1] + g_z * p[2] * p[2] - kA * kA;
+            const double t_far = gamma / alpha;  // the product of the roots, with t = 1
+            double far[3];
+            for (int c = 0; c < 3; ++c) far[c] = p[c] + t_far * d[c];
+            const double far_lon = std::atan2(far[1], far[0]) / kRad;
+            const double far_lat =
+                std::atan2(far[2], (1.0 - kE2) * std::hypot(far[0], far[1])) / kRad;
+            double out_line, out_sample;
+            int status;
+            ASSERT_EQ(nav_swath_inverse(&g.swath, &far_lon, &far_lat, nullptr, 1, &out_line,
+                                        &out_sample, &status),
+                      0);
+            EXPECT_EQ(status, GEONAV_INVERSE_HIDDEN) << i << " " << j;
+            EXPECT_NEAR(out_line, line, 1e-3);
+            EXPECT_NEAR(out_sample, j, 1e-3);
+        }
+    }
+}
+
+// Over the whole globe a FOUND answer is never wrong: the model's point at
+// it is the point.
+TEST(SwathInverse, NoWrongFoundOverTheGlobe)
+{
+    const Granule g(kLines, 0, kSamples, 55.0, 10.0f, true, false, false);
+    std::mt19937_64 random(99);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Points p;
+    const int n = 20000;
+    for (int k = 0; k < n; ++k) {
+        p.lon.push_back(-180.0 + 360.0 * unit(random));
+        p.lat.push_back(std::asin(2.0 * unit(random) - 1.0) / kRad);
+        p.height.push_back(3000.0 * unit(random));
+    }
+    const Inverse r = invert(g.swath, p);
+    int seen[5] = {0, 0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        ASSERT_GE(r.status[k], 0);
+        ASSERT_LE(r.status[k], 4);
+        ++seen[r.status[k]];
+        EXPECT_NE(r.status[k], GEONAV_INVERSE_NO_CONVERGENCE) << p.lon[k] << " " << p.lat[k];
+        if (r.status[k] == GEONAV_INVERSE_FOUND) {
+            double truth[3], back[3];
+            earth_fixed(p.lon[k], p.lat[k], p.height[k], truth);
+            model_point(g.swath, r.line[k], r.sample[k], p.height[k], back);
+            EXPECT_LT(distance_m(truth, back), 1.0) << p.lon[k] << " " << p.lat[k];
+        }
+    }
+    EXPECT_EQ(seen[GEONAV_INVERSE_NO_CONVERGENCE], 0);
+    EXPECT_GT(seen[GEONAV_INVERSE_FOUND], 0);
+    EXPECT_GT(seen[GEONAV_INVERSE_HIDDEN], 0);
+    EXPECT_GT(seen[GEONAV_INVERSE_OUTSIDE_SCAN], 0);
+}
+
+TEST(SwathInverse, PointsWithoutCoordinatesHaveNoAnswer)
+{
+    const Granule g(kLines, 0, kSamples, 55.0, 0.0f, false, false, false);
+    const double lon[] = {kNaN, 10.0, 10.0, 10.0};
+    const double lat[] = {10.0, kNaN, 90.5, 10.0};
+    const double height[] = {0.0, 0.0, 0.0, kNaN};
+    double line[4], sample[4];
+    int status[4];
+    ASSERT_EQ(nav_swath_inverse(&g.swath, lon, lat, height, 4, line, sample, status), 0);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(status[k], GEONAV_INVERSE_NO_CONVERGENCE) << k;
+        EXPECT_TRUE(std::isnan(line[k]) && std::isnan(sample[k])) << k;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Over terrain.
+// ---------------------------------------------------------------------------
+
+// A round mountain, metres: `top` high at (lon0, lat0), falling off over
+// `width` km.
+struct Mountain {
+    double lon0, lat0, top, width;
+};
+
+int mountain_height(void *context, double lon, double lat, double *height)
+{
+    const Mountain &m = *static_cast<const Mountain *>(context);
+    const double east = (lon - m.lon0) * kRad * kA * std::cos(m.lat0 * kRad);
+    const double north = (lat - m.lat0) * kRad * kA;
+    const double d2 = (east * east + north * north) / (m.width * m.width);
+    *height = m.top * std::exp(-d2);
+    return 1;
+}
+
+// Over flat ground the terrain call is the ellipsoid inverse, bit for bit;
+// over a 5-km peak, steeper than the line of sight, near the scan's edge it takes each point's height
+// from the ground (the model's point at the answer is the point), hides
+// points in the mountain's shadow toward the far edge of the scan, and
+// hides nothing far from it.
+TEST(SwathInverseTerrain, HeightsFromTheGroundAndPointsInItsShadowHidden)
+{
+    const Granule g(kLines, 0, kSamples, 55.0, 0.0f, false, false, false);
+    double lon0, lat0;
+    const double line0 = 1015.0, sample0 = 1250.0;
+    ASSERT_EQ(nav_swath_locate(&g.swath, &line0, &sample0, nullptr, 1, &lon0, &lat0), 0);
+    Mountain flat{lon0, lat0, 0.0, 3.0}, peak{lon0, lat0, 5000.0, 3.0};
+
+    std::vector<double> lon, lat;
+    for (int a = -40; a <= 40; ++a) {
+        for (int b = -40; b <= 40; ++b) {
+            lon.push_back(lon0 + 0.006 * a);
+            lat.push_back(lat0 + 0.006 * b);
+        }
+    }
+    const int n = static_cast<int>(lon.size());
+    std::vector<double> line(n), sample(n), height(n), e_line(n), e_sample(n);
+    std::vector<int> status(n), e_status(n);
+
+    geonav_dem dem;
+    ASSERT_EQ(nav_dem_init_function(&dem, mountain_height, &flat, nullptr, 0.0, 0.0, 0.005), 0);
+    ASSERT_EQ(nav_swath_inverse_terrain(&dem, &g.swath, lon.data(), lat.data(), n, line.data(),
+                                        sample.data(), height.data(), status.data()),
+              0);
+    ASSERT_EQ(nav_swath_inverse(&g.swath, lon.data(), lat.data(), nullptr, n, e_line.data(),
+                                e_sample.data(), e_status.data()),
+              0);
+    for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(status[k], e_status[k]) << k;
+        ASSERT_EQ(bits_of(line[k]), bits_of(e_line[k])) << k;
+        ASSERT_EQ(bits_of(sample[k]), bits_of(e_sample[k])) << k;
+    }
+
+    ASSERT_EQ(nav_dem_init_function(&dem, mountain_height, &peak, nullptr, 0.0, 5000.0, 0.005), 0);
+    ASSERT_EQ(nav_swath_inverse_terrain(&dem, &g.swath, lon.data(), lat.data(), n, line.data(),
+                                        sample.data(), height.data(), status.data()),
+              0);
+    int hidden = 0, found = 0;
+    for (int k = 0; k < n; ++k) {
+        double expected;
+        mountain_height(&peak, lon[k], lat[k], &expected);
+        ASSERT_NEAR(height[k], expected, 1e-9 * peak.top);
+        const double east = (lon[k] - lon0) * kRad * kA * std::cos(lat0 * kRad);
+        const double north = (lat[k] - lat0) * kRad * kA;
+        const double from_peak = std::hypot(east, north);
+        if (status[k] == GEONAV_INVERSE_FOUND) {
+            ++found;
+            double truth[3], back[3];
+            earth_fixed(lon[k], lat[k], height[k], truth);
+            model_point(g.swath, line[k], sample[k], height[k], back);
+            EXPECT_LT(distance_m(truth, back), 1.0);
+        } else {
+            ASSERT_EQ(status[k], GEONAV_INVERSE_HIDDEN) << lon[k] << " " << lat[k];
+            ++hidden;
+            // In the shadow: beyond the peak, seen from the spacecraft
+            // (toward larger samples), and within its reach.
+            EXPECT_GT(sample[k], sample0);
+            EXPECT_LT(from_peak, 25.0);
+        }
+    }
+    EXPECT_GT(hidden, 20);
+    EXPECT_GT(found, n / 2);
+    std::printf("a 5-km mountain at sample %.0f: %d of %d points hidden\n", sample0, hidden, n);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks and order.
+// ---------------------------------------------------------------------------
+
+TEST(SwathInverse, SameBitsInBlocksAndInAnyOrder)
+{
+    const Granule pass(kLines + 400, -200, kSamples, 60.0, 0.0f, true, true, false);
+    const Granule g(kLines, 0, kSamples, 55.0, 0.0f, true, true, false);
+    const Points p = model_points(pass.swath, 5000, 3);
+    const int n = static_cast<int>(p.lon.size());
+    const Inverse whole = invert(g.swath, p);
+
+    // Blocks of random sizes, as threads would take them.
+    Inverse blocks{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
+    std::mt19937 random(5);
+    for (int first = 0; first < n;) {
+        const int size = std::min(n - first, 1 + static_cast<int>(random() % 700));
+        ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[first], &p.lat[first], &p.height[first], size,
+                                    &blocks.line[first], &blocks.sample[first],
+                                    &blocks.status[first]),
+                  0);
+        first += size;
+    }
+    // Every point alone, last to first.
+    Inverse single{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
+    for (int k = n - 1; k >= 0; --k) {
+        ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[k], &p.lat[k], &p.height[k], 1,
+                                    &single.line[k], &single.sample[k], &single.status[k]),
+                  0);
+    }
+    for (int k = 0; k < n; ++k) {
+        for (const Inverse *other : {&blocks, &single}) {
+            ASSERT_EQ(other->status[k], whole.status[k]) << k;
+            ASSERT_EQ(bits_of(other->line[k]), bits_of(whole.line[k])) << k;
+            ASSERT_EQ(bits_of(other->sample[k]), bits_of(whole.sample[k])) << k;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Refused descriptions.
+// ---------------------------------------------------------------------------
+
+TEST(SwathCheck, RefusesBadDescriptionsAndWritesNothing)
+{
+    struct Case {
+        const char *what;
+        void (*spoil)(Granule &);
+        int expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"one line",                 [](Granule &g) { g.swath.lines = 1; },                      GEONAV_SWATH_ELINES},
+        {"line times not rising",    [](Granule &g) { g.line_t[5] = g.line_t[4]; },              GEONAV_SWATH_ELINES},
+        {"a NaN line time",          [](Granule &g) { g.line_t[9] = kNaN; },                     GEONAV_SWATH_ELINES},
+        {"one table row",            [](Granule &g) { g.swath.table_n = 1; },                    GEONAV_SWATH_ETABLE},
+        {"table ends too early",     [](Granule &g) { g.swath.table_n -= 1; },                   GEONAV_SWATH_ETABLE},
+        {"no velocities",            [](Granule &g) { g.swath.table_vel = nullptr; },            GEONAV_SWATH_ETABLE},
+        {"one sample",               [](Granule &g) { g.swath.samples = 1; },                    GEONAV_SWATH_ESCAN},
+        {"scan turns back",          [](Granule &g) { g.scan[7] = g.scan[5]; },                  GEONAV_SWATH_ESCAN},
+        {"scan beyond 90",           [](Granule &g) { g.scan.back() = 90.0f; },                  GEONAV_SWATH_ESCAN},
+        {"tilt of 90",               [](Granule &g) { g.swath.along_track = 90.0f; },            GEONAV_SWATH_ESCAN},
+        {"no scan at all",           [](Granule &g) { g.swath.scan_angle = nullptr; },           GEONAV_SWATH_ESCAN},
+        {"a view away from Earth",   [](Granule &g) { g.views[3 * 4 + 2] = -0.1f; },             GEONAV_SWATH_ESCAN},
+        {"views turn back",          [](Granule &g) { g.views[3 * 8 + 1] = g.views[3 * 6 + 1]; }, GEONAV_SWATH_ESCAN},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        Granule g(100, 0, 50, 55.0, 0.0f, false, true, true);
+        g.swath.view = nullptr;
+        if (std::string(c.what).find("view") != std::string::npos) {
+            g.swath.view = reinterpret_cast<const float(*)[3]>(g.views.data());
+        }
+        ASSERT_EQ(nav_swath_check(&g.swath), 0) << c.what;
+        c.spoil(g);
+        EXPECT_EQ(nav_swath_check(&g.swath), c.expected) << c.what;
+        EXPECT_EQ(nav_swath_workspace(&g.swath), 0u) << c.what;
+        EXPECT_EQ(nav_swath_prepare(&g.swath, g.workspace.data()), c.expected) << c.what;
+        EXPECT_EQ(g.swath.prepared, nullptr) << c.what;
+        const double lon = 10.0, lat = 20.0, line_in = 3.0, sample_in = 4.0;
+        double line = -7.0, sample = -7.0, out_lon = -7.0, out_lat = -7.0;
+        int status = -7;
+        EXPECT_EQ(nav_swath_inverse(&g.swath, &lon, &lat, nullptr, 1, &line, &sample, &status),
+                  GEONAV_SWATH_EPREPARED);
+        EXPECT_EQ(nav_swath_locate(&g.swath, &line_in, &sample_in, nullptr, 1, &out_lon, &out_lat),
+                  c.expected);
+        EXPECT_TRUE(line == -7.0 && sample == -7.0 && status == -7 && out_lon == -7.0 &&
+                    out_lat == -7.0)
+            << c.what;
+    }
+    EXPECT_EQ(nav_swath_check(nullptr), GEONAV_SWATH_ELINES);
+    Granule g(100, 0, 50, 55.0, 0.0f, false, false, false);
+    EXPECT_EQ(nav_swath_prepare(&g.swath, nullptr), GEONAV_SWATH_EPREPARED);
+    EXPECT_EQ(g.swath.prepared, nullptr);
+}
+
+}  // namespace
