@@ -2622,6 +2622,10 @@ GEONAV_API int nav_attitude_slerp(const double table_t[], const double table_q[]
  * angles[0] = angles[1] = 0 for a nadir-pointing platform.
  */
 GEONAV_API double nav_yaw_steering(const float pos[3], const float vel[3]);
+
+/** \} */
+
+/* ------------------------------------------------------------------------ */
 /* Ancillary files: CCSDS OEM and AEM (KVN), SP3-c and SP3-d                  */
 /* ------------------------------------------------------------------------ */
 
