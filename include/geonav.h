@@ -1865,9 +1865,10 @@ typedef struct geonav_tle_fault {
     /** The line at fault, 1 or 2; 0 for a fault of the pair (the satellite
      * numbers disagree) or none. */
     int line;
-    /** First and last column of the field at fault, counted from 1 as the
-     * format counts them (both 0 with no fault). */
+    /** First column of the field at fault, counted from 1 as the format
+     * counts them (0 with no fault). */
     int first_column;
+    /** Last column of the field at fault (0 with no fault). */
     int last_column;
     /** The field at fault: an nav_tle_field (nav_tle_field_name words it). */
     int field;
@@ -1902,11 +1903,12 @@ typedef struct geonav_tle {
     /** Day of the year of the epoch with its fraction, UTC: 1.0 is
      * 1 January at 0 h. */
     double epoch_day;
-    /** The epoch as a two-part UTC Julian date: epoch_jd the Julian date of
-     * the day's 0 h (a half day number), epoch_jd_frac the fraction of the
-     * day, 0 to 1.  Their sum is the epoch; the parts are kept for
-     * precision. */
+    /** The epoch as a two-part UTC Julian date, first part: the Julian date
+     * of the day's 0 h (a half day number).  The epoch is epoch_jd +
+     * epoch_jd_frac; the parts are kept apart for precision. */
     double epoch_jd;
+    /** Second part of the epoch: the fraction of the day, 0 to below 1,
+     * read from the digits of the epoch day after its point. */
     double epoch_jd_frac;
     /** Half the first time derivative of the mean motion, rev/day^2. */
     double mean_motion_dot;
@@ -1914,8 +1916,9 @@ typedef struct geonav_tle {
     double mean_motion_ddot;
     /** The drag term B*, per Earth radius. */
     double bstar;
-    /** Line 1, column 63, and columns 65-68; 0 where blank. */
+    /** Ephemeris type, line 1, column 63; 0 where blank. */
     int ephemeris_type;
+    /** Element set number, line 1, columns 65-68; 0 where blank. */
     int element_number;
     /** Inclination, degrees, 0 to 180. */
     double inclination;
@@ -2046,15 +2049,19 @@ enum nav_sgp4_mode {
  * geonav_sgp4 type has the same layout.
  */
 typedef struct geonav_sgp4 {
-    /** The epoch, a two-part UTC Julian date (as geonav_tle gives it). */
+    /** The epoch, first part of a two-part UTC Julian date (as geonav_tle
+     * gives it). */
     double epoch_jd;
+    /** The epoch, second part: the fraction of the day. */
     double epoch_jd_frac;
     /** The Brouwer ("un-Kozai'd") mean motion, rad/min. */
     double mean_motion;
     /** The Brouwer mean semi-major axis, Earth radii of the gravity
      * model. */
     double semi_major_axis;
-    /** The model's terms. */
+    /// \cond
+    /* The model's terms, named as in the reference: callers leave them
+     * alone. */
     double bstar, ecco, argpo, inclo, mo, no_kozai, nodeo;
     double tumin, mu, radiusearthkm, xke, j2, j3, j4, j3oj2;
     double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof,
@@ -2063,17 +2070,21 @@ typedef struct geonav_sgp4 {
         del2, del3, didt, dmdt, dnodt, domdt, e3, ee2, peo, pgho, pho, pinco, plo, se2, se3, sgh2,
         sgh3, sgh4, sh2, sh3, si2, si3, sl2, sl3, sl4, xfact, xgh2, xgh3, xgh4, xh2, xh3, xi2,
         xi3, xl2, xl3, xl4, xlamo, zmol, zmos;
+    /// \endcond
     /** The satellite number of the element set. */
     int satellite_number;
     /** 1 for the deep-space branch (a period of 225 minutes or more: SDP4),
      * 0 for the near-Earth branch. */
     int deep_space;
-    /** The gravity model (nav_sgp4_gravity) and mode (nav_sgp4_mode). */
+    /** The gravity model, an nav_sgp4_gravity. */
     int gravity;
+    /** The operation mode, an nav_sgp4_mode. */
     int mode;
-    /** The model's flags: the simplified drag of low perigees, and the
-     * resonance (0 none, 1 one-day, 2 half-day). */
-    int isimp, irez;
+    /** 1 where the simplified drag of perigees below 220 km (and of deep
+     * space) is used. */
+    int isimp;
+    /** The resonance of a deep-space orbit: 0 none, 1 one-day, 2 half-day. */
+    int irez;
 } geonav_sgp4;
 
 /** \brief Number of doubles in a geonav_sgp4 record, before its ints (the
@@ -2168,11 +2179,23 @@ GEONAV_API int nav_sgp4_line_states(const geonav_sgp4 *sat, const double utc_a[]
 
 /**
  * \brief nav_sgp4_line_states with each component rounded once to float,
- * as nav_geolocate_line takes them.
+ * as nav_gd_orient and nav_geolocate_line take them.
  *
- * Arguments and result as nav_sgp4_line_states, with `float[n][3]` pos and
- * vel: each is the double state of nav_sgp4_line_states rounded to the
- * nearest float.
+ * \param[in]  sat     a record from nav_sgp4_init
+ * \param[in]  utc_a   n first parts of the UTC Julian dates (days)
+ * \param[in]  utc_b   n second parts
+ * \param[in]  n       number of times; none (n <= 0) writes nothing
+ * \param[in]  dut1    UT1 - UTC, seconds
+ * \param[in]  xp      polar motion x_p, arc seconds
+ * \param[in]  yp      polar motion y_p, arc seconds
+ * \param[out] pos     n positions, `float[n][3]`, km, Earth-fixed
+ * \param[out] vel     n Earth-relative velocities, `float[n][3]`, km/s
+ * \param[out] failed  the index of the first time that failed, or -1; may
+ *                     be NULL
+ * \return as nav_sgp4_line_states, with the same partial writing
+ *
+ * Each component is that of nav_sgp4_line_states rounded to the nearest
+ * float, once.
  */
 GEONAV_API int nav_sgp4_line_states_f(const geonav_sgp4 *sat, const double utc_a[],
                                       const double utc_b[], int n, double dut1, double xp,
