@@ -746,6 +746,17 @@ module geonav
             integer(c_int), value :: field
         end function nav_tle_field_name
 
+        ! Phrases for messages, as NUL-terminated C strings.
+        type(c_ptr) function nav_tle_status_text(status) bind(C, name="nav_tle_status_text")
+            import :: c_int, c_ptr
+            integer(c_int), value :: status
+        end function nav_tle_status_text
+
+        type(c_ptr) function nav_sgp4_status_text(status) bind(C, name="nav_sgp4_status_text")
+            import :: c_int, c_ptr
+            integer(c_int), value :: status
+        end function nav_sgp4_status_text
+
         ! sat is written only with nav_sgp4_ok.
         integer(c_int) function nav_sgp4_init(tle, gravity, mode, sat) &
                 bind(C, name="nav_sgp4_init")

@@ -1988,6 +1988,15 @@ GEONAV_API int nav_tle_parse(const char *line1, const char *line2, int options, 
  */
 GEONAV_API const char *nav_tle_field_name(int field);
 
+/**
+ * \brief A sentence for a status of nav_tle_parse, for messages ("the
+ * checksum in column 69 does not match the line", ...).
+ * \param[in] status  an nav_tle_status
+ * \return a static, NUL-terminated English phrase, without a final period;
+ *         "unknown status" for a value outside the enumeration
+ */
+GEONAV_API const char *nav_tle_status_text(int status);
+
 /** \brief What nav_sgp4_init and the propagations return: the error codes of
  * the model's reference, with their numbers. */
 enum nav_sgp4_status {
@@ -2012,6 +2021,15 @@ enum nav_sgp4_status {
     /** The time is NaN or infinite (this library's addition). */
     NAV_SGP4_TIME_NOT_FINITE = 7
 };
+
+/**
+ * \brief A phrase for a status of nav_sgp4_init or a propagation, for
+ * messages ("the satellite has decayed", ...).
+ * \param[in] status  an nav_sgp4_status (or -1 from nav_sgp4_init)
+ * \return a static, NUL-terminated English phrase, without a final period;
+ *         "unknown status" for a value outside the enumeration
+ */
+GEONAV_API const char *nav_sgp4_status_text(int status);
 
 /** \brief The Earth model of the propagation: the element sets are fitted
  * with WGS-72, so use WGS-72 unless told otherwise. */

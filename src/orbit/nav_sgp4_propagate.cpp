@@ -223,3 +223,29 @@ int nav_sgp4_propagate_jd(const geonav_sgp4 *sat, double utc_a, double utc_b, do
         (utc_a - sat->epoch_jd) * kMinutesPerDay + (utc_b - sat->epoch_jd_frac) * kMinutesPerDay;
     return nav_sgp4_propagate(sat, minutes, r, v);
 }
+
+const char *nav_sgp4_status_text(int status)
+{
+    switch (status) {
+    case NAV_SGP4_OK:
+        return "no error";
+    case NAV_SGP4_MEAN_ELEMENTS:
+        return "the mean eccentricity is outside 0 to 1, or an element is not finite";
+    case NAV_SGP4_MEAN_MOTION:
+        return "the mean motion is zero or negative";
+    case NAV_SGP4_PERTURBED_ELEMENTS:
+        return "the perturbed eccentricity is outside 0 to 1";
+    case NAV_SGP4_SEMI_LATUS_RECTUM:
+        return "the semi-latus rectum is negative";
+    case NAV_SGP4_SUBORBITAL:
+        return "the epoch elements are sub-orbital";
+    case NAV_SGP4_DECAYED:
+        return "the satellite has decayed";
+    case NAV_SGP4_TIME_NOT_FINITE:
+        return "the time is not finite";
+    case -1:
+        return "unknown gravity model or operation mode";
+    default:
+        return "unknown status";
+    }
+}

@@ -461,3 +461,23 @@ const char *nav_tle_field_name(int field)
     }
     return names[field];
 }
+
+const char *nav_tle_status_text(int status)
+{
+    switch (status) {
+    case NAV_TLE_OK:
+        return "the lines are read";
+    case NAV_TLE_LENGTH:
+        return "a line is missing, shorter than 69 columns, or longer with more than blanks";
+    case NAV_TLE_LINE_NUMBER:
+        return "the line does not begin with its line number (1 or 2)";
+    case NAV_TLE_FIELD:
+        return "a field does not hold what it must";
+    case NAV_TLE_CHECKSUM:
+        return "the checksum in column 69 does not match the line";
+    case NAV_TLE_SATELLITE_MISMATCH:
+        return "the two lines carry different satellite numbers";
+    default:
+        return "unknown status";
+    }
+}

@@ -222,8 +222,13 @@ TEST(TleParse, NullLinesAndIgnoredChecksum)
     EXPECT_EQ(fault.field, NAV_TLE_FIELD_CLASSIFICATION);
 }
 
-TEST(TleParse, FieldNames)
+TEST(TleParse, FieldNamesAndStatusTexts)
 {
+    EXPECT_STREQ(nav_tle_status_text(NAV_TLE_CHECKSUM),
+                 "the checksum in column 69 does not match the line");
+    EXPECT_STREQ(nav_tle_status_text(NAV_TLE_SATELLITE_MISMATCH + 1), "unknown status");
+    EXPECT_STREQ(nav_sgp4_status_text(NAV_SGP4_DECAYED), "the satellite has decayed");
+    EXPECT_STREQ(nav_sgp4_status_text(NAV_SGP4_TIME_NOT_FINITE + 1), "unknown status");
     EXPECT_STREQ(nav_tle_field_name(NAV_TLE_FIELD_CHECKSUM), "checksum");
     EXPECT_STREQ(nav_tle_field_name(NAV_TLE_FIELD_MEAN_MOTION), "mean motion");
     EXPECT_STREQ(nav_tle_field_name(NAV_TLE_FIELD_SEPARATOR),
