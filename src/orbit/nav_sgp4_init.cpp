@@ -57,7 +57,6 @@ namespace {
 
 using namespace geonav::sgp4;
 
-constexpr double kDegreesToRadians = kPi / 180.0;
 // Heights that set the drag's density function: the s parameter (78 km) and
 // q0 (120 km) of the reports, and the perigees below which they change.
 constexpr double kDensityS = 78.0;
@@ -79,7 +78,7 @@ double sidereal_time_1982(double jdut1)
     const double tut1 = (jdut1 - 2451545.0) / 36525.0;
     double temp = -6.2e-6 * tut1 * tut1 * tut1 + 0.093104 * tut1 * tut1 +
                   (876600.0 * 3600 + 8640184.812866) * tut1 + 67310.54841;
-    temp = std::fmod(temp * kDegreesToRadians / 240.0, kTwoPi);
+    temp = std::fmod(temp * kRadiansPerDegree / 240.0, kTwoPi);
     if (temp < 0.0) {
         temp += kTwoPi;
     }
@@ -145,11 +144,11 @@ int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *out
     // The elements in the model's units: radians and radians per minute.
     sat.bstar = tle->bstar;
     sat.ecco = tle->eccentricity;
-    sat.argpo = tle->argument_of_perigee * kDegreesToRadians;
-    sat.inclo = tle->inclination * kDegreesToRadians;
-    sat.mo = tle->mean_anomaly * kDegreesToRadians;
+    sat.argpo = tle->argument_of_perigee * kRadiansPerDegree;
+    sat.inclo = tle->inclination * kRadiansPerDegree;
+    sat.mo = tle->mean_anomaly * kRadiansPerDegree;
     sat.no_kozai = tle->mean_motion / kRevPerDayToRadPerMin;
-    sat.nodeo = tle->raan * kDegreesToRadians;
+    sat.nodeo = tle->raan * kRadiansPerDegree;
     // The epoch in days from 1950, summed as the reference sums it: the two
     // parts first, which rounds the epoch to about 40 microseconds.  The
     // lunar-solar terms see that rounding (4 mm in a state of a highly

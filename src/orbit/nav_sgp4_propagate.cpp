@@ -25,7 +25,6 @@ constexpr double kKeplerMaxStep = 0.95;
 // Lowest mean eccentricity accepted, and the floor it is raised to.
 constexpr double kLeastEccentricity = -0.001;
 constexpr double kEccentricityFloor = 1.0e-6;
-constexpr double kSecondsPerMinute = 60.0;
 
 }  // namespace
 

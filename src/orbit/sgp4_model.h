@@ -11,16 +11,20 @@
 #ifndef GEONAV_ORBIT_SGP4_MODEL_H
 #define GEONAV_ORBIT_SGP4_MODEL_H
 
+#include "constants.h"
 #include "geonav.h"
 
 namespace geonav {
 namespace sgp4 {
 
-constexpr double kPi = 3.14159265358979323846;
+using geonav::kMinutesPerDay;
+using geonav::kPi;
+using geonav::kRadiansPerDegree;
+using geonav::kSecondsPerMinute;
+
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kTwoThirds = 2.0 / 3.0;
-// Minutes per day, and 1440 / (2 pi): revolutions per day to rad/min.
-constexpr double kMinutesPerDay = 1440.0;
+// 1440 / (2 pi): revolutions per day to rad/min (the reference's xpdotp).
 constexpr double kRevPerDayToRadPerMin = kMinutesPerDay / kTwoPi;
 // Julian date of 1949 December 31 0 h, the origin of the model's epoch day
 // count.
