@@ -700,6 +700,7 @@ module geonav
     integer(c_int), parameter :: nav_sgp4_suborbital = 5
     integer(c_int), parameter :: nav_sgp4_decayed = 6
     integer(c_int), parameter :: nav_sgp4_time_not_finite = 7
+    integer(c_int), parameter :: nav_sgp4_unknown_model = -1
     integer(c_int), parameter :: nav_sgp4_wgs72 = 0, nav_sgp4_wgs84 = 1, nav_sgp4_wgs72_old = 2
     integer(c_int), parameter :: nav_sgp4_improved = 0, nav_sgp4_afspc = 1
     integer, parameter :: nav_sgp4_record_doubles = 95

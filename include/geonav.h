@@ -2019,13 +2019,16 @@ enum nav_sgp4_status {
     /** The satellite has decayed: its radius is below one Earth radius. */
     NAV_SGP4_DECAYED = 6,
     /** The time is NaN or infinite (this library's addition). */
-    NAV_SGP4_TIME_NOT_FINITE = 7
+    NAV_SGP4_TIME_NOT_FINITE = 7,
+    /** nav_sgp4_init: the gravity model or the mode is none of the
+     * enumerations' (this library's addition). */
+    NAV_SGP4_UNKNOWN_MODEL = -1
 };
 
 /**
  * \brief A phrase for a status of nav_sgp4_init or a propagation, for
  * messages ("the satellite has decayed", ...).
- * \param[in] status  an nav_sgp4_status (or -1 from nav_sgp4_init)
+ * \param[in] status  an nav_sgp4_status
  * \return a static, NUL-terminated English phrase, without a final period;
  *         "unknown status" for a value outside the enumeration
  */
@@ -2122,8 +2125,8 @@ typedef struct geonav_sgp4 {
  * \return NAV_SGP4_OK; NAV_SGP4_MEAN_ELEMENTS for an eccentricity outside 0
  *         to below 1 or a NaN element, NAV_SGP4_MEAN_MOTION for a mean
  *         motion of 0 or less, and otherwise the status of the state at the
- *         epoch (a set whose epoch state fails gives no record); -1 for an
- *         unknown gravity model or mode
+ *         epoch (a set whose epoch state fails gives no record);
+ *         NAV_SGP4_UNKNOWN_MODEL for an unknown gravity model or mode
  *
  * Chooses the branch (deep space for a period of 225 minutes or more) and
  * computes every term the propagations need, as the reference's

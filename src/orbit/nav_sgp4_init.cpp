@@ -109,7 +109,7 @@ int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *out
 {
     Gravity g;
     if (!gravity_model(gravity, g) || (mode != NAV_SGP4_IMPROVED && mode != NAV_SGP4_AFSPC)) {
-        return -1;
+        return NAV_SGP4_UNKNOWN_MODEL;
     }
     const double elements[] = {tle->epoch_jd,     tle->epoch_jd_frac, tle->bstar,
                                tle->inclination,  tle->raan,          tle->eccentricity,

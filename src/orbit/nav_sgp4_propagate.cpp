@@ -242,7 +242,7 @@ const char *nav_sgp4_status_text(int status)
         return "the satellite has decayed";
     case NAV_SGP4_TIME_NOT_FINITE:
         return "the time is not finite";
-    case -1:
+    case NAV_SGP4_UNKNOWN_MODEL:
         return "unknown gravity model or operation mode";
     default:
         return "unknown status";

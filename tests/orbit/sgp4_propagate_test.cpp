@@ -87,8 +87,8 @@ TEST(Sgp4Init, RefusedElementsLeaveTheRecordUntouched)
         EXPECT_EQ(std::memcmp(&sat, &untouched, sizeof sat), 0);
     }
     geonav_sgp4 sat;
-    EXPECT_EQ(nav_sgp4_init(&good, 3, NAV_SGP4_IMPROVED, &sat), -1);
-    EXPECT_EQ(nav_sgp4_init(&good, NAV_SGP4_WGS72, 2, &sat), -1);
+    EXPECT_EQ(nav_sgp4_init(&good, 3, NAV_SGP4_IMPROVED, &sat), NAV_SGP4_UNKNOWN_MODEL);
+    EXPECT_EQ(nav_sgp4_init(&good, NAV_SGP4_WGS72, 2, &sat), NAV_SGP4_UNKNOWN_MODEL);
 }
 
 TEST(Sgp4Propagate, FailuresWriteNothing)
