@@ -107,8 +107,7 @@ int main(int argc, char **argv)
         const int i = k % kLines;
         float *o = out.data();
         nav_geolocate_line(sun, p[i], v[i], angles, view, kSamples, o, o + kSamples,
-                           o + 2 * kSamples, o + 3 * kSamples, o + 4 * kSamples,
-                           o + 5 * kSamples);
+                           o + 2 * kSamples, o + 3 * kSamples, o + 4 * kSamples, o + 5 * kSamples);
         sink = sink + o[0];
     });
     const double granule_ns = line_ns * kLines;
@@ -119,8 +118,7 @@ int main(int argc, char **argv)
     std::printf("  nav_sgp4_propagate, one-day resonant    %10.1f ns\n", geo_ns);
     std::printf("  nav_sgp4_line_states_f, %d lines      %10.0f ns (%.1f ns a line)\n", kLines,
                 states_ns, states_ns / kLines);
-    std::printf("  geolocation of %d x %d samples    %10.0f ns\n", kLines, kSamples,
-                granule_ns);
+    std::printf("  geolocation of %d x %d samples    %10.0f ns\n", kLines, kSamples, granule_ns);
     std::printf("  line states as a share of it            %10.3f %%\n",
                 100.0 * states_ns / granule_ns);
     std::printf("sgp4_near_ns=%.1f\nsgp4_half_day_ns=%.1f\nsgp4_one_day_ns=%.1f\n", near_ns,

@@ -111,9 +111,9 @@ int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *out
     if (!gravity_model(gravity, g) || (mode != NAV_SGP4_IMPROVED && mode != NAV_SGP4_AFSPC)) {
         return NAV_SGP4_UNKNOWN_MODEL;
     }
-    const double elements[] = {tle->epoch_jd,     tle->epoch_jd_frac, tle->bstar,
-                               tle->inclination,  tle->raan,          tle->eccentricity,
-                               tle->argument_of_perigee, tle->mean_anomaly, tle->mean_motion};
+    const double elements[] = {
+        tle->epoch_jd,     tle->epoch_jd_frac,       tle->bstar,        tle->inclination, tle->raan,
+        tle->eccentricity, tle->argument_of_perigee, tle->mean_anomaly, tle->mean_motion};
     for (double e : elements) {
         if (!std::isfinite(e)) {
             return NAV_SGP4_MEAN_ELEMENTS;
@@ -181,8 +181,8 @@ int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *out
     sat.con41 = -con42 - cosio2 - cosio2;
     const double posq = po * po;
     const double rp = ao * (1.0 - ecco);
-    sat.gsto = mode == NAV_SGP4_AFSPC ? sidereal_time_1970(epoch)
-                                       : sidereal_time_1982(epoch + kJd1950);
+    sat.gsto =
+        mode == NAV_SGP4_AFSPC ? sidereal_time_1970(epoch) : sidereal_time_1982(epoch + kJd1950);
     sat.semi_major_axis = std::pow(no * g.tumin, -kTwoThirds);
 
     sat.isimp = 0;
@@ -209,10 +209,10 @@ int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *out
     const double psisq = std::fabs(1.0 - etasq);
     const double coef = qzms24 * std::pow(tsi, 4.0);
     const double coef1 = coef / std::pow(psisq, 3.5);
-    const double cc2 = coef1 * no *
-                       (ao * (1.0 + 1.5 * etasq + eeta * (4.0 + etasq)) +
-                        0.375 * g.j2 * tsi / psisq * sat.con41 *
-                            (8.0 + 3.0 * etasq * (8.0 + etasq)));
+    const double cc2 =
+        coef1 * no *
+        (ao * (1.0 + 1.5 * etasq + eeta * (4.0 + etasq)) +
+         0.375 * g.j2 * tsi / psisq * sat.con41 * (8.0 + 3.0 * etasq * (8.0 + etasq)));
     sat.cc1 = sat.bstar * cc2;
     double cc3 = 0.0;
     if (ecco > kSmallEccentricity) {
@@ -232,13 +232,11 @@ int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *out
     const double temp3 = -0.46875 * g.j4 * pinvsq * pinvsq * no;
     sat.mdot = no + 0.5 * temp1 * rteosq * sat.con41 +
                0.0625 * temp2 * rteosq * (13.0 - 78.0 * cosio2 + 137.0 * cosio4);
-    sat.argpdot = -0.5 * temp1 * con42 +
-                  0.0625 * temp2 * (7.0 - 114.0 * cosio2 + 395.0 * cosio4) +
+    sat.argpdot = -0.5 * temp1 * con42 + 0.0625 * temp2 * (7.0 - 114.0 * cosio2 + 395.0 * cosio4) +
                   temp3 * (3.0 - 36.0 * cosio2 + 49.0 * cosio4);
     const double xhdot1 = -temp1 * cosio;
-    sat.nodedot = xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * cosio2) +
-                            2.0 * temp3 * (3.0 - 7.0 * cosio2)) *
-                               cosio;
+    sat.nodedot =
+        xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * cosio2) + 2.0 * temp3 * (3.0 - 7.0 * cosio2)) * cosio;
     const double xpidot = sat.argpdot + sat.nodedot;
     sat.omgcof = sat.bstar * cc3 * std::cos(sat.argpo);
     sat.xmcof = 0.0;

@@ -31,9 +31,9 @@ int line_states(const geonav_sgp4 *sat, const double utc_a[], const double utc_b
 
 }  // namespace
 
-int nav_sgp4_line_states(const geonav_sgp4 *sat, const double utc_a[], const double utc_b[],
-                         int n, double dut1, double xp, double yp, double pos[][3],
-                         double vel[][3], int *failed)
+int nav_sgp4_line_states(const geonav_sgp4 *sat, const double utc_a[], const double utc_b[], int n,
+                         double dut1, double xp, double yp, double pos[][3], double vel[][3],
+                         int *failed)
 {
     return line_states(sat, utc_a, utc_b, n, dut1, xp, yp, failed,
                        [&](int i, const double r[3], const double v[3]) {
@@ -45,8 +45,8 @@ int nav_sgp4_line_states(const geonav_sgp4 *sat, const double utc_a[], const dou
 }
 
 int nav_sgp4_line_states_f(const geonav_sgp4 *sat, const double utc_a[], const double utc_b[],
-                           int n, double dut1, double xp, double yp, float pos[][3],
-                           float vel[][3], int *failed)
+                           int n, double dut1, double xp, double yp, float pos[][3], float vel[][3],
+                           int *failed)
 {
     return line_states(sat, utc_a, utc_b, n, dut1, xp, yp, failed,
                        [&](int i, const double r[3], const double v[3]) {

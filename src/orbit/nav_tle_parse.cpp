@@ -48,8 +48,8 @@ public:
         while (text[end] != '\0' && text[end] != '\n') {
             ++end;
         }
-        while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' ||
-                           text[end - 1] == '\r')) {
+        while (end > 0 &&
+               (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
             --end;
         }
         return end;
@@ -284,8 +284,8 @@ void read_line1(Reader &in, const Line &line, geonav_tle &tle, long &satellite)
         in.field(line, 3, 7, NAV_TLE_FIELD_SATELLITE);
     }
     const char classification = line.at(8);
-    if (!in.failed() && classification != 'U' && classification != 'C' &&
-        classification != 'S' && classification != ' ') {
+    if (!in.failed() && classification != 'U' && classification != 'C' && classification != 'S' &&
+        classification != ' ') {
         in.field(line, 8, 8, NAV_TLE_FIELD_CLASSIFICATION);
     }
     for (int column = 10; column <= 17 && !in.failed(); ++column) {
@@ -406,8 +406,8 @@ int nav_tle_parse(const char *line1, const char *line2, int options, geonav_tle 
             tle.designator[end] = '\0';
             tle.satellite_number = satellite1;
             const int two_digits = 10 * (first.at(19) - '0') + (first.at(20) - '0');
-            tle.epoch_year = two_digits >= kFirstYearOf1900s ? 1900 + two_digits
-                                                             : 2000 + two_digits;
+            tle.epoch_year =
+                two_digits >= kFirstYearOf1900s ? 1900 + two_digits : 2000 + two_digits;
             const double year = tle.epoch_year;
             const double whole_day = std::floor(tle.epoch_day);
             tle.epoch_jd = 367.0 * year - std::floor(7.0 * year * 0.25) + kJanuaryFirstOffset +

@@ -49,8 +49,8 @@ constexpr double kLyddaneInclination = 0.2;
 
 }  // namespace
 
-void deep_space_common(double epoch, double ep, double argpp, double tc, double inclp,
-                       double nodep, double np, geonav_sgp4 &sat, DeepSpaceCommon &c)
+void deep_space_common(double epoch, double ep, double argpp, double tc, double inclp, double nodep,
+                       double np, geonav_sgp4 &sat, DeepSpaceCommon &c)
 {
     c.nm = np;
     c.em = ep;
@@ -287,9 +287,9 @@ void lunar_solar_periodics(const geonav_sgp4 &sat, double t, double &ep, double 
     }
 }
 
-void deep_space_init(const DeepSpaceCommon &c, double t, double tc, double xpidot,
-                     double eccsq, geonav_sgp4 &sat, double &em, double &argpm, double &inclm,
-                     double &mm, double &nm, double &nodem)
+void deep_space_init(const DeepSpaceCommon &c, double t, double tc, double xpidot, double eccsq,
+                     geonav_sgp4 &sat, double &em, double &argpm, double &inclm, double &mm,
+                     double &nm, double &nodem)
 {
     // Gravity coefficients of the resonances.
     constexpr double q22 = 1.7891679e-6;
@@ -411,16 +411,15 @@ void deep_space_init(const DeepSpaceCommon &c, double t, double tc, double xpido
         const double f322 = -1.875 * sinim * (1.0 + 2.0 * cosim - 3.0 * cosisq);
         const double f441 = 35.0 * sini2 * f220;
         const double f442 = 39.3750 * sini2 * sini2;
-        const double f522 =
-            9.84375 * sinim *
-            (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) +
-             0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
+        const double f522 = 9.84375 * sinim *
+                            (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) +
+                             0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
         const double f523 = sinim * (4.92187512 * sini2 * (-2.0 - 4.0 * cosim + 10.0 * cosisq) +
                                      6.56250012 * (1.0 + 2.0 * cosim - 3.0 * cosisq));
-        const double f542 = 29.53125 * sinim *
-                            (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
-        const double f543 = 29.53125 * sinim *
-                            (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
+        const double f542 =
+            29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
+        const double f543 =
+            29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
         const double xno2 = nm * nm;
         const double ainv2 = aonv * aonv;
         double temp1 = 3.0 * xno2 * ainv2;
@@ -468,8 +467,8 @@ void deep_space_init(const DeepSpaceCommon &c, double t, double tc, double xpido
     nm = no + dndt;
 }
 
-void deep_space_secular(const geonav_sgp4 &sat, double t, double &em, double &argpm,
-                        double &inclm, double &mm, double &nodem, double &nm)
+void deep_space_secular(const geonav_sgp4 &sat, double t, double &em, double &argpm, double &inclm,
+                        double &mm, double &nodem, double &nm)
 {
     // Phases of the resonance terms, rad.
     constexpr double fasx2 = 0.13130908;
@@ -514,24 +513,20 @@ void deep_space_secular(const geonav_sgp4 &sat, double t, double &em, double &ar
             const double xomi = sat.argpo + sat.argpdot * atime;
             const double x2omi = xomi + xomi;
             const double x2li = xli + xli;
-            xndt = sat.d2201 * std::sin(x2omi + xli - g22) + sat.d2211 * std::sin(xli - g22) +
-                   sat.d3210 * std::sin(xomi + xli - g32) +
-                   sat.d3222 * std::sin(-xomi + xli - g32) +
-                   sat.d4410 * std::sin(x2omi + x2li - g44) +
-                   sat.d4422 * std::sin(x2li - g44) + sat.d5220 * std::sin(xomi + xli - g52) +
-                   sat.d5232 * std::sin(-xomi + xli - g52) +
-                   sat.d5421 * std::sin(xomi + x2li - g54) +
-                   sat.d5433 * std::sin(-xomi + x2li - g54);
+            xndt =
+                sat.d2201 * std::sin(x2omi + xli - g22) + sat.d2211 * std::sin(xli - g22) +
+                sat.d3210 * std::sin(xomi + xli - g32) + sat.d3222 * std::sin(-xomi + xli - g32) +
+                sat.d4410 * std::sin(x2omi + x2li - g44) + sat.d4422 * std::sin(x2li - g44) +
+                sat.d5220 * std::sin(xomi + xli - g52) + sat.d5232 * std::sin(-xomi + xli - g52) +
+                sat.d5421 * std::sin(xomi + x2li - g54) + sat.d5433 * std::sin(-xomi + x2li - g54);
             xldot = xni + sat.xfact;
-            xnddt = sat.d2201 * std::cos(x2omi + xli - g22) + sat.d2211 * std::cos(xli - g22) +
-                    sat.d3210 * std::cos(xomi + xli - g32) +
-                    sat.d3222 * std::cos(-xomi + xli - g32) +
-                    sat.d5220 * std::cos(xomi + xli - g52) +
-                    sat.d5232 * std::cos(-xomi + xli - g52) +
-                    2.0 * (sat.d4410 * std::cos(x2omi + x2li - g44) +
-                           sat.d4422 * std::cos(x2li - g44) +
-                           sat.d5421 * std::cos(xomi + x2li - g54) +
-                           sat.d5433 * std::cos(-xomi + x2li - g54));
+            xnddt =
+                sat.d2201 * std::cos(x2omi + xli - g22) + sat.d2211 * std::cos(xli - g22) +
+                sat.d3210 * std::cos(xomi + xli - g32) + sat.d3222 * std::cos(-xomi + xli - g32) +
+                sat.d5220 * std::cos(xomi + xli - g52) + sat.d5232 * std::cos(-xomi + xli - g52) +
+                2.0 * (sat.d4410 * std::cos(x2omi + x2li - g44) + sat.d4422 * std::cos(x2li - g44) +
+                       sat.d5421 * std::cos(xomi + x2li - g54) +
+                       sat.d5433 * std::cos(-xomi + x2li - g54));
             xnddt = xnddt * xldot;
         }
         if (std::fabs(t - atime) < kStep) {

@@ -52,20 +52,20 @@ struct DeepSpaceCommon {
     double z1, z2, z3, z11, z12, z13, z21, z22, z23, z31, z32, z33;
     double nm;
 };
-void deep_space_common(double epoch, double ep, double argpp, double tc, double inclp,
-                       double nodep, double np, geonav_sgp4 &sat, DeepSpaceCommon &c);
+void deep_space_common(double epoch, double ep, double argpp, double tc, double inclp, double nodep,
+                       double np, geonav_sgp4 &sat, DeepSpaceCommon &c);
 
 // The secular rates and resonance terms (the reference's dsinit): writes
 // the record's resonance terms and rates, and updates the mean elements
 // em, argpm, inclm, mm, nm, nodem at time t.
-void deep_space_init(const DeepSpaceCommon &c, double t, double tc, double xpidot,
-                     double eccsq, geonav_sgp4 &sat, double &em, double &argpm, double &inclm,
-                     double &mm, double &nm, double &nodem);
+void deep_space_init(const DeepSpaceCommon &c, double t, double tc, double xpidot, double eccsq,
+                     geonav_sgp4 &sat, double &em, double &argpm, double &inclm, double &mm,
+                     double &nm, double &nodem);
 
 // The secular effects and the resonance integration at time t from the
 // epoch (the reference's dspace), restarted at the epoch on every call.
-void deep_space_secular(const geonav_sgp4 &sat, double t, double &em, double &argpm,
-                        double &inclm, double &mm, double &nodem, double &nm);
+void deep_space_secular(const geonav_sgp4 &sat, double t, double &em, double &argpm, double &inclm,
+                        double &mm, double &nodem, double &nm);
 
 // The lunar-solar periodics at time t (the reference's dpper): updates ep,
 // inclp, nodep, argpp and mp.  (The reference also calls it once during the

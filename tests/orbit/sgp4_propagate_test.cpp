@@ -104,8 +104,7 @@ TEST(Sgp4Propagate, FailuresWriteNothing)
     const Case cases[] = {
         {"decayed", &decaying, 60.0, NAV_SGP4_DECAYED},
         {"NaN time", &near, std::numeric_limits<double>::quiet_NaN(), NAV_SGP4_TIME_NOT_FINITE},
-        {"infinite time", &near, std::numeric_limits<double>::infinity(),
-         NAV_SGP4_TIME_NOT_FINITE},
+        {"infinite time", &near, std::numeric_limits<double>::infinity(), NAV_SGP4_TIME_NOT_FINITE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -171,8 +171,8 @@ TEST_F(Sgp4Verification, ParserReadsTheSetsAndRefusesTheEditedOnesByTheirChecksu
         } else {
             EXPECT_EQ(status, NAV_TLE_OK) << nav_tle_field_name(fault.field);
         }
-        EXPECT_EQ(nav_tle_parse(set.line1.c_str(), set.line2.c_str(), NAV_TLE_IGNORE_CHECKSUM,
-                                &tle, &fault),
+        EXPECT_EQ(nav_tle_parse(set.line1.c_str(), set.line2.c_str(), NAV_TLE_IGNORE_CHECKSUM, &tle,
+                                &fault),
                   NAV_TLE_OK);
         EXPECT_EQ(tle.satellite_number, satellite);
     }
@@ -187,8 +187,8 @@ TEST_F(Sgp4Verification, EveryStateWithinToleranceAndFailuresAtTheSameTimeWithTh
         const ElementSet &set = sets_[i];
         SCOPED_TRACE("element set " + std::to_string(i) + ": " + set.line1);
         geonav_tle tle;
-        ASSERT_EQ(nav_tle_parse(set.line1.c_str(), set.line2.c_str(), NAV_TLE_IGNORE_CHECKSUM,
-                                &tle, nullptr),
+        ASSERT_EQ(nav_tle_parse(set.line1.c_str(), set.line2.c_str(), NAV_TLE_IGNORE_CHECKSUM, &tle,
+                                nullptr),
                   NAV_TLE_OK);
         const Failure *failure = nullptr;
         for (const auto &f : kFailures) {
@@ -239,8 +239,8 @@ TEST_F(Sgp4Verification, EveryStateWithinToleranceAndFailuresAtTheSameTimeWithTh
             EXPECT_EQ(row, rows.size()) << "the reference has states after the stop time";
         }
     }
-    std::printf("states compared: %d; largest difference %.3g km, %.3g km/s\n", compared,
-                worst_r, worst_v);
+    std::printf("states compared: %d; largest difference %.3g km, %.3g km/s\n", compared, worst_r,
+                worst_v);
 }
 
 }  // namespace

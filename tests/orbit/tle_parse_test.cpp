@@ -131,9 +131,9 @@ TEST(TleParse, EpochAsJulianDate)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.year_and_day);
         geonav_tle tle;
-        ASSERT_EQ(nav_tle_parse(edited(kLine1, 19, c.year_and_day).c_str(), kLine2, 0, &tle,
-                                nullptr),
-                  NAV_TLE_OK);
+        ASSERT_EQ(
+            nav_tle_parse(edited(kLine1, 19, c.year_and_day).c_str(), kLine2, 0, &tle, nullptr),
+            NAV_TLE_OK);
         EXPECT_EQ(tle.epoch_jd, c.jd);
         EXPECT_EQ(tle.epoch_jd_frac, c.frac);
     }

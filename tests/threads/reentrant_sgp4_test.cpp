@@ -40,9 +40,9 @@ Results run(const geonav_sgp4 *shared, int offset)
     for (int s = 0; s < kSets; ++s) {
         geonav_tle tle;
         r.add("nav_tle_parse", nav_tle_parse(kLines[s][0], kLines[s][1], 0, &tle, nullptr));
-        const double elements[] = {tle.epoch_jd,   tle.epoch_jd_frac, tle.bstar,
-                                   tle.inclination, tle.raan,         tle.eccentricity,
-                                   tle.argument_of_perigee, tle.mean_anomaly, tle.mean_motion};
+        const double elements[] = {
+            tle.epoch_jd,     tle.epoch_jd_frac,       tle.bstar,        tle.inclination, tle.raan,
+            tle.eccentricity, tle.argument_of_perigee, tle.mean_anomaly, tle.mean_motion};
         r.add("nav_tle_parse elements", elements, sizeof elements / sizeof elements[0]);
         geonav_sgp4 own;
         r.add("nav_sgp4_init", nav_sgp4_init(&tle, NAV_SGP4_WGS72, NAV_SGP4_IMPROVED, &own));
@@ -63,8 +63,7 @@ Results run(const geonav_sgp4 *shared, int offset)
         }
         int failed = 0;
         r.add("nav_sgp4_line_states",
-              nav_sgp4_line_states(&shared[s], a, b, 4, -0.153, 0.1012, 0.4123, pos, vel,
-                                   &failed));
+              nav_sgp4_line_states(&shared[s], a, b, 4, -0.153, 0.1012, 0.4123, pos, vel, &failed));
         r.add("nav_sgp4_line_states index", failed);
         r.add("nav_sgp4_line_states states", &pos[0][0], 12);
         r.add("nav_sgp4_line_states velocities", &vel[0][0], 12);
@@ -78,8 +77,7 @@ TEST(ReentrantSgp4, ThreadsSharingRecordsMatchOneThreadBitForBit)
     for (int s = 0; s < kSets; ++s) {
         geonav_tle tle;
         ASSERT_EQ(nav_tle_parse(kLines[s][0], kLines[s][1], 0, &tle, nullptr), NAV_TLE_OK);
-        ASSERT_EQ(nav_sgp4_init(&tle, NAV_SGP4_WGS72, NAV_SGP4_IMPROVED, &shared[s]),
-                  NAV_SGP4_OK);
+        ASSERT_EQ(nav_sgp4_init(&tle, NAV_SGP4_WGS72, NAV_SGP4_IMPROVED, &shared[s]), NAV_SGP4_OK);
     }
     std::vector<std::vector<Results>> runs(kThreads);
     threads_test::run_together(kThreads, [&](int index) {
