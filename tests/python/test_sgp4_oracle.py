@@ -12,6 +12,7 @@ import ctypes
 import os
 import random
 
+import numpy as np
 import pytest
 
 try:
@@ -192,7 +193,7 @@ def test_other_gravity_model_and_mode_agree_with_the_oracle(kind, whichconst, op
     assert compared > 0
 
 
-def test_julian_date_form_agrees_with_the_oracle():
+def test_julian_date_form_and_the_array_call_agree_with_the_oracle():
     rng = random.Random("sgp4-jd")
     for kind in ("near", "one-day", "deep"):
         for k in range(20):
@@ -201,13 +202,15 @@ def test_julian_date_form_agrees_with_the_oracle():
             if status:
                 continue
             satrec = oracle(line1, line2, tle)
-            for _ in range(10):
-                jd = tle.epoch_jd + rng.randrange(-2, 10)
-                fr = rng.random()
+            jd = np.array([tle.epoch_jd + rng.randrange(-2, 10) for _ in range(10)])
+            fr = np.array([rng.random() for _ in range(10)])
+            errors, r_array, v_array = satrec.sgp4_array(jd, fr)
+            for i in range(len(jd)):
                 r, v = D3(), D3()
-                mine = LIB.nav_sgp4_propagate_jd(ctypes.byref(record), jd, fr, r, v)
-                error, r_oracle, v_oracle = satrec.sgp4(jd, fr)
-                assert mine == error
+                mine = LIB.nav_sgp4_propagate_jd(ctypes.byref(record), jd[i], fr[i], r, v)
+                error, r_oracle, v_oracle = satrec.sgp4(jd[i], fr[i])
+                assert mine == error == errors[i]
                 if not error:
                     assert max(abs(a - b) for a, b in zip(r, r_oracle)) <= POSITION_TOLERANCE
                     assert max(abs(a - b) for a, b in zip(v, v_oracle)) <= VELOCITY_TOLERANCE
+                    assert max(abs(a - b) for a, b in zip(r, r_array[i])) <= POSITION_TOLERANCE
