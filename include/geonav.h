@@ -1951,8 +1951,9 @@ typedef struct geonav_tle {
  * \param[out] fault    where the fault lies (all zero with NAV_TLE_OK); may
  *                      be NULL
  * \return an nav_tle_status: NAV_TLE_OK, or the first fault in the order
- *         length, line number, fields (line 1 then line 2, in the order of
- *         their columns), checksums, satellite numbers
+ *         length and line number (line 1, then line 2), fields (line 1
+ *         then line 2: a line's blank columns, then its fields in the order
+ *         of their columns), checksums, satellite numbers
  *
  * The fields, by column: line 1: line number (1), satellite number (3-7),
  * classification (8), international designator (10-17), epoch year
@@ -1968,9 +1969,9 @@ typedef struct geonav_tle {
  * of line 2 must be blank.  Decimal fields are right-aligned: blanks, an
  * optional sign, digits with at most one point.  The designator,
  * ephemeris type, element number and revolution number may be blank.
- * Refused as field faults: a value out of its range (inclination above
- * 180, an angle above 360, an epoch day outside 1 to below 367) and a
- * mean motion of 0.
+ * Refused as field faults: a value out of its range (an inclination
+ * outside 0 to 180, another angle outside 0 to 360, an epoch day outside 1
+ * to below 367) and a mean motion of 0 or below.
  *
  * The numbers are converted as the model's reference reads them: each
  * decimal field correctly rounded, an implied-decimal field as its
