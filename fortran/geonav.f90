@@ -703,7 +703,7 @@ module geonav
     integer(c_int), parameter :: nav_sgp4_unknown_model = -1
     integer(c_int), parameter :: nav_sgp4_wgs72 = 0, nav_sgp4_wgs84 = 1, nav_sgp4_wgs72_old = 2
     integer(c_int), parameter :: nav_sgp4_improved = 0, nav_sgp4_afspc = 1
-    integer, parameter :: nav_sgp4_record_doubles = 95
+    integer, parameter :: nav_sgp4_record_doubles = 96
 
     type, bind(C) :: geonav_tle_fault
         integer(c_int) :: line, first_column, last_column, field

@@ -2084,7 +2084,7 @@ typedef struct geonav_sgp4 {
     /// \cond
     /* The model's terms, named as in the reference: callers leave them
      * alone. */
-    double bstar, ecco, argpo, inclo, mo, no_kozai, nodeo;
+    double bstar, ecco, argpo, inclo, mo, no_kozai, nodeo, ao;
     double tumin, mu, radiusearthkm, xke, j2, j3, j4, j3oj2;
     double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof,
         t3cof, t4cof, t5cof, x1mth2, x7thm1, mdot, nodedot, xlcof, xmcof, nodecf;
@@ -2111,7 +2111,7 @@ typedef struct geonav_sgp4 {
 
 /** \brief Number of doubles in a geonav_sgp4 record, before its ints (the
  * Fortran module declares the record with it). */
-#define NAV_SGP4_RECORD_DOUBLES 95
+#define NAV_SGP4_RECORD_DOUBLES 96
 
 /**
  * \brief Initialises an SGP4/SDP4 record from the mean elements of a TLE.

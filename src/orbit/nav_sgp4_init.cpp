@@ -8,6 +8,7 @@
 // record is only written when the state at the epoch can be computed, so
 // that a record a caller holds is always one that propagates.
 #include <cmath>
+#include <cstddef>
 
 #include "geonav.h"
 #include "orbit/sgp4_model.h"
@@ -56,6 +57,13 @@ bool gravity_model(int which, Gravity &g)
 namespace {
 
 using namespace geonav::sgp4;
+
+// The Fortran module declares the record as NAV_SGP4_RECORD_DOUBLES doubles
+// and six ints: the header's record must be exactly that.
+static_assert(offsetof(geonav_sgp4, satellite_number) == NAV_SGP4_RECORD_DOUBLES * sizeof(double),
+              "NAV_SGP4_RECORD_DOUBLES must count the record's doubles");
+static_assert(sizeof(geonav_sgp4) == NAV_SGP4_RECORD_DOUBLES * sizeof(double) + 6 * sizeof(int),
+              "the record ends with six ints");
 
 // Heights that set the drag's density function: the s parameter (78 km) and
 // q0 (120 km) of the reports, and the perigees below which they change.
@@ -175,6 +183,7 @@ int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *out
     sat.mean_motion = no;
 
     const double ao = std::pow(g.xke / no, kTwoThirds);
+    sat.ao = ao;
     const double sinio = std::sin(sat.inclo);
     const double po = ao * omeosq;
     const double con42 = 1.0 - 5.0 * cosio2;

@@ -73,7 +73,10 @@ int nav_sgp4_propagate(const geonav_sgp4 *satp, double minutes, double r[3], dou
     if (nm <= 0.0) {
         return NAV_SGP4_MEAN_MOTION;
     }
-    const double am = std::pow(sat.xke / nm, kTwoThirds) * tempa * tempa;
+    // Near the Earth nm is still the Brouwer mean motion, and the power is
+    // the initialisation's ao, the same expression of the same numbers.
+    const double am =
+        (sat.deep_space ? std::pow(sat.xke / nm, kTwoThirds) : sat.ao) * tempa * tempa;
     nm = sat.xke / std::pow(am, 1.5);
     em = em - tempe;
     if (em >= 1.0 || em < kLeastEccentricity) {

@@ -63,7 +63,7 @@ class Record(ctypes.Structure):
         ("epoch_jd_frac", ctypes.c_double),
         ("mean_motion", ctypes.c_double),
         ("semi_major_axis", ctypes.c_double),
-        ("terms", ctypes.c_double * 91),
+        ("terms", ctypes.c_double * 92),
         ("satellite_number", ctypes.c_int),
         ("deep_space", ctypes.c_int),
         ("gravity", ctypes.c_int),
