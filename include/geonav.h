@@ -1793,6 +1793,11 @@ GEONAV_API void filenv_fortran(const void *input, void *output, int *length);
  * read by the propagations (the resonance integration of SDP4 restarts from
  * the epoch at each call, with the same bits as a continued one), so one
  * record may serve any number of threads at once.  Nothing allocates.
+ * Cost, on one core of a current machine: about 0.2 microseconds a
+ * near-Earth state, 0.3 to 0.45 a deep-space one near its epoch; for a
+ * resonant orbit (a period near 12 or 24 hours) each 720 minutes between
+ * the epoch and the time add one integration step, about 0.04 (one-day) to
+ * 0.11 (half-day) microseconds.
  * Everything is in double.  Each routine returns a status; where a routine
  * fails, it says exactly what it wrote.
  *
