@@ -1108,4 +1108,155 @@ module geonav
 
     end interface
 
+    ! ---------------------------------------------------------------
+    ! Two-line element sets and SGP4/SDP4
+    ! ---------------------------------------------------------------
+    ! The lines are passed to nav_tle_parse NUL-terminated:
+    ! nav_tle_parse(line1 // c_null_char, line2 // c_null_char, ...); blanks
+    ! after column 69 (a CHARACTER(80) line) are allowed.  The record
+    ! geonav_sgp4 has the C record's layout: its public fields, then the
+    ! model's terms as one array, which callers leave alone.
+
+    ! What nav_tle_parse returns, and the fields it names.
+    integer(c_int), parameter :: nav_tle_ok = 0
+    integer(c_int), parameter :: nav_tle_length = 1
+    integer(c_int), parameter :: nav_tle_line_number = 2
+    integer(c_int), parameter :: nav_tle_field = 3
+    integer(c_int), parameter :: nav_tle_checksum = 4
+    integer(c_int), parameter :: nav_tle_satellite_mismatch = 5
+    integer(c_int), parameter :: nav_tle_field_none = 0, nav_tle_field_line = 1, &
+        nav_tle_field_line_number = 2, nav_tle_field_satellite = 3, &
+        nav_tle_field_classification = 4, nav_tle_field_designator = 5, &
+        nav_tle_field_epoch_year = 6, nav_tle_field_epoch_day = 7, &
+        nav_tle_field_mean_motion_dot = 8, nav_tle_field_mean_motion_ddot = 9, &
+        nav_tle_field_bstar = 10, nav_tle_field_ephemeris_type = 11, &
+        nav_tle_field_element_number = 12, nav_tle_field_inclination = 13, &
+        nav_tle_field_raan = 14, nav_tle_field_eccentricity = 15, &
+        nav_tle_field_argument_of_perigee = 16, nav_tle_field_mean_anomaly = 17, &
+        nav_tle_field_mean_motion = 18, nav_tle_field_revolution = 19, &
+        nav_tle_field_checksum = 20, nav_tle_field_separator = 21
+    integer(c_int), parameter :: nav_tle_ignore_checksum = 1
+
+    ! What nav_sgp4_init and the propagations return; gravity models; modes.
+    integer(c_int), parameter :: nav_sgp4_ok = 0
+    integer(c_int), parameter :: nav_sgp4_mean_elements = 1
+    integer(c_int), parameter :: nav_sgp4_mean_motion = 2
+    integer(c_int), parameter :: nav_sgp4_perturbed_elements = 3
+    integer(c_int), parameter :: nav_sgp4_semi_latus_rectum = 4
+    integer(c_int), parameter :: nav_sgp4_suborbital = 5
+    integer(c_int), parameter :: nav_sgp4_decayed = 6
+    integer(c_int), parameter :: nav_sgp4_time_not_finite = 7
+    integer(c_int), parameter :: nav_sgp4_unknown_model = -1
+    integer(c_int), parameter :: nav_sgp4_wgs72 = 0, nav_sgp4_wgs84 = 1, nav_sgp4_wgs72_old = 2
+    integer(c_int), parameter :: nav_sgp4_improved = 0, nav_sgp4_afspc = 1
+    integer, parameter :: nav_sgp4_record_doubles = 96
+
+    type, bind(C) :: geonav_tle_fault
+        integer(c_int) :: line, first_column, last_column, field
+    end type geonav_tle_fault
+
+    type, bind(C) :: geonav_tle
+        character(kind=c_char) :: satellite(6)
+        character(kind=c_char) :: classification
+        character(kind=c_char) :: designator(9)
+        integer(c_long) :: satellite_number
+        integer(c_int) :: epoch_year
+        real(c_double) :: epoch_day, epoch_jd, epoch_jd_frac
+        real(c_double) :: mean_motion_dot, mean_motion_ddot, bstar
+        integer(c_int) :: ephemeris_type, element_number
+        real(c_double) :: inclination, raan, eccentricity, argument_of_perigee, mean_anomaly
+        real(c_double) :: mean_motion
+        integer(c_long) :: revolution_number
+    end type geonav_tle
+
+    type, bind(C) :: geonav_sgp4
+        real(c_double) :: epoch_jd, epoch_jd_frac, mean_motion, semi_major_axis
+        real(c_double) :: terms(nav_sgp4_record_doubles - 4)
+        integer(c_int) :: satellite_number, deep_space, gravity, mode, isimp, irez
+    end type geonav_sgp4
+
+    interface
+
+        ! tle is written only with nav_tle_ok; fault always.
+        integer(c_int) function nav_tle_parse(line1, line2, options, tle, fault) &
+                bind(C, name="nav_tle_parse")
+            import :: c_int, c_char, geonav_tle, geonav_tle_fault
+            character(kind=c_char), intent(in) :: line1(*), line2(*)
+            integer(c_int), value :: options
+            type(geonav_tle), intent(inout) :: tle
+            type(geonav_tle_fault), intent(out) :: fault
+        end function nav_tle_parse
+
+        ! A NUL-terminated C string: c_f_pointer it, or compare by hand.
+        type(c_ptr) function nav_tle_field_name(field) bind(C, name="nav_tle_field_name")
+            import :: c_int, c_ptr
+            integer(c_int), value :: field
+        end function nav_tle_field_name
+
+        ! Phrases for messages, as NUL-terminated C strings.
+        type(c_ptr) function nav_tle_status_text(status) bind(C, name="nav_tle_status_text")
+            import :: c_int, c_ptr
+            integer(c_int), value :: status
+        end function nav_tle_status_text
+
+        type(c_ptr) function nav_sgp4_status_text(status) bind(C, name="nav_sgp4_status_text")
+            import :: c_int, c_ptr
+            integer(c_int), value :: status
+        end function nav_sgp4_status_text
+
+        ! sat is written only with nav_sgp4_ok.
+        integer(c_int) function nav_sgp4_init(tle, gravity, mode, sat) &
+                bind(C, name="nav_sgp4_init")
+            import :: c_int, geonav_tle, geonav_sgp4
+            type(geonav_tle), intent(in) :: tle
+            integer(c_int), value :: gravity, mode
+            type(geonav_sgp4), intent(inout) :: sat
+        end function nav_sgp4_init
+
+        ! TEME r (km) and v (km/s), written only with nav_sgp4_ok.
+        integer(c_int) function nav_sgp4_propagate(sat, minutes, r, v) &
+                bind(C, name="nav_sgp4_propagate")
+            import :: c_int, c_double, geonav_sgp4
+            type(geonav_sgp4), intent(in) :: sat
+            real(c_double), value :: minutes
+            real(c_double), intent(inout) :: r(3), v(3)
+        end function nav_sgp4_propagate
+
+        integer(c_int) function nav_sgp4_propagate_jd(sat, utc_a, utc_b, r, v) &
+                bind(C, name="nav_sgp4_propagate_jd")
+            import :: c_int, c_double, geonav_sgp4
+            type(geonav_sgp4), intent(in) :: sat
+            real(c_double), value :: utc_a, utc_b
+            real(c_double), intent(inout) :: r(3), v(3)
+        end function nav_sgp4_propagate_jd
+
+        ! pos(:, i), vel(:, i): Earth-fixed state of time i; failed is the
+        ! 0-based index of the first failing time (states before it are
+        ! written), or -1.
+        integer(c_int) function nav_sgp4_line_states(sat, utc_a, utc_b, n, dut1, xp, yp, pos, &
+                                                     vel, failed) &
+                bind(C, name="nav_sgp4_line_states")
+            import :: c_int, c_double, geonav_sgp4
+            type(geonav_sgp4), intent(in) :: sat
+            real(c_double), intent(in) :: utc_a(*), utc_b(*)
+            integer(c_int), value :: n
+            real(c_double), value :: dut1, xp, yp
+            real(c_double), intent(inout) :: pos(3, *), vel(3, *)
+            integer(c_int), intent(out) :: failed
+        end function nav_sgp4_line_states
+
+        integer(c_int) function nav_sgp4_line_states_f(sat, utc_a, utc_b, n, dut1, xp, yp, pos, &
+                                                       vel, failed) &
+                bind(C, name="nav_sgp4_line_states_f")
+            import :: c_int, c_float, c_double, geonav_sgp4
+            type(geonav_sgp4), intent(in) :: sat
+            real(c_double), intent(in) :: utc_a(*), utc_b(*)
+            integer(c_int), value :: n
+            real(c_double), value :: dut1, xp, yp
+            real(c_float), intent(inout) :: pos(3, *), vel(3, *)
+            integer(c_int), intent(out) :: failed
+        end function nav_sgp4_line_states_f
+
+    end interface
+
 end module geonav

@@ -3332,6 +3332,466 @@ GEONAV_API int geonav_sp3_interpolate(const geonav_sp3 *sp3, int satellite, int 
 
 /** \} */
 
+/* ------------------------------------------------------------------------ */
+/* Two-line element sets and SGP4                                            */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * \defgroup sgp4 Two-line element sets and SGP4/SDP4
+ * \brief From a two-line element set (TLE) to TEME and Earth-fixed states:
+ * the TLE parser, the SGP4/SDP4 model of Spacetrack Report #3 as revised in
+ * 2006 (Vallado, Crawford, Hujsak and Kelso, "Revisiting Spacetrack Report
+ * #3", AIAA 2006-6753), and the states of a scan line's times for
+ * nav_geolocate_line.
+ *
+ * The road: nav_tle_parse reads the two lines into a geonav_tle;
+ * nav_sgp4_init turns it into a geonav_sgp4 record (once per element set);
+ * nav_sgp4_propagate (minutes from the epoch) or nav_sgp4_propagate_jd (a
+ * two-part UTC Julian date) give TEME states; nav_sgp4_line_states and
+ * nav_sgp4_line_states_f give the Earth-fixed states of many times at once,
+ * through nav_teme_to_ecef.
+ *
+ * Every routine here is reentrant and keeps no state: the record is only
+ * read by the propagations (the resonance integration of SDP4 restarts from
+ * the epoch at each call, with the same bits as a continued one), so one
+ * record may serve any number of threads at once.  Nothing allocates.
+ * Cost, on one core of a current machine: about 0.2 microseconds a
+ * near-Earth state, 0.3 to 0.45 a deep-space one near its epoch; for a
+ * resonant orbit (a period near 12 or 24 hours) each 720 minutes between
+ * the epoch and the time add one integration step, about 0.04 (one-day) to
+ * 0.11 (half-day) microseconds.
+ * Everything is in double.  Each routine returns a status; where a routine
+ * fails, it says exactly what it wrote.
+ *
+ * Accuracy: the states agree with the published verification set of the
+ * 2006 revision (its element sets, at its times) to within 1e-6 km and
+ * 1e-9 km/s, and its element sets that fail do so at the same times with the
+ * same codes.  A TLE itself is good to about 1 km at its epoch and degrades
+ * by 1 to 3 km a day for a low orbit.
+ * \{
+ */
+
+/** \brief What nav_tle_parse returns. */
+enum nav_tle_status {
+    /** The lines are read and every field is written. */
+    NAV_TLE_OK = 0,
+    /** A line is missing (NULL), shorter than 69 characters, or has more
+     * than blanks after column 69. */
+    NAV_TLE_LENGTH = 1,
+    /** Column 1 of the first line is not '1', or of the second not '2'. */
+    NAV_TLE_LINE_NUMBER = 2,
+    /** A field (or a column that must be blank) does not hold what it
+     * must: the fault says which. */
+    NAV_TLE_FIELD = 3,
+    /** The checksum in column 69 is not the sum of the line's digits (a
+     * minus sign counting 1), modulo 10. */
+    NAV_TLE_CHECKSUM = 4,
+    /** The two lines carry different satellite numbers. */
+    NAV_TLE_SATELLITE_MISMATCH = 5
+};
+
+/** \brief The fields of a TLE, as nav_tle_parse names the one at fault. */
+enum nav_tle_field {
+    NAV_TLE_FIELD_NONE = 0,             /**< no fault */
+    NAV_TLE_FIELD_LINE = 1,             /**< the line as a whole (its length) */
+    NAV_TLE_FIELD_LINE_NUMBER = 2,      /**< column 1 */
+    NAV_TLE_FIELD_SATELLITE = 3,        /**< columns 3-7 of either line */
+    NAV_TLE_FIELD_CLASSIFICATION = 4,   /**< line 1, column 8 */
+    NAV_TLE_FIELD_DESIGNATOR = 5,       /**< line 1, columns 10-17 */
+    NAV_TLE_FIELD_EPOCH_YEAR = 6,       /**< line 1, columns 19-20 */
+    NAV_TLE_FIELD_EPOCH_DAY = 7,        /**< line 1, columns 21-32 */
+    NAV_TLE_FIELD_MEAN_MOTION_DOT = 8,  /**< line 1, columns 34-43 */
+    NAV_TLE_FIELD_MEAN_MOTION_DDOT = 9, /**< line 1, columns 45-52 */
+    NAV_TLE_FIELD_BSTAR = 10,           /**< line 1, columns 54-61 */
+    NAV_TLE_FIELD_EPHEMERIS_TYPE = 11,  /**< line 1, column 63 */
+    NAV_TLE_FIELD_ELEMENT_NUMBER = 12,  /**< line 1, columns 65-68 */
+    NAV_TLE_FIELD_INCLINATION = 13,     /**< line 2, columns 9-16 */
+    NAV_TLE_FIELD_RAAN = 14,            /**< line 2, columns 18-25 */
+    NAV_TLE_FIELD_ECCENTRICITY = 15,    /**< line 2, columns 27-33 */
+    NAV_TLE_FIELD_ARGUMENT_OF_PERIGEE = 16, /**< line 2, columns 35-42 */
+    NAV_TLE_FIELD_MEAN_ANOMALY = 17,    /**< line 2, columns 44-51 */
+    NAV_TLE_FIELD_MEAN_MOTION = 18,     /**< line 2, columns 53-63 */
+    NAV_TLE_FIELD_REVOLUTION = 19,      /**< line 2, columns 64-68 */
+    NAV_TLE_FIELD_CHECKSUM = 20,        /**< column 69 of either line */
+    NAV_TLE_FIELD_SEPARATOR = 21        /**< a column that must be blank */
+};
+
+/** \brief Options of nav_tle_parse, or-ed together. */
+enum nav_tle_option {
+    /** Read lines whose checksum is wrong (edited element sets, such as
+     * those of the published verification set that are meant to fail in
+     * the model); every other check still applies. */
+    NAV_TLE_IGNORE_CHECKSUM = 1
+};
+
+/**
+ * \brief Where nav_tle_parse found a fault, for a front end to word its
+ * message.
+ */
+typedef struct geonav_tle_fault {
+    /** The line at fault, 1 or 2; 0 for a fault of the pair (the satellite
+     * numbers disagree) or none. */
+    int line;
+    /** First column of the field at fault, counted from 1 as the format
+     * counts them (0 with no fault). */
+    int first_column;
+    /** Last column of the field at fault (0 with no fault). */
+    int last_column;
+    /** The field at fault: an nav_tle_field (nav_tle_field_name words it). */
+    int field;
+} geonav_tle_fault;
+
+/**
+ * \brief The mean elements and identification of one TLE, as nav_tle_parse
+ * reads them (units as written in the lines, except the epoch, which is
+ * also given as a Julian date).
+ *
+ * A plain struct: a caller that holds elements from elsewhere (an orbit
+ * mean-elements message) may fill it for nav_sgp4_init, which reads only
+ * epoch_jd, epoch_jd_frac, satellite_number, mean_motion_dot,
+ * mean_motion_ddot, bstar and the six elements.
+ */
+typedef struct geonav_tle {
+    /** Columns 3-7 as written (leading blanks kept), NUL-terminated: five
+     * digits, or a letter and four digits (the alpha-5 numbers above
+     * 99999). */
+    char satellite[6];
+    /** Line 1, column 8: 'U', 'C', 'S' or blank. */
+    char classification;
+    /** Line 1, columns 10-17 (launch year, launch number, piece), trailing
+     * blanks removed, NUL-terminated; empty when blank. */
+    char designator[9];
+    /** The satellite number: the digits, or for alpha-5 the letter's value
+     * (A = 10 ... Z = 33, without I and O) times 10000 plus the digits. */
+    long satellite_number;
+    /** Year of the epoch, four digits: two-digit years 57-99 are 1957-1999,
+     * 00-56 are 2000-2056. */
+    int epoch_year;
+    /** Day of the year of the epoch with its fraction, UTC: 1.0 is
+     * 1 January at 0 h. */
+    double epoch_day;
+    /** The epoch as a two-part UTC Julian date, first part: the Julian date
+     * of the day's 0 h (a half day number).  The epoch is epoch_jd +
+     * epoch_jd_frac; the parts are kept apart for precision. */
+    double epoch_jd;
+    /** Second part of the epoch: the fraction of the day, 0 to below 1,
+     * read from the digits of the epoch day after its point. */
+    double epoch_jd_frac;
+    /** Half the first time derivative of the mean motion, rev/day^2. */
+    double mean_motion_dot;
+    /** A sixth of the second derivative of the mean motion, rev/day^3. */
+    double mean_motion_ddot;
+    /** The drag term B*, per Earth radius. */
+    double bstar;
+    /** Ephemeris type, line 1, column 63; 0 where blank. */
+    int ephemeris_type;
+    /** Element set number, line 1, columns 65-68; 0 where blank. */
+    int element_number;
+    /** Inclination, degrees, 0 to 180. */
+    double inclination;
+    /** Right ascension of the ascending node, degrees, 0 to 360. */
+    double raan;
+    /** Eccentricity, 0 to below 1. */
+    double eccentricity;
+    /** Argument of perigee, degrees, 0 to 360. */
+    double argument_of_perigee;
+    /** Mean anomaly, degrees, 0 to 360. */
+    double mean_anomaly;
+    /** Mean motion, revolutions per day (the TLE's Kozai mean motion),
+     * above 0. */
+    double mean_motion;
+    /** Revolution number at the epoch, columns 64-68; 0 where blank. */
+    long revolution_number;
+} geonav_tle;
+
+/**
+ * \brief Reads a two-line element set.
+ *
+ * \param[in]  line1    the first line, NUL-terminated (a trailing line
+ *                      feed, carriage return or blanks after column 69 are
+ *                      allowed); a name line, when the set has one, is the
+ *                      caller's to read
+ * \param[in]  line2    the second line, likewise
+ * \param[in]  options  0, or NAV_TLE_IGNORE_CHECKSUM
+ * \param[out] tle      the elements: written only when NAV_TLE_OK is
+ *                      returned
+ * \param[out] fault    where the fault lies (all zero with NAV_TLE_OK); may
+ *                      be NULL
+ * \return an nav_tle_status: NAV_TLE_OK, or the first fault in the order
+ *         length and line number (line 1, then line 2), fields (line 1
+ *         then line 2: a line's blank columns, then its fields in the order
+ *         of their columns), checksums, satellite numbers
+ *
+ * The fields, by column: line 1: line number (1), satellite number (3-7),
+ * classification (8), international designator (10-17), epoch year
+ * (19-20), epoch day (21-32), mean motion derivative (34-43, a decimal
+ * with its point), second derivative (45-52) and B* (54-61) in the
+ * implied-decimal form "±ddddd±d" (a mantissa 0.ddddd and a power of
+ * ten), ephemeris type (63), element number (65-68), checksum (69);
+ * line 2: line number (1), satellite number (3-7), inclination (9-16),
+ * right ascension of the node (18-25), eccentricity (27-33, digits after
+ * an implied "0."), argument of perigee (35-42), mean anomaly (44-51),
+ * mean motion (53-63), revolution number (64-68), checksum (69).  Columns
+ * 2, 9, 18, 33, 44, 53, 62 and 64 of line 1 and 2, 8, 17, 26, 34, 43 and 52
+ * of line 2 must be blank.  Decimal fields are right-aligned: blanks, an
+ * optional sign, digits with at most one point.  The designator,
+ * ephemeris type, element number and revolution number may be blank.
+ * Refused as field faults: a value out of its range (an inclination
+ * outside 0 to 180, another angle outside 0 to 360, an epoch day outside 1
+ * to below 367) and a mean motion of 0 or below.
+ *
+ * The numbers are converted as the model's reference reads them: each
+ * decimal field correctly rounded, an implied-decimal field as its
+ * mantissa times 10 to its exponent.
+ */
+GEONAV_API int nav_tle_parse(const char *line1, const char *line2, int options, geonav_tle *tle,
+                             geonav_tle_fault *fault);
+
+/**
+ * \brief The name of a TLE field, for messages ("satellite number",
+ * "checksum", ...).
+ * \param[in] field  an nav_tle_field
+ * \return a static, NUL-terminated English name; "unknown field" for a
+ *         value outside the enumeration
+ */
+GEONAV_API const char *nav_tle_field_name(int field);
+
+/**
+ * \brief A sentence for a status of nav_tle_parse, for messages ("the
+ * checksum in column 69 does not match the line", ...).
+ * \param[in] status  an nav_tle_status
+ * \return a static, NUL-terminated English phrase, without a final period;
+ *         "unknown status" for a value outside the enumeration
+ */
+GEONAV_API const char *nav_tle_status_text(int status);
+
+/** \brief What nav_sgp4_init and the propagations return: the error codes of
+ * the model's reference, with their numbers. */
+enum nav_sgp4_status {
+    /** The state (or record) is written. */
+    NAV_SGP4_OK = 0,
+    /** The mean eccentricity after the secular and drag terms is 1 or more,
+     * or below -0.001 (also a TLE eccentricity outside 0 to below 1, or a
+     * NaN element, at nav_sgp4_init). */
+    NAV_SGP4_MEAN_ELEMENTS = 1,
+    /** The mean motion has fallen to 0 or below. */
+    NAV_SGP4_MEAN_MOTION = 2,
+    /** The eccentricity after the lunar-solar periodics (deep space) lies
+     * outside 0 to 1. */
+    NAV_SGP4_PERTURBED_ELEMENTS = 3,
+    /** The semi-latus rectum is negative. */
+    NAV_SGP4_SEMI_LATUS_RECTUM = 4,
+    /** Epoch elements sub-orbital: kept for the reference's numbering, and
+     * never returned (as in the 2006 revision, the decay test covers it). */
+    NAV_SGP4_SUBORBITAL = 5,
+    /** The satellite has decayed: its radius is below one Earth radius. */
+    NAV_SGP4_DECAYED = 6,
+    /** The time is NaN or infinite (this library's addition). */
+    NAV_SGP4_TIME_NOT_FINITE = 7,
+    /** nav_sgp4_init: the gravity model or the mode is none of the
+     * enumerations' (this library's addition). */
+    NAV_SGP4_UNKNOWN_MODEL = -1
+};
+
+/**
+ * \brief A phrase for a status of nav_sgp4_init or a propagation, for
+ * messages ("the satellite has decayed", ...).
+ * \param[in] status  an nav_sgp4_status
+ * \return a static, NUL-terminated English phrase, without a final period;
+ *         "unknown status" for a value outside the enumeration
+ */
+GEONAV_API const char *nav_sgp4_status_text(int status);
+
+/** \brief The Earth model of the propagation: the element sets are fitted
+ * with WGS-72, so use WGS-72 unless told otherwise. */
+enum nav_sgp4_gravity {
+    /** WGS-72 (mu 398600.8 km^3/s^2, radius 6378.135 km, J2 0.001082616,
+     * J3 -0.00000253881, J4 -0.00000165597). */
+    NAV_SGP4_WGS72 = 0,
+    /** WGS-84 (mu 398600.5, radius 6378.137, J2 0.00108262998905, J3
+     * -0.00000253215306, J4 -0.00000161098761). */
+    NAV_SGP4_WGS84 = 1,
+    /** WGS-72 as the oldest programs took it: xke 0.0743669161 written
+     * out and mu 398600.79964. */
+    NAV_SGP4_WGS72_OLD = 2
+};
+
+/** \brief The operation mode. */
+enum nav_sgp4_mode {
+    /** The "improved" mode of the 2006 revision: Greenwich sidereal time
+     * of the epoch by the IAU 1982 expression. */
+    NAV_SGP4_IMPROVED = 0,
+    /** The mode of the original programs: the epoch's sidereal time from
+     * 1970 by the older series, and the node kept in 0 to 2 pi in the
+     * Lyddane branch of the lunar-solar periodics. */
+    NAV_SGP4_AFSPC = 1
+};
+
+/**
+ * \brief An initialised SGP4/SDP4 satellite record, owned by the caller.
+ *
+ * Fill it with nav_sgp4_init only; the propagations only read it.  The
+ * first fields are for callers to read; the rest are the model's own terms
+ * (named as in the reference), which callers neither read nor write: their
+ * meaning and their number may change between versions.  It may be copied
+ * with memcpy or assignment.  Fortran: the geonav module's
+ * geonav_sgp4 type has the same layout.
+ */
+typedef struct geonav_sgp4 {
+    /** The epoch, first part of a two-part UTC Julian date (as geonav_tle
+     * gives it). */
+    double epoch_jd;
+    /** The epoch, second part: the fraction of the day. */
+    double epoch_jd_frac;
+    /** The Brouwer ("un-Kozai'd") mean motion, rad/min. */
+    double mean_motion;
+    /** The Brouwer mean semi-major axis, Earth radii of the gravity
+     * model. */
+    double semi_major_axis;
+    /// \cond
+    /* The model's terms, named as in the reference: callers leave them
+     * alone. */
+    double bstar, ecco, argpo, inclo, mo, no_kozai, nodeo, ao;
+    double tumin, mu, radiusearthkm, xke, j2, j3, j4, j3oj2;
+    double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof,
+        t3cof, t4cof, t5cof, x1mth2, x7thm1, mdot, nodedot, xlcof, xmcof, nodecf;
+    double gsto, d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433, dedt, del1,
+        del2, del3, didt, dmdt, dnodt, domdt, e3, ee2, peo, pgho, pho, pinco, plo, se2, se3, sgh2,
+        sgh3, sgh4, sh2, sh3, si2, si3, sl2, sl3, sl4, xfact, xgh2, xgh3, xgh4, xh2, xh3, xi2,
+        xi3, xl2, xl3, xl4, xlamo, zmol, zmos;
+    /// \endcond
+    /** The satellite number of the element set. */
+    int satellite_number;
+    /** 1 for the deep-space branch (a period of 225 minutes or more: SDP4),
+     * 0 for the near-Earth branch. */
+    int deep_space;
+    /** The gravity model, an nav_sgp4_gravity. */
+    int gravity;
+    /** The operation mode, an nav_sgp4_mode. */
+    int mode;
+    /** 1 where the simplified drag of perigees below 220 km (and of deep
+     * space) is used. */
+    int isimp;
+    /** The resonance of a deep-space orbit: 0 none, 1 one-day, 2 half-day. */
+    int irez;
+} geonav_sgp4;
+
+/** \brief Number of doubles in a geonav_sgp4 record, before its ints (the
+ * Fortran module declares the record with it). */
+#define NAV_SGP4_RECORD_DOUBLES 96
+
+/**
+ * \brief Initialises an SGP4/SDP4 record from the mean elements of a TLE.
+ *
+ * \param[in]  tle      the elements (from nav_tle_parse, or filled by the
+ *                      caller; see geonav_tle)
+ * \param[in]  gravity  an nav_sgp4_gravity: NAV_SGP4_WGS72 for TLEs
+ * \param[in]  mode     an nav_sgp4_mode: NAV_SGP4_IMPROVED, or
+ *                      NAV_SGP4_AFSPC
+ * \param[out] sat      the record: written only when NAV_SGP4_OK is
+ *                      returned
+ * \return NAV_SGP4_OK; NAV_SGP4_MEAN_ELEMENTS for an eccentricity outside 0
+ *         to below 1 or a NaN element, NAV_SGP4_MEAN_MOTION for a mean
+ *         motion of 0 or less, and otherwise the status of the state at the
+ *         epoch (a set whose epoch state fails gives no record);
+ *         NAV_SGP4_UNKNOWN_MODEL for an unknown gravity model or mode
+ *
+ * Chooses the branch (deep space for a period of 225 minutes or more) and
+ * computes every term the propagations need, as the reference's
+ * initialisation does, from the elements in radians and rad/min (mean
+ * motion / (1440 / 2 pi), degrees times pi / 180).  The epoch as days from
+ * 1950 is (epoch_jd + epoch_jd_frac) - 2433281.5, summed in that order as
+ * the reference sums it.
+ */
+GEONAV_API int nav_sgp4_init(const geonav_tle *tle, int gravity, int mode, geonav_sgp4 *sat);
+
+/**
+ * \brief SGP4/SDP4 state at a time from the epoch, in TEME.
+ *
+ * \param[in]  sat      a record from nav_sgp4_init (only read)
+ * \param[in]  minutes  time from the epoch, minutes (negative before it)
+ * \param[out] r        position, km, TEME (true equator, mean equinox of
+ *                      date)
+ * \param[out] v        velocity, km/s, TEME
+ * \return an nav_sgp4_status; on anything but NAV_SGP4_OK neither r nor v
+ *         is written (unlike the reference, which leaves a position behind
+ *         for a decayed satellite)
+ *
+ * The model's velocity is its own analytic expression, not exactly the
+ * derivative of its positions (they differ by about 5 mm/s).
+ */
+GEONAV_API int nav_sgp4_propagate(const geonav_sgp4 *sat, double minutes, double r[3],
+                                  double v[3]);
+
+/**
+ * \brief SGP4/SDP4 state at a two-part UTC Julian date, in TEME.
+ *
+ * \param[in]  sat    a record from nav_sgp4_init
+ * \param[in]  utc_a  first part of the Julian date, UTC (days)
+ * \param[in]  utc_b  second part; the instant is utc_a + utc_b (put the
+ *                    whole or half day number in utc_a)
+ * \param[out] r      position, km, TEME
+ * \param[out] v      velocity, km/s, TEME
+ * \return as nav_sgp4_propagate, which it calls at
+ *         (utc_a - epoch_jd) * 1440 + (utc_b - epoch_jd_frac) * 1440
+ *         minutes
+ */
+GEONAV_API int nav_sgp4_propagate_jd(const geonav_sgp4 *sat, double utc_a, double utc_b,
+                                     double r[3], double v[3]);
+
+/**
+ * \brief Earth-fixed states of n times (the scan lines of a granule) from
+ * an SGP4 record, for nav_gd_orient and nav_geolocate_line.
+ *
+ * \param[in]  sat     a record from nav_sgp4_init
+ * \param[in]  utc_a   n first parts of the UTC Julian dates (days)
+ * \param[in]  utc_b   n second parts; time i is utc_a[i] + utc_b[i]
+ * \param[in]  n       number of times; none (n <= 0) writes nothing
+ * \param[in]  dut1    UT1 - UTC, seconds, for all n times
+ * \param[in]  xp      polar motion x_p, arc seconds
+ * \param[in]  yp      polar motion y_p, arc seconds (0, 0: none)
+ * \param[out] pos     n positions, `double[n][3]`, km, Earth-fixed
+ * \param[out] vel     n velocities relative to the turning Earth,
+ *                     `double[n][3]`, km/s, Earth-fixed
+ * \param[out] failed  the index of the first time that failed, or -1 when
+ *                     none did; may be NULL
+ * \return NAV_SGP4_OK, or the status of the first time that failed; then
+ *         the states before it are written and those from it on are not
+ *
+ * State i is nav_sgp4_propagate_jd at (utc_a[i], utc_b[i]) then
+ * nav_teme_to_ecef with dut1, xp and yp, bit for bit.  Outputs must not
+ * overlap inputs.
+ */
+GEONAV_API int nav_sgp4_line_states(const geonav_sgp4 *sat, const double utc_a[],
+                                    const double utc_b[], int n, double dut1, double xp,
+                                    double yp, double pos[][3], double vel[][3], int *failed);
+
+/**
+ * \brief nav_sgp4_line_states with each component rounded once to float,
+ * as nav_gd_orient and nav_geolocate_line take them.
+ *
+ * \param[in]  sat     a record from nav_sgp4_init
+ * \param[in]  utc_a   n first parts of the UTC Julian dates (days)
+ * \param[in]  utc_b   n second parts
+ * \param[in]  n       number of times; none (n <= 0) writes nothing
+ * \param[in]  dut1    UT1 - UTC, seconds
+ * \param[in]  xp      polar motion x_p, arc seconds
+ * \param[in]  yp      polar motion y_p, arc seconds
+ * \param[out] pos     n positions, `float[n][3]`, km, Earth-fixed
+ * \param[out] vel     n Earth-relative velocities, `float[n][3]`, km/s
+ * \param[out] failed  the index of the first time that failed, or -1; may
+ *                     be NULL
+ * \return as nav_sgp4_line_states, with the same partial writing
+ *
+ * Each component is that of nav_sgp4_line_states rounded to the nearest
+ * float, once.
+ */
+GEONAV_API int nav_sgp4_line_states_f(const geonav_sgp4 *sat, const double utc_a[],
+                                      const double utc_b[], int n, double dut1, double xp,
+                                      double yp, float pos[][3], float vel[][3], int *failed);
+
+/** \} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 
