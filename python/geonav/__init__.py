@@ -76,6 +76,8 @@ from ._time import TimeLike
 from .dates import Date, YearDay, YearDaySeconds, jd, jddate, jdate, year_day_seconds
 from .navigation import Angles, Location, Orientation, locate, orientation, position, view_angles
 from .solar import SunVector, sun_angles, sun_vector
+# Earth-fixed to geodetic coordinates, the inverse of position.
+from .navigation import Geodetic, geodetic
 from .terrain import Dem, TerrainLocation
 
 if TYPE_CHECKING:
@@ -102,6 +104,8 @@ __all__ = [
     "jddate",
     "year_day_seconds",
     "geolocate_files",
+    "Geodetic",
+    "geodetic",
 ]
 
 from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)

@@ -10,14 +10,14 @@ from numpy.typing import ArrayLike
 from . import _core
 from . import _dispatch as _d
 from . import _scanline
-from ._schema import LOCATION_OUTPUTS, F32Array, location_output
+from ._schema import LOCATION_OUTPUTS, F32Array, F64Array, location_output
 from ._time import Split, TimeLike
 
 if TYPE_CHECKING:  # terrain.py is imported when a dem= is given, not with this module
     from .terrain import Dem, TerrainLocation
 
 __all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
-           "view_angles"]
+           "view_angles", "Geodetic", "geodetic"]
 
 # The fields of Location are the table of outputs' (its ``field`` column, in order): built from
 # the table at run time, written out for type checkers (the tests hold the two together).
@@ -337,3 +337,58 @@ def view_angles(pos: ArrayLike, lon: ArrayLike, lat: ArrayLike, *,
         position, longitude or latitude gives NaN in both.
     """
     return _d.apply(VIEW_ANGLES, pos, lon, lat, workers=_d.workers("view_angles", workers))
+
+
+# ---------------------------------------------------------------------------
+# Earth-fixed to geodetic: the inverse of position
+# ---------------------------------------------------------------------------
+
+
+class Geodetic(NamedTuple):
+    """Longitude and geodetic latitude (degrees) and height above the ellipsoid (km), float64."""
+
+    lon: F64Array
+    lat: F64Array
+    height: F64Array
+
+
+def _geodetic(pos: np.ndarray, *, workers: int = 1) -> Tuple[np.ndarray, ...]:
+    return _core.geodetic(pos, workers)
+
+
+GEODETIC = _d.Routine(
+    "geodetic", (_d.vector("pos"),),
+    (_d.out("longitude", "longitude", "degrees_east", (), np.float64),
+     _d.out("latitude", "latitude", "degrees_north", (), np.float64),
+     _d.out("height", "height_above_reference_ellipsoid", "km", (), np.float64)),
+    _geodetic, Geodetic, real_dtype=np.float64)
+
+
+def geodetic(pos: ArrayLike, *, workers: Optional[int] = None) -> Geodetic:
+    """Geodetic coordinates of Earth-fixed positions, as ``nav_ecef_to_geodetic``.
+
+    The inverse of :func:`position`, in double precision (the positions are
+    converted to float64, not float32): the foot of the ellipsoid normal
+    through each point, found to adjacent doubles at any distance, the poles
+    and the centre's neighbourhood included.  For a spacecraft's position,
+    ``lon`` and ``lat`` are its sub-satellite point (the nadir along the
+    ellipsoid normal, where ``locate`` aims a nadir view) and ``height`` its
+    altitude: ``geonav.geodetic(pos)[:2]`` is the ground track of a state
+    table.
+
+    Parameters
+    ----------
+    pos : array_like, (..., 3)
+        Earth-fixed x, y, z, km.
+    workers : int, keyword only
+        Threads of this call, as for :func:`view_angles`.
+
+    Returns
+    -------
+    Geodetic
+        ``lon`` (-180..180, degrees east; 0 on the polar axis), ``lat``
+        (-90..90, degrees north) and ``height`` (km above the ellipsoid
+        along its normal, negative inside it), float64, shape ``(...)``.  A
+        NaN or infinite component gives NaN in all three.
+    """
+    return _d.apply(GEODETIC, pos, workers=_d.workers("geodetic", workers))
