@@ -60,8 +60,14 @@ Misses
     A sample whose line of sight does not meet the Earth in front of the
     sensor (it misses, or both crossings lie behind the spacecraft, as for a
     space-view sample) is NaN in every output of ``locate``, where the C
-    routine returns the far-side point; a spacecraft inside the ellipsoid
-    gives NaN for its whole line.
+    routine returns the far-side point.
+Input ranges
+    The tool's: longitudes -180..360, latitudes -90..90, positions, heights
+    and view components within 1e6 km, velocities within 1000 km/s, no zero
+    view vector, no spacecraft inside the ellipsoid in ``locate``; beyond
+    them ``ValueError`` names the value (a position in metres is named with
+    its length).  NaN is not refused: it marks a value that is missing and
+    gives NaN.
 Threads
     Every function may be called from many threads at once.  The loops run
     in C++ with the interpreter lock released and no lock of their own, so

@@ -132,5 +132,6 @@ LARGEST_LATITUDE: float  # degrees
 LARGEST_DISTANCE: float  # km
 LARGEST_SPEED: float  # km/s
 
-# Geodetic coordinates of Earth-fixed positions (python/src/geodetic.cpp).
+# Earth-fixed positions against the ellipsoid (python/src/geodetic.cpp).
 def geodetic(pos: _F64, workers: int = 1) -> Tuple[_F64, _F64, _F64]: ...
+def inside_earth(pos: _F32, workers: int = 1) -> npt.NDArray[np.int8]: ...

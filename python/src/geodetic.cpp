@@ -1,5 +1,7 @@
-// geonav._core's geodetic coordinates of Earth-fixed positions: the C
-// library's nav_ecef_to_geodetic per element, in double.
+// geonav._core's Earth-fixed positions against the ellipsoid: their geodetic
+// coordinates (the C library's nav_ecef_to_geodetic per element, in double)
+// and whether they lie inside it (nav_inside_earth, the test the geolocation
+// applies, for the package's refusal of such a spacecraft).
 //
 // As the rest of the module: C-ordered arrays of exactly the dtype named (the
 // Python layer converts, broadcasts and checks), new arrays out, the loop run
@@ -8,6 +10,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "binding.h"
 #include "kernels.h"
@@ -25,6 +28,14 @@ void geodetic(const double *pos, std::size_t n, double *lon, double *lat, double
     }
 }
 
+// 1 where a position (n x 3, km, float) lies strictly inside the ellipsoid, 0 elsewhere.
+void inside_earth(const float *pos, std::size_t n, std::int8_t *inside)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        inside[i] = static_cast<std::int8_t>(nav_inside_earth(pos + 3 * i));
+    }
+}
+
 }  // namespace
 
 namespace geonav_python {
@@ -34,6 +45,9 @@ void register_geodetic(py::module_ &m)
     m.def("geodetic",
           points(In<double>{{"pos"}, {3}}, Out<double, double, double>{{Shape{}, Shape{}, Shape{}}},
                  geodetic),
+          py::arg("pos"), py::arg("workers") = 1);
+    m.def("inside_earth",
+          points(In<float>{{"pos"}, {3}}, Out<std::int8_t>{{Shape{}}}, inside_earth),
           py::arg("pos"), py::arg("workers") = 1);
 }
 
