@@ -85,6 +85,10 @@ from .solar import SunVector, sun_angles, sun_vector
 # Earth-fixed to geodetic coordinates, the inverse of position.
 from .navigation import Geodetic, geodetic
 from .terrain import Dem, TerrainLocation
+# A result as the campaign's dataset and files: Location.to_dataset(), geonav.write().
+from ._schema import add_dataset_methods as _add_dataset_methods, write
+
+_add_dataset_methods(TerrainLocation)
 
 if TYPE_CHECKING:
     from .campaign import geolocate_files
@@ -112,6 +116,7 @@ __all__ = [
     "geolocate_files",
     "Geodetic",
     "geodetic",
+    "write",
 ]
 
 from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)

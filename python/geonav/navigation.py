@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, NamedTuple, Optional, Tuple, Union, overload
+from typing import TYPE_CHECKING, Any, Mapping, NamedTuple, Optional, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike
@@ -11,6 +11,7 @@ from . import _core
 from . import _dispatch as _d
 from . import _limits
 from . import _scanline
+from . import _schema
 from ._schema import LOCATION_OUTPUTS, F32Array, F64Array, location_output
 from ._time import Split, TimeLike
 
@@ -32,9 +33,21 @@ if TYPE_CHECKING:
         solar_azimuth: F32Array
         sensor_zenith: F32Array
         sensor_azimuth: F32Array
+
+        # Its dataset and files (_schema.DatasetMethods).
+        def to_dataset(self, time: object = None,
+                       attrs: Optional[Mapping[str, object]] = None) -> Any: ...
+        def to_netcdf(self, path: Any, time: object = None,
+                      attrs: Optional[Mapping[str, object]] = None,
+                      threads: Optional[int] = None) -> None: ...
+        def to_zarr(self, path: Any, time: object = None,
+                    attrs: Optional[Mapping[str, object]] = None,
+                    threads: Optional[int] = None) -> None: ...
 else:
     Location = NamedTuple("Location", [(variable.field, F32Array) for variable in LOCATION_OUTPUTS])
     Location.__doc__ = "Geolocation of samples, degrees, float32, each ``(..., n)``."
+    # to_dataset(), to_netcdf() and to_zarr(): the result as the campaign writes its outputs.
+    _schema.add_dataset_methods(Location)
 
 
 class Orientation(NamedTuple):
