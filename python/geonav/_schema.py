@@ -13,7 +13,7 @@ from __future__ import annotations
 
 import os
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Dict, List, Mapping, Optional, Tuple
+from typing import TYPE_CHECKING, Any, Dict, List, Mapping, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -167,7 +167,7 @@ def storage_encoding(variable: OutputVariable, shape: Tuple[int, ...],
             "chunksizes": chunks}
 
 
-def _result_variables(result: Tuple[object, ...]) -> Tuple[OutputVariable, ...]:
+def _result_variables(result: Tuple[Any, ...]) -> Tuple[OutputVariable, ...]:
     fields = getattr(result, "_fields", None)
     for table in (LOCATION_OUTPUTS, LOCATION_OUTPUTS + TERRAIN_OUTPUTS):
         if fields == tuple(variable.field for variable in table):
@@ -181,7 +181,7 @@ def _dims_of(ndim: int) -> Tuple[str, ...]:
     return tuple(f"dim_{k}" for k in range(ndim - len(named))) + named
 
 
-def to_dataset(result: Tuple[object, ...], time: object = None,
+def to_dataset(result: Tuple[Any, ...], time: object = None,
                attrs: Optional[Mapping[str, object]] = None) -> "xarray.Dataset":
     """A geolocation's result as the campaign's output dataset (see ``Location.to_dataset``)."""
     import xarray as xr
