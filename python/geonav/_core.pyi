@@ -124,3 +124,14 @@ EQUATORIAL_RADIUS: float  # km
 EARTH_ROTATION_RATE: float  # rad/s
 LARGEST_DUT1: float  # s
 LARGEST_POLAR_MOTION: float  # arcsec
+
+# The ranges of the inputs every front end accepts, from geonav_constants.h.
+LOWEST_LONGITUDE: float  # degrees
+HIGHEST_LONGITUDE: float  # degrees
+LARGEST_LATITUDE: float  # degrees
+LARGEST_DISTANCE: float  # km
+LARGEST_SPEED: float  # km/s
+
+# Earth-fixed positions against the ellipsoid (python/src/geodetic.cpp).
+def geodetic(pos: _F64, workers: int = 1) -> Tuple[_F64, _F64, _F64]: ...
+def inside_earth(pos: _F32, workers: int = 1) -> npt.NDArray[np.int8]: ...

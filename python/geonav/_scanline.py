@@ -13,14 +13,17 @@ from typing import Any, Tuple
 import numpy as np
 
 from . import _dispatch as _d
+from . import _limits
 from ._schema import OutputVariable
 
 __all__ = ["STATE", "views", "no_lines", "table_outputs"]
 
 # The arguments of every scan-line routine, before its Sun (sun= or time=): the spacecraft
-# state and attitude of each line, and the view vectors of its samples (shared or per line).
-STATE = (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude"),
-         _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz")))
+# state and attitude of each line, and the view vectors of its samples (shared or per line),
+# refused where the tool refuses them (_limits).
+STATE = (_d.vector("pos", _limits.spacecraft_position), _d.vector("vel", _limits.velocity),
+         _d.vector("attitude"),
+         _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz"), check=_limits.view_vectors))
 
 
 def views(view: np.ndarray) -> Tuple[np.ndarray, bool]:
