@@ -3,11 +3,13 @@
 The numbers live once in ``geonav_constants.h``; the tool reads them there and the package
 from ``_core``, so that both refuse the same values: longitudes outside -180..360, latitudes
 outside -90..90, positions, heights and view-vector components beyond a million km,
-velocities beyond 1000 km/s, a zero view vector and, for a geolocation, a spacecraft inside
-the ellipsoid.  A value out of range is a mistake of units or of order (a position in metres,
+and velocities beyond 1000 km/s.  A value out of range is a mistake of units or of order (a position in metres,
 a latitude given for a longitude), answered with ``ValueError`` naming it, never with a
 silent NaN or a number.  NaN is not refused: it is how arrays mark what has no value (NaT and
-NaN are masks to xarray and dask users), and it gives NaN wherever it enters, as before.
+NaN are masks to xarray and dask users), and it gives NaN wherever it enters, as before.  For
+the same reason a spacecraft inside the ellipsoid and a zero view vector, which the tool refuses
+in its one record, are masks over arrays: their samples are NaN, as the campaigns have always
+stored them.
 """
 
 from __future__ import annotations
@@ -66,19 +68,11 @@ def position(function: str, name: str, array: np.ndarray) -> None:
 
 
 def spacecraft_position(function: str, name: str, array: np.ndarray) -> None:
-    """A spacecraft's position, km: as ``position``, and outside the ellipsoid (the test of
-    ``nav_inside_earth``, the one the library's geolocation applies)."""
+    """A spacecraft's position, km: as ``position``.  A position inside the ellipsoid is not
+    refused here: over arrays it is a line to mask (a fill value of zeros, a line of a
+    granule's telemetry that is missing), and the geolocation gives NaN for every sample of
+    it, as it gives NaN for a NaN position.  (The tool, which answers one record, refuses it.)"""
     position(function, name, array)
-    inside = _core.inside_earth(np.ascontiguousarray(array, dtype=np.float32).reshape(-1, 3),
-                                1).astype(bool).reshape(array.shape[:-1])
-    if not inside.any():
-        return
-    where, values = _first(inside, array)
-    norm = float(np.linalg.norm(array.reshape(-1, 3)[int(np.flatnonzero(inside.reshape(-1))[0])]
-                                .astype(np.float64)))
-    raise ValueError(
-        f"{function}: {name}{where} is {values}, {norm:.6g} km from the Earth's centre: inside "
-        f"the Earth's ellipsoid; a spacecraft must be outside it")
 
 
 def velocity(function: str, name: str, array: np.ndarray) -> None:
@@ -93,10 +87,7 @@ def velocity(function: str, name: str, array: np.ndarray) -> None:
 
 
 def view_vectors(function: str, name: str, array: np.ndarray) -> None:
-    """View vectors: components within the largest distance, and not all zero."""
+    """View vectors: components within the largest distance.  A zero view is not refused over
+    arrays (a padded view table): its samples are NaN, as a NaN view's are.  (The tool, which
+    answers one record, refuses it.)"""
     _components_within(function, name, array, _DISTANCE, "km")
-    zero = (array == 0).all(axis=-1)
-    if not zero.any():
-        return
-    where, _ = _first(zero, array)
-    raise ValueError(f"{function}: {name}{where} is (0, 0, 0): a view vector has no direction")

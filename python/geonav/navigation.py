@@ -297,10 +297,11 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         outside the years 1901 to 2100, or a dask array of unknown chunk
         sizes; ``workers=0``; outputs beyond half of the memory (the
         shapes named; a dask input is left to its blocks); a position
-        component beyond 1e6 km (a position in metres), a position inside
-        the ellipsoid, a velocity component beyond 1000 km/s, or a view
-        vector of zero or with a component beyond 1e6 (the tool's limits:
-        NaN is not refused, and gives NaN where it enters).
+        component beyond 1e6 km (a position in metres), a velocity
+        component beyond 1000 km/s, or a view vector with a component
+        beyond 1e6 (the tool's limits).  NaN is not refused and gives NaN
+        where it enters; a position inside the ellipsoid and a zero view
+        are masks too (NaN samples), where the tool refuses its record.
     """
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")

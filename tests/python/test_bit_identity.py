@@ -64,20 +64,20 @@ def test_locate_with_time_uses_the_sun_of_each_line(reference, scan):
             assert same_bits(getattr(got, name)[i], want[k]), (name, i)
 
 
-def test_locate_misses_and_nan_positions():
-    # One line from outside the ellipsoid, one with a NaN position: the NaN
-    # line is whatever the C routine makes of it (NaN), the outside line only
-    # NaN at its samples past the limb, looking up, with a NaN view.  (A
-    # position inside the ellipsoid and a zero view are refused.)
+def test_locate_misses_and_positions_inside_the_earth():
+    # One line from outside, one from inside the ellipsoid (near the centre),
+    # one with a NaN position: the inside line is NaN throughout, the NaN line
+    # is whatever the C routine makes of it (NaN), the outside line only NaN
+    # at its samples past the limb, looking up, with a NaN or a zero view.
     pos, vel = orbit_states([10.0])
-    positions = np.concatenate([pos, [[np.nan, 0.0, 7000.0]]])
+    positions = np.concatenate([pos, [[0.0, 0.0, 100.0]], [[np.nan, 0.0, 7000.0]]])
     views = np.concatenate([scan_views([0.0, -70.0, 180.0]),
-                            [[np.nan, 0.0, 1.0]]]).astype(np.float32)
+                            [[np.nan, 0.0, 1.0], [0.0, 0.0, 0.0]]]).astype(np.float32)
     got = geonav.locate(positions, vel[0], [0, 0, 0], views, sun=[1, 0, 0])
     for name in geonav.Location._fields:
         out = getattr(got, name)
         assert np.isnan(out[0, 1:]).all(), name
-        assert np.isnan(out[1]).all(), name
+        assert np.isnan(out[1]).all() and np.isnan(out[2]).all(), name
     assert np.isfinite(got.lon[0, 0]) and np.isfinite(got.sensor_zenith[0, 0])
 
 

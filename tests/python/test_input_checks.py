@@ -51,12 +51,7 @@ REFUSED = [
      ("sun", "2024-06-01T10:00:00Z 0 inf")),
     (lambda: state(pos=[[7000.0, 0, 0], [7e6, 0, 0]]),
      r"^locate: pos at index 1 is \(7e\+06, 0, 0\), 7e\+06 km long", None),
-    (lambda: state(pos=[1000.0, 0.0, 2000.0]),
-     r"^locate: pos is \(1000, 0, 2000\), 2236\.07 km from the Earth's centre: inside", None),
     (lambda: state(vel=VEL * 1e3), r"^locate: vel is \(0, 1000, 7400\): .* m/s", None),
-    (lambda: state(view=[[0.0, 0.0, 1.0], [0.0, 0.0, 0.0]]),
-     r"^locate: view at index 1 is \(0, 0, 0\): a view vector has no direction",
-     ("locate", "0 0 0")),
     (lambda: state(view=[[0.0, 0.0, 2e6]]), r"^locate: view at index 0 is \(0, 0, 2e\+06\)",
      ("locate", "0 0 2e6")),
 ]
@@ -78,7 +73,7 @@ def test_refusals_name_the_value_as_the_tool_refuses_it(call, message, tool):
     assert run.returncode == 1 and run.stdout.startswith("ERROR:"), (run.stdout, run.stderr)
 
 
-def test_the_tool_refuses_a_spacecraft_inside_the_ellipsoid_as_locate_does():
+def test_the_tool_refuses_a_spacecraft_inside_the_ellipsoid_that_locate_masks():
     run = subprocess.run([str(TOOL), "locate", "--pos", "1000,0,2000", "--vel", "0,1,7.4",
                           "--time", "2024-06-01T10:00:00Z"], input="0 0 1\n",
                          capture_output=True, text=True, timeout=60)
@@ -104,6 +99,9 @@ MASKS = [
     ("locate pos", lambda: state(pos=[NAN, 0.0, 7000.0])),
     ("locate vel", lambda: state(vel=[NAN, 1.0, 7.4])),
     ("locate view", lambda: state(view=[[NAN, 0.0, 1.0]])),
+    # Masks over arrays that the tool, answering one record, refuses.
+    ("locate pos inside the ellipsoid", lambda: state(pos=[1000.0, 0.0, 2000.0])),
+    ("locate zero view", lambda: state(view=[[0.0, 0.0, 0.0]])),
 ]
 
 
