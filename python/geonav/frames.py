@@ -370,6 +370,44 @@ def _from_rows(cls: Any, path: str, rows: List[Tuple[float, ...]], method: str) 
         raise ValueError(f"{path}: {text}") from None
 
 
+def _utc_day_seconds(whole: np.ndarray) -> np.ndarray:
+    """The UTC seconds of the days that start at the Julian dates ``whole``: 86400, or
+    86401 for a day that ends in a leap second (86400.1 or so for the steps of UTC in the
+    1960s), as ERFA separates them: the drift of 1960-1971 within a day is not a jump.
+    NaN days, and days before 1960, give 86400."""
+    out = np.full(whole.shape, _SECONDS_PER_DAY)
+    valid = ~np.isnan(whole)
+    if not valid.any():
+        return out
+    days, where = np.unique(whole[valid], return_inverse=True)
+    zero = np.zeros_like(days)
+    _, at_0h = _core.tai_minus_utc(days, zero)
+    _, at_12h = _core.tai_minus_utc(days, zero + 0.5)
+    _, next_0h = _core.tai_minus_utc(days + 1.0, zero)
+    leap = next_0h - (at_0h + 2.0 * (at_12h - at_0h))
+    leap = np.where(np.abs(leap) > 1e-6, leap, 0.0)
+    out[valid] = _SECONDS_PER_DAY + leap[where]
+    return out
+
+
+def utc_julian_date(times: Any) -> "_time.JulianDate":
+    """The two-part UTC Julian dates the library takes, of datetime64 clock readings.
+
+    The library follows ERFA's quasi Julian date, in which the fraction of a day
+    that ends in a leap second is spread over its 86401 seconds; a datetime64,
+    which has no leap second, reads the clock.  So on such a day the fraction is
+    the clock's seconds over 86401 (at noon half a second from the plain
+    fraction), and on every other day the plain fraction, unchanged."""
+    jd = _time.julian_date(times)
+    day_seconds = _utc_day_seconds(jd.whole)
+    stretched = day_seconds != _SECONDS_PER_DAY
+    if not stretched.any():
+        return jd
+    fraction = jd.fraction.copy()
+    fraction[stretched] = (fraction[stretched] * _SECONDS_PER_DAY) / day_seconds[stretched]
+    return _time.JulianDate(jd.whole, fraction)
+
+
 def _eop_rows(function: str, eop: Optional[EOP], whole: np.ndarray,
               fraction: np.ndarray) -> np.ndarray:
     if eop is None:
@@ -377,6 +415,13 @@ def _eop_rows(function: str, eop: Optional[EOP], whole: np.ndarray,
         rows[np.isnan(whole)] = np.nan
         return rows
     return eop._rows(function, (whole - _MJD_ZERO) + fraction)
+
+
+def _eop_at_clock(function: str, eop: Optional[EOP], times: np.ndarray) -> np.ndarray:
+    """The EOP rows at datetime64 instants, read at their clock's MJD: what ``EOP.at``
+    gives for them."""
+    jd = _time.julian_date(times)
+    return _eop_rows(function, eop, jd.whole, jd.fraction)
 
 
 def _eop_at(times: np.ndarray, *, eop: EOP) -> Tuple[np.ndarray, ...]:
@@ -471,12 +516,16 @@ def _convert_jd(a, b, dut1, *, source: int, target: int, eop: Optional[EOP]):
 
 
 def _convert_times(times, dut1, *, source: int, target: int, eop: Optional[EOP]):
-    jd = _time.julian_date(times)
+    # A datetime64 reads the clock of its scale; UTC's is the one with leap seconds.
+    jd = utc_julian_date(times) if source == SCALES.index("utc") else _time.julian_date(times)
     out_a, out_b = _convert_jd(jd.whole, jd.fraction, dut1, source=source, target=target,
                                eop=eop)
-    # Back to datetime64[ns]: whole days and nanoseconds of the day, each exact.
+    # Back to datetime64[ns]: whole days and nanoseconds of the day, each exact; a UTC day
+    # with a leap second read back on the clock (its 61st second as the next day's first).
     days = (out_a - _time.JD_UNIX_EPOCH) + np.floor(out_b)
     rest = out_b - np.floor(out_b)
+    if target == SCALES.index("utc"):
+        rest = rest * (_utc_day_seconds(days + _time.JD_UNIX_EPOCH) / _SECONDS_PER_DAY)
     missing = np.isnan(days) | np.isnan(rest)
     day_ns = np.where(missing, 0, days).astype(np.int64) * 86_400_000_000_000
     rest_ns = np.rint(np.where(missing, 0.0, rest) * 86_400e9).astype(np.int64)
@@ -550,7 +599,7 @@ def convert(time: Any, from_scale: str, to_scale: str, *, dut1: Optional[ArrayLi
 
 
 def _tai_minus_utc(times):
-    jd = _time.julian_date(times)
+    jd = utc_julian_date(times)
     status, seconds = _core.tai_minus_utc(jd.whole, jd.fraction)
     _check_status("tai_minus_utc", status, jd.whole, jd.fraction)
     return (seconds,)
@@ -586,8 +635,8 @@ def frame_code(function: str, frame: Any) -> int:
 
 def _convert_states(times, r, v, *, frame: int, eop: Optional[EOP], inverse: bool):
     function = "from_itrs" if inverse else "to_itrs"
-    jd = _time.julian_date(times)
-    rows = _eop_rows(function, eop, jd.whole, jd.fraction)
+    jd = utc_julian_date(times)
+    rows = _eop_at_clock(function, eop, times)
     status, r_out, v_out = _core.frame_convert(frame, inverse, jd.whole, jd.fraction,
                                                np.ascontiguousarray(rows), r, v)
     _check_status(function, status, jd.whole, jd.fraction)
@@ -598,8 +647,8 @@ def frame_matrices(function: str, times: np.ndarray, frame: int,
                    eop: Optional[EOP]) -> np.ndarray:
     """The rotations M (n x 3 x 3, r_itrs = M r) of a frame at flat UTC instants (NaN for
     NaT), from the same knots as ``to_itrs``."""
-    jd = _time.julian_date(times)
-    rows = _eop_rows(function, eop, jd.whole, jd.fraction)
+    jd = utc_julian_date(times)
+    rows = _eop_at_clock(function, eop, times)
     status, m = _core.frame_matrices(frame, jd.whole, jd.fraction, np.ascontiguousarray(rows))
     _check_status(function, status, jd.whole, jd.fraction)
     return m

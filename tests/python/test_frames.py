@@ -102,15 +102,21 @@ def random_cases(count, seed):
     return times, r, v
 
 
+def utc_jd(times):
+    """astropy's two-part UTC Julian dates of datetime64 clock readings (ERFA's quasi JD)."""
+    t = Time(times, format="datetime64", scale="utc")
+    return t.jd1, t.jd2
+
+
 def astropy_to_itrs(fixed_eop, frame_class, times, eop, r, v):
     """astropy's transformation of each state at the EOP the package interpolates."""
-    jd = _time.julian_date(times)
+    jd = utc_jd(times)
     values = eop.at(times)
     r_out = np.zeros_like(r)
     v_out = np.zeros_like(v)
     for k in range(len(times)):
         fixed_eop.dut1, fixed_eop.xp, fixed_eop.yp = values.dut1[k], values.xp[k], values.yp[k]
-        t = Time(jd.whole[k], jd.fraction[k], format="jd", scale="utc")
+        t = Time(jd[0][k], jd[1][k], format="jd", scale="utc")
         rep = CartesianRepresentation(r[k] * u.km, differentials=CartesianDifferential(
             v[k] * u.km / u.s))
         itrs = frame_class(rep, obstime=t).transform_to(ITRS(obstime=t))
@@ -173,8 +179,9 @@ def erfa_chain(jd, values, frame_matrix, r, v):
 
     def matrix(seconds):
         tai = (tai_a, tai_b + seconds / 86400.0)
+        utc = erfa.taiutc(*tai) if seconds else jd
         tt = erfa.taitt(*tai)
-        ut1 = erfa.utcut1(*erfa.taiutc(*tai), values[0])
+        ut1 = erfa.utcut1(*utc, values[0])
         x, y = erfa.bpn2xy(erfa.pnm06a(*tt))
         s = erfa.s06(*tt, x, y)
         das2r = erfa.DAS2R
@@ -197,12 +204,12 @@ def test_mod_and_pole_offsets_against_erfa_chain(frame, frame_matrix):
     times, r, v = random_cases(50, 4)
     eop = daily_eop(5, offsets=True)
     got = frames.to_itrs(times, r, v, frame=frame, eop=eop)
-    jd = _time.julian_date(times)
+    jd = utc_jd(times)
     values = np.stack(eop.at(times), axis=1)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         for k in range(len(times)):
-            r_ref, v_ref = erfa_chain((jd.whole[k], jd.fraction[k]), values[k], frame_matrix,
+            r_ref, v_ref = erfa_chain((jd[0][k], jd[1][k]), values[k], frame_matrix,
                                       r[k], v[k])
             assert np.linalg.norm(got.pos[k] - r_ref) < 1.0 * MM
             assert np.linalg.norm(got.vel[k] - v_ref) < 0.1 * MM_S
@@ -283,6 +290,13 @@ def test_time_scales_of_datetimes_and_from_the_eop():
     assert np.array_equal((tt - t) / NS, [69.184e9, 69.184e9])
     assert np.array_equal(frames.convert(tt, "tt", "utc"), t.astype("datetime64[ns]"))
     assert np.array_equal(frames.tai_minus_utc(t), [37.0, 37.0])
+    # The clock of a day that ends in a leap second: noon is 36 s from TAI, not 36.5.
+    noon = np.array(["2016-12-31T12:00", "2016-12-31T23:59:59.5", "1970-06-01T12:00"],
+                    "datetime64[ms]")
+    tai = frames.convert(noon, "utc", "tai")
+    assert np.array_equal((tai - noon)[:2] / NS, [36e9, 36e9])
+    assert (tai - noon)[2] / NS == pytest.approx(8.39277e9, abs=1e3)  # the drift of 1970
+    assert np.array_equal(frames.convert(tai, "tai", "utc"), noon.astype("datetime64[ns]"))
     assert frames.tai_minus_utc(np.datetime64("1965-01-01")) == pytest.approx(3.5401, abs=1e-4)
     eop = frames.EOP([57753.0, 57754.0, 60462.0, 60463.0], [0.6, -0.4, 0.01, 0.01],
                      [0.0] * 4, [0.0] * 4)
@@ -349,17 +363,15 @@ def test_interpolation_methods_and_the_leap_second():
     # At a table day the table's value, to the rounding of UT1 - TAI and back.
     assert linear.at(np.datetime64("2023-02-27")).dut1 == pytest.approx(cubic(60002.0), abs=1e-14)
 
-    # UT1 - UTC around the leap second: -0.41 on the 30th, 0.59 on 1 January (UT1 - TAI
-    # steady at -36.41); half a day either side of midnight stays on its own side.
+    # UT1 - UTC around the leap second: -0.4105 on the 31st, 0.5795 on 1 January (UT1 - TAI
+    # from -36.4105 to -36.4205); interpolating UT1 - UTC itself would give 0.0845 at noon on
+    # the 31st, half a second from either side.
     leap = frames.EOP([57751.0, 57752.0, 57753.0, 57754.0, 57755.0],
-                      [-0.3905, -0.4005, -0.4105, 0.5895, 0.5795], [0.0] * 5, [0.0] * 5)
+                      [-0.3905, -0.4005, -0.4105, 0.5795, 0.5695], [0.0] * 5, [0.0] * 5)
     near = np.array(["2016-12-31T12:00", "2016-12-31T23:59:59", "2017-01-01T00:00:01",
                      "2017-01-01T12:00"], "datetime64[s]")
     dut1 = leap.at(near).dut1
-    assert dut1[0] == pytest.approx(-0.4055, abs=1e-9)
-    assert dut1[1] == pytest.approx(-0.4105, abs=1e-6) and dut1[2] == pytest.approx(0.5895,
-                                                                                    abs=1e-6)
-    assert dut1[3] == pytest.approx(0.5845, abs=1e-9)
+    assert dut1 == pytest.approx([-0.4155, -0.4205, 0.5795, 0.5745], abs=1e-6)
 
 
 @pytest.mark.parametrize("arguments, message", [
