@@ -504,3 +504,68 @@ def test_numpy_calls_import_neither_dask_nor_xarray():
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                          check=True)
     assert out.stdout.strip() == "[]"
+
+
+# --- The tool's frame command -------------------------------------------------------------
+
+def tool(*args, text=""):
+    import os
+    import pathlib
+    build = pathlib.Path(os.environ.get("GEONAV_BUILD_DIR",
+                                        pathlib.Path(__file__).parents[2] / "build"))
+    return subprocess.run([str(build / "tools" / "geonav" / "geonav"), *args], input=text,
+                          capture_output=True, text=True)
+
+
+def test_the_tools_frame_command_is_the_packages_conversion():
+    """Each frame, with the Earth orientation of the options or of the record, and back with
+    --inverse: the package's numbers to the tool's decimals; a leap-second day's clock as the
+    package reads it; bad records answered in place, the others kept."""
+    times = np.array(["2024-03-20T12:00:00", "2016-12-31T18:00:00.25", "1999-07-01T00:00:07"],
+                     "datetime64[ms]")
+    r = np.array([[7000.0, 0.0, 0.0], [-2153.1452, 5922.8735, 3371.2209], [1000.0, -2000, 6500]])
+    v = np.array([[0.0, 1.0, 7.4], [-0.9917645, -3.9981153, 6.3876459], [7.0, 1.5, -0.6]])
+    # One orientation for every instant: a table within each instant's day (a table across
+    # the leap second would carry UT1 - TAI, not UT1 - UTC, through it).
+    days = (times.astype("datetime64[D]") - np.datetime64("1858-11-17")).astype(float)
+    tables = [frames.EOP([day, day + 0.99], [0.3] * 2, [0.05] * 2, [0.35] * 2, [2e-4] * 2,
+                         [-1e-4] * 2) for day in days]
+    values = [frames.EopValues(0.3, 0.05, 0.35, 2e-4, -1e-4)] * 3
+    records = "\n".join(f"{np.datetime_as_string(t)}Z " + " ".join(f"{x:.7f}" for x in (*p, *q))
+                        for t, p, q in zip(times, r, v))
+    for frame in frames.FRAMES:
+        parts = [frames.to_itrs(t, p, q, frame=frame, eop=e)
+                 for t, p, q, e in zip(times, r, v, tables)]
+        expected = frames.State(np.stack([x.pos for x in parts]), np.stack([x.vel for x in parts]))
+        with_options = tool("frame", "--frame", frame.upper(), "-p", "6", "--dut1", "0.3",
+                            "--xp", "0.05", "--yp", "0.35", "--dx", "2e-4", "--dy", "-1e-4",
+                            text=records)
+        per_record = tool("frame", "--frame", frame, "-p", "6", text="\n".join(
+            f"{line} {e.dut1} {e.xp} {e.yp} {e.dx} {e.dy}"
+            for line, e in zip(records.splitlines(), values)))
+        assert with_options.returncode == 0, with_options.stderr
+        assert with_options.stdout == per_record.stdout
+        got = np.array([line.split() for line in with_options.stdout.splitlines()], float)
+        assert np.abs(got[:, :3] - expected.pos).max() < 1e-6, frame
+        assert np.abs(got[:, 3:] - expected.vel).max() < 1e-9, frame
+        back = tool("frame", "--frame", frame, "--inverse", "-p", "6", "--dut1", "0.3", "--xp",
+                    "0.05", "--yp", "0.35", "--dx", "2e-4", "--dy", "-1e-4", text="\n".join(
+                        f"{np.datetime_as_string(t)}Z " + " ".join(f"{x:.9f}" for x in row)
+                        for t, row in zip(times, got)))
+        returned = np.array([line.split() for line in back.stdout.splitlines()], float)
+        assert np.abs(returned[:, :3] - r).max() < 2e-6 and np.abs(returned[:, 3:] - v).max() < 2e-9
+
+    mixed = tool("frame", text="2024 80 43200 7000 0 0 0 1 7.4\n"
+                 "1959-12-31T12:00:00Z 7000 0 0 0 1 7.4\n# a comment\n"
+                 "2024 80 43200 7000 0 0 0 1\n2024 80 43200 7000 0 0 0 1 7.4 0 0 0 0.5 0\n")
+    lines = mixed.stdout.splitlines()
+    assert mixed.returncode == 1 and len(lines) == 5
+    assert lines[0] == "6996.5317 219.7145 16.4121 -0.0326985 0.4884819 7.4000183"
+    assert lines[1] == "ERROR: field 1 (time): before 1960-01-01, where UTC is not defined"
+    assert lines[2] == "# a comment"
+    assert lines[3].startswith("ERROR: line: expected 9 fields (YEAR DOY SECONDS X Y Z VX VY "
+                               "VZ), 12 (with DUT1 XP YP) or 14 (and DX DY), got 8")
+    assert lines[4].startswith("ERROR: field 13 (dX): 0.5 is outside")
+    bad = tool("frame", "--frame", "icrf", "--input-string", "x")
+    assert bad.returncode == 2 and "option --frame: 'icrf' is not one of gcrs, j2000, mod, " \
+        "tod, teme" in bad.stderr
