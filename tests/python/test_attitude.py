@@ -285,3 +285,22 @@ def test_yaw_steering_is_the_law_of_a_circular_orbit():
     assert np.max(np.abs(psi - law)) < 0.01
     assert 3.8 < np.max(np.abs(psi)) < 4.0
     assert u.shape == psi.shape
+
+
+def test_the_readme_frames_example_prints_its_documented_output():
+    import os
+    import pathlib
+    import re
+    import subprocess
+    import sys
+
+    source = pathlib.Path(os.environ.get("GEONAV_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+    text = (source / "README.md").read_text()
+    section = text.split("\n### Inertial frames, Earth orientation and attitude quaternions\n",
+                         1)[1].split("\n### ", 1)[0]
+    match = re.search(r"```python\n(.*?)```\n+Output:\n+```text\n(.*?)```", section, re.S)
+    assert match, "the README's frames section has no example followed by its output"
+    run = subprocess.run([sys.executable, "-c", match.group(1)], capture_output=True, text=True,
+                         timeout=120, env=dict(os.environ))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == match.group(2)
