@@ -569,3 +569,22 @@ def test_the_tools_frame_command_is_the_packages_conversion():
     bad = tool("frame", "--frame", "icrf", "--input-string", "x")
     assert bad.returncode == 2 and "option --frame: 'icrf' is not one of gcrs, j2000, mod, " \
         "tod, teme" in bad.stderr
+
+
+def test_dask_and_xarray_give_numpy_bits_for_times_and_eop():
+    da = pytest.importorskip("dask.array")
+    xr = pytest.importorskip("xarray")
+    times = np.datetime64("2016-12-31T23:00", "ns") + np.arange(8) * np.timedelta64(450, "s")
+    eop = frames.EOP([57753.0, 57754.0, 57755.0], [-0.4105, 0.5795, 0.5695], [0.1] * 3,
+                     [0.3] * 3)
+    lazy = da.from_array(times, chunks=3)
+    assert np.array_equal(frames.convert(lazy, "utc", "ut1", eop=eop).compute(),
+                          frames.convert(times, "utc", "ut1", eop=eop))
+    assert np.array_equal(eop.at(lazy).dut1.compute(), eop.at(times).dut1)
+    labelled = xr.DataArray(times, dims="line")
+    r = xr.DataArray(np.tile([7000.0, 0.0, 0.0], (8, 1)), dims=("line", "xyz"))
+    v = xr.DataArray(np.tile([0.0, 1.0, 7.4], (8, 1)), dims=("line", "xyz"))
+    out = frames.to_itrs(labelled, r, v, frame="j2000", eop=eop)
+    assert out.pos.dims == ("line", "xyz") and out.pos.attrs["units"] == "km"
+    assert np.array_equal(out.vel.values,
+                          frames.to_itrs(times, r.values, v.values, frame="j2000", eop=eop).vel)
