@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Mapping, NamedTuple, Optional, Tuple, Union, overload
+from typing import TYPE_CHECKING, Any, Mapping, NamedTuple, Optional, Tuple, Union, cast, overload
 
 import numpy as np
 from numpy.typing import ArrayLike
@@ -16,6 +16,7 @@ from ._schema import LOCATION_OUTPUTS, F32Array, F64Array, location_output
 from ._time import Split, TimeLike
 
 if TYPE_CHECKING:  # terrain.py is imported when a dem= is given, not with this module
+    from .attitude import Attitude
     from .terrain import Dem, TerrainLocation
 
 __all__ = ["Location", "Orientation", "Angles", "locate", "orientation", "position",
@@ -179,20 +180,23 @@ def _check_result_size(pos: Any, vel: Any, attitude: Any, view: Any, sun: Any, t
 
 
 @overload
-def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: Union[ArrayLike, "Attitude"],
+           view: ArrayLike, *,
            sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
            exact: bool = True, workers: Optional[int] = None,
            dem: None = None) -> Location: ...
 
 
 @overload
-def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: Union[ArrayLike, "Attitude"],
+           view: ArrayLike, *,
            sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
            exact: bool = True, workers: Optional[int] = None,
            dem: "Dem") -> "TerrainLocation": ...
 
 
-def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike, *,
+def locate(pos: ArrayLike, vel: ArrayLike, attitude: Union[ArrayLike, "Attitude"],
+           view: ArrayLike, *,
            sun: Optional[ArrayLike] = None, time: Optional[TimeLike] = None,
            exact: bool = True, workers: Optional[int] = None,
            dem: Optional["Dem"] = None) -> Union[Location, "TerrainLocation"]:
@@ -217,8 +221,11 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
         Spacecraft position, km, Earth-fixed; one row per scan line.
     vel : array_like, (..., 3)
         Spacecraft velocity, km/s, Earth-fixed.
-    attitude : array_like, (..., 3)
-        Attitude angles, degrees, about the orbit frame's x, y and z.
+    attitude : array_like, (..., 3), or geonav.attitude.Attitude
+        Attitude angles, degrees, about the orbit frame's x, y and z; or the
+        attitude of each line from quaternions
+        (:func:`geonav.attitude.from_quaternions`), whose orientation is
+        ``nav_quaternion_orient``'s (exact mode, on the ellipsoid).
     view : array_like, (n, 3) or (..., n, 3)
         View vectors of the samples in the sensor frame (any non-zero
         length): one row shared by every line, or one per line.
@@ -306,13 +313,20 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: ArrayLike, view: ArrayLike,
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")
     threads = _d.workers("locate", workers)
-    _check_result_size(pos, vel, attitude, view, sun, time, exact is not False,
-                       dem is not None)
+    oriented = _scanline.attitude_object(attitude)
+    _check_result_size(pos, vel, attitude if oriented is None else oriented.q, view, sun, time,
+                       exact is not False, dem is not None)
+    if oriented is not None:
+        # Attitude quaternions (geonav.attitude.from_quaternions), in their own module.
+        from . import attitude as _attitude
+
+        return _attitude.locate_with(oriented, pos, vel, view, sun=sun, time=time, exact=exact,
+                                     workers=threads, dem=dem)
     if dem is not None:
         # The terrain's routines, in their own module (imported on the first terrain call).
         from . import terrain
 
-        return terrain._locate_on(dem, pos, vel, attitude, view, sun=sun, time=time,
+        return terrain._locate_on(dem, pos, vel, cast(ArrayLike, attitude), view, sun=sun, time=time,
                                  exact=exact, workers=threads)
     if sun is not None:
         routine = LOCATE if _d.exact("locate", exact) else FAST_LOCATE

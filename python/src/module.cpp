@@ -24,6 +24,7 @@
 
 #include "binding.h"
 #include "fast_kernels.h"
+#include "frames.h"
 #include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
@@ -316,6 +317,7 @@ PYBIND11_MODULE(_core, m)
     geonav_python::register_orbit(m);
     geonav_python::register_geodetic(m);
     geonav_python::register_terrain(m);
+    geonav_python::register_frames(m);
 
     // The served calendar, Earth's GM, radius and rotation rate, and the
     // Earth-orientation limits of geonav_constants.h, so that the package
