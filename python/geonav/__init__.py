@@ -78,6 +78,9 @@ from .navigation import Angles, Location, Orientation, locate, orientation, posi
 from .solar import SunVector, sun_angles, sun_vector
 from .terrain import Dem, TerrainLocation
 
+# Inverse geolocation: the swath's fractional line and sample of ground points and of grids.
+from .inverse import Inverse, Swath, inverse, resampling_index  # noqa: E402  (isort: skip)
+
 if TYPE_CHECKING:
     from .campaign import geolocate_files
 
@@ -102,6 +105,11 @@ __all__ = [
     "jddate",
     "year_day_seconds",
     "geolocate_files",
+    # Inverse geolocation
+    "Swath",
+    "Inverse",
+    "inverse",
+    "resampling_index",
 ]
 
 from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)

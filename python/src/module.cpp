@@ -26,6 +26,7 @@
 #include "fast_kernels.h"
 #include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
+#include "inverse.h"
 #include "kernels.h"
 #include "line_arrays.h"
 #include "terrain.h"
@@ -315,6 +316,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("day"), py::arg("seconds"));
     geonav_python::register_orbit(m);
     geonav_python::register_terrain(m);
+    geonav_python::register_inverse(m);
 
     // The served calendar, Earth's GM, radius and rotation rate, and the
     // Earth-orientation limits of geonav_constants.h, so that the package
