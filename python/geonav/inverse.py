@@ -69,6 +69,13 @@ class Inverse(NamedTuple):
     sample: np.ndarray
     status: np.ndarray
 
+    # The statuses, here too, since ``geonav.inverse`` is the function, not this module.
+    FOUND = _core.INVERSE_FOUND
+    OUTSIDE_LINES = _core.INVERSE_OUTSIDE_LINES
+    OUTSIDE_SCAN = _core.INVERSE_OUTSIDE_SCAN
+    HIDDEN = _core.INVERSE_HIDDEN
+    NO_CONVERGENCE = _core.INVERSE_NO_CONVERGENCE
+
 
 def _status_out() -> _d.Out:
     attrs: "dict[str, Any]" = {
