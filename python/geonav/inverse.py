@@ -202,6 +202,44 @@ class Swath:
         except ValueError as error:
             raise ValueError(f"{f}: {error}") from None
 
+    @classmethod
+    def from_granule(cls, path: Any) -> "Swath":
+        """The swath of a granule file (:func:`geonav.granules.open_granule`: its times, states,
+        a TLE's states, attitude and views)."""
+        from . import granules
+
+        ds = granules.open_granule(path)
+        try:
+            return cls(pos=np.asarray(ds["position"].values, dtype=np.float64),
+                       vel=np.asarray(ds["velocity"].values, dtype=np.float64),
+                       attitude=np.asarray(ds["attitude"].values), view=ds["view"].values,
+                       times=ds["time"].values, _function="Swath.from_granule")
+        finally:
+            ds.close()
+
+    def write_table(self, path: Any) -> None:
+        """Writes the swath table that ``geonav inverse --granule`` reads: one ``line`` entry
+        per scan line (its time in seconds from the first line, the state, the attitude) and one
+        ``view`` or ``scan`` entry per sample (and the ``tilt``), every number in the digits
+        that read back as the same double, so that the tool answers with the bits of this
+        Swath."""
+        rows = ["# geonav swath table: line T X Y Z VX VY VZ [ROLL PITCH YAW]; view U0 U1 U2 "
+                "or scan ANGLE [tilt DEGREES]"]
+        attitude = self.attitude
+        for i in range(self.lines):
+            values = [self.line_t[i], *self.pos[i], *self.vel[i]]
+            if attitude is not None:
+                values += [float(v) for v in attitude[i]]
+            rows.append("line " + " ".join(repr(float(v)) for v in values))
+        if self.view is not None:
+            rows += ["view " + " ".join(repr(float(v)) for v in row) for row in self.view]
+        else:
+            assert self.scan_angles is not None
+            rows += [f"scan {float(v)!r}" for v in self.scan_angles]
+            rows.append(f"tilt {self.along_track!r}")
+        with open(path, "w", encoding="ascii") as out:
+            out.write("\n".join(rows) + "\n")
+
     def _prepared(self) -> Any:
         """The compiled, prepared swath (made once per process: a Swath sent to a dask worker
         travels as its arrays and is prepared there on first use)."""

@@ -131,6 +131,25 @@ const char *const kEcefHelp =
     "  $ geonav ecef --input-string \"2000-01-01T12:00:00Z 7000 0 0 0 7.5 0\"\n"
     "  1270.9176 6883.6595 0.0000 -6.8733851 1.2690206 0.0000000\n";
 
+const char *const kInverseHelp =
+    "usage: geonav inverse --granule FILE [-p N | --exact] [--input-string TEXT]\n"
+    "The fractional scan line and sample of a swath that see each ground point\n"
+    "(nav_swath_inverse, the states between lines by nav_interpolate_hermite).\n"
+    "  --granule FILE  the swath table, one entry per line (# comments), as\n"
+    "                  geonav.Swath.write_table writes it:\n"
+    "    line T X Y Z VX VY VZ [R P Y]  per scan line: s; km, km/s Earth-fixed; deg\n"
+    "    view U0 U1 U2 per sample, or scan A per sample and tilt A (degrees)\n"
+    "Input line:   LON LAT [HEIGHT]  degrees; metres above the ellipsoid (default 0)\n"
+    "Output line:  LINE SAMPLE STATUS  (--exact: LINE, SAMPLE to 17 digits)\n"
+    "  0 at the first line and sample; status 0 found, 1 outside the lines, 2\n"
+    "  outside the scan, 3 hidden, 4 no convergence (nan unless 0 or 3).\n"
+    "%OPTIONS%"
+    "Example:\n"
+    "  $ geonav inverse --input-string \"0 0\" --granule <(printf '%s\\n' \\\n"
+    "      'line -1 7000 -7.5 0 0 7.5 0' 'line 1 7000 7.5 0 0 7.5 0' \\\n"
+    "      'scan -9' 'scan 9')\n"
+    "  0.5000 0.5000 0\n";
+
 const char *const kDateHelp =
     "usage: geonav date [--input-string TEXT] < RECORDS\n"
     "Calendar date, day of year and Julian day number, each from the others\n"
@@ -257,6 +276,7 @@ std::string overview_help()
            "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
            "          for the state given by --pos, --vel, --att and --time\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
+           "  inverse LON LAT [HEIGHT]        -> LINE SAMPLE STATUS of a swath (--granule)\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
@@ -273,7 +293,8 @@ std::string overview_help()
 const std::vector<std::string_view> &command_names()
 {
     static const std::vector<std::string_view> names = {"sun",  "sunvec", "pos",  "look", "locate",
-                                                        "ecef", "date",   "path", "demo"};
+                                                        "ecef", "inverse", "date", "path",
+                                                        "demo"};
     return names;
 }
 
@@ -291,6 +312,7 @@ std::string command_help(std::string_view command)
         return text;
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
+    if (command == "inverse") return expanded(kInverseHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return with_calendar(kDemoHelp);
