@@ -201,3 +201,37 @@ def test_a_swath_the_library_refuses_is_named_by_its_argument():
             geonav.inverse(0.0, 0.0, **{**good, **change})
     with pytest.raises(ValueError, match="inverse: workers must not be 0"):
         geonav.inverse(0.0, 0.0, workers=0, **good)
+
+
+def test_a_granule_file_gives_the_swath_of_its_arrays(tmp_path):
+    pytest.importorskip("xarray")
+    from geonav import granules
+
+    paths = granules.make_granules(1, tmp_path, lines=60, samples=40,
+                                   tle=(LINE1, LINE2), start=np.datetime64("2024-06-01T13:00"))
+    swath = geonav.Swath.from_granule(paths[0])
+    ds = granules.open_granule(paths[0])
+    same = geonav.Swath(pos=ds["position"].values, vel=ds["velocity"].values,
+                        attitude=ds["attitude"].values, view=ds["view"].values,
+                        times=ds["time"].values)
+    ds.close()
+    lon, lat = same.locate(np.linspace(0.5, 58.5, 50), np.linspace(0.5, 38.5, 50))
+    for a, b in zip(swath.inverse(lon, lat), same.inverse(lon, lat)):
+        assert same_bits(a, b)
+    assert (swath.inverse(lon, lat).status == geonav.Inverse.FOUND).all()
+
+
+def test_the_resampling_example_puts_the_field_back_on_its_grid():
+    import os
+    import pathlib
+    import runpy
+
+    source = pathlib.Path(os.environ.get("GEONAV_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+    example = runpy.run_path(str(source / "examples" / "resample_swath.py"))
+    swath = example["granule"](lines=300)
+    data, (grid_lon, grid_lat), index, image = example["resample"](swath, size=120)
+    seen = index.status == geonav.Inverse.FOUND
+    assert 0.1 < seen.mean() < 1.0
+    assert np.isnan(image[~seen]).all()
+    # Bilinear between pixels 1 to 5 km apart on waves some 500 km long: within a hundredth.
+    assert np.abs(image - example["field"](grid_lon, grid_lat))[seen].max() < 0.01
