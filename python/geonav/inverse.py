@@ -61,14 +61,17 @@ _FLAGS = ((FOUND, "found"), (OUTSIDE_LINES, "outside_lines"), (OUTSIDE_SCAN, "ou
           (HIDDEN, "hidden"), (NO_CONVERGENCE, "no_convergence"))
 
 
-class Inverse(NamedTuple):
-    """Fractional ``line`` and ``sample`` (float64; NaN unless FOUND or HIDDEN) and ``status``
-    (int8), each of the points' broadcast shape."""
-
+class _InverseFields(NamedTuple):
     line: np.ndarray
     sample: np.ndarray
     status: np.ndarray
 
+
+class Inverse(_InverseFields):
+    """Fractional ``line`` and ``sample`` (float64; NaN unless FOUND or HIDDEN) and ``status``
+    (int8), each of the points' broadcast shape."""
+
+    __slots__ = ()
     # The statuses, here too, since ``geonav.inverse`` is the function, not this module.
     FOUND = _core.INVERSE_FOUND
     OUTSIDE_LINES = _core.INVERSE_OUTSIDE_LINES

@@ -235,3 +235,44 @@ def test_the_resampling_example_puts_the_field_back_on_its_grid():
     assert np.isnan(image[~seen]).all()
     # Bilinear between pixels 1 to 5 km apart on waves some 500 km long: within a hundredth.
     assert np.abs(image - example["field"](grid_lon, grid_lat))[seen].max() < 0.01
+
+
+def test_the_package_gives_the_bits_of_the_library_called_directly(granule):
+    import ctypes
+    import os
+
+    path = os.environ.get("GEONAV_LIBRARY")
+    if not path:
+        pytest.fail("GEONAV_LIBRARY (the built libgeonav) is not set: run under CTest")
+    lib = ctypes.CDLL(path)
+    pointer = ctypes.c_void_p
+
+    class CSwath(ctypes.Structure):  # geonav_swath of geonav.h, field by field
+        _fields_ = [("lines", ctypes.c_int), ("line_t", pointer), ("table_n", ctypes.c_int),
+                    ("table_t", pointer), ("table_pos", pointer), ("table_vel", pointer),
+                    ("angles", pointer), ("samples", ctypes.c_int), ("view", pointer),
+                    ("scan_angle", pointer), ("along_track", ctypes.c_float),
+                    ("prepared", pointer)]
+
+    def address(array):
+        return array.ctypes.data_as(pointer)
+
+    line_t = np.ascontiguousarray(granule.line_t)
+    swath = CSwath(LINES, address(line_t), LINES, address(line_t), address(granule.pos),
+                   address(granule.vel), None, SAMPLES, None, address(granule.scan_angles),
+                   granule.along_track, None)
+    lib.nav_swath_workspace.restype = ctypes.c_size_t
+    workspace = np.empty(lib.nav_swath_workspace(ctypes.byref(swath)))
+    assert lib.nav_swath_prepare(ctypes.byref(swath), address(workspace)) == 0
+    rng = np.random.default_rng(13)
+    lon, lat = granule.locate(rng.uniform(0, LINES - 1, 40000), rng.uniform(0, SAMPLES - 1, 40000))
+    lon[::97] += 30.0  # some points off the swath
+    height = np.zeros_like(lon)
+    line, sample = np.empty_like(lon), np.empty_like(lon)
+    status = np.empty(lon.shape, dtype=np.intc)
+    assert lib.nav_swath_inverse(ctypes.byref(swath), address(lon), address(lat),
+                                 address(height), ctypes.c_int(lon.size), address(line),
+                                 address(sample), address(status)) == 0
+    ours = granule.inverse(lon, lat, workers=3)
+    assert same_bits(ours.line, line) and same_bits(ours.sample, sample)
+    assert same_bits(ours.status, status.astype(np.int8)) and len(set(status)) > 1
