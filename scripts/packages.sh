@@ -42,6 +42,8 @@ GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeog
 # interpolates with scipy.
 GEONAV_BENCH_PACKAGES+=(python3-pykdtree)
 GEONAV_TEST_PACKAGES+=(python3-scipy)
+# The tool's inverse reads granule files with the netCDF C library.
+GEONAV_TEST_PACKAGES+=(libnetcdf-dev)
 # To prove the tests under faults (scripts/ci-robustness): GCC's sanitizer
 # runtimes come with gcc; memcheck and the fuzzing compiler are extra.
 GEONAV_ROBUSTNESS_PACKAGES=(valgrind clang libclang-rt-14-dev)

@@ -69,10 +69,12 @@ public:
         if (line_t.ndim() != 1) throw std::invalid_argument("times: expected shape (lines,)");
         if (line_t.shape(0) > INT_MAX) throw std::invalid_argument("times: too many lines");
         const auto lines = static_cast<std::size_t>(line_t.shape(0));
-        if (pos.ndim() != 2 || pos.shape(1) != 3 || static_cast<std::size_t>(pos.shape(0)) != lines) {
+        if (pos.ndim() != 2 || pos.shape(1) != 3 ||
+            static_cast<std::size_t>(pos.shape(0)) != lines) {
             throw std::invalid_argument("pos: expected shape (" + std::to_string(lines) + ", 3)");
         }
-        if (vel.ndim() != 2 || vel.shape(1) != 3 || static_cast<std::size_t>(vel.shape(0)) != lines) {
+        if (vel.ndim() != 2 || vel.shape(1) != 3 ||
+            static_cast<std::size_t>(vel.shape(0)) != lines) {
             throw std::invalid_argument("vel: expected shape (" + std::to_string(lines) + ", 3)");
         }
         swath_.lines = static_cast<int>(lines);
@@ -152,9 +154,8 @@ public:
     {
         const geonav_dem *source = geonav_python::dem_source(dem);
         const geonav_swath *swath = &swath_;
-        auto kernel = [swath, source](const double *x, const double *y, std::size_t n,
-                                      double *line, double *sample, double *height,
-                                      std::int8_t *status) {
+        auto kernel = [swath, source](const double *x, const double *y, std::size_t n, double *line,
+                                      double *sample, double *height, std::int8_t *status) {
             int codes[kStatusChunk];
             for (std::size_t first = 0; first < n; first += kStatusChunk) {
                 const std::size_t count = std::min(kStatusChunk, n - first);
@@ -167,11 +168,10 @@ public:
             }
         };
         using geonav_python::Shape;
-        return geonav_python::points(
-            geonav_python::In<double, double>{{"lon", "lat"}, {1, 1}},
-            geonav_python::Out<double, double, double, std::int8_t>{
-                {Shape{}, Shape{}, Shape{}, Shape{}}},
-            kernel)(lon, lat, workers);
+        return geonav_python::points(geonav_python::In<double, double>{{"lon", "lat"}, {1, 1}},
+                                     geonav_python::Out<double, double, double, std::int8_t>{
+                                         {Shape{}, Shape{}, Shape{}, Shape{}}},
+                                     kernel)(lon, lat, workers);
     }
 
     // The model forward: lon and lat seen at fractional lines and samples and heights (m).
@@ -191,8 +191,8 @@ public:
         using geonav_python::Shape;
         return geonav_python::points(
             geonav_python::In<double, double, double>{{"line", "sample", "height"}, {1, 1, 1}},
-            geonav_python::Out<double, double>{{Shape{}, Shape{}}}, kernel)(line, sample, height,
-                                                                             workers);
+            geonav_python::Out<double, double>{{Shape{}, Shape{}}},
+            kernel)(line, sample, height, workers);
     }
 
 private:

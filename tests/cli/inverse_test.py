@@ -1,6 +1,6 @@
-"""The tool's inverse against geonav's Swath on the same swath table: the same bits for points
-found and not, with a view table and with scan angles and attitude, and the
-refusals of a bad table.  Run by CTest with the tool's path as the argument."""
+"""The tool's inverse against geonav's Swath on the same swath table and the same granule file:
+the same bits for points found and not, with a view table and with scan angles and attitude,
+and the refusals of a bad table and of a TLE granule.  Run by CTest with the tool's path as the argument."""
 
 import os
 import subprocess
@@ -102,8 +102,37 @@ def check_bad_tables_are_refused_with_the_line(work):
                                         "0.5000 0.5000 0"]
 
 
+def check_granule_files_equal_python(work):
+    from geonav import granules
+
+    demo = granules.make_granules(1, os.path.join(work, "demo"), lines=80, samples=60)[0]
+    swath = geonav.Swath.from_granule(demo)
+    rng = np.random.default_rng(12)
+    lon, lat = swath.locate(rng.uniform(0, 79, 200), rng.uniform(0, 59, 200))
+    lon = np.concatenate([lon, lon[:10] + 25.0])
+    lat = np.concatenate([lat, lat[:10]])
+    records = "".join(f"{x!r} {y!r}\n" for x, y in zip(lon, lat))
+    tool = run(demo, records, "--exact")
+    assert tool.returncode == 0, tool.stderr
+    expected = swath.inverse(lon, lat)
+    got = [row.split() for row in tool.stdout.splitlines()]
+    for column, value in ((0, expected.line), (1, expected.sample)):
+        printed = np.array([float(r[column]) for r in got])
+        assert (np.isnan(printed) == np.isnan(value)).all()
+        assert printed[~np.isnan(value)].tobytes() == value[~np.isnan(value)].tobytes()
+    assert [int(r[2]) for r in got] == expected.status.tolist()
+    # A granule that carries a TLE is refused with the way to its table.
+    tle = granules.make_granules(1, os.path.join(work, "tle"), lines=10, samples=5,
+                                 tle=(LINE1, LINE2),
+                                 start=np.datetime64("2024-06-01T13:00"))[0]
+    refused = run(tle, "0 0\n")
+    assert refused.returncode == 2 and "carries its orbit as a TLE" in refused.stderr
+
+
 if __name__ == "__main__":
     with tempfile.TemporaryDirectory() as work:
         check_bits_equal_python(work)
         check_bad_tables_are_refused_with_the_line(work)
-    print("inverse: the tool's answers are the package's, bit for bit; bad tables refused")
+        check_granule_files_equal_python(work)
+    print("inverse: the tool's answers are the package's, bit for bit, from tables and granule "
+          "files; bad tables refused")

@@ -11,6 +11,7 @@
 #include "civil_time.h"
 #include "dem_file.h"
 #include "geonav_constants.h"
+#include "granule_netcdf.h"
 
 namespace geonav_cli {
 
@@ -135,8 +136,7 @@ const char *const kInverseHelp =
     "usage: geonav inverse --granule FILE [-p N | --exact] [--input-string TEXT]\n"
     "The fractional scan line and sample of a swath that see each ground point\n"
     "(nav_swath_inverse, the states between lines by nav_interpolate_hermite).\n"
-    "  --granule FILE  the swath table, one entry per line (# comments), as\n"
-    "                  geonav.Swath.write_table writes it:\n"
+    "%GRANULE%"
     "    line T X Y Z VX VY VZ [R P Y]  per scan line: s; km, km/s Earth-fixed; deg\n"
     "    view U0 U1 U2 per sample, or scan A per sample and tilt A (degrees)\n"
     "Input line:   LON LAT [HEIGHT]  degrees; metres above the ellipsoid (default 0)\n"
@@ -213,6 +213,14 @@ void replace(std::string &text, const std::string &key, const std::string &value
     const std::size_t at = text.find(key);
     if (at != std::string::npos) text.replace(at, key.size(), value);
 }
+
+// What inverse --granule reads: granule files too in a tool built with the netCDF library.
+const char *const kGranuleHelp =
+    "  --granule FILE  a granule file (NetCDF, not a TLE's: docs/granules.md) or\n"
+    "                  its swath table (geonav.Swath.write_table), entries such as:\n";
+const char *const kTableOnlyHelp =
+    "  --granule FILE  a swath table (geonav.Swath.write_table; granule files need\n"
+    "                  the netCDF library, Debian: libnetcdf-dev), entries such as:\n";
 
 // The terrain part of locate's help, in a tool built with GDAL (which reads the DEM).
 const char *const kPlainUsage = "                     [-p N] [--input-string TEXT] < RECORDS\n";
@@ -312,7 +320,11 @@ std::string command_help(std::string_view command)
         return text;
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
-    if (command == "inverse") return expanded(kInverseHelp, true);
+    if (command == "inverse") {
+        std::string text = expanded(kInverseHelp, true);
+        replace(text, "%GRANULE%", granule_files_supported() ? kGranuleHelp : kTableOnlyHelp);
+        return text;
+    }
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return with_calendar(kDemoHelp);

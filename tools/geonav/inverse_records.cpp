@@ -8,11 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "format.h"
+#include "granule_netcdf.h"
 #include "input_limits.h"
 #include "line_parser.h"
 
@@ -45,18 +49,38 @@ std::string swath_problem(int code)
     }
 }
 
-double real_field(const std::vector<std::string_view> &fields, std::size_t index,
-                  const char *name, double low, double high)
+double real_field(const std::vector<std::string_view> &fields, std::size_t index, const char *name,
+                  double low, double high)
 {
     return parse_real_in(Field{fields[index], static_cast<int>(index) + 1, name}, low, high);
 }
 
 }  // namespace
 
+bool looks_like_netcdf(std::string_view start)
+{
+    return start.substr(0, 3) == "CDF" || start.substr(0, 4) == "\x89HDF";
+}
+
 SwathTable::SwathTable(const std::string &path)
 {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error(path + ": cannot be read");
+    // Read once, whole: the path may name a pipe, whose first bytes tell a granule file from a
+    // table and are then the table's.
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error(path + ": cannot be read");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) throw std::runtime_error(path + ": cannot be read");
+    if (looks_like_netcdf(content)) {
+        GranuleArrays granule = read_granule_netcdf(path);
+        line_t_ = std::move(granule.line_t);
+        pos_ = std::move(granule.pos);
+        vel_ = std::move(granule.vel);
+        angles_ = std::move(granule.angles);
+        view_ = std::move(granule.view);
+        prepare(path, 0.0f);
+        return;
+    }
+    std::istringstream in(content);
     std::string text;
     int number = 0;
     std::size_t line_fields = 0;
@@ -74,14 +98,15 @@ SwathTable::SwathTable(const std::string &path)
             if (kind == "line") {
                 if (fields.size() != 8 && fields.size() != 11) {
                     throw LineError("a 'line' entry is line T X Y Z VX VY VZ [ROLL PITCH YAW], "
-                                    "got " + std::to_string(fields.size()) + " fields");
+                                    "got " +
+                                    std::to_string(fields.size()) + " fields");
                 }
                 if (line_fields != 0 && fields.size() != line_fields) {
                     throw LineError("every 'line' entry has the attitude, or none has");
                 }
                 line_fields = fields.size();
-                line_t_.push_back(real_field(fields, 1, "time", -kLargestLineTime,
-                                             kLargestLineTime));
+                line_t_.push_back(
+                    real_field(fields, 1, "time", -kLargestLineTime, kLargestLineTime));
                 static const char *const kPos[3] = {"x", "y", "z"};
                 static const char *const kVel[3] = {"vx", "vy", "vz"};
                 static const char *const kAtt[3] = {"roll", "pitch", "yaw"};
@@ -98,7 +123,8 @@ SwathTable::SwathTable(const std::string &path)
                         static_cast<float>(real_field(fields, 8 + k, kAtt[k], -360.0, 360.0)));
                 }
             } else if (kind == "view") {
-                if (!scan_.empty()) throw LineError("a swath has 'view' or 'scan' entries, not both");
+                if (!scan_.empty())
+                    throw LineError("a swath has 'view' or 'scan' entries, not both");
                 if (fields.size() != 4) {
                     throw LineError("a 'view' entry is view U0 U1 U2, got " +
                                     std::to_string(fields.size()) + " fields");
@@ -109,7 +135,8 @@ SwathTable::SwathTable(const std::string &path)
                         static_cast<float>(real_field(fields, 1 + k, kView[k], -1.0e6, 1.0e6)));
                 }
             } else if (kind == "scan") {
-                if (!view_.empty()) throw LineError("a swath has 'view' or 'scan' entries, not both");
+                if (!view_.empty())
+                    throw LineError("a swath has 'view' or 'scan' entries, not both");
                 if (fields.size() != 2) throw LineError("a 'scan' entry is scan ANGLE");
                 scan_.push_back(static_cast<float>(real_field(fields, 1, "angle", -90.0, 90.0)));
             } else if (kind == "tilt") {
@@ -129,12 +156,17 @@ SwathTable::SwathTable(const std::string &path)
         }
         throw std::runtime_error(where + error.reason());
     }
-    if (in.bad()) throw std::runtime_error(path + ": cannot be read");
     if (tilt_given && scan_.empty()) {
         throw std::runtime_error(path + ": a 'tilt' goes with 'scan' entries");
     }
+    prepare(path, tilt);
+}
+
+void SwathTable::prepare(const std::string &path, float tilt)
+{
     if (line_t_.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-        scan_.size() + view_.size() / 3 > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        scan_.size() + view_.size() / 3 >
+            static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw std::runtime_error(path + ": too many entries");
     }
     swath_.lines = static_cast<int>(line_t_.size());

@@ -12,7 +12,8 @@
 
 namespace geonav_cli {
 
-// A swath as a swath table gives it, prepared for nav_swath_inverse.  The table is text, one
+// A swath as a granule file (NetCDF, where the tool reads it: granule_netcdf.h) or a swath table
+// gives it, prepared for nav_swath_inverse.  The table is text, one
 // entry per line ('#' lines and blank lines ignored), fields separated by blanks or commas:
 //   line T X Y Z VX VY VZ [ROLL PITCH YAW]   one per scan line, in time order: T in seconds
 //                                            from any origin, the Earth-fixed state (km, km/s,
@@ -25,7 +26,7 @@ namespace geonav_cli {
 // library takes them.
 class SwathTable {
 public:
-    // Reads and prepares the table of `path`; throws std::runtime_error with "PATH: line N:
+    // Reads and prepares the granule or the table of `path`; throws std::runtime_error with "PATH: line N:
     // why" (or "PATH: why") for a file that cannot be read, a bad entry or a swath that the
     // library refuses.
     explicit SwathTable(const std::string &path);
@@ -35,6 +36,9 @@ public:
     const geonav_swath &swath() const { return swath_; }
 
 private:
+    // Points the swath at the arrays read, checks and prepares it.
+    void prepare(const std::string &path, float tilt);
+
     std::vector<double> line_t_;
     std::vector<double> pos_, vel_;
     std::vector<float> angles_, view_, scan_;
