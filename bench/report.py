@@ -19,6 +19,10 @@ Inputs (all made by scripts/bench in one results folder):
                  Dask or GDAL)
   frames.txt     lines of geonav_frames_bench: the frame conversion and the quaternion
                  orientation per scan line against the line's geolocation
+  inverse_cost.txt key=value lines of geonav_inverse_cost: the inverse per point
+                 against the line call's sample, in C
+  inverse.json   figures of bench/inverse_bench.py: the inverse in Python beside
+                 pykdtree and GDAL's geolocation arrays (absent without the package)
 The page goes to stdout.  Every scaling figure is judged against its target
 as a fraction of linear scaling, and shown beside it over the machine's
 ceiling at the same thread count.
@@ -644,6 +648,98 @@ def frames_section(w, frames, misses):
         w(f"One `nav_frame_rotation` alone evaluates the precession-nutation model twice: "
           f"{fmt(single, 1)} µs, for a single instant; a granule's lines share the evaluations.")
     w("")
+# The inverse geolocation's targets: per point at most this share of the line call's sample, at
+# least this many times faster than GDAL's geolocation arrays with their build, and the resampling
+# index of a 1000 x 1000 grid within this many seconds on one core.
+INVERSE_SHARE_OF_SAMPLE = 0.5
+INVERSE_AGAINST_GDAL = 10.0
+INVERSE_GRID_SECONDS = 2.0
+
+
+def inverse_section(w, cost, inv, misses):
+    """Inverse geolocation: per point against the line call (C and Python), and against a
+    kd-tree and GDAL's geolocation arrays on the same points, in the same run."""
+    w("## Inverse geolocation")
+    w("")
+    if cost:
+        cost = dict(cost)
+        for key, value in list(cost.items()):
+            if key.endswith(("_ns", "_us")):
+                cost[key] = float(value)
+        share = ratio(cost.get("inverse_random_ns"), cost.get("line_sample_ns"))
+        w(f"`bench/inverse_cost.cpp`: a {cost.get('lines', '?')} × {cost.get('samples', '?')} "
+          f"granule of per-line states, {cost.get('points', '?')} points of the swath model, on "
+          "one core, against `nav_geolocate_line`'s cost per sample in the same run.")
+        w("")
+        w("| case | ns/point | / line call's sample | target |")
+        w("|---|---:|---:|---:|")
+        line_ns = cost.get("line_sample_ns")
+        w(f"| `nav_geolocate_line`, per sample | {fmt(line_ns, 1)} | 1 | |")
+        for key, label in (("inverse_random_ns", "`nav_swath_inverse`, random order"),
+                           ("inverse_sorted_ns", "`nav_swath_inverse`, along the track"),
+                           ("inverse_random_steered_ns", "random order, attitude per line"),
+                           ("inverse_sorted_steered_ns", "along the track, attitude per line")):
+            w(f"| {label} | {fmt(cost.get(key), 1)} | {fmt(ratio(cost.get(key), line_ns), 2)} | "
+              f"≤ {INVERSE_SHARE_OF_SAMPLE:g} |")
+        w("")
+        w(f"Preparation (`nav_swath_prepare`, once a granule): {fmt(cost.get('prepare_us'), 1)} µs; "
+          f"worst error {cost.get('inverse_worst_line', '?')} line, "
+          f"{cost.get('inverse_worst_sample', '?')} sample.")
+        w("")
+        if share is not None and share > INVERSE_SHARE_OF_SAMPLE:
+            misses.append(("inverse per point / the line call's sample (C, random order)",
+                           fmt(share, 2), f"at most {INVERSE_SHARE_OF_SAMPLE:g}", ""))
+    else:
+        w("Per-point figures in C not measured (geonav_inverse_cost missing).")
+        w("")
+    if not inv:
+        w("The Python figures and the peers not measured (the package missing).")
+        w("")
+        return
+    w(f"`bench/inverse_bench.py`: a {inv['lines']} × {inv['samples']} granule of states from "
+      f"`geonav.orbit.from_tle`, {inv['points']:,} points of the model at random fractional lines "
+      "and samples, one core, the best of a few runs; the peers answer from the forward output "
+      "(the pixels' longitudes and latitudes), as their users call them.")
+    w("")
+    w("| route | build, s | query, s | per point, ns | worst error, lines | worst error, samples |")
+    w("|---|---:|---:|---:|---:|---:|")
+    w(f"| `geonav.Swath` + `Swath.inverse` | {fmt(inv['prepare_ms'] / 1e3, 4)} | "
+      f"{fmt(inv['inverse_query_s'], 4)} | {fmt(inv['inverse_ns_per_point'], 1)} | "
+      f"{inv['inverse_error_line']:.1e} | {inv['inverse_error_sample']:.1e} |")
+    if "kdtree_build_s" in inv:
+        w(f"| pykdtree `KDTree(pixels).query(points, k=1)` (nearest pixel) | "
+          f"{fmt(inv['kdtree_build_s'], 3)} | {fmt(inv['kdtree_query_s'], 4)} | "
+          f"{fmt(inv['kdtree_query_s'] / inv['points'] * 1e9, 0)} | "
+          f"{inv['kdtree_error_line']:.2f} | {inv['kdtree_error_sample']:.2f} |")
+    else:
+        w("| pykdtree | not installed | | | | |")
+    if "gdal_total_s" in inv:
+        w(f"| GDAL {inv['gdal_version']} `gdal.Transformer(..., [\"METHOD=GEOLOC_ARRAY\"])`, "
+          f"backmap and query | {fmt(inv['gdal_total_s'], 3)} (both) | | "
+          f"{fmt(inv['gdal_total_s'] / inv['points'] * 1e9, 0)} | {inv['gdal_error_line']:.3f} | "
+          f"{inv['gdal_error_sample']:.3f} |")
+    else:
+        w("| GDAL geolocation arrays | not installed | | | | |")
+    w("")
+    share = inv["inverse_ns_per_point"] / inv["locate_ns_per_sample"]
+    w(f"In Python, per point {fmt(inv['inverse_ns_per_point'], 1)} ns (random order; "
+      f"{fmt(inv['inverse_sorted_ns_per_point'], 1)} ns along the track) against "
+      f"`geonav.locate`'s {fmt(inv['locate_ns_per_sample'], 1)} ns a sample: {fmt(share, 2)} × "
+      f"(target ≤ {INVERSE_SHARE_OF_SAMPLE:g}).  The resampling index of a {inv['grid']} × "
+      f"{inv['grid']} grid: {fmt(inv['resampling_index_s'], 3)} s (target ≤ "
+      f"{INVERSE_GRID_SECONDS:g} s).")
+    if "gdal_total_s" in inv:
+        faster = inv["gdal_total_s"] / inv["inverse_with_prepare_s"]
+        w(f"Against GDAL's geolocation arrays with their backmap, for the {inv['points']:,} "
+          f"points: {fmt(faster, 0)} × faster with the swath's preparation (target ≥ "
+          f"{INVERSE_AGAINST_GDAL:g}).")
+        if faster < INVERSE_AGAINST_GDAL:
+            misses.append(("inverse against GDAL's geolocation arrays, times faster",
+                           fmt(faster, 1), f"at least {INVERSE_AGAINST_GDAL:g}", ""))
+    w("")
+    if inv["resampling_index_s"] > INVERSE_GRID_SECONDS:
+        misses.append(("resampling index of the grid, s", fmt(inv["resampling_index_s"], 2),
+                       f"at most {INVERSE_GRID_SECONDS:g}", ""))
 
 
 def main():
@@ -666,6 +762,8 @@ def main():
     orbit = read_json(os.path.join(a.results, "orbit.json"))
     terrain = read_terrain(os.path.join(a.results, "terrain.txt"))
     terrain_campaign = read_json(os.path.join(a.results, "terrain_campaign.json"))
+    inverse_cost = read_keys(os.path.join(a.results, "inverse_cost.txt"))
+    inverse = read_json(os.path.join(a.results, "inverse.json"))
 
     out = []
     w = out.append
@@ -878,6 +976,7 @@ def main():
         losses_section(w, python, campaign, ceiling)
     terrain_section(w, terrain, terrain_campaign, line_failures)
     frames_section(w, read_frames(os.path.join(a.results, "frames.txt")), line_failures)
+    inverse_section(w, inverse_cost, inverse, line_failures)
     if failures or line_failures:
         w("## Targets not met")
         w("")

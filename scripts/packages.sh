@@ -37,6 +37,13 @@ GEONAV_TEST_PACKAGES+=(python3-astropy)
 # To measure speed (scripts/bench): the benchmark library, callgrind and the
 # peer libraries.
 GEONAV_BENCH_PACKAGES=(libbenchmark-dev valgrind libnova-dev liberfa-dev libgeographiclib-dev python3)
+# The inverse geolocation's benchmark and accuracy comparison: a kd-tree of the forward
+# output (GDAL's geolocation arrays come with python3-gdal above); the resampling example
+# interpolates with scipy.
+GEONAV_BENCH_PACKAGES+=(python3-pykdtree)
+GEONAV_TEST_PACKAGES+=(python3-scipy)
+# The tool's inverse reads granule files with the netCDF C library.
+GEONAV_TEST_PACKAGES+=(libnetcdf-dev)
 # To prove the tests under faults (scripts/ci-robustness): GCC's sanitizer
 # runtimes come with gcc; memcheck and the fuzzing compiler are extra.
 GEONAV_ROBUSTNESS_PACKAGES=(valgrind clang libclang-rt-14-dev)

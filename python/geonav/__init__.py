@@ -90,6 +90,9 @@ from ._schema import add_dataset_methods as _add_dataset_methods, write
 
 _add_dataset_methods(TerrainLocation)
 
+# Inverse geolocation: the swath's fractional line and sample of ground points and of grids.
+from .inverse import Inverse, Swath, inverse, resampling_index  # noqa: E402  (isort: skip)
+
 if TYPE_CHECKING:
     from .campaign import geolocate_files
 
@@ -117,6 +120,11 @@ __all__ = [
     "Geodetic",
     "geodetic",
     "write",
+    # Inverse geolocation
+    "Swath",
+    "Inverse",
+    "inverse",
+    "resampling_index",
 ]
 
 from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)

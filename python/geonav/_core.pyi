@@ -112,6 +112,32 @@ def locate_terrain_with_time(
     view: _F32, view_per_line: bool, workers: int = 1,
 ) -> _TerrainOutputs: ...
 
+# Swath model and inverse geolocation (python/src/inverse.cpp).
+INVERSE_FOUND: int
+INVERSE_OUTSIDE_LINES: int
+INVERSE_OUTSIDE_SCAN: int
+INVERSE_HIDDEN: int
+INVERSE_NO_CONVERGENCE: int
+
+class Swath:
+    def __init__(
+        self, line_t: _F64, pos: _F64, vel: _F64, attitude: Optional[_F32],
+        view: Optional[_F32], scan_angle: Optional[_F32], along_track: float,
+    ) -> None: ...
+    @property
+    def lines(self) -> int: ...
+    @property
+    def samples(self) -> int: ...
+    def inverse(
+        self, lon: _F64, lat: _F64, height: _F64, workers: int = 1
+    ) -> Tuple[_F64, _F64, npt.NDArray[np.int8]]: ...
+    def inverse_terrain(
+        self, dem: Dem, lon: _F64, lat: _F64, workers: int = 1
+    ) -> Tuple[_F64, _F64, _F64, npt.NDArray[np.int8]]: ...
+    def locate(
+        self, line: _F64, sample: _F64, height: _F64, workers: int = 1
+    ) -> Tuple[_F64, _F64]: ...
+
 # The served calendar, Earth's GM (km^3/s^2), radius and rotation rate, from geonav_constants.h.
 FIRST_SERVED_YEAR: int
 LAST_SERVED_YEAR: int

@@ -27,6 +27,7 @@
 #include "frames.h"
 #include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
+#include "inverse.h"
 #include "kernels.h"
 #include "line_arrays.h"
 #include "terrain.h"
@@ -318,6 +319,7 @@ PYBIND11_MODULE(_core, m)
     geonav_python::register_geodetic(m);
     geonav_python::register_terrain(m);
     geonav_python::register_frames(m);
+    geonav_python::register_inverse(m);
 
     // The served calendar, Earth's GM, radius and rotation rate, and the
     // Earth-orientation limits of geonav_constants.h, so that the package

@@ -210,6 +210,11 @@ py::tuple locate_terrain_with_time(const Dem &source, const CArray<int> &year,
 
 }  // namespace
 
+const geonav_dem *geonav_python::dem_source(const py::handle &dem)
+{
+    return &dem.cast<const Dem &>().dem();
+}
+
 void geonav_python::register_terrain(py::module_ &m)
 {
     py::class_<Raster>(m, "Raster")

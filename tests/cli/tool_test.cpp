@@ -820,8 +820,8 @@ TEST(CliLocate, WithoutADemReaderDemSaysWhatTheBuildLacks)
 
 TEST(CliHelp, EveryHelpFitsOneScreen)
 {
-    const char *const commands[] = {"sun",  "sunvec", "pos",  "look", "locate",
-                                    "ecef", "frame",  "date", "path", "demo"};
+    const char *const commands[] = {"sun",   "sunvec",  "pos",  "look", "locate", "ecef",
+                                    "frame", "inverse", "date", "path", "demo"};
     const ToolRun overview = run_tool({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char *command : commands) {

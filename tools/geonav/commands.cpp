@@ -14,6 +14,7 @@
 #include "geonav.h"
 #include "help.h"
 #include "input_limits.h"
+#include "inverse_records.h"
 #include "options.h"
 #include "output.h"
 #include "records.h"
@@ -258,6 +259,26 @@ int run_locate(const ParsedOptions &options)
     });
 }
 
+// inverse: the swath table read and prepared once, then one ground point per record.
+int run_inverse(const ParsedOptions &options)
+{
+    const int precision = precision_option(options);
+    if (!options.has("--granule")) throw UsageError("option --granule is required");
+    if (options.has("--exact") && options.has("-p")) {
+        throw UsageError("options --exact and -p: give one (--exact prints every digit)");
+    }
+    std::unique_ptr<SwathTable> table;
+    try {
+        table = std::make_unique<SwathTable>(options.value("--granule"));
+    } catch (const std::runtime_error &error) {
+        throw UsageError(std::string("option --granule: ") + error.what());
+    }
+    const bool exact = options.has("--exact");
+    return run_records(options, [&table, precision, exact](std::string_view r) {
+        return inverse_record(*table, r, precision, exact);
+    });
+}
+
 int run_demo_command(const ParsedOptions &options)
 {
     DemoSettings settings;
@@ -333,6 +354,11 @@ const std::vector<Command> &commands()
           {"--yp", nullptr, "a number", true},
           {"--dx", nullptr, "a number", true},
           {"--dy", nullptr, "a number", true},
+          precision,
+          input}},
+        {"inverse", run_inverse,
+         {{"--granule", nullptr, "a file", false},
+          {"--exact", nullptr, nullptr, false},
           precision,
           input}},
         {"date", run_date, {input}},

@@ -11,6 +11,7 @@
 #include "civil_time.h"
 #include "dem_file.h"
 #include "geonav_constants.h"
+#include "granule_netcdf.h"
 
 namespace geonav_cli {
 
@@ -148,6 +149,23 @@ const char *const kFrameHelp =
     "Example:\n"
     "  $ geonav frame --input-string \"2024-03-20T12:00:00Z 7000 0 0 0 1 7.4\"\n"
     "  6996.5317 219.7145 16.4121 -0.0326985 0.4884819 7.4000183\n";
+const char *const kInverseHelp =
+    "usage: geonav inverse --granule FILE [-p N | --exact] [--input-string TEXT]\n"
+    "The fractional scan line and sample of a swath that see each ground point\n"
+    "(nav_swath_inverse, the states between lines by nav_interpolate_hermite).\n"
+    "%GRANULE%"
+    "    line T X Y Z VX VY VZ [R P Y]  per scan line: s; km, km/s Earth-fixed; deg\n"
+    "    view U0 U1 U2 per sample, or scan A per sample and tilt A (degrees)\n"
+    "Input line:   LON LAT [HEIGHT]  degrees; metres above the ellipsoid (default 0)\n"
+    "Output line:  LINE SAMPLE STATUS  (--exact: LINE, SAMPLE to 17 digits)\n"
+    "  0 at the first line and sample; status 0 found, 1 outside the lines, 2\n"
+    "  outside the scan, 3 hidden, 4 no convergence (nan unless 0 or 3).\n"
+    "%OPTIONS%"
+    "Example:\n"
+    "  $ geonav inverse --input-string \"0 0\" --granule <(printf '%s\\n' \\\n"
+    "      'line -1 7000 -7.5 0 0 7.5 0' 'line 1 7000 7.5 0 0 7.5 0' \\\n"
+    "      'scan -9' 'scan 9')\n"
+    "  0.5000 0.5000 0\n";
 
 const char *const kDateHelp =
     "usage: geonav date [--input-string TEXT] < RECORDS\n"
@@ -213,6 +231,14 @@ void replace(std::string &text, const std::string &key, const std::string &value
     if (at != std::string::npos) text.replace(at, key.size(), value);
 }
 
+// What inverse --granule reads: granule files too in a tool built with the netCDF library.
+const char *const kGranuleHelp =
+    "  --granule FILE  a granule file (NetCDF, not a TLE's: docs/granules.md) or\n"
+    "                  its swath table (geonav.Swath.write_table), entries such as:\n";
+const char *const kTableOnlyHelp =
+    "  --granule FILE  a swath table (geonav.Swath.write_table; granule files need\n"
+    "                  the netCDF library, Debian: libnetcdf-dev), entries such as:\n";
+
 // The terrain part of locate's help, in a tool built with GDAL (which reads the DEM).
 const char *const kPlainUsage = "                     [-p N] [--input-string TEXT] < RECORDS\n";
 const char *const kDemUsage =
@@ -276,6 +302,7 @@ std::string overview_help()
            "          for the state given by --pos, --vel, --att and --time\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
            "  frame   TIME X Y Z VX VY VZ     -> Earth-fixed state of an inertial one\n"
+           "  inverse LON LAT [HEIGHT]        -> LINE SAMPLE STATUS of a swath (--granule)\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
@@ -291,9 +318,8 @@ std::string overview_help()
 
 const std::vector<std::string_view> &command_names()
 {
-    static const std::vector<std::string_view> names = {"sun",  "sunvec", "pos",  "look", "locate",
-                                                        "ecef", "frame",  "date",   "path",
-                                                        "demo"};
+    static const std::vector<std::string_view> names = {
+        "sun", "sunvec", "pos", "look", "locate", "ecef", "frame", "inverse", "date", "path", "demo"};
     return names;
 }
 
@@ -312,6 +338,11 @@ std::string command_help(std::string_view command)
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
     if (command == "frame") return expanded(kFrameHelp, true);
+    if (command == "inverse") {
+        std::string text = expanded(kInverseHelp, true);
+        replace(text, "%GRANULE%", granule_files_supported() ? kGranuleHelp : kTableOnlyHelp);
+        return text;
+    }
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return with_calendar(kDemoHelp);
