@@ -61,9 +61,10 @@ LARGEST_DUT1: float = _core.LARGEST_DUT1
 # Polar motion, arc seconds: the pole stays within about 0.6 arc seconds of its reference.
 LARGEST_POLAR_MOTION: float = _core.LARGEST_POLAR_MOTION
 
-# Days from a TLE's epoch beyond which from_tle warns, and beyond which it refuses.
-TLE_WARN_DAYS = 7.0
-TLE_LARGEST_DAYS = 30.0
+# Days from a TLE's epoch beyond which from_tle warns, and beyond which it (and the tool)
+# refuses, from geonav_constants.h.
+TLE_WARN_DAYS: float = _core.TLE_WARN_DAYS
+TLE_LARGEST_DAYS: float = _core.TLE_LARGEST_DAYS
 
 _SECONDS_PER_DAY = 86400.0
 
@@ -82,35 +83,6 @@ class State(NamedTuple):
 # ---------------------------------------------------------------------------
 # Two-line element sets
 # ---------------------------------------------------------------------------
-
-
-def _tle_checksum(line: str) -> int:
-    """The checksum a line's digits give (for the message of a wrong one)."""
-    return sum(int(c) if c.isdigit() else (1 if c == "-" else 0) for c in line[:68]) % 10
-
-
-def _tle_fault(lines: List[str], status: int, fault: Tuple[int, int, int, int]) -> str:
-    """The message of a fault of nav_tle_parse: the line, the field by its library name and its
-    columns, and what the line holds there."""
-    at, first, last, field = fault
-    label = f"line{at}"
-    line = lines[at - 1] if at in (1, 2) else ""
-    if status in (_core.TLE_LENGTH, _core.TLE_LINE_NUMBER):
-        why = (f"it has {len(line)} characters" if status == _core.TLE_LENGTH
-               else f"column 1 holds {line[:1]!r}")
-        return (f"{label} is not line {at} of a TLE (69 characters starting with '{at} '): "
-                f"{why}: {line!r}")
-    if status == _core.TLE_CHECKSUM:
-        return (f"{label} fails its checksum (last digit {line[68]!r}, the line's digits give "
-                f"{_tle_checksum(line)})")
-    if status == _core.TLE_SATELLITE_MISMATCH:
-        return (f"line1 and line2 are of different satellites ({lines[0][2:7].strip()} "
-                f"and {lines[1][2:7].strip()})")
-    name = _core.tle_field_name(field)
-    article = "an" if name[:1] in "aeiou" else "a"
-    where = f"column {first}" if first == last else f"columns {first}-{last}"
-    return (f"{label} has {article} {name} of {line[first - 1:last]!r} in {where}: "
-            f"{_core.tle_status_text(status)}")
 
 
 class Tle:
@@ -164,9 +136,9 @@ class Tle:
             lines.append(line.rstrip())
         # One byte a column: a character beyond ASCII is a '?', which no field holds.
         raw = [line.encode("ascii", "replace") for line in lines]
-        status, fault, elements = _core.parse_tle(raw[0], raw[1])
-        if status != _core.TLE_OK or elements is None:
-            raise ValueError(_tle_fault(lines, status, fault))
+        elements, fault = _core.parse_tle(raw[0], raw[1])
+        if elements is None:
+            raise ValueError(fault)
         self.line1, self.line2 = lines
         self.name = None if name is None else str(name).strip()
         self._elements = elements

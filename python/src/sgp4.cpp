@@ -20,6 +20,8 @@
 
 #include "binding.h"
 #include "geonav.h"
+#include "geonav_constants.h"
+#include "geonav_frontend/tle.h"
 #include "kernels.h"
 
 namespace py = pybind11;
@@ -60,8 +62,8 @@ py::dict elements_of(const geonav_tle &tle)
     return d;
 }
 
-// nav_tle_parse of two lines (bytes, one byte a column): (status, (line,
-// first column, last column, field) of the fault, the elements or None).
+// nav_tle_parse of two lines (bytes, one byte a column): (the elements,
+// "") or (None, the message of the refusal, as the tool words it).
 py::tuple parse_tle(const py::bytes &line1, const py::bytes &line2, bool ignore_checksum)
 {
     const std::string a = line1, b = line2;
@@ -69,10 +71,11 @@ py::tuple parse_tle(const py::bytes &line1, const py::bytes &line2, bool ignore_
     geonav_tle_fault fault;
     const int status = nav_tle_parse(a.c_str(), b.c_str(),
                                      ignore_checksum ? NAV_TLE_IGNORE_CHECKSUM : 0, &tle, &fault);
-    const py::tuple where =
-        py::make_tuple(fault.line, fault.first_column, fault.last_column, fault.field);
-    if (status != NAV_TLE_OK) return py::make_tuple(status, where, py::none());
-    return py::make_tuple(status, where, elements_of(tle));
+    if (status != NAV_TLE_OK) {
+        return py::make_tuple(py::none(),
+                              geonav_frontend::tle_fault_message(a, b, status, fault));
+    }
+    return py::make_tuple(elements_of(tle), std::string());
 }
 
 // The SGP4/SDP4 record of one element set (WGS-72, the improved mode, as
@@ -163,8 +166,6 @@ void geonav_python::register_sgp4(py::module_ &m)
 {
     m.def("parse_tle", &parse_tle, py::arg("line1"), py::arg("line2"),
           py::arg("ignore_checksum") = false);
-    m.def("tle_field_name", &nav_tle_field_name, py::arg("field"));
-    m.def("tle_status_text", &nav_tle_status_text, py::arg("status"));
     m.def("sgp4_status_text", &nav_sgp4_status_text, py::arg("status"));
     py::class_<Sgp4>(m, "Sgp4")
         .def(py::init<const py::bytes &, const py::bytes &, bool>(), py::arg("line1"),
@@ -204,11 +205,6 @@ void geonav_python::register_sgp4(py::module_ &m)
         },
         py::arg("record"), py::arg("utc_a"), py::arg("utc_b"), py::arg("dut1"), py::arg("xp"),
         py::arg("yp"), py::arg("workers") = 1);
-    m.attr("TLE_OK") = static_cast<int>(NAV_TLE_OK);
-    m.attr("TLE_LENGTH") = static_cast<int>(NAV_TLE_LENGTH);
-    m.attr("TLE_LINE_NUMBER") = static_cast<int>(NAV_TLE_LINE_NUMBER);
-    m.attr("TLE_FIELD") = static_cast<int>(NAV_TLE_FIELD);
-    m.attr("TLE_CHECKSUM") = static_cast<int>(NAV_TLE_CHECKSUM);
-    m.attr("TLE_SATELLITE_MISMATCH") = static_cast<int>(NAV_TLE_SATELLITE_MISMATCH);
-    m.attr("SGP4_OK") = static_cast<int>(NAV_SGP4_OK);
+    m.attr("TLE_WARN_DAYS") = geonav::kTleWarnDays;
+    m.attr("TLE_LARGEST_DAYS") = geonav::kTleLargestDays;
 }

@@ -70,7 +70,7 @@ FAULTS = [
     ("inclination beyond 180", L1, with_checksum(L2[:8] + "180.5000" + L2[16:]),
      r"^line2 has an inclination of '180.5000' in columns 9-16"),
     ("not ASCII", L1, with_checksum(L2[:27] + "\u00e9" + L2[28:]),
-     r"^line2 has an eccentricity of '0\u00e901384' in columns 27-33"),
+     r"^line2 has an eccentricity of '0\?01384' in columns 27-33"),
     ("checksum", L1, L2[:68] + "1", r"^line2 fails its checksum \(last digit '1', .* give 0"),
     ("two satellites", L1, with_checksum(L2[:2] + "59052" + L2[7:]),
      r"^line1 and line2 are of different satellites \(59051 and 59052\)"),
