@@ -131,6 +131,24 @@ const char *const kEcefHelp =
     "  $ geonav ecef --input-string \"2000-01-01T12:00:00Z 7000 0 0 0 7.5 0\"\n"
     "  1270.9176 6883.6595 0.0000 -6.8733851 1.2690206 0.0000000\n";
 
+const char *const kTleHelp =
+    "usage: geonav tle --tle FILE | --lines \"L1;L2\" [--teme] [--dut1 S] [--xp A]\n"
+    "                  [--yp A] [-p N] [--input-string TEXT]\n"
+    "States of a TLE by SGP4/SDP4 (WGS-72): Earth-fixed, or TEME with --teme.\n"
+    "  --tle FILE     the TLE's two lines, optionally after a name line; or\n"
+    "  --lines L1;L2  the two lines.  A bad line is named with its field and columns.\n"
+    "Input line:   TIME [DUT1 XP YP], within %TLEDAYS% days of the TLE's epoch\n"
+    "%TIME%"
+    "  DUT1 XP YP  UT1-UTC (s) and polar motion (arc seconds) of this record, else\n"
+    "              --dut1 S, --xp A, --yp A (default 0); not with --teme\n"
+    "Output line:  X Y Z VX VY VZ, km and km/s (N+3 decimals; Earth-relative)\n"
+    "%OPTIONS%"
+    "Example:\n"
+    "  $ geonav tle --input-string \"2024-06-01T13:00:00Z\" --lines \"\\\n"
+    "  1 59051U 24042A   24153.50000000  .00000045  00000-0  41233-4 0  9998;\\\n"
+    "  2 59051  98.7213 208.4521 0001384  92.1530 267.9812 14.21612345 15280\"\n"
+    "  2771.5034 -5374.0360 -3917.3149 -3.4062204 2.7128893 -6.1397650\n";
+
 const char *const kDateHelp =
     "usage: geonav date [--input-string TEXT] < RECORDS\n"
     "Calendar date, day of year and Julian day number, each from the others\n"
@@ -240,6 +258,7 @@ std::string expanded(const char *text, bool precision)
     replace(out, "%TIME%", kTimeForms);
     replace(out, "%OPTIONS%", kLineOptions);
     replace(out, "%PRECISION%", precision ? kPrecisionOption : "");
+    replace(out, "%TLEDAYS%", std::to_string(static_cast<int>(geonav::kTleLargestDays)));
     return with_calendar(out);
 }
 
@@ -257,6 +276,7 @@ std::string overview_help()
            "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
            "          for the state given by --pos, --vel, --att and --time\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
+           "  tle     TIME                    -> Earth-fixed state of a TLE (--tle, --lines)\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
@@ -273,7 +293,8 @@ std::string overview_help()
 const std::vector<std::string_view> &command_names()
 {
     static const std::vector<std::string_view> names = {"sun",  "sunvec", "pos",  "look", "locate",
-                                                        "ecef", "date",   "path", "demo"};
+                                                        "ecef", "tle",    "date", "path",
+                                                        "demo"};
     return names;
 }
 
@@ -291,6 +312,7 @@ std::string command_help(std::string_view command)
         return text;
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
+    if (command == "tle") return expanded(kTleHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return with_calendar(kDemoHelp);
