@@ -270,3 +270,33 @@ def test_the_package_granules_and_campaign_run_without_python3_sgp4(tmp_path):
     assert len(inputs) == 1
     run("-m", "geonav", "geolocate", *inputs, "--out", tmp_path / "out", "--workers", 1)
     assert len(list((tmp_path / "out").iterdir())) == 1
+
+
+# ---------------------------------------------------------------------------
+# The Fortran example's table, from the package
+# ---------------------------------------------------------------------------
+
+
+def test_the_fortran_examples_table_is_that_of_from_tle_and_locate():
+    """examples/tle_scan.f90 prints tests/examples/tle_scan.txt (a CTest test holds it to that);
+    the package's from_tle and locate give the same table from the same TLE and times."""
+    table = (os.path.join(os.path.dirname(__file__), "..", "examples", "tle_scan.txt"))
+    with open(table) as f:
+        rows = f.read().splitlines()[2:]
+    seconds = 46800.0 + 1.5 * np.arange(5)
+    times = np.datetime64("2024-06-01", "us") + (seconds * 1e6).astype(np.int64).astype(
+        "timedelta64[us]")
+    state = geonav.orbit.from_tle(*LOW, times, **ORIENTATION)
+    angles = np.radians(np.linspace(-55.0, 55.0, 11))
+    view = np.stack([np.zeros(11), np.sin(angles), np.cos(angles)], -1).astype(np.float32)
+    location = geonav.locate(state.pos.astype(np.float32), state.vel.astype(np.float32),
+                             np.zeros((5, 3), np.float32), view, time=times)
+    pos = state.pos.astype(np.float32)
+    ours = []
+    for i in range(5):
+        for k in range(0, 11, 5):
+            ours.append(f"{i:4d} {seconds[i]:8.1f} {pos[i, 0]:12.5f} {pos[i, 1]:12.5f} "
+                        f"{pos[i, 2]:12.5f} {k:6d} {location.lon[i, k]:11.5f} "
+                        f"{location.lat[i, k]:10.5f} {location.sensor_zenith[i, k]:8.4f} "
+                        f"{location.solar_zenith[i, k]:8.4f}")
+    assert ours == rows
