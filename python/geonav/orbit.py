@@ -116,6 +116,9 @@ class Tle:
         Revolutions a day.
     bstar : float
         Drag term, per Earth radius.
+    deep_space : bool
+        Whether the set takes SDP4's deep-space branch (a period of 225
+        minutes or more).
 
     Raises
     ------
