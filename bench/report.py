@@ -14,6 +14,9 @@ Inputs (all made by scripts/bench in one results folder):
   campaign.json  figures of bench/campaign_bench.py (absent without Dask)
   orbit_cost.txt key=value lines of geonav_orbit_cost: the orbit input per scan line
   orbit.json     figures of bench/orbit_bench.py (absent without pyorbital)
+  sgp4_cost.txt, sgp4_python.txt, sgp4_accuracy.txt  key=value lines of geonav_sgp4_cost,
+                 bench/sgp4_python_bench.py and bench/sgp4_accuracy.py (the latter two
+                 absent without python3-sgp4)
   terrain.txt    lines of geonav_terrain_bench: per sample against nav_geolocate_line
   terrain_campaign.json  figures of bench/terrain_campaign_bench.py (absent without
                  Dask or GDAL)
@@ -452,6 +455,117 @@ def orbit_section(w, cost, orbit, misses):
         w("The granule against `pyorbital.geoloc`: not measured (the package or pyorbital "
           "missing).")
         w("")
+
+
+# SGP4: the library's propagation against python3-sgp4's in the same run, a granule's line
+# states against its geolocation, and the accuracy against the verification set.
+SGP4_SPEEDUP_TARGET = 8.0
+SGP4_GRANULE_SHARE_TARGET = 0.01
+SGP4_POSITION_TOLERANCE_KM = 1e-6
+SGP4_VELOCITY_TOLERANCE_KM_S = 1e-9
+
+
+def sgp4_section(w, results, misses):
+    """SGP4/SDP4: sgp4_cost.txt (geonav_sgp4_cost), sgp4_python.txt (bench/sgp4_python_bench.py)
+    and sgp4_accuracy.txt (bench/sgp4_accuracy.py), each absent when not measured."""
+    cost = read_keys(os.path.join(results, "sgp4_cost.txt"))
+    peer = read_keys(os.path.join(results, "sgp4_python.txt"))
+    accuracy = read_keys(os.path.join(results, "sgp4_accuracy.txt"))
+    w("## SGP4")
+    w("")
+    if not cost:
+        w("Not measured.")
+        w("")
+        return
+
+    def number(keys, key):
+        return float(keys[key]) if key in keys else None
+
+    w("`bench/sgp4_cost.cpp`, one core, mean wall time of many calls: one `nav_sgp4_propagate` "
+      "at times spread over a day from the epoch; python3-sgp4 (Debian's, "
+      + ("accelerated" if peer.get("python3_sgp4_accelerated") == "1" else "pure Python")
+      + ") by `Satrec.sgp4_array` on the same element sets and times, best of three, in the same "
+      "run (`bench/sgp4_python_bench.py`); and `geonav.orbit.Tle.propagate`, the same compiled "
+      "code behind the package (datetime64 in, numpy out).  Ratio = python3-sgp4 / library.")
+    w("")
+    w("| one propagation | library ns | package ns | python3-sgp4 ns | ratio | target | holds |")
+    w("|---|---:|---:|---:|---:|---:|---|")
+    for label, ours, name in (("near Earth (14.35 rev/day)", "sgp4_near_ns", "near"),
+                              ("deep space, half-day resonant (Molniya)", "sgp4_half_day_ns",
+                               "half_day"),
+                              ("deep space, one-day resonant (geostationary)", "sgp4_one_day_ns",
+                               "one_day")):
+        ns = number(cost, ours)
+        theirs = number(peer, f"python3_sgp4_{name}_array_ns") if name else None
+        package = number(peer, f"geonav_package_{name}_propagate_ns") if name else None
+        r = ratio(theirs, ns)
+        holds = "—"
+        if r is not None:
+            holds = "yes" if r >= SGP4_SPEEDUP_TARGET else "**no**"
+            if r < SGP4_SPEEDUP_TARGET:
+                misses.append((f"SGP4 {label} against python3-sgp4", f"{r:.1f}×",
+                               f"≥ {SGP4_SPEEDUP_TARGET:.0f}×", ""))
+        w(f"| {label} | {fmt(ns, 1)} | {fmt(package, 1)} | {fmt(theirs)} | {fmt(r, 1)} | "
+          f"{'≥ ' + fmt(SGP4_SPEEDUP_TARGET, 0) + '×' if r is not None else '—'} | {holds} |")
+    w("")
+    share = number(cost, "granule_states_share")
+    if share is not None:
+        holds = "yes" if share <= SGP4_GRANULE_SHARE_TARGET else "**no**"
+        if share > SGP4_GRANULE_SHARE_TARGET:
+            misses.append(("SGP4 line states, share of a granule's geolocation", f"{share:.2%}",
+                           f"≤ {SGP4_GRANULE_SHARE_TARGET:.0%}", ""))
+        w(f"A granule's 2030 line states (`nav_sgp4_line_states_f`, with UT1 − UTC and polar "
+          f"motion): {fmt(number(cost, 'granule_states_ns') / 1e3, 1)} µs, {share:.3%} of the "
+          f"granule's geolocation (2030 × `nav_geolocate_line` of 1354 samples, "
+          f"{fmt(number(cost, 'granule_geolocation_ns') / 1e6, 1)} ms); target "
+          f"≤ {SGP4_GRANULE_SHARE_TARGET:.0%}: {holds}.")
+        w("")
+    if not accuracy:
+        w("Accuracy: not measured (python3-sgp4, which ships the verification set, missing).")
+        w("")
+        return
+    w("Accuracy (`bench/sgp4_accuracy.py`; the same comparison as `tests/orbit`'s verification "
+      "test, which holds it in CI): the published verification set of the 2006 revision "
+      "(python3-sgp4's `SGP4-VER.TLE` and `tcppver.out`), every set at the times its line 2 "
+      "names, against the printed states; then random element sets at random times within "
+      "30 days of their epochs against python3-sgp4's `Satrec.sgp4_tsince`.")
+    w("")
+    w("| comparison | states | largest position difference, km | largest velocity "
+      "difference, km/s | failures at the same time with the same code | holds |")
+    w("|---|---:|---:|---:|---:|---|")
+    rows = (("verification set (`tcppver.out`, 8 and 9 decimals)", "sgp4_ver_states",
+             "sgp4_ver_worst_km", "sgp4_ver_worst_km_s", "sgp4_ver_failures_matched",
+             "sgp4_ver_failures"),
+            ("random near-Earth sets, python3-sgp4", "sgp4_random_near_states",
+             "sgp4_random_near_worst_km", "sgp4_random_near_worst_km_s",
+             "sgp4_random_near_failures_same_code", "sgp4_random_near_failures"),
+            ("random deep-space sets, python3-sgp4", "sgp4_random_deep_states",
+             "sgp4_random_deep_worst_km", "sgp4_random_deep_worst_km_s",
+             "sgp4_random_deep_failures_same_code", "sgp4_random_deep_failures"))
+    for label, states, dr, dv, same, failed in rows:
+        worst_r, worst_v = number(accuracy, dr), number(accuracy, dv)
+        if worst_r is None or worst_v is None:
+            continue
+        good = (worst_r <= SGP4_POSITION_TOLERANCE_KM and worst_v <= SGP4_VELOCITY_TOLERANCE_KM_S
+                and accuracy.get(same) == accuracy.get(failed))
+        if not good:
+            misses.append((f"SGP4 accuracy, {label}", f"{worst_r:.3g} km, {worst_v:.3g} km/s",
+                           f"≤ {SGP4_POSITION_TOLERANCE_KM:g} km and "
+                           f"{SGP4_VELOCITY_TOLERANCE_KM_S:g} km/s, failures alike", ""))
+        w(f"| {label} | {accuracy.get(states, '—')} | {worst_r:.3g} | {worst_v:.3g} | "
+          f"{accuracy.get(same, '—')} of {accuracy.get(failed, '—')} | "
+          f"{'yes' if good else '**no**'} |")
+    w("")
+    w(f"Tolerances: {SGP4_POSITION_TOLERANCE_KM:g} km and {SGP4_VELOCITY_TOLERANCE_KM_S:g} km/s.  "
+      f"The verification set's {accuracy.get('sgp4_ver_edited', '?')} sets edited to fail in the "
+      f"model are refused by the parser for their checksums: "
+      f"{accuracy.get('sgp4_ver_edited_refused', '?')} of them.  Random sets whose epoch state "
+      "fails get no record (python3-sgp4 fails at their epoch with the same code: "
+      f"{accuracy.get('sgp4_random_near_sets_refused_same_code', '?')} of "
+      f"{accuracy.get('sgp4_random_near_sets_refused', '?')} near-Earth, "
+      f"{accuracy.get('sgp4_random_deep_sets_refused_same_code', '?')} of "
+      f"{accuracy.get('sgp4_random_deep_sets_refused', '?')} deep-space).")
+    w("")
 
 
 def losses_section(w, py, c, ceiling):
@@ -972,6 +1086,7 @@ def main():
         w("Not measured (the package, distributed, netCDF4 or xarray missing).")
         w("")
     orbit_section(w, orbit_cost, orbit, line_failures)
+    sgp4_section(w, a.results, line_failures)
     if python or campaign:
         losses_section(w, python, campaign, ceiling)
     terrain_section(w, terrain, terrain_campaign, line_failures)

@@ -145,6 +145,18 @@ constexpr double kLargestDistanceKm = 1.0e6;
 // Velocities, km/s.
 constexpr double kLargestSpeed = 1.0e3;
 
+// ---------------------------------------------------------------------------
+// The span of a two-line element set a front end propagates for a geolocation
+// ---------------------------------------------------------------------------
+
+// Days from a TLE's epoch: SGP4's error grows by about a kilometre a day for
+// a low orbit, so beyond kTleWarnDays kilometres of error are to be expected
+// (the package warns), and beyond kTleLargestDays the state is tens of
+// kilometres off or worse (every front end refuses).  A fresh element set is
+// published daily for every tracked object.
+constexpr double kTleWarnDays = 7.0;
+constexpr double kTleLargestDays = 30.0;
+
 }  // namespace geonav
 
 #endif

@@ -130,7 +130,7 @@ __all__ = [
 from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)
 
 # Imported when first used: granule campaigns (they need xarray and dask.distributed), and the
-# orbit input and scan geometry (the orbit input needs python3-sgp4 for TLEs).
+# orbit input and scan geometry.
 _LAZY_MODULES = ("campaign", "granules", "orbit", "scan",
                  # inertial frames, time scales and attitude quaternions
                  "frames", "attitude")

@@ -9,7 +9,7 @@ integer of 1 or more; more than the machine's threads means all of them)
 split the elements; the fast_ functions are the fast mode.
 """
 
-from typing import List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -76,6 +76,29 @@ def interpolate(
 ) -> Tuple[int, _F64, _F64]: ...
 def gmst1982(ut1_a: _F64, ut1_b: _F64, workers: int = 1) -> _F64: ...
 def cross_track_views(scan_angle: _F32, along_track: float) -> _F32: ...
+
+# Two-line element sets and their SGP4 states (python/src/sgp4.cpp).
+TLE_WARN_DAYS: float
+TLE_LARGEST_DAYS: float
+
+def parse_tle(
+    line1: bytes, line2: bytes, ignore_checksum: bool = False
+) -> Tuple[Optional[Dict[str, Any]], str]: ...
+def sgp4_status_text(status: int) -> str: ...
+
+class Sgp4:
+    def __init__(self, line1: bytes, line2: bytes, ignore_checksum: bool = False) -> None: ...
+    @property
+    def status(self) -> int: ...
+    @property
+    def deep_space(self) -> bool: ...
+
+def sgp4_propagate(
+    record: Sgp4, utc_a: _F64, utc_b: _F64, workers: int = 1
+) -> Tuple[_F64, _F64, _I32]: ...
+def sgp4_line_states(
+    record: Sgp4, utc_a: _F64, utc_b: _F64, dut1: _F64, xp: _F64, yp: _F64, workers: int = 1
+) -> Tuple[_F64, _F64, _I32]: ...
 
 # Terrain-corrected geolocation.
 DEM_TILE: int

@@ -1,9 +1,10 @@
 """Orbits in, Earth-fixed states per scan line out, for ``geonav.locate``.
 
-``Tle`` is a two-line element set, parsed and checked once; ``from_tle``
-propagates one with SGP4 (Debian's ``python3-sgp4``, its array interface: one
-propagation per scan-line time) and turns the TEME states into the
-Earth-fixed frame; ``teme_to_ecef`` does that turn alone, for states a user
+``Tle`` is a two-line element set, parsed and checked once by the library's
+parser (``nav_tle_parse``); ``Tle.propagate`` gives its SGP4/SDP4 states in
+TEME (``nav_sgp4_propagate_jd``), ``Tle.states`` and ``from_tle`` the
+Earth-fixed ones (``nav_sgp4_line_states``), all compiled, with no other
+package needed; ``teme_to_ecef`` does that turn alone, for states a user
 already has; ``interpolate`` reads an ephemeris table at the scan-line times.
 Each wraps one routine of the C library and works in its double precision:
 
@@ -60,9 +61,10 @@ LARGEST_DUT1: float = _core.LARGEST_DUT1
 # Polar motion, arc seconds: the pole stays within about 0.6 arc seconds of its reference.
 LARGEST_POLAR_MOTION: float = _core.LARGEST_POLAR_MOTION
 
-# Days from a TLE's epoch beyond which from_tle warns, and beyond which it refuses.
-TLE_WARN_DAYS = 7.0
-TLE_LARGEST_DAYS = 30.0
+# Days from a TLE's epoch beyond which from_tle warns, and beyond which it (and the tool)
+# refuses, from geonav_constants.h.
+TLE_WARN_DAYS: float = _core.TLE_WARN_DAYS
+TLE_LARGEST_DAYS: float = _core.TLE_LARGEST_DAYS
 
 _SECONDS_PER_DAY = 86400.0
 
@@ -83,26 +85,18 @@ class State(NamedTuple):
 # ---------------------------------------------------------------------------
 
 
-def _tle_checksum(line: str) -> int:
-    return sum(int(c) if c.isdigit() else (1 if c == "-" else 0) for c in line[:68]) % 10
-
-
-def _field(line: str, name: str, columns: slice) -> float:
-    text = line[columns].strip()
-    try:
-        return float(text)
-    except ValueError:
-        raise ValueError(f"line2 has a {name} of {text!r}, not a number") from None
-
-
 class Tle:
     """A two-line element set, parsed and checked once.
 
-    ``Tle(line1, line2)`` (or ``Tle.from_lines``) checks each line's length
-    (69 characters; trailing blanks ignored), line number, checksum, that both
-    are of one satellite, the mean motion (a positive number of revolutions a
-    day) and the field formats SGP4's parser reads; ``Tle.read(path)`` reads
-    every set of a text file (two lines each, optionally after a name line).
+    ``Tle(line1, line2)`` (or ``Tle.from_lines``) checks, with the library's
+    parser, each line's length (69 characters; trailing blanks ignored), line
+    number, blank columns and fields (formats and ranges: a positive mean
+    motion, angles within their circles, an eccentricity below 1), checksum,
+    and that both are of one satellite; ``Tle.read(path)`` reads every set of
+    a text file (two lines each, optionally after a name line).  The SGP4/SDP4
+    record (WGS-72, the improved mode) is made once, here.
+    ``propagate`` and ``states`` give the model's states at any times;
+    ``from_tle`` is the same states with the span checks of a geolocation.
 
     Attributes
     ----------
@@ -122,43 +116,36 @@ class Tle:
         Revolutions a day.
     bstar : float
         Drag term, per Earth radius.
+    deep_space : bool
+        Whether the set takes SDP4's deep-space branch (a period of 225
+        minutes or more).
 
     Raises
     ------
     TypeError
         A line that is not a ``str``.
     ValueError
-        A line that is not a TLE line, with the reason.
+        A line that is not a TLE line, with the reason: the line, the field
+        and its columns.
     """
 
-    __slots__ = ("line1", "line2", "name", "_satrec")
+    __slots__ = ("line1", "line2", "name", "_elements", "_record")
 
     def __init__(self, line1: str, line2: str, name: Optional[str] = None) -> None:
         lines = []
-        for number, (label, line) in enumerate((("line1", line1), ("line2", line2)), start=1):
+        for label, line in (("line1", line1), ("line2", line2)):
             if not isinstance(line, str):
                 raise TypeError(f"{label} must be a str, got {type(line).__name__}")
-            line = line.rstrip()
-            if len(line) != 69 or not line.startswith(f"{number} "):
-                raise ValueError(
-                    f"{label} is not line {number} of a TLE (69 characters starting "
-                    f"with '{number} '): {line!r}")
-            if not line[68].isdigit() or int(line[68]) != _tle_checksum(line):
-                raise ValueError(
-                    f"{label} fails its checksum (last digit {line[68]!r}, the line's "
-                    f"digits give {_tle_checksum(line)})")
-            lines.append(line)
-        if lines[0][2:7] != lines[1][2:7]:
-            raise ValueError(
-                f"line1 and line2 are of different satellites ({lines[0][2:7].strip()} "
-                f"and {lines[1][2:7].strip()})")
-        motion = _field(lines[1], "mean motion", slice(52, 63))
-        if not motion > 0.0:
-            raise ValueError(f"line2 has a mean motion of {motion:g} revolutions a day; "
-                             "an orbit has a positive one")
+            lines.append(line.rstrip())
+        # One byte a column: a character beyond ASCII is a '?', which no field holds.
+        raw = [line.encode("ascii", "replace") for line in lines]
+        elements, fault = _core.parse_tle(raw[0], raw[1])
+        if elements is None:
+            raise ValueError(fault)
         self.line1, self.line2 = lines
         self.name = None if name is None else str(name).strip()
-        self._satrec = _parse(self.line1, self.line2)
+        self._elements = elements
+        self._record = _core.Sgp4(raw[0], raw[1])
 
     @classmethod
     def from_lines(cls, line1: str, line2: str, name: Optional[str] = None) -> "Tle":
@@ -214,11 +201,11 @@ class Tle:
 
     @property
     def satellite(self) -> int:
-        return int(self._satrec.satnum)
+        return int(self._elements["satellite_number"])
 
     @property
     def epoch_jd(self) -> Tuple[float, float]:
-        return float(self._satrec.jdsatepoch), float(self._satrec.jdsatepochF)
+        return float(self._elements["epoch_jd"]), float(self._elements["epoch_jd_frac"])
 
     @property
     def epoch(self) -> np.datetime64:
@@ -228,31 +215,91 @@ class Tle:
 
     @property
     def inclination(self) -> float:
-        return float(np.degrees(self._satrec.inclo))
+        return float(self._elements["inclination"])
 
     @property
     def raan(self) -> float:
-        return float(np.degrees(self._satrec.nodeo))
+        return float(self._elements["raan"])
 
     @property
     def eccentricity(self) -> float:
-        return float(self._satrec.ecco)
+        return float(self._elements["eccentricity"])
 
     @property
     def argument_of_perigee(self) -> float:
-        return float(np.degrees(self._satrec.argpo))
+        return float(self._elements["argument_of_perigee"])
 
     @property
     def mean_anomaly(self) -> float:
-        return float(np.degrees(self._satrec.mo))
+        return float(self._elements["mean_anomaly"])
 
     @property
     def mean_motion(self) -> float:
-        return float(self._satrec.no_kozai * 1440.0 / (2.0 * np.pi))
+        return float(self._elements["mean_motion"])
 
     @property
     def bstar(self) -> float:
-        return float(self._satrec.bstar)
+        return float(self._elements["bstar"])
+
+    @property
+    def deep_space(self) -> bool:
+        """Whether the set takes the deep-space branch (SDP4: a period of 225 minutes or more)."""
+        return bool(self._record.deep_space)
+
+    def propagate(self, times: Any, *, workers: Optional[int] = None) -> State:
+        """SGP4/SDP4 states of the element set in TEME, as ``nav_sgp4_propagate_jd``.
+
+        Parameters
+        ----------
+        times : datetime64 (any unit) or datetime, (...)
+            UTC instants, at any distance from the epoch (the model's own
+            errors grow with it; ``from_tle`` refuses what a geolocation
+            should not use).
+        workers : int, keyword only
+            Threads (None or 1: this one; -1: every core); the same bits for
+            any number.
+
+        Returns
+        -------
+        State
+            ``pos`` (km) and ``vel`` (km/s) in TEME (true equator, mean
+            equinox of date), float64 ``(..., 3)``; dask and xarray in give
+            them out, as every routine of the package.
+
+        Raises
+        ------
+        ValueError
+            A NaT, or a time the model fails at (a decayed orbit, an
+            eccentricity out of range, ...), with the reason and the first
+            time that failed.
+        TypeError
+            Times that are not datetimes.
+        """
+        return _d.apply(TLE_PROPAGATE, times, tle=self,
+                        workers=_d.workers("Tle.propagate", workers))
+
+    def states(self, times: Any, *, dut1: ArrayLike = 0.0, xp: ArrayLike = 0.0,
+               yp: ArrayLike = 0.0, workers: Optional[int] = None) -> State:
+        """Earth-fixed states of the element set, as ``nav_sgp4_line_states``.
+
+        The TEME states of ``propagate`` turned by ``teme_to_ecef``, bit for
+        bit, in one compiled call per run of times with one Earth
+        orientation.  ``dut1``, ``xp`` and ``yp`` as in ``from_tle``;
+        ``times`` and ``workers`` as in ``propagate``.
+
+        Returns
+        -------
+        State
+            ``pos`` (km) and ``vel`` (km/s, relative to the turning Earth),
+            Earth-fixed, float64 ``(..., 3)``.
+
+        Raises
+        ------
+        ValueError
+            As ``propagate``, and an orientation beyond its limits or NaN.
+        """
+        return _d.apply(TLE_STATES, times, dut1, xp, yp, tle=self,
+                        workers=_d.workers("Tle.states", workers))
 
     def __repr__(self) -> str:
         name = f"{self.name!r}, " if self.name else ""
@@ -261,25 +308,40 @@ class Tle:
                 f"{self.mean_motion:.8f} rev/day)")
 
 
-def _parse(line1: str, line2: str) -> Any:
-    try:
-        from sgp4.api import Satrec
-    except ImportError as error:  # pragma: no cover - depends on the system
-        raise ImportError("geonav.orbit.Tle needs SGP4: install python3-sgp4 (Debian)") from error
-    try:
-        return Satrec.twoline2rv(line1, line2)
-    except ValueError as error:
-        reason = str(error).strip().splitlines()[0]
-        raise ValueError(f"malformed TLE: {reason}") from None
+def _propagate(tle: Tle, whole: np.ndarray, fraction: np.ndarray, workers: int = 1):
+    """SGP4/SDP4 TEME states (km, km/s, float64 ``(n, 3)``) and status codes (0, or the
+    model's, the state NaN) at flat two-part UTC Julian dates: the one place the propagator
+    is called (the library's nav_sgp4_propagate_jd)."""
+    r, v, errors = _core.sgp4_propagate(tle._record, whole, fraction, workers)
+    return errors, r, v
 
 
-def _propagate(tle: Tle, whole: np.ndarray, fraction: np.ndarray):
-    """SGP4 TEME states (km, km/s, float64 ``(n, 3)``) and error codes at flat two-part
-    Julian dates: the one place the propagator is called."""
-    from sgp4.api import SatrecArray
+def _earth_fixed(tle: Tle, whole: np.ndarray, fraction: np.ndarray, dut1: np.ndarray,
+                 xp: np.ndarray, yp: np.ndarray, workers: int = 1):
+    """The states of ``_propagate`` turned Earth-fixed (nav_sgp4_line_states, the same bits as
+    ``_propagate`` then ``_core.teme_to_ecef``), with their status codes."""
+    r, v, errors = _core.sgp4_line_states(tle._record, whole, fraction, dut1, xp, yp, workers)
+    return errors, r, v
 
-    errors, r, v = SatrecArray([tle._satrec]).sgp4(whole, fraction)
-    return errors[0], r[0], v[0]
+
+def _julian_dates(function: str, times: np.ndarray) -> _time.JulianDate:
+    """The two-part Julian dates of flat times; NaT refused by its index."""
+    jd = _time.julian_date(times)
+    missing = np.isnan(jd.whole)
+    if missing.any():
+        raise ValueError(f"{function}: times[{int(np.flatnonzero(missing)[0])}] is NaT")
+    return jd
+
+
+def _raise_failure(function: str, times: np.ndarray, errors: np.ndarray) -> None:
+    """ValueError naming the first time the model failed at, and why."""
+    failed = np.flatnonzero(errors)
+    if failed.size:
+        k = int(failed[0])
+        code = int(errors[k])
+        raise ValueError(
+            f"{function}: SGP4 failed at times[{k}] = {times[k]}, the first time that failed: "
+            f"{_core.sgp4_status_text(code)} (SGP4 error {code})")
 
 
 def _as_tle(function: str, args: Tuple[Any, ...]) -> Tuple[Tle, Any]:
@@ -419,10 +481,7 @@ def _from_tle(times, dut1, xp, yp, *, tle: Tle):
     function = "from_tle"
     if times.size == 0:
         return np.empty((0, 3)), np.empty((0, 3))
-    jd = _time.julian_date(times)
-    missing = np.isnan(jd.whole)
-    if missing.any():
-        raise ValueError(f"{function}: times[{int(np.flatnonzero(missing)[0])}] is NaT")
+    jd = _julian_dates(function, times)
     epoch_whole, epoch_fraction = tle.epoch_jd
     days = np.abs((jd.whole - epoch_whole) + (jd.fraction - epoch_fraction))
     far = days > TLE_LARGEST_DAYS
@@ -439,18 +498,38 @@ def _from_tle(times, dut1, xp, yp, *, tle: Tle):
             f"{tle.epoch}: expect kilometres of error beyond {TLE_WARN_DAYS:g} days",
             TleEpochWarning, stacklevel=2)
     errors, r, v = _propagate(tle, jd.whole, jd.fraction)
-    failed = np.flatnonzero(errors)
-    if failed.size:
-        from sgp4.api import SGP4_ERRORS
-
-        k = int(failed[0])
-        code = int(errors[k])
-        reason = SGP4_ERRORS.get(code, f"error {code}")
-        raise ValueError(
-            f"{function}: SGP4 failed at times[{k}] = {times[k]}, the first time that failed: "
-            f"{reason} (SGP4 error {code})")
+    _raise_failure(function, times, errors)
     return _core.teme_to_ecef(jd.whole, jd.fraction, dut1, xp, yp, r, v)
 
+
+def _tle_propagate(times, *, tle: Tle, workers: int = 1):
+    """Tle.propagate on flat times."""
+    if times.size == 0:
+        return np.empty((0, 3)), np.empty((0, 3))
+    jd = _julian_dates("Tle.propagate", times)
+    errors, r, v = _propagate(tle, jd.whole, jd.fraction, workers)
+    _raise_failure("Tle.propagate", times, errors)
+    return r, v
+
+
+def _tle_states(times, dut1, xp, yp, *, tle: Tle, workers: int = 1):
+    """Tle.states on flat times."""
+    if times.size == 0:
+        return np.empty((0, 3)), np.empty((0, 3))
+    jd = _julian_dates("Tle.states", times)
+    errors, r, v = _earth_fixed(tle, jd.whole, jd.fraction, dut1, xp, yp, workers)
+    _raise_failure("Tle.states", times, errors)
+    return r, v
+
+
+_TEME_OUTPUTS = (_d.out("pos", None, "km", _d.VECTOR, np.float64),
+                 _d.out("vel", None, "km s-1", _d.VECTOR, np.float64))
+TLE_PROPAGATE = _d.Routine("Tle.propagate", (_d.scalar("times", _d.INSTANT),), _TEME_OUTPUTS,
+                           _tle_propagate, State, output_sizes={"xyz": 3},
+                           real_dtype=np.float64)
+TLE_STATES = _d.Routine("Tle.states", (_d.scalar("times", _d.INSTANT),) + _ORIENTATION,
+                        _STATE_OUTPUTS, _tle_states, State, output_sizes={"xyz": 3},
+                        real_dtype=np.float64)
 
 FROM_TLE = _d.Routine("from_tle", (_d.scalar("times", _d.INSTANT),) + _ORIENTATION,
                       _STATE_OUTPUTS, _from_tle, State, output_sizes={"xyz": 3},
@@ -463,8 +542,9 @@ def from_tle(*tle_and_times: Any, dut1: Optional[ArrayLike] = None,
     """Earth-fixed states of a two-line element set at scan-line times, for ``locate``.
 
     ``from_tle(tle, times)`` with a ``Tle``, or ``from_tle(line1, line2,
-    times)`` with the two lines.  SGP4 (``python3-sgp4``'s array interface,
-    once per time) to TEME, then ``teme_to_ecef``.
+    times)`` with the two lines.  The library's SGP4/SDP4 to TEME
+    (``Tle.propagate``), then ``teme_to_ecef``: the states of
+    ``Tle.states``, bit for bit, within the span a geolocation uses.
 
     Parameters
     ----------
@@ -496,8 +576,8 @@ def from_tle(*tle_and_times: Any, dut1: Optional[ArrayLike] = None,
     Raises
     ------
     ValueError
-        A malformed TLE (length, line numbers, checksum, satellite numbers,
-        mean motion, or what SGP4's parser refuses), a NaT, a time too far
+        A malformed TLE (length, line numbers, a field and its columns,
+        checksum, satellite numbers), a NaT, a time too far
         from the epoch, an orientation beyond its limits, or an SGP4 failure
         (a decayed orbit, an eccentricity out of range, ...), with the reason
         and the first time that failed.

@@ -21,6 +21,8 @@ void register_orbit(pybind11::module_ &m);
 
 // Adds the geodetic coordinates of Earth-fixed positions (geodetic.cpp).
 void register_geodetic(pybind11::module_ &m);
+// Adds the two-line element sets and their SGP4 states (sgp4.cpp).
+void register_sgp4(pybind11::module_ &m);
 
 // The view vectors of a scan: samples x 3 floats shared by every line, or
 // lines x samples x 3 floats, one set per line.

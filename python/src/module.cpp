@@ -317,6 +317,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("day"), py::arg("seconds"));
     geonav_python::register_orbit(m);
     geonav_python::register_geodetic(m);
+    geonav_python::register_sgp4(m);
     geonav_python::register_terrain(m);
     geonav_python::register_frames(m);
     geonav_python::register_inverse(m);

@@ -438,6 +438,173 @@ TEST(CliEcef, OptionsAndFieldsGiveTheSameOrientation)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The tle command
+// ---------------------------------------------------------------------------------------------
+
+// A sun-synchronous orbit about 830 km up, epoch 2024-06-01 12:00 UTC.
+const std::string kTleLine1 =
+    "1 59051U 24042A   24153.50000000  .00000045  00000-0  41233-4 0  9998";
+const std::string kTleLine2 =
+    "2 59051  98.7213 208.4521 0001384  92.1530 267.9812 14.21612345 15280";
+const std::string kTleLines = kTleLine1 + ";" + kTleLine2;
+
+// TEME states against python3-sgp4's (its printed digits, sgp4 at the same Julian dates), in
+// both time forms; the Earth-fixed ones are those of the ecef command of the same TEME state.
+TEST(CliTle, TemeStatesAreSgp4sAndEarthFixedOnesThoseOfEcef)
+{
+    struct TleCase {
+        const char *time;
+        double pos[3];
+        double vel[3];
+    };
+    // clang-format off
+    const TleCase cases[] = {
+        {"2024-06-01T13:00:00Z", {5574.7181019, 2341.7967701, -3917.3149470},
+         {-3.1422684440, -2.7766097240, -6.1397649696}},
+        {"2024 153 21600", {5852.9094309, 3531.6230602, 2254.2397049},
+         {2.5923466174, 0.1768223910, -6.9756329572}},
+        {"2024-06-06T12:00:00.25Z", {-5967.3095192, -3603.3479230, 1795.7540968},
+         {0.9760130529, 1.9501549203, 7.1170704787}},
+    };
+    // clang-format on
+    std::string input;
+    for (const TleCase &c : cases) input += std::string(c.time) + "\n";
+    const ToolRun teme = run_tool({"tle", "--teme", "-p", "9", "--lines", kTleLines}, input);
+    ASSERT_EQ(teme.status, 0) << teme.err;
+    ASSERT_EQ(teme.lines.size(), std::size(cases));
+    const ToolRun fixed =
+        run_tool({"tle", "-p", "9", "--dut1", "-0.153", "--lines", kTleLines}, input);
+    ASSERT_EQ(fixed.lines.size(), std::size(cases)) << fixed.err;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::vector<double> got = numbers(teme.lines[i]);
+        ASSERT_EQ(got.size(), 6u) << teme.lines[i];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got[k], cases[i].pos[k], 1e-6) << teme.lines[i];
+            EXPECT_NEAR(got[3 + k], cases[i].vel[k], 1e-9) << teme.lines[i];
+        }
+        const ToolRun turned = run_tool(
+            {"ecef", "-p", "9", "--dut1", "-0.153", "--input-string",
+             std::string(cases[i].time) + " " + teme.lines[i]});
+        ASSERT_EQ(turned.lines.size(), 1u) << turned.err;
+        const std::vector<double> want = numbers(turned.lines[0]), have = numbers(fixed.lines[i]);
+        ASSERT_EQ(have.size(), 6u);
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(have[k], want[k], 2e-9) << fixed.lines[i];
+    }
+}
+
+// A file of one set, with a name line, blank lines and CRLF ends, gives the states of --lines;
+// a fault in it is named by the file's line.
+TEST(CliTle, AFileGivesTheStatesOfItsLinesAndNamesTheLineAtFault)
+{
+    const std::string path = temp_path("tle");
+    const std::string record = "2024-06-01T13:00:00Z\n2024 153 46800 0.1 0.2 0.3\n";
+    const ToolRun by_lines = run_tool({"tle", "--lines", kTleLines}, record);
+    ASSERT_EQ(by_lines.status, 0) << by_lines.err;
+    ASSERT_EQ(by_lines.lines.size(), 2u);
+    EXPECT_NE(by_lines.lines[0], by_lines.lines[1]);
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "\r\n  NOAA TEST  \r\n" << kTleLine1 << "\r\n\r\n" << kTleLine2 << "  \r\n";
+    }
+    const ToolRun by_file = run_tool({"tle", "--tle", path}, record);
+    EXPECT_EQ(by_file.status, 0) << by_file.err;
+    EXPECT_EQ(by_file.out, by_lines.out);
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "NOAA TEST\n" << kTleLine1 << "\n\n" << kTleLine2.substr(0, 68) << "7\n";
+    }
+    const ToolRun bad = run_tool({"tle", "--tle", path}, record);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.out.empty());
+    EXPECT_TRUE(contains(bad.err, "option --tle: " + path +
+                                      ":4: line2 fails its checksum (last digit '7', the "
+                                      "line's digits give 0)"))
+        << bad.err;
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << kTleLine1 << "\n" << kTleLine2 << "\n" << kTleLine1 << "\n" << kTleLine2 << "\n";
+    }
+    const ToolRun two = run_tool({"tle", "--tle", path}, record);
+    EXPECT_EQ(two.status, 2);
+    EXPECT_TRUE(contains(two.err, "holds 4 lines that are not blank")) << two.err;
+    std::remove(path.c_str());
+}
+
+// Each record stands alone: a time SGP4 fails at, too far from the epoch or with a bad
+// orientation is an ERROR line in its place, the lines before and after are answered.
+TEST(CliTle, ABadRecordIsAnsweredInPlace)
+{
+    // A drag term that brings the orbit down within the hour (checksums fixed).
+    const std::string decaying =
+        "1 59051U 24042A   24153.50000000  .00000045  00000-0  90000+0 0  9999;"
+        "2 59051  98.7213 208.4521 0001384  92.1530 267.9812 15.90000000 15286";
+    struct Case {
+        std::vector<std::string> args;
+        const char *bad;
+        const char *message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"tle", "--lines", decaying}, "2024-06-01T14:00:00Z",
+         "ERROR: line: SGP4 fails at this time: "},
+        {{"tle", "--lines", kTleLines}, "2024-07-01T13:00:00Z",
+         "ERROR: field 1 (time): 30.0417 days from the TLE's epoch 2024-06-01T12:00:00Z, beyond "
+         "the 30 days"},
+        {{"tle", "--lines", kTleLines}, "2024 100 0",
+         "ERROR: fields 1..3 (time): 53.5 days from the TLE's epoch"},
+        {{"tle", "--lines", kTleLines}, "2024-06-01T13:00:00Z 0 1.5 0",
+         "ERROR: field 3 (x_p): 1.5 is outside -1..1"},
+        {{"tle", "--teme", "--lines", kTleLines}, "2024-06-01T13:00:00Z 0 0 0",
+         "ERROR: line: expected 1 field (TIME) with --teme, got 4"},
+        {{"tle", "--lines", kTleLines}, "2024-06-01T13:00:00Z 0",
+         "ERROR: line: expected 1 field (TIME) or 4 (with DUT1 XP YP), got 2"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const std::string good = "2024-06-01T12:00:30Z";
+        const ToolRun alone = run_tool(c.args, good + "\n");
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        const ToolRun run = run_tool(c.args, good + "\n" + c.bad + "\n" + good + "\n");
+        EXPECT_EQ(run.status, 1) << c.bad;
+        ASSERT_EQ(run.lines.size(), 3u) << run.out;
+        EXPECT_EQ(run.lines[0], alone.lines[0]);
+        EXPECT_TRUE(contains(run.lines[1], c.message)) << run.lines[1] << "\nwanted: " << c.message;
+        EXPECT_EQ(run.lines[2], alone.lines[0]);
+    }
+}
+
+// The element set is refused before any record is read, by the option that gave it.
+TEST(CliTle, ABadElementSetIsAUsageError)
+{
+    std::string swapped = kTleLine2 + ";" + kTleLine1;
+    std::string separator = kTleLines;
+    separator[8] = 'X';
+    struct Case {
+        std::vector<std::string> args;
+        const char *fragment;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"tle"}, "give the element set by --tle FILE or by --lines"},
+        {{"tle", "--tle", "a.tle", "--lines", kTleLines}, "one of them"},
+        {{"tle", "--lines", kTleLine1}, "option --lines: expected the two lines of a TLE"},
+        {{"tle", "--lines", swapped}, "option --lines: line1 is not line 1 of a TLE"},
+        {{"tle", "--lines", separator},
+         "option --lines: line1 has a separator (a column that must be blank) of 'X' in column 9"},
+        {{"tle", "--tle", "/nonexistent/a.tle"}, "option --tle: /nonexistent/a.tle: cannot read"},
+        {{"tle", "--teme", "--xp", "0.1", "--lines", kTleLines}, "option --xp is for Earth-fixed"},
+        {{"tle", "--dut1", "2", "--lines", kTleLines}, "option --dut1: 2 is outside -0.9..0.9"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const ToolRun run = run_tool(c.args, "2024-06-01T13:00:00Z\n");
+        EXPECT_EQ(run.status, 2) << c.fragment;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_TRUE(contains(run.err, c.fragment)) << run.err << "\nwanted: " << c.fragment;
+    }
+}
+
 TEST(CliDate, ConvertsBetweenAllForms)
 {
     // clang-format off
@@ -820,7 +987,7 @@ TEST(CliLocate, WithoutADemReaderDemSaysWhatTheBuildLacks)
 
 TEST(CliHelp, EveryHelpFitsOneScreen)
 {
-    const char *const commands[] = {"sun",   "sunvec",  "pos",  "look", "locate", "ecef",
+    const char *const commands[] = {"sun",   "sunvec",  "pos", "look", "locate", "ecef", "tle",
                                     "frame", "inverse", "date", "path", "demo"};
     const ToolRun overview = run_tool({"--help"});
     EXPECT_EQ(overview.status, 0);

@@ -337,7 +337,8 @@ TLE_ERRORS = [
     ("cut line", LINE1, LINE2[:40], "line2 is not line 2"),
     ("lines swapped", LINE2, LINE1, "line1 is not line 1"),
     ("two satellites", LINE1, _sat_number_changed(LINE2, "59052"), "different satellites"),
-    ("bad field", with_checksum(LINE1[:20] + "x" + LINE1[21:]), LINE2, "malformed TLE"),
+    ("bad field", with_checksum(LINE1[:20] + "x" + LINE1[21:]), LINE2,
+     "line1 has an epoch day of 'x53.50000000' in columns 21-32"),
     # A drag term that brings a low orbit down within hours: SGP4 fails, and
     # the message names the reason and the first time that failed.
     ("decaying orbit", with_checksum(LINE1.replace("41233-4", "90000+0")),

@@ -170,6 +170,41 @@ int run_ecef(const ParsedOptions &options)
     });
 }
 
+int run_tle(const ParsedOptions &options)
+{
+    const int precision = precision_option(options);
+    if (options.has("--tle") == options.has("--lines")) {
+        throw UsageError("give the element set by --tle FILE or by --lines \"LINE1;LINE2\", "
+                         "one of them");
+    }
+    const bool teme = options.has("--teme");
+    EarthOrientation orientation;
+    const auto real_option = [&options, teme](const char *name, double largest, double &value) {
+        if (!options.has(name)) return;
+        if (teme) {
+            throw UsageError(std::string("option ") + name +
+                             " is for Earth-fixed states; --teme gives TEME ones");
+        }
+        value = number_option(options, name, [largest](const Field &f) {
+            return parse_real_in(f, -largest, largest);
+        });
+    };
+    real_option("--dut1", kLargestDut1, orientation.dut1);
+    real_option("--xp", kLargestPolarMotion, orientation.xp);
+    real_option("--yp", kLargestPolarMotion, orientation.yp);
+    const char *source = options.has("--tle") ? "--tle" : "--lines";
+    TleOrbit orbit;
+    try {
+        orbit = options.has("--tle") ? tle_from_file(options.value("--tle"))
+                                     : tle_from_lines(options.value("--lines"));
+    } catch (const TleError &error) {
+        throw UsageError(std::string("option ") + source + ": " + error.what());
+    }
+    return run_records(options, [&orbit, teme, &orientation, precision](std::string_view r) {
+        return tle_record(orbit, r, teme, orientation, precision);
+    });
+}
+
 // The frame command: the frame and direction of its options, and their Earth orientation.
 int run_frame(const ParsedOptions &options)
 {
@@ -342,6 +377,15 @@ const std::vector<Command> &commands()
         {"locate", run_locate, locate_options(precision, input)},
         {"ecef", run_ecef,
          {{"--dut1", nullptr, "a number", true},
+          {"--xp", nullptr, "a number", true},
+          {"--yp", nullptr, "a number", true},
+          precision,
+          input}},
+        {"tle", run_tle,
+         {{"--tle", nullptr, "a file", false},
+          {"--lines", nullptr, "two lines \"LINE1;LINE2\"", false},
+          {"--teme", nullptr, nullptr, false},
+          {"--dut1", nullptr, "a number", true},
           {"--xp", nullptr, "a number", true},
           {"--yp", nullptr, "a number", true},
           precision,

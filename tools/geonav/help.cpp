@@ -166,6 +166,23 @@ const char *const kInverseHelp =
     "      'line -1 7000 -7.5 0 0 7.5 0' 'line 1 7000 7.5 0 0 7.5 0' \\\n"
     "      'scan -9' 'scan 9')\n"
     "  0.5000 0.5000 0\n";
+const char *const kTleHelp =
+    "usage: geonav tle --tle FILE | --lines \"L1;L2\" [--teme] [--dut1 S] [--xp A]\n"
+    "                  [--yp A] [-p N] [--input-string TEXT]\n"
+    "States of a TLE by SGP4/SDP4 (WGS-72): Earth-fixed, or TEME with --teme.\n"
+    "  --tle FILE     the TLE's two lines, optionally after a name line; or\n"
+    "  --lines L1;L2  the two lines.  A bad line is named with its field and columns.\n"
+    "Input line:   TIME [DUT1 XP YP], within %TLEDAYS% days of the TLE's epoch\n"
+    "%TIME%"
+    "  DUT1 XP YP  UT1-UTC (s) and polar motion (arc seconds) of this record, else\n"
+    "              --dut1 S, --xp A, --yp A (default 0); not with --teme\n"
+    "Output line:  X Y Z VX VY VZ, km and km/s (N+3 decimals; Earth-relative)\n"
+    "%OPTIONS%"
+    "Example:\n"
+    "  $ geonav tle --input-string \"2024-06-01T13:00:00Z\" --lines \"\\\n"
+    "  1 59051U 24042A   24153.50000000  .00000045  00000-0  41233-4 0  9998;\\\n"
+    "  2 59051  98.7213 208.4521 0001384  92.1530 267.9812 14.21612345 15280\"\n"
+    "  2771.5034 -5374.0360 -3917.3149 -3.4062204 2.7128893 -6.1397650\n";
 
 const char *const kDateHelp =
     "usage: geonav date [--input-string TEXT] < RECORDS\n"
@@ -284,6 +301,7 @@ std::string expanded(const char *text, bool precision)
     replace(out, "%TIME%", kTimeForms);
     replace(out, "%OPTIONS%", kLineOptions);
     replace(out, "%PRECISION%", precision ? kPrecisionOption : "");
+    replace(out, "%TLEDAYS%", std::to_string(static_cast<int>(geonav::kTleLargestDays)));
     return with_calendar(out);
 }
 
@@ -301,16 +319,16 @@ std::string overview_help()
            "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
            "          for the state given by --pos, --vel, --att and --time\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
+           "  tle     TIME                    -> Earth-fixed state of a TLE (--tle, --lines)\n"
            "  frame   TIME X Y Z VX VY VZ     -> Earth-fixed state of an inertial one\n"
            "  inverse LON LAT [HEIGHT]        -> LINE SAMPLE STATUS of a swath (--granule)\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
-           "Line commands read standard input, or --input-string \"REC;REC;...\", and\n"
-           "write one line per input line; -p N sets the decimals of answers that have\n"
-           "them (default 4).  A bad line gives \"ERROR: field N (name): why\" or\n"
-           "\"ERROR: line: why\" in its place and exit status 1; a bad option, a message\n"
-           "and exit status 2.\n"
+           "Line commands read standard input (or --input-string \"REC;REC;...\") and\n"
+           "write one line per input line; -p N sets the decimals (default 4).  A bad\n"
+           "line gives \"ERROR: field N (name): why\" or \"ERROR: line: why\" in its place\n"
+           "and exit status 1; a bad option, a message and exit status 2.\n"
            "TIME is 2024-03-20T12:00:00Z (UTC) or YEAR DOY SECONDS (2024 80 43200).\n"
            "Angles in degrees, azimuths 0..360 clockwise from north, distances in km.\n"
            "  geonav --version    prints the version\n";
@@ -319,7 +337,8 @@ std::string overview_help()
 const std::vector<std::string_view> &command_names()
 {
     static const std::vector<std::string_view> names = {
-        "sun", "sunvec", "pos", "look", "locate", "ecef", "frame", "inverse", "date", "path", "demo"};
+        "sun",   "sunvec",  "pos",  "look", "locate", "ecef", "tle",
+        "frame", "inverse", "date", "path", "demo"};
     return names;
 }
 
@@ -337,6 +356,7 @@ std::string command_help(std::string_view command)
         return text;
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
+    if (command == "tle") return expanded(kTleHelp, true);
     if (command == "frame") return expanded(kFrameHelp, true);
     if (command == "inverse") {
         std::string text = expanded(kInverseHelp, true);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,40 @@ struct EarthOrientation {
 // decimals (nav_teme_to_ecef; the time is UTC).
 std::string ecef_record(std::string_view record, const EarthOrientation &orientation,
                         int precision);
+
+// The element set of the tle command, read once: its SGP4/SDP4 record, its epoch (UTC) and
+// the name line of its file (empty when none).
+struct TleOrbit {
+    geonav_sgp4 sat;
+    Instant epoch;
+    std::string name;
+};
+
+// A TLE that cannot be used: the message (for the option that gave it) and the line of the set
+// at fault, 1 or 2 (0: the set as a whole or the file).
+class TleError : public std::runtime_error {
+public:
+    TleError(int line, const std::string &message);
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// The element set of --lines "LINE1;LINE2" (a newline separates too), and of --tle FILE (its
+// two lines, optionally after a name line; blank lines ignored; the messages name the file and
+// its line).  Both throw TleError: a refusal of the parser, worded as the Python package
+// words it, or a set whose SGP4 record cannot be made.
+TleOrbit tle_from_lines(std::string_view text);
+TleOrbit tle_from_file(const std::string &path);
+
+// TIME [DUT1 XP YP] -> X Y Z VX VY VZ: the Earth-fixed state of the element set at the UTC
+// time (nav_sgp4_line_states: km, and km/s relative to the turning Earth), or with `teme` its
+// TEME state (nav_sgp4_propagate_jd; TIME alone), with `precision` and precision +
+// kVelocityExtraDecimals decimals.  A time more than geonav::kTleLargestDays from the epoch is
+// refused, as the package refuses it; a time SGP4 fails at is an error of the record.
+std::string tle_record(const TleOrbit &orbit, std::string_view record, bool teme,
+                       const EarthOrientation &orientation, int precision);
 
 // One spacecraft state, attitude and instant, prepared once for many view vectors.
 struct LocateScene {
