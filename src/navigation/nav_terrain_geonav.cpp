@@ -158,6 +158,33 @@ public:
 
     const Sight &sight() const { return s_; }
 
+    // Piece k of the model (k = 0 starts at the origin) for the cell
+    // traversal: its start and length in t and its three quadratics in
+    // x = (t - start) / length.  False for a piece converted point by point.
+    struct Piece {
+        double start, length, per;
+        double lat[3], lon[3], height[3];
+    };
+    double piece_index(double t) const { return std::floor((t - origin_) * per_piece_); }
+    bool piece(double k, Piece *out)
+    {
+        if (!built_ || k != piece_index_) {
+            build(k);
+        }
+        if (exact_) {
+            return false;
+        }
+        out->start = start_;
+        out->length = piece_;
+        out->per = per_piece_;
+        for (int j = 0; j < 3; ++j) {
+            out->lat[j] = lat_[j];
+            out->lon[j] = lon_[j];
+            out->height[j] = height_[j];
+        }
+        return true;
+    }
+
     // The exact geodetic coordinates of the middle of the piece that holds
     // t: a reference for exact conversions of points near it.
     const Geodetic &reference(double t)
@@ -603,6 +630,440 @@ Found march(const DemReader &reader, LineModel &s, const Stretch &st)
     return found(GEONAV_TERRAIN_LIMITS);
 }
 
+// ---------------------------------------------------------------------------
+// The cell-exact search of a height grid.
+//
+// Between two cell centres the ground is one bilinear patch, and along the
+// part of the line over one patch the line's fractional column and row are
+// straight to a ten-thousandth of a cell while its height is the model's
+// quadratic: the line's height above the ground there is a quadratic in the
+// step, whose first root is solved for directly.  The patches are visited in
+// the order the line crosses them (at each one, the nearer of the column and
+// row boundaries it moves toward ends it), and a patch whose four values all
+// lie under the line's lowest point over it is passed without the solve.  The
+// root found is polished with exact geodetic coordinates, as the march's is.
+// After the crossing the patches on to the end of the stretch are tested the
+// same way for the line coming out of the ground again (occlusion).
+//
+// What the patches cannot settle on their own (a value without data or a
+// point off the grid on the way down, a piece of the line near the axis, a
+// polish that does not settle) is left to the march, from the start: the
+// answer is that of one method or the other, chosen from the sample's own
+// line and ground.
+// ---------------------------------------------------------------------------
+
+// The cell search's answer when the march is to answer instead.
+constexpr int kMarchInstead = -1;
+// Widening of the comparison of the line's lowest point with a patch's
+// values, km, against the straight column and row: a millimetre, plus a
+// thousandth of the patch's own relief.
+constexpr double kPatchMargin = 1e-6;
+constexpr double kPatchReliefMargin = 1e-3;
+
+// The first root in [0, 1] of f0 + f1 s + f2 s^2 when f0 > 0 and the
+// quadratic reaches 0 there; false when it stays above.
+bool first_root(double f0, double f1, double f2, double *s)
+{
+    const double f_end = f0 + f1 + f2;
+    if (!(f_end <= 0.0)) {
+        // Above at both ends: below in between only past a vertex.
+        if (!(f2 > 0.0)) {
+            return false;
+        }
+        const double vertex = -f1 / (f2 + f2);
+        if (!(vertex > 0.0 && vertex < 1.0) || !(f0 + vertex * (f1 + f2 * vertex) <= 0.0)) {
+            return false;
+        }
+    }
+    const double scale = std::fabs(f0) + std::fabs(f1) + std::fabs(f2);
+    if (std::fabs(f2) <= 1e-12 * scale) {
+        *s = std::fmin(std::fmax(-f0 / f1, 0.0), 1.0);
+        return true;
+    }
+    const double disc = std::fmax(f1 * f1 - 4.0 * f2 * f0, 0.0);
+    const double q = -0.5 * (f1 + std::copysign(std::sqrt(disc), f1));
+    const double r1 = q / f2;
+    const double r2 = q != 0.0 ? f0 / q : r1;
+    double best = 2.0;
+    for (const double r : {r1, r2}) {
+        if (r >= -1e-9 && r < best) {
+            best = r;
+        }
+    }
+    if (best > 1.0 + 1e-9) {
+        best = f_end <= 0.0 ? 1.0 : std::fmin(std::fmax(-f1 / (f2 + f2), 0.0), 1.0);
+    }
+    *s = std::fmin(std::fmax(best, 0.0), 1.0);
+    return true;
+}
+
+// Whether f0 + f1 s + f2 s^2 rises above 0 anywhere in [0, 1].
+bool rises_above(double f0, double f1, double f2)
+{
+    if (f0 > 0.0 || f0 + f1 + f2 > 0.0) {
+        return true;
+    }
+    if (!(f2 < 0.0)) {
+        return false;
+    }
+    const double vertex = -f1 / (f2 + f2);
+    return vertex > 0.0 && vertex < 1.0 && f0 + vertex * (f1 + f2 * vertex) > 0.0;
+}
+
+class CellWalk {
+public:
+    CellWalk(const DemReader &reader, LineModel &model, const Stretch &st)
+        : reader_(reader),
+          model_(model),
+          st_(st),
+          grid_(*reader.source().heights),
+          wraps_(reader.heights().wraps()),
+          geoid_(reader.source().geoid != nullptr),
+          width_(reader.source().heights->width),
+          rows_(reader.source().heights->height),
+          to_km_(reader.source().heights->scale * kKilometresPerMetre),
+          offset_km_(reader.source().heights->offset * kKilometresPerMetre)
+    {}
+
+    // The search: a status, or kMarchInstead.
+    Found run(long *tests)
+    {
+        t_ = st_.t_start;
+        if (!start_piece(model_.piece_index(t_))) {
+            return found(kMarchInstead);
+        }
+        if (!on_grid() || !geoid_at(lon_deg_, lat_deg_, &n_)) {
+            return found(kMarchInstead);
+        }
+        bool first = true;
+        for (int k = 0; k < kMaxSteps; ++k) {
+            Segment seg;
+            const int step = next_segment(&seg);
+            if (step == kOffGrid) {
+                return found(kMarchInstead);
+            }
+            if (step == kEndOfPiece) {
+                continue;
+            }
+            ++*tests;
+            double f0, f1, f2;
+            if (!patch_quadratic(seg, &f0, &f1, &f2, true)) {
+                return found(kMarchInstead);
+            }
+            if (first && f0 != -INFINITY && !(f0 > 0.0)) {
+                return found(kMarchInstead);
+            }
+            first = false;
+            double s;
+            if (f0 == -INFINITY || !first_root(f0, f1, f2, &s)) {
+                advance(seg);
+                if (seg.last) {
+                    return found(st_.grazing ? GEONAV_TERRAIN_MISS : GEONAV_TERRAIN_LIMITS);
+                }
+                continue;
+            }
+            Found r = polish(seg, s, f1 + 2.0 * f2 * s, tests);
+            if (r.status == kMarchInstead) {
+                return r;
+            }
+            // Occlusion: out of the ground again within this patch, or in
+            // one further on.
+            const double after = f0 + f1 + f2;
+            if (after > 0.0 && s < 1.0) {
+                r.status = GEONAV_TERRAIN_OCCLUDED;
+                return r;
+            }
+            advance(seg);
+            if (!seg.last && rises_later(tests)) {
+                r.status = GEONAV_TERRAIN_OCCLUDED;
+            }
+            return r;
+        }
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+
+private:
+    static constexpr int kOnPatch = 0;
+    static constexpr int kOffGrid = 1;
+    static constexpr int kEndOfPiece = 2;
+
+    // The part of the line over one patch: from the walk's point to tb.
+    struct Segment {
+        double tb;
+        double cb, rb, hb, lon_b, lat_b;
+        int step_c, step_r;  // the boundary crossed at tb
+        bool end_piece;      // tb is the end of the piece
+        bool last;           // tb is the end of the stretch
+    };
+
+    bool start_piece(double k)
+    {
+        piece_k_ = k;
+        if (!model_.piece(k, &piece_)) {
+            return false;
+        }
+        const double x = (t_ - piece_.start) * piece_.per;
+        eval(x, &c_, &r_, &h_, &lon_deg_, &lat_deg_, true);
+        ci_ = std::floor(c_);
+        ri_ = std::floor(r_);
+        return true;
+    }
+
+    // Column, row, height and degrees at x of the piece; `reshift` sets the
+    // longitude's turn for the piece.
+    void eval(double x, double *c, double *r, double *h, double *lon, double *lat, bool reshift)
+    {
+        const double lon_r = (piece_.lon[2] * x + piece_.lon[1]) * x + piece_.lon[0];
+        const double lat_r = (piece_.lat[2] * x + piece_.lat[1]) * x + piece_.lat[0];
+        *h = (piece_.height[2] * x + piece_.height[1]) * x + piece_.height[0];
+        *lon = lon_r * kDegreesPerRadian;
+        *lat = lat_r * kDegreesPerRadian;
+        if (reshift) {
+            shift_ = reader_.heights().longitude_shift(*lon);
+        }
+        *c = (*lon + shift_ - grid_.transform[0]) / grid_.transform[1] - 0.5;
+        *r = (*lat - grid_.transform[3]) / grid_.transform[5] - 0.5;
+    }
+
+    bool on_grid() const
+    {
+        if (!(r_ >= -0.5 && r_ <= rows_ - 0.5)) {
+            return false;
+        }
+        return wraps_ || (c_ >= -0.5 && c_ <= width_ - 0.5);
+    }
+
+    bool geoid_at(double lon, double lat, double *n) const
+    {
+        if (!geoid_) {
+            *n = 0.0;
+            return true;
+        }
+        double v;
+        if (!reader_.geoid().read(lon, lat, &v)) {
+            return false;
+        }
+        *n = v * kKilometresPerMetre;
+        return true;
+    }
+
+    // The segment from the walk's point to where it leaves the patch
+    // (ci_, ri_), the end of the piece or the end of the stretch.
+    int next_segment(Segment *seg)
+    {
+        const double piece_end = piece_.start + piece_.length;
+        if (t_ >= piece_end) {
+            if (!start_piece(piece_k_ + 1.0)) {
+                return kOffGrid;
+            }
+            if (!on_grid()) {
+                return kOffGrid;
+            }
+            return kEndOfPiece;
+        }
+        if (!wraps_ && (ci_ < -1.0 || ci_ > width_ - 1.0)) {
+            return kOffGrid;
+        }
+        if (ri_ < -1.0 || ri_ > rows_ - 1.0) {
+            return kOffGrid;
+        }
+        const double x = (t_ - piece_.start) * piece_.per;
+        const double rate_c = (2.0 * piece_.lon[2] * x + piece_.lon[1]) * piece_.per *
+                              kDegreesPerRadian / grid_.transform[1];
+        const double rate_r = (2.0 * piece_.lat[2] * x + piece_.lat[1]) * piece_.per *
+                              kDegreesPerRadian / grid_.transform[5];
+        double c_lo = ci_, c_hi = ci_ + 1.0;
+        if (!wraps_) {
+            c_lo = std::fmax(c_lo, -0.5);
+            c_hi = std::fmin(c_hi, width_ - 0.5);
+        }
+        const double r_lo = std::fmax(ri_, -0.5), r_hi = std::fmin(ri_ + 1.0, rows_ - 0.5);
+        const double cap = std::fmin(piece_end, st_.t_end);
+        double dt = cap - t_;
+        seg->step_c = 0;
+        seg->step_r = 0;
+        if (rate_c != 0.0) {
+            const double d = ((rate_c > 0.0 ? c_hi : c_lo) - c_) / rate_c;
+            if (d < dt) {
+                dt = d;
+                seg->step_c = rate_c > 0.0 ? 1 : -1;
+            }
+        }
+        if (rate_r != 0.0) {
+            const double d = ((rate_r > 0.0 ? r_hi : r_lo) - r_) / rate_r;
+            if (d < dt) {
+                dt = d;
+                seg->step_r = rate_r > 0.0 ? 1 : -1;
+                seg->step_c = 0;
+            }
+        }
+        dt = std::fmax(dt, 0.0);
+        seg->end_piece = seg->step_c == 0 && seg->step_r == 0 && cap == piece_end &&
+                         piece_end < st_.t_end;
+        seg->last = seg->step_c == 0 && seg->step_r == 0 && cap == st_.t_end;
+        seg->tb = seg->step_c == 0 && seg->step_r == 0 ? cap : t_ + dt;
+        eval((seg->tb - piece_.start) * piece_.per, &seg->cb, &seg->rb, &seg->hb, &seg->lon_b,
+             &seg->lat_b, false);
+        return kOnPatch;
+    }
+
+    // f(s) = f0 + f1 s + f2 s^2, the line's height above the ground over the
+    // segment; false without data at a value or the geoid.  `seeking`: the
+    // patch is passed (f0 = -inf) when all its values lie under the line's
+    // lowest point; otherwise when all lie over its highest.
+    bool patch_quadratic(const Segment &seg, double *f0, double *f1, double *f2, bool seeking)
+    {
+        const int w = width_, hgt = rows_;
+        int ca, cb;
+        const int ci = static_cast<int>(ci_);
+        if (wraps_) {
+            ca = ((ci % w) + w) % w;
+            cb = (ca + 1) % w;
+        } else {
+            ca = std::min(std::max(ci, 0), w - 1);
+            cb = std::min(std::max(ci + 1, 0), w - 1);
+        }
+        const int ri = static_cast<int>(ri_);
+        const int ra = std::min(std::max(ri, 0), hgt - 1);
+        const int rb = std::min(std::max(ri + 1, 0), hgt - 1);
+        double z00, z01, z10, z11;
+        if (!geonav::grid_cell(grid_, ra, ca, &z00) || !geonav::grid_cell(grid_, ra, cb, &z01) ||
+            !geonav::grid_cell(grid_, rb, ca, &z10) || !geonav::grid_cell(grid_, rb, cb, &z11)) {
+            return false;
+        }
+        z00 = z00 * to_km_ + offset_km_;
+        z01 = z01 * to_km_ + offset_km_;
+        z10 = z10 * to_km_ + offset_km_;
+        z11 = z11 * to_km_ + offset_km_;
+        double nb;
+        if (!geoid_at(seg.lon_b, seg.lat_b, &nb)) {
+            return false;
+        }
+        nb_ = nb;
+        const double dx = (seg.tb - t_) * piece_.per;
+        const double h2 = piece_.height[2] * dx * dx;
+        const double zlo = std::fmin(std::fmin(z00, z01), std::fmin(z10, z11));
+        const double zhi = std::fmax(std::fmax(z00, z01), std::fmax(z10, z11));
+        const double margin = kPatchMargin + kPatchReliefMargin * (zhi - zlo);
+        if (seeking) {
+            const double line_low = std::fmin(h_, seg.hb) - std::fmax(h2, 0.0) * 0.25;
+            if (line_low > zhi + std::fmax(n_, nb) + margin) {
+                *f0 = -INFINITY;
+                return true;
+            }
+        } else {
+            const double line_high = std::fmax(h_, seg.hb) + std::fmax(-h2, 0.0) * 0.25;
+            if (line_high < zlo + std::fmin(n_, nb) - margin) {
+                *f0 = -INFINITY;
+                return true;
+            }
+        }
+        // The patch's bilinear form in u = c - ci, v = r - ri; on a clamped
+        // edge patch the two columns (or rows) are one and u (or v) drops out.
+        const double a = z00, b = z01 - z00, c = z10 - z00, d = (z11 - z10) - (z01 - z00);
+        const double ua = c_ - ci_, du = seg.cb - c_;
+        const double va = r_ - ri_, dv = seg.rb - r_;
+        const double g0 = a + b * ua + c * va + d * ua * va;
+        const double g1 = b * du + c * dv + d * (ua * dv + va * du);
+        const double g2 = d * du * dv;
+        *f0 = h_ - g0 - n_;
+        *f1 = (seg.hb - h_ - h2) - g1 - (nb - n_);
+        *f2 = h2 - g2;
+        return true;
+    }
+
+    // Moves the walk to the segment's end and into the next patch.
+    void advance(const Segment &seg)
+    {
+        t_ = seg.tb;
+        c_ = seg.cb;
+        r_ = seg.rb;
+        h_ = seg.hb;
+        lon_deg_ = seg.lon_b;
+        lat_deg_ = seg.lat_b;
+        n_ = nb_;
+        ci_ += seg.step_c;
+        ri_ += seg.step_r;
+        // Against drift of the straight steps from the curved line.
+        if (c_ < ci_ - 0.5 || c_ > ci_ + 1.5) {
+            ci_ = std::floor(c_);
+        }
+        if (r_ < ri_ - 0.5 || r_ > ri_ + 1.5) {
+            ri_ = std::floor(r_);
+        }
+    }
+
+    // The crossing at s of the segment, polished with exact coordinates;
+    // `rate` is df/ds there.
+    Found polish(const Segment &seg, double s, double rate, long *tests)
+    {
+        const double span = seg.tb - t_;
+        const double slope = span > 0.0 ? rate / span : 0.0;
+        if (!(slope < 0.0)) {
+            return found(kMarchInstead);
+        }
+        Probe e = near_probe(reader_, model_, t_ + s * span);
+        ++*tests;
+        for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance; ++j) {
+            e = near_probe(reader_, model_, e.t - e.f / slope);
+            ++*tests;
+        }
+        if (!e.data || !(std::fabs(e.f) <= kHeightTolerance)) {
+            return found(kMarchInstead);
+        }
+        Found r = found(GEONAV_TERRAIN_GROUND);
+        r.at = e;
+        return r;
+    }
+
+    // Whether the line comes out of the ground in a patch after the walk's
+    // point, before the end of the stretch.  No data, or the grid's edge,
+    // ends the test: not occluded, as the march says.
+    bool rises_later(long *tests)
+    {
+        for (int k = 0; k < kMaxSteps; ++k) {
+            Segment seg;
+            const int step = next_segment(&seg);
+            if (step == kOffGrid) {
+                return false;
+            }
+            if (step == kEndOfPiece) {
+                continue;
+            }
+            ++*tests;
+            double f0, f1, f2;
+            if (!patch_quadratic(seg, &f0, &f1, &f2, false)) {
+                return false;
+            }
+            if (f0 != -INFINITY && rises_above(f0, f1, f2)) {
+                return true;
+            }
+            if (seg.last) {
+                return false;
+            }
+            advance(seg);
+        }
+        return false;
+    }
+
+    const DemReader &reader_;
+    LineModel &model_;
+    const Stretch &st_;
+    const geonav_grid &grid_;
+    bool wraps_;
+    bool geoid_;
+    int width_, rows_;
+    double to_km_, offset_km_;
+    LineModel::Piece piece_{};
+    double piece_k_ = 0.0;
+    double shift_ = 0.0;
+    // The walk's point: t, column, row, height (km), degrees, geoid (km),
+    // and the patch it is on.
+    double t_ = 0.0, c_ = 0.0, r_ = 0.0, h_ = 0.0, lon_deg_ = 0.0, lat_deg_ = 0.0, n_ = 0.0;
+    double nb_ = 0.0;
+    double ci_ = 0.0, ri_ = 0.0;
+};
+
 // The point on the surface of constant height h_m (metres) where the line
 // first meets it: the raised ellipsoid's crossing, then Newton steps on the
 // geodetic height.
@@ -743,7 +1204,8 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
 }
 
 // The search of one sample, steps 1 to 4.
-Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3])
+Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3],
+             long *tests)
 {
     double low = reader.source().min_height;
     double high = reader.source().max_height;
@@ -774,6 +1236,13 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
     Stretch st;
     if (!stretch_between(s, low, high, &st)) {
         return found(GEONAV_TERRAIN_MISS);
+    }
+    if (reader.source().heights != nullptr) {
+        CellWalk walk(reader, model, st);
+        const Found r = walk.run(tests);
+        if (r.status != kMarchInstead) {
+            return r;
+        }
     }
     return march(reader, model, st);
 }
@@ -817,6 +1286,18 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
                        float *lon, float *lat, float *height, float *solar_zenith,
                        float *solar_azimuth, float *sensor_zenith, float *sensor_azimuth)
 {
+    long tests = 0;
+    return geonav::terrain_geonav_counted(dem, sun, pos, view, coef, orient_mat, lon, lat, height,
+                                          solar_zenith, solar_azimuth, sensor_zenith,
+                                          sensor_azimuth, &tests);
+}
+
+int geonav::terrain_geonav_counted(const geonav_dem *dem, const float sun[3], const float pos[3],
+                                   const float view[3], const float coef[10],
+                                   float *const orient_mat[3], float *lon, float *lat,
+                                   float *height, float *solar_zenith, float *solar_azimuth,
+                                   float *sensor_zenith, float *sensor_azimuth, long *tests)
+{
     if (!geonav::dem_prepared(dem)) {
         return GEONAV_TERRAIN_EDEM;
     }
@@ -833,7 +1314,7 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
             r.on_ellipsoid = true;
         }
     } else {
-        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view);
+        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view, tests);
     }
     if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
         !r.on_ellipsoid) {
