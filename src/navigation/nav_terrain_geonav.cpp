@@ -712,9 +712,14 @@ bool rises_above(double f0, double f1, double f2)
 
 class CellWalk {
 public:
-    CellWalk(const DemReader &reader, LineModel &model, const Stretch &st)
+    // A walk on the pieces of `model`, or, with `local`, on that one
+    // quadratic over the whole stretch, polished about `reference`.
+    CellWalk(const DemReader &reader, LineModel &model, const Stretch &st,
+             const LineModel::Piece *local = nullptr, const Geodetic *reference = nullptr)
         : reader_(reader),
           model_(model),
+          local_(local),
+          reference_(reference),
           st_(st),
           grid_(*reader.source().heights),
           wraps_(reader.heights().wraps()),
@@ -722,14 +727,22 @@ public:
           width_(reader.source().heights->width),
           rows_(reader.source().heights->height),
           to_km_(reader.source().heights->scale * kKilometresPerMetre),
-          offset_km_(reader.source().heights->offset * kKilometresPerMetre)
+          offset_km_(reader.source().heights->offset * kKilometresPerMetre),
+          per_column_(kDegreesPerRadian / reader.source().heights->transform[1]),
+          per_row_(kDegreesPerRadian / reader.source().heights->transform[5]),
+          column_origin_(reader.source().heights->transform[0] /
+                             reader.source().heights->transform[1] +
+                         0.5),
+          row_origin_(reader.source().heights->transform[3] /
+                          reader.source().heights->transform[5] +
+                      0.5)
     {}
 
     // The search: a status, or kMarchInstead.
     Found run(long *tests)
     {
         t_ = st_.t_start;
-        if (!start_piece(model_.piece_index(t_))) {
+        if (!start_piece(local_ != nullptr ? 0.0 : model_.piece_index(t_))) {
             return found(kMarchInstead);
         }
         if (!on_grid() || !geoid_at(lon_deg_, lat_deg_, &n_)) {
@@ -799,8 +812,17 @@ private:
     bool start_piece(double k)
     {
         piece_k_ = k;
-        if (!model_.piece(k, &piece_)) {
-            return false;
+        if (local_ != nullptr) {
+            if (k != 0.0) {
+                return false;
+            }
+            piece_ = *local_;
+            piece_end_ = st_.t_end;
+        } else {
+            if (!model_.piece(k, &piece_)) {
+                return false;
+            }
+            piece_end_ = piece_.start + piece_.length;
         }
         const double x = (t_ - piece_.start) * piece_.per;
         eval(x, &c_, &r_, &h_, &lon_deg_, &lat_deg_, true);
@@ -820,9 +842,12 @@ private:
         *lat = lat_r * kDegreesPerRadian;
         if (reshift) {
             shift_ = reader_.heights().longitude_shift(*lon);
+            shift_columns_ = shift_ / grid_.transform[1] - column_origin_;
         }
-        *c = (*lon + shift_ - grid_.transform[0]) / grid_.transform[1] - 0.5;
-        *r = (*lat - grid_.transform[3]) / grid_.transform[5] - 0.5;
+        // The walk's own column and row (the reads keep the reader's
+        // arithmetic): by products with the steps' inverses.
+        *c = lon_r * per_column_ + shift_columns_;
+        *r = lat_r * per_row_ - row_origin_;
     }
 
     bool on_grid() const
@@ -851,7 +876,7 @@ private:
     // (ci_, ri_), the end of the piece or the end of the stretch.
     int next_segment(Segment *seg)
     {
-        const double piece_end = piece_.start + piece_.length;
+        const double piece_end = piece_end_;
         if (t_ >= piece_end) {
             if (!start_piece(piece_k_ + 1.0)) {
                 return kOffGrid;
@@ -868,10 +893,8 @@ private:
             return kOffGrid;
         }
         const double x = (t_ - piece_.start) * piece_.per;
-        const double rate_c = (2.0 * piece_.lon[2] * x + piece_.lon[1]) * piece_.per *
-                              kDegreesPerRadian / grid_.transform[1];
-        const double rate_r = (2.0 * piece_.lat[2] * x + piece_.lat[1]) * piece_.per *
-                              kDegreesPerRadian / grid_.transform[5];
+        const double rate_c = (2.0 * piece_.lon[2] * x + piece_.lon[1]) * piece_.per * per_column_;
+        const double rate_r = (2.0 * piece_.lat[2] * x + piece_.lat[1]) * piece_.per * per_row_;
         double c_lo = ci_, c_hi = ci_ + 1.0;
         if (!wraps_) {
             c_lo = std::fmax(c_lo, -0.5);
@@ -1002,10 +1025,10 @@ private:
         if (!(slope < 0.0)) {
             return found(kMarchInstead);
         }
-        Probe e = near_probe(reader_, model_, t_ + s * span);
+        Probe e = exact_near(t_ + s * span);
         ++*tests;
         for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance; ++j) {
-            e = near_probe(reader_, model_, e.t - e.f / slope);
+            e = exact_near(e.t - e.f / slope);
             ++*tests;
         }
         if (!e.data || !(std::fabs(e.f) <= kHeightTolerance)) {
@@ -1014,6 +1037,21 @@ private:
         Found r = found(GEONAV_TERRAIN_GROUND);
         r.at = e;
         return r;
+    }
+
+    // A test with exact coordinates, from the reference nearby.
+    Probe exact_near(double t)
+    {
+        if (reference_ == nullptr) {
+            return near_probe(reader_, model_, t);
+        }
+        Probe pr;
+        pr.t = t;
+        double point[3];
+        point_at(model_.sight(), t, point);
+        pr.g = geonav::geodetic_near(point, *reference_);
+        test_ground(reader_, pr);
+        return pr;
     }
 
     // Whether the line comes out of the ground in a patch after the walk's
@@ -1048,14 +1086,20 @@ private:
 
     const DemReader &reader_;
     LineModel &model_;
+    const LineModel::Piece *local_;
+    const Geodetic *reference_;
     const Stretch &st_;
     const geonav_grid &grid_;
     bool wraps_;
     bool geoid_;
     int width_, rows_;
     double to_km_, offset_km_;
+    double per_column_, per_row_;         // columns and rows per radian
+    double column_origin_, row_origin_;   // of longitude and latitude 0
+    double shift_columns_ = 0.0;          // the turns' shift less the origin, columns
     LineModel::Piece piece_{};
     double piece_k_ = 0.0;
+    double piece_end_ = 0.0;
     double shift_ = 0.0;
     // The walk's point: t, column, row, height (km), degrees, geoid (km),
     // and the patch it is on.
@@ -1130,16 +1174,32 @@ bool latitude_extreme(const Sight &s, const Stretch &st, double *lat)
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
+int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
+                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
+                        double *high);
+
 int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, double *low,
                       double *high)
 {
     if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
     }
-    const geonav_grid &grid = *reader.source().heights;
     Geodetic ga, gb;
     s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
     s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
+    return tile_bounds_between(reader, s.sight(), st, ga, gb, 0.0, low, high);
+}
+
+// The same from the latitudes and longitudes of the stretch's ends, each
+// known to `margin` cells.
+int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
+                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
+                        double *high)
+{
+    if (reader.source().tile < 1 || reader.source().heights == nullptr) {
+        return -1;
+    }
+    const geonav_grid &grid = *reader.source().heights;
     double lon_a = ga.lon * kDegreesPerRadian;
     double lon_b = gb.lon * kDegreesPerRadian;
     if (std::fabs(lon_b - lon_a) > geonav::kHalfTurnDegrees) {
@@ -1155,16 +1215,16 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
     const double cb = (lon_b - x0) / grid.transform[1];
     const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
     const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
-    const double c_lo = std::floor(std::fmin(ca, cb));
-    const double c_hi = std::floor(std::fmax(ca, cb));
-    double r_lo = std::floor(std::fmin(ra, rb));
-    double r_hi = std::floor(std::fmax(ra, rb));
+    const double c_lo = std::floor(std::fmin(ca, cb) - margin);
+    const double c_hi = std::floor(std::fmax(ca, cb) + margin);
+    double r_lo = std::floor(std::fmin(ra, rb) - margin);
+    double r_hi = std::floor(std::fmax(ra, rb) + margin);
     // The longitude along a straight line turns one way, so the ends bound
     // it; the latitude need not: where the stretch passes its extreme (a
     // line beside or over a pole, or one running along a parallel), the
     // rows out to that latitude are taken too.
     double extreme_lat;
-    if (latitude_extreme(s.sight(), st, &extreme_lat) &&
+    if (latitude_extreme(sight, st, &extreme_lat) &&
         (extreme_lat > std::fmax(ga.lat, gb.lat) || extreme_lat < std::fmin(ga.lat, gb.lat))) {
         for (const double side : {-kLatitudeMargin, kLatitudeMargin}) {
             const double lat = (extreme_lat + side) * kDegreesPerRadian;
@@ -1203,6 +1263,131 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
     return 1;
 }
 
+// Longest stretch, km along the line, searched on local_quadratics: over
+// half of it on either side of the middle their error, a few d^3 / R^2 of
+// the third derivatives, is under a centimetre.
+constexpr double kLocalReach = 16.0;
+// Cells by which the tiles' box is widened about the ends found on them.
+constexpr double kLocalCellMargin = 0.01;
+
+// The line's geodetic latitude, longitude and height over [start, end] as
+// one piece of the model, from the exact values at t_m and their first and
+// second derivatives along the line in closed form:
+//   lat' = w_n / (M + h),  lon' = w_e / ((N + h) cos lat),  h' = w_u,
+// with w_e, w_n, w_u the line's direction in local east, north and up and
+// M, N the radii of curvature in the meridian and the prime vertical, and
+// the second derivatives by differentiating these once more (the local axes
+// turn with lat and lon, the radii with lat).  One exact conversion where the
+// pieces of LineModel take three.
+LineModel::Piece local_quadratics(const Sight &s, double t_m, const Geodetic &g, double start,
+                                  double end)
+{
+    const double sp = g.up[2];
+    const double cp = std::sqrt(g.up[0] * g.up[0] + g.up[1] * g.up[1]);
+    const double cl = g.up[0] / cp, sl = g.up[1] / cp;
+    const double we = -sl * s.w[0] + cl * s.w[1];
+    const double wn = (-sp * cl) * s.w[0] + (-sp * sl) * s.w[1] + cp * s.w[2];
+    const double wu = g.up[0] * s.w[0] + g.up[1] * s.w[1] + g.up[2] * s.w[2];
+    const double e2 = geonav::kEccentricitySq;
+    const double w2 = 1.0 - e2 * sp * sp;
+    const double n = kEquatorialRadius / std::sqrt(w2);
+    const double m = n * (1.0 - e2) / w2;
+    const double rn = m + g.height, re = n + g.height;
+    const double lat1 = wn / rn;
+    const double lon1 = we / (re * cp);
+    const double h1 = wu;
+    const double h2 = wn * lat1 + cp * we * lon1;
+    const double dm = 3.0 * m * e2 * sp * cp / w2 * lat1;  // dM/dt
+    const double dn = n * e2 * sp * cp / w2 * lat1;        // dN/dt
+    const double lat2 = (-wu * lat1 - sp * we * lon1) / rn - wn * (dm + h1) / (rn * rn);
+    const double lon2 = (-(cp * wu - sp * wn) * lon1) / (re * cp) -
+                        lon1 * ((dn + h1) * cp - re * sp * lat1) / (re * cp);
+    LineModel::Piece p;
+    p.start = start;
+    p.length = end - start;
+    p.per = 1.0 / p.length;
+    const double t0 = start - t_m, len = p.length;
+    const double v[3][3] = {{g.lat, lat1, lat2}, {g.lon, lon1, lon2}, {g.height, h1, h2}};
+    double *out[3] = {p.lat, p.lon, p.height};
+    for (int k = 0; k < 3; ++k) {
+        out[k][0] = v[k][0] + v[k][1] * t0 + 0.5 * v[k][2] * t0 * t0;
+        out[k][1] = (v[k][1] + v[k][2] * t0) * len;
+        out[k][2] = 0.5 * v[k][2] * len * len;
+    }
+    return p;
+}
+
+// The part [start, end] of a piece, as a piece of its own.
+LineModel::Piece sub_piece(const LineModel::Piece &p, double start, double end)
+{
+    LineModel::Piece q;
+    q.start = start;
+    q.length = end - start;
+    q.per = 1.0 / q.length;
+    // x = a + b y for y in [0, 1] of the part.
+    const double a = (start - p.start) * p.per, b = q.length * p.per;
+    const double *in[3] = {p.lat, p.lon, p.height};
+    double *out[3] = {q.lat, q.lon, q.height};
+    for (int k = 0; k < 3; ++k) {
+        out[k][0] = (in[k][2] * a + in[k][1]) * a + in[k][0];
+        out[k][1] = (2.0 * in[k][2] * a + in[k][1]) * b;
+        out[k][2] = in[k][2] * b * b;
+    }
+    return q;
+}
+
+// Whether the line between t0 and t1 comes within kPolarReach of the axis.
+bool passes_near_axis(const Sight &s, double t0, double t1)
+{
+    const double wh = s.w[0] * s.w[0] + s.w[1] * s.w[1];
+    double t = t0;
+    if (wh > 0.0) {
+        const double closest = -(s.p[0] * s.w[0] + s.p[1] * s.w[1]) / wh;
+        t = std::fmin(std::fmax(closest, t0), t1);
+    }
+    const double x = s.p[0] + t * s.w[0];
+    const double y = s.p[1] + t * s.w[1];
+    return x * x + y * y < kPolarReach * kPolarReach;
+}
+
+// The search of a short stretch of a tiled grid on local_quadratics about
+// its middle: the tiles under it, then the cell walk.  kMarchInstead when
+// the rest of the search is to answer.
+Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole, long *tests)
+{
+    const double t_m = 0.5 * (whole.t_start + whole.t_end);
+    double point[3];
+    point_at(s, t_m, point);
+    const Geodetic g = geonav::geodetic_from_earth_fixed(point);
+    const LineModel::Piece whole_piece = local_quadratics(s, t_m, g, whole.t_start, whole.t_end);
+    Geodetic ga = g, gb = g;
+    ga.lat = whole_piece.lat[0];
+    ga.lon = whole_piece.lon[0];
+    gb.lat = whole_piece.lat[0] + whole_piece.lat[1] + whole_piece.lat[2];
+    gb.lon = whole_piece.lon[0] + whole_piece.lon[1] + whole_piece.lon[2];
+    double low, high;
+    const int tiles =
+        tile_bounds_between(reader, s, whole, ga, gb, kLocalCellMargin, &low, &high);
+    if (tiles == 0) {
+        return found(GEONAV_TERRAIN_NO_DATA);
+    }
+    if (tiles < 0 || low == high) {
+        return found(kMarchInstead);
+    }
+    Stretch st;
+    if (!stretch_between(s, low, high, &st)) {
+        return found(GEONAV_TERRAIN_MISS);
+    }
+    if (!(st.t_start >= whole.t_start) || !(st.t_end <= whole.t_end) ||
+        !(st.t_end > st.t_start)) {
+        return found(kMarchInstead);
+    }
+    const LineModel::Piece piece = sub_piece(whole_piece, st.t_start, st.t_end);
+    LineModel unused(s, whole.t_start);
+    CellWalk walk(reader, unused, st, &piece, &g);
+    return walk.run(tests);
+}
+
 // The search of one sample, steps 1 to 4.
 Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3],
              long *tests)
@@ -1214,6 +1399,16 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
     Stretch whole;
     if (low != high && !stretch_between(s, low, high, &whole)) {
         return found(GEONAV_TERRAIN_MISS);
+    }
+    if (low != high && reader.source().heights != nullptr && reader.source().tile >= 1) {
+        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+        if ((whole.t_end - whole.t_start) * w_len <= kLocalReach &&
+            !passes_near_axis(s, whole.t_start, whole.t_end)) {
+            const Found r = local_search(reader, s, whole, tests);
+            if (r.status != kMarchInstead) {
+                return r;
+            }
+        }
     }
     LineModel model(s, low != high ? whole.t_start : 0.0);
     if (low != high) {
