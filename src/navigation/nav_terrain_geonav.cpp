@@ -984,6 +984,10 @@ private:
         // The patch's bilinear form in u = c - ci, v = r - ri; on a clamped
         // edge patch the two columns (or rows) are one and u (or v) drops out.
         const double a = z00, b = z01 - z00, c = z10 - z00, d = (z11 - z10) - (z01 - z00);
+        patch_[0] = a;
+        patch_[1] = b;
+        patch_[2] = c;
+        patch_[3] = d;
         const double ua = c_ - ci_, du = seg.cb - c_;
         const double va = r_ - ri_, dv = seg.rb - r_;
         const double g0 = a + b * ua + c * va + d * ua * va;
@@ -1025,6 +1029,9 @@ private:
         if (!(slope < 0.0)) {
             return found(kMarchInstead);
         }
+        if (reference_ != nullptr) {
+            return polish_local(seg, s, slope, tests);
+        }
         Probe e = exact_near(t_ + s * span);
         ++*tests;
         for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance; ++j) {
@@ -1037,6 +1044,72 @@ private:
         Found r = found(GEONAV_TERRAIN_GROUND);
         r.at = e;
         return r;
+    }
+
+    // On the walk's one quadratic: the crossing at s of the segment,
+    // corrected by Newton steps on it (its coordinates are within a
+    // millimetre of the exact ones) against the patch's bilinear ground, and
+    // the normal there from the reference's by the sums of the angles.
+    Found polish_local(const Segment &seg, double s, double slope, long *tests)
+    {
+        const double span = seg.tb - t_;
+        double t = t_ + s * span;
+        double lat = 0.0, lon = 0.0, h = 0.0;
+        bool settled = false;
+        for (int j = 0; j <= kPolishSteps; ++j) {
+            const double x = (t - piece_.start) * piece_.per;
+            lat = (piece_.lat[2] * x + piece_.lat[1]) * x + piece_.lat[0];
+            lon = (piece_.lon[2] * x + piece_.lon[1]) * x + piece_.lon[0];
+            h = (piece_.height[2] * x + piece_.height[1]) * x + piece_.height[0];
+            const double u = lon * per_column_ + shift_columns_ - ci_;
+            const double v = lat * per_row_ - row_origin_ - ri_;
+            const double ground = patch_[0] + patch_[1] * u + patch_[2] * v + patch_[3] * u * v;
+            const double geoid = n_ + (nb_ - n_) * ((t - t_) / span);
+            const double f = h - ground - geoid;
+            ++*tests;
+            if (std::fabs(f) <= kHeightTolerance) {
+                settled = true;
+                break;
+            }
+            t -= f / slope;
+        }
+        if (!settled) {
+            return found(kMarchInstead);
+        }
+        const Geodetic &ref = *reference_;
+        const double d_lat = lat - ref.lat, d_lon = lon - ref.lon;
+        double cos_d, sin_d;
+        small_cos_sin(d_lat, &cos_d, &sin_d);
+        const double s0 = ref.up[2];
+        const double c0 = std::sqrt(ref.up[0] * ref.up[0] + ref.up[1] * ref.up[1]);
+        const double sin_lat = s0 * cos_d + c0 * sin_d;
+        const double cos_lat = c0 * cos_d - s0 * sin_d;
+        small_cos_sin(d_lon, &cos_d, &sin_d);
+        const double cl0 = ref.up[0] / c0, sl0 = ref.up[1] / c0;
+        const double sin_lon = sl0 * cos_d + cl0 * sin_d;
+        const double cos_lon = cl0 * cos_d - sl0 * sin_d;
+        Found r = found(GEONAV_TERRAIN_GROUND);
+        r.at.t = t;
+        r.at.f = 0.0;
+        r.at.data = true;
+        r.at.g.lat = lat;
+        r.at.g.lon = lon > geonav::kPi ? lon - 2.0 * geonav::kPi
+                     : lon <= -geonav::kPi ? lon + 2.0 * geonav::kPi
+                                           : lon;
+        r.at.g.height = h;
+        r.at.g.up[0] = cos_lat * cos_lon;
+        r.at.g.up[1] = cos_lat * sin_lon;
+        r.at.g.up[2] = sin_lat;
+        return r;
+    }
+
+    // cos and sin of a small angle (under 0.01 radian) by their series,
+    // exact to far below 1e-16 there.
+    static void small_cos_sin(double a, double *c, double *s)
+    {
+        const double a2 = a * a;
+        *c = 1.0 - a2 * (0.5 - a2 * (1.0 / 24.0 - a2 * (1.0 / 720.0)));
+        *s = a * (1.0 - a2 * (1.0 / 6.0 - a2 * (1.0 / 120.0 - a2 * (1.0 / 5040.0))));
     }
 
     // A test with exact coordinates, from the reference nearby.
@@ -1106,6 +1179,7 @@ private:
     double t_ = 0.0, c_ = 0.0, r_ = 0.0, h_ = 0.0, lon_deg_ = 0.0, lat_deg_ = 0.0, n_ = 0.0;
     double nb_ = 0.0;
     double ci_ = 0.0, ri_ = 0.0;
+    double patch_[4] = {};  // the last patch's bilinear form, km
 };
 
 // The point on the surface of constant height h_m (metres) where the line
