@@ -1427,7 +1427,8 @@ bool passes_near_axis(const Sight &s, double t0, double t1)
 // The search of a short stretch of a tiled grid on local_quadratics about
 // its middle: the tiles under it, then the cell walk.  kMarchInstead when
 // the rest of the search is to answer.
-Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole, long *tests)
+Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole,
+                   const float coef[10], const float view[3], long *tests)
 {
     const double t_m = 0.5 * (whole.t_start + whole.t_end);
     double point[3];
@@ -1445,8 +1446,20 @@ Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole
     if (tiles == 0) {
         return found(GEONAV_TERRAIN_NO_DATA);
     }
-    if (tiles < 0 || low == high) {
+    if (tiles < 0) {
         return found(kMarchInstead);
+    }
+    if (low == high) {
+        // Flat tiles under the whole stretch (the sea in a grid of land).
+        if (low == 0.0) {
+            if (!nav_view_meets_earth(coef, view)) {
+                return found(GEONAV_TERRAIN_MISS);
+            }
+            Found r = found(GEONAV_TERRAIN_GROUND);
+            r.on_ellipsoid = true;
+            return r;
+        }
+        return constant_height(reader, s, low);
     }
     Stretch st;
     if (!stretch_between(s, low, high, &st)) {
@@ -1478,7 +1491,7 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
         const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
         if ((whole.t_end - whole.t_start) * w_len <= kLocalReach &&
             !passes_near_axis(s, whole.t_start, whole.t_end)) {
-            const Found r = local_search(reader, s, whole, tests);
+            const Found r = local_search(reader, s, whole, coef, view, tests);
             if (r.status != kMarchInstead) {
                 return r;
             }
