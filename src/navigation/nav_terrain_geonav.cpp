@@ -11,11 +11,18 @@
 //      under that stretch narrow both when the source has tiles;
 //   2. if the bounds are one height h, the line is intersected with that
 //      surface directly (nav_get_geonav itself for h = 0);
-//   3. otherwise it is tested at steps no longer than one grid cell on the
-//      ground; the first step that ends at or below the ground brackets the
-//      crossing, refined by the Illinois variant of the secant method;
-//   4. the line is followed on to t_end: if it comes out above the ground
-//      again, the crossing hides ground behind it (occluded).
+//   3. over a height grid the line is walked patch by patch (the bilinear
+//      ground between four cell centres), in the order it crosses them, and
+//      along each the line's height above the ground, a quadratic in t, is
+//      solved for its first root (CellWalk); the crossing is settled on the
+//      line's model and the patches on to t_end tell whether the line comes
+//      out of the ground again (occluded);
+//   4. what the walk does not settle (a height function, no data or the
+//      grid's edge where the line comes down, a line near the axis) is
+//      marched: tested at steps no longer than one grid cell on the ground,
+//      the first step that ends at or below the ground bracketing the
+//      crossing, refined by the Illinois variant of the secant method, and
+//      the line followed on to t_end for occlusion.
 // A point of the march without data ends the search (no data) unless the
 // line passes above every cell around it: a hole in the grid the line
 // crosses high above does not hide the ground it comes down on.
@@ -1470,8 +1477,10 @@ Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole
         return found(kMarchInstead);
     }
     const LineModel::Piece piece = sub_piece(whole_piece, st.t_start, st.t_end);
-    LineModel unused(s, whole.t_start);
-    CellWalk walk(reader, unused, st, &piece, &g);
+    // The walk reads its line from `piece` and settles the crossing on it;
+    // the model only carries the line.
+    LineModel line(s, whole.t_start);
+    CellWalk walk(reader, line, st, &piece, &g);
     return walk.run(tests);
 }
 
