@@ -29,6 +29,7 @@
 // The angles at the terrain point are formed with nav_get_geonav's own steps
 // (geolocation_steps.h: local frame, Sun and spacecraft in local components)
 // about the ellipsoid normal through the point.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -904,11 +905,11 @@ private:
         const double rate_r = (2.0 * piece_.lat[2] * x + piece_.lat[1]) * piece_.per * per_row_;
         double c_lo = ci_, c_hi = ci_ + 1.0;
         if (!wraps_) {
-            c_lo = std::fmax(c_lo, -0.5);
-            c_hi = std::fmin(c_hi, width_ - 0.5);
+            c_lo = std::max(c_lo, -0.5);
+            c_hi = std::min(c_hi, width_ - 0.5);
         }
-        const double r_lo = std::fmax(ri_, -0.5), r_hi = std::fmin(ri_ + 1.0, rows_ - 0.5);
-        const double cap = std::fmin(piece_end, st_.t_end);
+        const double r_lo = std::max(ri_, -0.5), r_hi = std::min(ri_ + 1.0, rows_ - 0.5);
+        const double cap = std::min(piece_end, st_.t_end);
         double dt = cap - t_;
         seg->step_c = 0;
         seg->step_r = 0;
@@ -927,7 +928,7 @@ private:
                 seg->step_c = 0;
             }
         }
-        dt = std::fmax(dt, 0.0);
+        dt = std::max(dt, 0.0);
         seg->end_piece = seg->step_c == 0 && seg->step_r == 0 && cap == piece_end &&
                          piece_end < st_.t_end;
         seg->last = seg->step_c == 0 && seg->step_r == 0 && cap == st_.t_end;
@@ -972,18 +973,18 @@ private:
         nb_ = nb;
         const double dx = (seg.tb - t_) * piece_.per;
         const double h2 = piece_.height[2] * dx * dx;
-        const double zlo = std::fmin(std::fmin(z00, z01), std::fmin(z10, z11));
-        const double zhi = std::fmax(std::fmax(z00, z01), std::fmax(z10, z11));
+        const double zlo = std::min(std::min(z00, z01), std::min(z10, z11));
+        const double zhi = std::max(std::max(z00, z01), std::max(z10, z11));
         const double margin = kPatchMargin + kPatchReliefMargin * (zhi - zlo);
         if (seeking) {
-            const double line_low = std::fmin(h_, seg.hb) - std::fmax(h2, 0.0) * 0.25;
-            if (line_low > zhi + std::fmax(n_, nb) + margin) {
+            const double line_low = std::min(h_, seg.hb) - std::max(h2, 0.0) * 0.25;
+            if (line_low > zhi + std::max(n_, nb) + margin) {
                 *f0 = -INFINITY;
                 return true;
             }
         } else {
-            const double line_high = std::fmax(h_, seg.hb) + std::fmax(-h2, 0.0) * 0.25;
-            if (line_high < zlo + std::fmin(n_, nb) - margin) {
+            const double line_high = std::max(h_, seg.hb) + std::max(-h2, 0.0) * 0.25;
+            if (line_high < zlo + std::min(n_, nb) - margin) {
                 *f0 = -INFINITY;
                 return true;
             }
@@ -1296,22 +1297,22 @@ int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stret
     const double cb = (lon_b - x0) / grid.transform[1];
     const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
     const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
-    const double c_lo = std::floor(std::fmin(ca, cb) - margin);
-    const double c_hi = std::floor(std::fmax(ca, cb) + margin);
-    double r_lo = std::floor(std::fmin(ra, rb) - margin);
-    double r_hi = std::floor(std::fmax(ra, rb) + margin);
+    const double c_lo = std::floor(std::min(ca, cb) - margin);
+    const double c_hi = std::floor(std::max(ca, cb) + margin);
+    double r_lo = std::floor(std::min(ra, rb) - margin);
+    double r_hi = std::floor(std::max(ra, rb) + margin);
     // The longitude along a straight line turns one way, so the ends bound
     // it; the latitude need not: where the stretch passes its extreme (a
     // line beside or over a pole, or one running along a parallel), the
     // rows out to that latitude are taken too.
     double extreme_lat;
     if (latitude_extreme(sight, st, &extreme_lat) &&
-        (extreme_lat > std::fmax(ga.lat, gb.lat) || extreme_lat < std::fmin(ga.lat, gb.lat))) {
+        (extreme_lat > std::max(ga.lat, gb.lat) || extreme_lat < std::min(ga.lat, gb.lat))) {
         for (const double side : {-kLatitudeMargin, kLatitudeMargin}) {
             const double lat = (extreme_lat + side) * kDegreesPerRadian;
             const double r = std::floor((lat - grid.transform[3]) / grid.transform[5]);
-            r_lo = std::fmin(r_lo, r);
-            r_hi = std::fmax(r_hi, r);
+            r_lo = std::min(r_lo, r);
+            r_hi = std::max(r_hi, r);
         }
     }
     const double width = static_cast<double>(grid.width);
@@ -1323,17 +1324,17 @@ int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stret
         return 0;
     }
     const int tile = reader.source().tile;
-    const int tx0 = static_cast<int>(std::fmax(c_lo, 0.0)) / tile;
-    const int tx1 = static_cast<int>(std::fmin(c_hi, width - 1.0)) / tile;
-    const int ty0 = static_cast<int>(std::fmax(r_lo, 0.0)) / tile;
-    const int ty1 = static_cast<int>(std::fmin(r_hi, rows - 1.0)) / tile;
+    const int tx0 = static_cast<int>(std::max(c_lo, 0.0)) / tile;
+    const int tx1 = static_cast<int>(std::min(c_hi, width - 1.0)) / tile;
+    const int ty0 = static_cast<int>(std::max(r_lo, 0.0)) / tile;
+    const int ty1 = static_cast<int>(std::min(r_hi, rows - 1.0)) / tile;
     double lo = INFINITY;
     double hi = -INFINITY;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
             const float *bound = reader.source().tile_bounds + 2 * (static_cast<size_t>(ty) * reader.source().tiles_x + tx);
-            lo = std::fmin(lo, static_cast<double>(bound[0]));
-            hi = std::fmax(hi, static_cast<double>(bound[1]));
+            lo = std::min(lo, static_cast<double>(bound[0]));
+            hi = std::max(hi, static_cast<double>(bound[1]));
         }
     }
     if (!(lo <= hi)) {
@@ -1424,7 +1425,7 @@ bool passes_near_axis(const Sight &s, double t0, double t1)
     double t = t0;
     if (wh > 0.0) {
         const double closest = -(s.p[0] * s.w[0] + s.p[1] * s.w[1]) / wh;
-        t = std::fmin(std::fmax(closest, t0), t1);
+        t = std::min(std::max(closest, t0), t1);
     }
     const double x = s.p[0] + t * s.w[0];
     const double y = s.p[1] + t * s.w[1];
