@@ -130,8 +130,11 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
 {
     const double ea = kEquatorialRadius + h;
     const double eb = kPolarRadius + h;
-    const double ia = 1.0 / (ea * ea);
-    const double ib = 1.0 / (eb * eb);
+    // 1 / a^2 and 1 / b^2 from one division.
+    const double ea2 = ea * ea, eb2 = eb * eb;
+    const double both = 1.0 / (ea2 * eb2);
+    const double ia = eb2 * both;
+    const double ib = ea2 * both;
     const double alpha = (s.w[0] * s.w[0] + s.w[1] * s.w[1]) * ia + s.w[2] * s.w[2] * ib;
     const double beta = 2.0 * ((s.p[0] * s.w[0] + s.p[1] * s.w[1]) * ia + s.p[2] * s.w[2] * ib);
     const double gamma = (s.p[0] * s.p[0] + s.p[1] * s.p[1]) * ia + s.p[2] * s.p[2] * ib - 1.0;
@@ -140,8 +143,9 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
         return false;
     }
     const double root = std::sqrt(delta);
-    *near = (-beta - root) / (alpha + alpha);
-    *far = (-beta + root) / (alpha + alpha);
+    const double per = 1.0 / (alpha + alpha);
+    *near = (-beta - root) * per;
+    *far = (-beta + root) * per;
     return true;
 }
 
