@@ -635,17 +635,23 @@ def losses_section(w, py, c, ceiling):
     w("")
 
 
-# Terrain cases of geonav_terrain_bench: name, label, at most this ratio to the line call.
+# Terrain cases of geonav_terrain_bench: name, label, at most this ratio to the line call, at
+# most these tests of the line against the ground per sample (None: no target).
 TERRAIN_CASES = [
-    ("sea", "sea: height 0 everywhere", 1.2),
-    ("mountains", "mountains: synthetic 0–4 km relief at 30'', tiles of 16 cells", 3.0),
+    ("sea", "sea: height 0 everywhere", 1.1, None),
+    ("mountains", "mountains: synthetic 0–4 km relief at 30'', steeper than the Earth's", 2.0,
+     None),
+    ("realistic", "realistic: fractal 0–5 km relief at 30'', slopes under 40°", 1.5, 4.0),
 ]
+_TERRAIN_GROUND = {"sea": "sea", "mountains": "mountains", "realistic": "realistic relief"}
 _TERRAIN_LINE = re.compile(r"^(\S+)\s+line call\s+([\d.]+) ns/sample, terrain\s+([\d.]+) "
-                           r"ns/sample, ratio ([\d.]+); status ground ([\d.]+)%")
+                           r"ns/sample, ratio ([\d.]+), ([\d.]+) tests/sample; "
+                           r"status ground ([\d.]+)%")
 
 
 def read_terrain(path):
-    """{case: (line ns, terrain ns, ratio, ground per cent)} of geonav_terrain_bench's lines."""
+    """{case: (line ns, terrain ns, ratio, tests per sample, ground per cent)} of
+    geonav_terrain_bench's lines."""
     cases = {}
     if not os.path.exists(path):
         return cases
@@ -653,7 +659,7 @@ def read_terrain(path):
         for line in f:
             m = _TERRAIN_LINE.match(line)
             if m:
-                cases[m.group(1)] = tuple(float(m.group(i)) for i in range(2, 6))
+                cases[m.group(1)] = tuple(float(m.group(i)) for i in range(2, 7))
     return cases
 
 
@@ -665,21 +671,30 @@ def terrain_section(w, terrain, campaign, misses):
     if terrain:
         w("`bench/terrain.cpp`: the benchmark granule (2030 lines × 1354 samples) with "
           "`nav_terrain_line` beside `nav_geolocate_line` in the same run, on one core, the "
-          "median of five passes, over a 30'' grid covering the swath.")
+          "median of five passes, over a 30'' grid covering the swath, tiles of 16 cells; "
+          "tests are the search's comparisons of the line with the ground per sample (a grid "
+          "patch passed or solved, a point read).")
         w("")
         w("| ground | line call, ns/sample | terrain, ns/sample | ratio | target | holds | "
-          "on the ground |")
-        w("|---|---:|---:|---:|---:|---|---:|")
-        for name, label, target in TERRAIN_CASES:
+          "tests/sample | target | on the ground |")
+        w("|---|---:|---:|---:|---:|---|---:|---:|---:|")
+        for name, label, target, tests_target in TERRAIN_CASES:
             if name not in terrain:
                 continue
-            line_ns, terrain_ns, r, ground = terrain[name]
+            line_ns, terrain_ns, r, tests, ground = terrain[name]
             holds = r <= target
+            tests_holds = tests_target is None or tests <= tests_target
             w(f"| {label} | {fmt(line_ns)} | {fmt(terrain_ns)} | {fmt(r, 2)} | "
-              f"≤ {target:g} | {'yes' if holds else 'no'} | {fmt(ground, 1)} % |")
+              f"≤ {target:g} | {'yes' if holds else 'no'} | {fmt(tests, 2)} | "
+              f"{'—' if tests_target is None else f'≤ {tests_target:g}'} | {fmt(ground, 1)} % |")
             if not holds:
-                misses.append((f"terrain over the {name}, time per sample / the line call's",
+                misses.append((f"terrain over the {_TERRAIN_GROUND[name]}, time per sample / "
+                               "the line call's",
                                fmt(r, 2), f"at most {target:g}", ""))
+            if not tests_holds:
+                misses.append((f"terrain over the {_TERRAIN_GROUND[name]}, tests per sample",
+                               fmt(tests, 2),
+                               f"at most {tests_target:g}", ""))
         w("")
     else:
         w("Per-sample figures not measured (geonav_terrain_bench missing).")

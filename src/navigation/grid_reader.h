@@ -37,6 +37,7 @@ public:
     }
 
     bool wraps() const { return wraps_; }
+    const geonav_grid &grid() const { return grid_; }
 
     // The whole number of turns, degrees, that brings a longitude nearest
     // the middle of the grid's columns.
@@ -158,6 +159,8 @@ public:
     {}
 
     const geonav_dem &source() const { return dem_; }
+    const GridReader &heights() const { return heights_; }
+    const GridReader &geoid() const { return geoid_; }
 
     // Ground height at lon, lat (degrees); false without data.
     bool height(double lon, double lat, double *height) const

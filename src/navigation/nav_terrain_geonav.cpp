@@ -11,17 +11,25 @@
 //      under that stretch narrow both when the source has tiles;
 //   2. if the bounds are one height h, the line is intersected with that
 //      surface directly (nav_get_geonav itself for h = 0);
-//   3. otherwise it is tested at steps no longer than one grid cell on the
-//      ground; the first step that ends at or below the ground brackets the
-//      crossing, refined by the Illinois variant of the secant method;
-//   4. the line is followed on to t_end: if it comes out above the ground
-//      again, the crossing hides ground behind it (occluded).
+//   3. over a height grid the line is walked patch by patch (the bilinear
+//      ground between four cell centres), in the order it crosses them, and
+//      along each the line's height above the ground, a quadratic in t, is
+//      solved for its first root (CellWalk); the crossing is settled on the
+//      line's model and the patches on to t_end tell whether the line comes
+//      out of the ground again (occluded);
+//   4. what the walk does not settle (a height function, no data or the
+//      grid's edge where the line comes down, a line near the axis) is
+//      marched: tested at steps no longer than one grid cell on the ground,
+//      the first step that ends at or below the ground bracketing the
+//      crossing, refined by the Illinois variant of the secant method, and
+//      the line followed on to t_end for occlusion.
 // A point of the march without data ends the search (no data) unless the
 // line passes above every cell around it: a hole in the grid the line
 // crosses high above does not hide the ground it comes down on.
 // The angles at the terrain point are formed with nav_get_geonav's own steps
 // (geolocation_steps.h: local frame, Sun and spacecraft in local components)
 // about the ellipsoid normal through the point.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -122,8 +130,11 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
 {
     const double ea = kEquatorialRadius + h;
     const double eb = kPolarRadius + h;
-    const double ia = 1.0 / (ea * ea);
-    const double ib = 1.0 / (eb * eb);
+    // 1 / a^2 and 1 / b^2 from one division.
+    const double ea2 = ea * ea, eb2 = eb * eb;
+    const double both = 1.0 / (ea2 * eb2);
+    const double ia = eb2 * both;
+    const double ib = ea2 * both;
     const double alpha = (s.w[0] * s.w[0] + s.w[1] * s.w[1]) * ia + s.w[2] * s.w[2] * ib;
     const double beta = 2.0 * ((s.p[0] * s.w[0] + s.p[1] * s.w[1]) * ia + s.p[2] * s.w[2] * ib);
     const double gamma = (s.p[0] * s.p[0] + s.p[1] * s.p[1]) * ia + s.p[2] * s.p[2] * ib - 1.0;
@@ -132,8 +143,9 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
         return false;
     }
     const double root = std::sqrt(delta);
-    *near = (-beta - root) / (alpha + alpha);
-    *far = (-beta + root) / (alpha + alpha);
+    const double per = 1.0 / (alpha + alpha);
+    *near = (-beta - root) * per;
+    *far = (-beta + root) * per;
     return true;
 }
 
@@ -157,6 +169,33 @@ public:
     }
 
     const Sight &sight() const { return s_; }
+
+    // Piece k of the model (k = 0 starts at the origin) for the cell
+    // traversal: its start and length in t and its three quadratics in
+    // x = (t - start) / length.  False for a piece converted point by point.
+    struct Piece {
+        double start, length, per;
+        double lat[3], lon[3], height[3];
+    };
+    double piece_index(double t) const { return std::floor((t - origin_) * per_piece_); }
+    bool piece(double k, Piece *out)
+    {
+        if (!built_ || k != piece_index_) {
+            build(k);
+        }
+        if (exact_) {
+            return false;
+        }
+        out->start = start_;
+        out->length = piece_;
+        out->per = per_piece_;
+        for (int j = 0; j < 3; ++j) {
+            out->lat[j] = lat_[j];
+            out->lon[j] = lon_[j];
+            out->height[j] = height_[j];
+        }
+        return true;
+    }
 
     // The exact geodetic coordinates of the middle of the piece that holds
     // t: a reference for exact conversions of points near it.
@@ -603,6 +642,558 @@ Found march(const DemReader &reader, LineModel &s, const Stretch &st)
     return found(GEONAV_TERRAIN_LIMITS);
 }
 
+// ---------------------------------------------------------------------------
+// The cell-exact search of a height grid.
+//
+// Between two cell centres the ground is one bilinear patch, and along the
+// part of the line over one patch the line's fractional column and row are
+// straight to a ten-thousandth of a cell while its height is the model's
+// quadratic: the line's height above the ground there is a quadratic in the
+// step, whose first root is solved for directly.  The patches are visited in
+// the order the line crosses them (at each one, the nearer of the column and
+// row boundaries it moves toward ends it), and a patch whose four values all
+// lie under the line's lowest point over it is passed without the solve.  The
+// root found is polished with exact geodetic coordinates, as the march's is.
+// After the crossing the patches on to the end of the stretch are tested the
+// same way for the line coming out of the ground again (occlusion).
+//
+// What the patches cannot settle on their own (a value without data or a
+// point off the grid on the way down, a piece of the line near the axis, a
+// polish that does not settle) is left to the march, from the start: the
+// answer is that of one method or the other, chosen from the sample's own
+// line and ground.
+// ---------------------------------------------------------------------------
+
+// The cell search's answer when the march is to answer instead.
+constexpr int kMarchInstead = -1;
+// Widening of the comparison of the line's lowest point with a patch's
+// values, km, against the straight column and row: a millimetre, plus a
+// thousandth of the patch's own relief.
+constexpr double kPatchMargin = 1e-6;
+constexpr double kPatchReliefMargin = 1e-3;
+
+// The first root in [0, 1] of f0 + f1 s + f2 s^2 when f0 > 0 and the
+// quadratic reaches 0 there; false when it stays above.
+bool first_root(double f0, double f1, double f2, double *s)
+{
+    const double f_end = f0 + f1 + f2;
+    if (!(f_end <= 0.0)) {
+        // Above at both ends: below in between only past a vertex.
+        if (!(f2 > 0.0)) {
+            return false;
+        }
+        const double vertex = -f1 / (f2 + f2);
+        if (!(vertex > 0.0 && vertex < 1.0) || !(f0 + vertex * (f1 + f2 * vertex) <= 0.0)) {
+            return false;
+        }
+    }
+    const double scale = std::fabs(f0) + std::fabs(f1) + std::fabs(f2);
+    if (std::fabs(f2) <= 1e-12 * scale) {
+        *s = std::fmin(std::fmax(-f0 / f1, 0.0), 1.0);
+        return true;
+    }
+    const double disc = std::fmax(f1 * f1 - 4.0 * f2 * f0, 0.0);
+    const double q = -0.5 * (f1 + std::copysign(std::sqrt(disc), f1));
+    const double r1 = q / f2;
+    const double r2 = q != 0.0 ? f0 / q : r1;
+    double best = 2.0;
+    for (const double r : {r1, r2}) {
+        if (r >= -1e-9 && r < best) {
+            best = r;
+        }
+    }
+    if (best > 1.0 + 1e-9) {
+        best = f_end <= 0.0 ? 1.0 : std::fmin(std::fmax(-f1 / (f2 + f2), 0.0), 1.0);
+    }
+    *s = std::fmin(std::fmax(best, 0.0), 1.0);
+    return true;
+}
+
+// Whether f0 + f1 s + f2 s^2 rises above 0 anywhere in [0, 1].
+bool rises_above(double f0, double f1, double f2)
+{
+    if (f0 > 0.0 || f0 + f1 + f2 > 0.0) {
+        return true;
+    }
+    if (!(f2 < 0.0)) {
+        return false;
+    }
+    const double vertex = -f1 / (f2 + f2);
+    return vertex > 0.0 && vertex < 1.0 && f0 + vertex * (f1 + f2 * vertex) > 0.0;
+}
+
+class CellWalk {
+public:
+    // A walk on the pieces of `model`, or, with `local`, on that one
+    // quadratic over the whole stretch, polished about `reference`.
+    CellWalk(const DemReader &reader, LineModel &model, const Stretch &st,
+             const LineModel::Piece *local = nullptr, const Geodetic *reference = nullptr)
+        : reader_(reader),
+          model_(model),
+          local_(local),
+          reference_(reference),
+          st_(st),
+          grid_(*reader.source().heights),
+          wraps_(reader.heights().wraps()),
+          geoid_(reader.source().geoid != nullptr),
+          width_(reader.source().heights->width),
+          rows_(reader.source().heights->height),
+          to_km_(reader.source().heights->scale * kKilometresPerMetre),
+          offset_km_(reader.source().heights->offset * kKilometresPerMetre),
+          per_column_(kDegreesPerRadian / reader.source().heights->transform[1]),
+          per_row_(kDegreesPerRadian / reader.source().heights->transform[5]),
+          column_origin_(reader.source().heights->transform[0] /
+                             reader.source().heights->transform[1] +
+                         0.5),
+          row_origin_(reader.source().heights->transform[3] /
+                          reader.source().heights->transform[5] +
+                      0.5)
+    {}
+
+    // The search: a status, or kMarchInstead.
+    Found run(long *tests)
+    {
+        t_ = st_.t_start;
+        if (!start_piece(local_ != nullptr ? 0.0 : model_.piece_index(t_))) {
+            return found(kMarchInstead);
+        }
+        if (!on_grid() || !geoid_at(lon_deg_, lat_deg_, &n_)) {
+            return found(kMarchInstead);
+        }
+        bool first = true;
+        for (int k = 0; k < kMaxSteps; ++k) {
+            Segment seg;
+            const int step = next_segment(&seg);
+            if (step == kOffGrid) {
+                return found(kMarchInstead);
+            }
+            if (step == kEndOfPiece) {
+                continue;
+            }
+            ++*tests;
+            double f0, f1, f2;
+            if (!patch_quadratic(seg, &f0, &f1, &f2, true)) {
+                return found(kMarchInstead);
+            }
+            if (first && f0 != -INFINITY && !(f0 > 0.0)) {
+                return found(kMarchInstead);
+            }
+            first = false;
+            double s;
+            if (f0 == -INFINITY || !first_root(f0, f1, f2, &s)) {
+                advance(seg);
+                if (seg.last) {
+                    return found(st_.grazing ? GEONAV_TERRAIN_MISS : GEONAV_TERRAIN_LIMITS);
+                }
+                continue;
+            }
+            Found r = polish(seg, s, f1 + 2.0 * f2 * s, tests);
+            if (r.status == kMarchInstead) {
+                return r;
+            }
+            // Occlusion: out of the ground again within this patch, or in
+            // one further on.
+            const double after = f0 + f1 + f2;
+            if (after > 0.0 && s < 1.0) {
+                r.status = GEONAV_TERRAIN_OCCLUDED;
+                return r;
+            }
+            advance(seg);
+            if (!seg.last && rises_later(tests)) {
+                r.status = GEONAV_TERRAIN_OCCLUDED;
+            }
+            return r;
+        }
+        return found(GEONAV_TERRAIN_LIMITS);
+    }
+
+private:
+    static constexpr int kOnPatch = 0;
+    static constexpr int kOffGrid = 1;
+    static constexpr int kEndOfPiece = 2;
+
+    // The part of the line over one patch: from the walk's point to tb.
+    struct Segment {
+        double tb;
+        double cb, rb, hb, lon_b, lat_b;
+        int step_c, step_r;  // the boundary crossed at tb
+        bool end_piece;      // tb is the end of the piece
+        bool last;           // tb is the end of the stretch
+    };
+
+    bool start_piece(double k)
+    {
+        piece_k_ = k;
+        if (local_ != nullptr) {
+            if (k != 0.0) {
+                return false;
+            }
+            piece_ = *local_;
+            piece_end_ = st_.t_end;
+        } else {
+            if (!model_.piece(k, &piece_)) {
+                return false;
+            }
+            piece_end_ = piece_.start + piece_.length;
+        }
+        const double x = (t_ - piece_.start) * piece_.per;
+        eval(x, &c_, &r_, &h_, &lon_deg_, &lat_deg_, true);
+        ci_ = std::floor(c_);
+        ri_ = std::floor(r_);
+        return true;
+    }
+
+    // Column, row, height and degrees at x of the piece; `reshift` sets the
+    // longitude's turn for the piece.
+    void eval(double x, double *c, double *r, double *h, double *lon, double *lat, bool reshift)
+    {
+        const double lon_r = (piece_.lon[2] * x + piece_.lon[1]) * x + piece_.lon[0];
+        const double lat_r = (piece_.lat[2] * x + piece_.lat[1]) * x + piece_.lat[0];
+        *h = (piece_.height[2] * x + piece_.height[1]) * x + piece_.height[0];
+        *lon = lon_r * kDegreesPerRadian;
+        *lat = lat_r * kDegreesPerRadian;
+        if (reshift) {
+            shift_ = reader_.heights().longitude_shift(*lon);
+            shift_columns_ = shift_ / grid_.transform[1] - column_origin_;
+        }
+        // The walk's own column and row (the reads keep the reader's
+        // arithmetic): by products with the steps' inverses.
+        *c = lon_r * per_column_ + shift_columns_;
+        *r = lat_r * per_row_ - row_origin_;
+    }
+
+    bool on_grid() const
+    {
+        if (!(r_ >= -0.5 && r_ <= rows_ - 0.5)) {
+            return false;
+        }
+        return wraps_ || (c_ >= -0.5 && c_ <= width_ - 0.5);
+    }
+
+    bool geoid_at(double lon, double lat, double *n) const
+    {
+        if (!geoid_) {
+            *n = 0.0;
+            return true;
+        }
+        double v;
+        if (!reader_.geoid().read(lon, lat, &v)) {
+            return false;
+        }
+        *n = v * kKilometresPerMetre;
+        return true;
+    }
+
+    // The segment from the walk's point to where it leaves the patch
+    // (ci_, ri_), the end of the piece or the end of the stretch.
+    int next_segment(Segment *seg)
+    {
+        const double piece_end = piece_end_;
+        if (t_ >= piece_end) {
+            if (!start_piece(piece_k_ + 1.0)) {
+                return kOffGrid;
+            }
+            if (!on_grid()) {
+                return kOffGrid;
+            }
+            return kEndOfPiece;
+        }
+        if (!wraps_ && (ci_ < -1.0 || ci_ > width_ - 1.0)) {
+            return kOffGrid;
+        }
+        if (ri_ < -1.0 || ri_ > rows_ - 1.0) {
+            return kOffGrid;
+        }
+        const double x = (t_ - piece_.start) * piece_.per;
+        const double rate_c = (2.0 * piece_.lon[2] * x + piece_.lon[1]) * piece_.per * per_column_;
+        const double rate_r = (2.0 * piece_.lat[2] * x + piece_.lat[1]) * piece_.per * per_row_;
+        double c_lo = ci_, c_hi = ci_ + 1.0;
+        if (!wraps_) {
+            c_lo = std::max(c_lo, -0.5);
+            c_hi = std::min(c_hi, width_ - 0.5);
+        }
+        const double r_lo = std::max(ri_, -0.5), r_hi = std::min(ri_ + 1.0, rows_ - 0.5);
+        const double cap = std::min(piece_end, st_.t_end);
+        double dt = cap - t_;
+        seg->step_c = 0;
+        seg->step_r = 0;
+        if (rate_c != 0.0) {
+            const double d = ((rate_c > 0.0 ? c_hi : c_lo) - c_) / rate_c;
+            if (d < dt) {
+                dt = d;
+                seg->step_c = rate_c > 0.0 ? 1 : -1;
+            }
+        }
+        if (rate_r != 0.0) {
+            const double d = ((rate_r > 0.0 ? r_hi : r_lo) - r_) / rate_r;
+            if (d < dt) {
+                dt = d;
+                seg->step_r = rate_r > 0.0 ? 1 : -1;
+                seg->step_c = 0;
+            }
+        }
+        dt = std::max(dt, 0.0);
+        seg->end_piece = seg->step_c == 0 && seg->step_r == 0 && cap == piece_end &&
+                         piece_end < st_.t_end;
+        seg->last = seg->step_c == 0 && seg->step_r == 0 && cap == st_.t_end;
+        seg->tb = seg->step_c == 0 && seg->step_r == 0 ? cap : t_ + dt;
+        eval((seg->tb - piece_.start) * piece_.per, &seg->cb, &seg->rb, &seg->hb, &seg->lon_b,
+             &seg->lat_b, false);
+        return kOnPatch;
+    }
+
+    // f(s) = f0 + f1 s + f2 s^2, the line's height above the ground over the
+    // segment; false without data at a value or the geoid.  `seeking`: the
+    // patch is passed (f0 = -inf) when all its values lie under the line's
+    // lowest point; otherwise when all lie over its highest.
+    bool patch_quadratic(const Segment &seg, double *f0, double *f1, double *f2, bool seeking)
+    {
+        const int w = width_, hgt = rows_;
+        int ca, cb;
+        const int ci = static_cast<int>(ci_);
+        if (wraps_) {
+            ca = ((ci % w) + w) % w;
+            cb = (ca + 1) % w;
+        } else {
+            ca = std::min(std::max(ci, 0), w - 1);
+            cb = std::min(std::max(ci + 1, 0), w - 1);
+        }
+        const int ri = static_cast<int>(ri_);
+        const int ra = std::min(std::max(ri, 0), hgt - 1);
+        const int rb = std::min(std::max(ri + 1, 0), hgt - 1);
+        double z00, z01, z10, z11;
+        if (!geonav::grid_cell(grid_, ra, ca, &z00) || !geonav::grid_cell(grid_, ra, cb, &z01) ||
+            !geonav::grid_cell(grid_, rb, ca, &z10) || !geonav::grid_cell(grid_, rb, cb, &z11)) {
+            return false;
+        }
+        z00 = z00 * to_km_ + offset_km_;
+        z01 = z01 * to_km_ + offset_km_;
+        z10 = z10 * to_km_ + offset_km_;
+        z11 = z11 * to_km_ + offset_km_;
+        double nb;
+        if (!geoid_at(seg.lon_b, seg.lat_b, &nb)) {
+            return false;
+        }
+        nb_ = nb;
+        const double dx = (seg.tb - t_) * piece_.per;
+        const double h2 = piece_.height[2] * dx * dx;
+        const double zlo = std::min(std::min(z00, z01), std::min(z10, z11));
+        const double zhi = std::max(std::max(z00, z01), std::max(z10, z11));
+        const double margin = kPatchMargin + kPatchReliefMargin * (zhi - zlo);
+        if (seeking) {
+            const double line_low = std::min(h_, seg.hb) - std::max(h2, 0.0) * 0.25;
+            if (line_low > zhi + std::max(n_, nb) + margin) {
+                *f0 = -INFINITY;
+                return true;
+            }
+        } else {
+            const double line_high = std::max(h_, seg.hb) + std::max(-h2, 0.0) * 0.25;
+            if (line_high < zlo + std::min(n_, nb) - margin) {
+                *f0 = -INFINITY;
+                return true;
+            }
+        }
+        // The patch's bilinear form in u = c - ci, v = r - ri; on a clamped
+        // edge patch the two columns (or rows) are one and u (or v) drops out.
+        const double a = z00, b = z01 - z00, c = z10 - z00, d = (z11 - z10) - (z01 - z00);
+        patch_[0] = a;
+        patch_[1] = b;
+        patch_[2] = c;
+        patch_[3] = d;
+        const double ua = c_ - ci_, du = seg.cb - c_;
+        const double va = r_ - ri_, dv = seg.rb - r_;
+        const double g0 = a + b * ua + c * va + d * ua * va;
+        const double g1 = b * du + c * dv + d * (ua * dv + va * du);
+        const double g2 = d * du * dv;
+        *f0 = h_ - g0 - n_;
+        *f1 = (seg.hb - h_ - h2) - g1 - (nb - n_);
+        *f2 = h2 - g2;
+        return true;
+    }
+
+    // Moves the walk to the segment's end and into the next patch.
+    void advance(const Segment &seg)
+    {
+        t_ = seg.tb;
+        c_ = seg.cb;
+        r_ = seg.rb;
+        h_ = seg.hb;
+        lon_deg_ = seg.lon_b;
+        lat_deg_ = seg.lat_b;
+        n_ = nb_;
+        ci_ += seg.step_c;
+        ri_ += seg.step_r;
+        // Against drift of the straight steps from the curved line.
+        if (c_ < ci_ - 0.5 || c_ > ci_ + 1.5) {
+            ci_ = std::floor(c_);
+        }
+        if (r_ < ri_ - 0.5 || r_ > ri_ + 1.5) {
+            ri_ = std::floor(r_);
+        }
+    }
+
+    // The crossing at s of the segment, polished with exact coordinates;
+    // `rate` is df/ds there.
+    Found polish(const Segment &seg, double s, double rate, long *tests)
+    {
+        const double span = seg.tb - t_;
+        const double slope = span > 0.0 ? rate / span : 0.0;
+        if (!(slope < 0.0)) {
+            return found(kMarchInstead);
+        }
+        if (reference_ != nullptr) {
+            return polish_local(seg, s, slope, tests);
+        }
+        Probe e = exact_near(t_ + s * span);
+        ++*tests;
+        for (int j = 0; j < kPolishSteps && e.data && std::fabs(e.f) > kHeightTolerance; ++j) {
+            e = exact_near(e.t - e.f / slope);
+            ++*tests;
+        }
+        if (!e.data || !(std::fabs(e.f) <= kHeightTolerance)) {
+            return found(kMarchInstead);
+        }
+        Found r = found(GEONAV_TERRAIN_GROUND);
+        r.at = e;
+        return r;
+    }
+
+    // On the walk's one quadratic: the crossing at s of the segment,
+    // corrected by Newton steps on it (its coordinates are within a
+    // millimetre of the exact ones) against the patch's bilinear ground, and
+    // the normal there from the reference's by the sums of the angles.
+    Found polish_local(const Segment &seg, double s, double slope, long *tests)
+    {
+        const double span = seg.tb - t_;
+        double t = t_ + s * span;
+        double lat = 0.0, lon = 0.0, h = 0.0;
+        bool settled = false;
+        for (int j = 0; j <= kPolishSteps; ++j) {
+            const double x = (t - piece_.start) * piece_.per;
+            lat = (piece_.lat[2] * x + piece_.lat[1]) * x + piece_.lat[0];
+            lon = (piece_.lon[2] * x + piece_.lon[1]) * x + piece_.lon[0];
+            h = (piece_.height[2] * x + piece_.height[1]) * x + piece_.height[0];
+            const double u = lon * per_column_ + shift_columns_ - ci_;
+            const double v = lat * per_row_ - row_origin_ - ri_;
+            const double ground = patch_[0] + patch_[1] * u + patch_[2] * v + patch_[3] * u * v;
+            const double geoid = n_ + (nb_ - n_) * ((t - t_) / span);
+            const double f = h - ground - geoid;
+            ++*tests;
+            if (std::fabs(f) <= kHeightTolerance) {
+                settled = true;
+                break;
+            }
+            t -= f / slope;
+        }
+        if (!settled) {
+            return found(kMarchInstead);
+        }
+        const Geodetic &ref = *reference_;
+        const double d_lat = lat - ref.lat, d_lon = lon - ref.lon;
+        double cos_d, sin_d;
+        small_cos_sin(d_lat, &cos_d, &sin_d);
+        const double s0 = ref.up[2];
+        const double c0 = std::sqrt(ref.up[0] * ref.up[0] + ref.up[1] * ref.up[1]);
+        const double sin_lat = s0 * cos_d + c0 * sin_d;
+        const double cos_lat = c0 * cos_d - s0 * sin_d;
+        small_cos_sin(d_lon, &cos_d, &sin_d);
+        const double cl0 = ref.up[0] / c0, sl0 = ref.up[1] / c0;
+        const double sin_lon = sl0 * cos_d + cl0 * sin_d;
+        const double cos_lon = cl0 * cos_d - sl0 * sin_d;
+        Found r = found(GEONAV_TERRAIN_GROUND);
+        r.at.t = t;
+        r.at.f = 0.0;
+        r.at.data = true;
+        r.at.g.lat = lat;
+        r.at.g.lon = lon > geonav::kPi ? lon - 2.0 * geonav::kPi
+                     : lon <= -geonav::kPi ? lon + 2.0 * geonav::kPi
+                                           : lon;
+        r.at.g.height = h;
+        r.at.g.up[0] = cos_lat * cos_lon;
+        r.at.g.up[1] = cos_lat * sin_lon;
+        r.at.g.up[2] = sin_lat;
+        return r;
+    }
+
+    // cos and sin of a small angle (under 0.01 radian) by their series,
+    // exact to far below 1e-16 there.
+    static void small_cos_sin(double a, double *c, double *s)
+    {
+        const double a2 = a * a;
+        *c = 1.0 - a2 * (0.5 - a2 * (1.0 / 24.0 - a2 * (1.0 / 720.0)));
+        *s = a * (1.0 - a2 * (1.0 / 6.0 - a2 * (1.0 / 120.0 - a2 * (1.0 / 5040.0))));
+    }
+
+    // A test with exact coordinates, from the reference nearby.
+    Probe exact_near(double t)
+    {
+        if (reference_ == nullptr) {
+            return near_probe(reader_, model_, t);
+        }
+        Probe pr;
+        pr.t = t;
+        double point[3];
+        point_at(model_.sight(), t, point);
+        pr.g = geonav::geodetic_near(point, *reference_);
+        test_ground(reader_, pr);
+        return pr;
+    }
+
+    // Whether the line comes out of the ground in a patch after the walk's
+    // point, before the end of the stretch.  No data, or the grid's edge,
+    // ends the test: not occluded, as the march says.
+    bool rises_later(long *tests)
+    {
+        for (int k = 0; k < kMaxSteps; ++k) {
+            Segment seg;
+            const int step = next_segment(&seg);
+            if (step == kOffGrid) {
+                return false;
+            }
+            if (step == kEndOfPiece) {
+                continue;
+            }
+            ++*tests;
+            double f0, f1, f2;
+            if (!patch_quadratic(seg, &f0, &f1, &f2, false)) {
+                return false;
+            }
+            if (f0 != -INFINITY && rises_above(f0, f1, f2)) {
+                return true;
+            }
+            if (seg.last) {
+                return false;
+            }
+            advance(seg);
+        }
+        return false;
+    }
+
+    const DemReader &reader_;
+    LineModel &model_;
+    const LineModel::Piece *local_;
+    const Geodetic *reference_;
+    const Stretch &st_;
+    const geonav_grid &grid_;
+    bool wraps_;
+    bool geoid_;
+    int width_, rows_;
+    double to_km_, offset_km_;
+    double per_column_, per_row_;         // columns and rows per radian
+    double column_origin_, row_origin_;   // of longitude and latitude 0
+    double shift_columns_ = 0.0;          // the turns' shift less the origin, columns
+    LineModel::Piece piece_{};
+    double piece_k_ = 0.0;
+    double piece_end_ = 0.0;
+    double shift_ = 0.0;
+    // The walk's point: t, column, row, height (km), degrees, geoid (km),
+    // and the patch it is on.
+    double t_ = 0.0, c_ = 0.0, r_ = 0.0, h_ = 0.0, lon_deg_ = 0.0, lat_deg_ = 0.0, n_ = 0.0;
+    double nb_ = 0.0;
+    double ci_ = 0.0, ri_ = 0.0;
+    double patch_[4] = {};  // the last patch's bilinear form, km
+};
+
 // The point on the surface of constant height h_m (metres) where the line
 // first meets it: the raised ellipsoid's crossing, then Newton steps on the
 // geodetic height.
@@ -669,16 +1260,32 @@ bool latitude_extreme(const Sight &s, const Stretch &st, double *lat)
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
+int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
+                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
+                        double *high);
+
 int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, double *low,
                       double *high)
 {
     if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
     }
-    const geonav_grid &grid = *reader.source().heights;
     Geodetic ga, gb;
     s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
     s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
+    return tile_bounds_between(reader, s.sight(), st, ga, gb, 0.0, low, high);
+}
+
+// The same from the latitudes and longitudes of the stretch's ends, each
+// known to `margin` cells.
+int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
+                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
+                        double *high)
+{
+    if (reader.source().tile < 1 || reader.source().heights == nullptr) {
+        return -1;
+    }
+    const geonav_grid &grid = *reader.source().heights;
     double lon_a = ga.lon * kDegreesPerRadian;
     double lon_b = gb.lon * kDegreesPerRadian;
     if (std::fabs(lon_b - lon_a) > geonav::kHalfTurnDegrees) {
@@ -694,22 +1301,22 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
     const double cb = (lon_b - x0) / grid.transform[1];
     const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
     const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
-    const double c_lo = std::floor(std::fmin(ca, cb));
-    const double c_hi = std::floor(std::fmax(ca, cb));
-    double r_lo = std::floor(std::fmin(ra, rb));
-    double r_hi = std::floor(std::fmax(ra, rb));
+    const double c_lo = std::floor(std::min(ca, cb) - margin);
+    const double c_hi = std::floor(std::max(ca, cb) + margin);
+    double r_lo = std::floor(std::min(ra, rb) - margin);
+    double r_hi = std::floor(std::max(ra, rb) + margin);
     // The longitude along a straight line turns one way, so the ends bound
     // it; the latitude need not: where the stretch passes its extreme (a
     // line beside or over a pole, or one running along a parallel), the
     // rows out to that latitude are taken too.
     double extreme_lat;
-    if (latitude_extreme(s.sight(), st, &extreme_lat) &&
-        (extreme_lat > std::fmax(ga.lat, gb.lat) || extreme_lat < std::fmin(ga.lat, gb.lat))) {
+    if (latitude_extreme(sight, st, &extreme_lat) &&
+        (extreme_lat > std::max(ga.lat, gb.lat) || extreme_lat < std::min(ga.lat, gb.lat))) {
         for (const double side : {-kLatitudeMargin, kLatitudeMargin}) {
             const double lat = (extreme_lat + side) * kDegreesPerRadian;
             const double r = std::floor((lat - grid.transform[3]) / grid.transform[5]);
-            r_lo = std::fmin(r_lo, r);
-            r_hi = std::fmax(r_hi, r);
+            r_lo = std::min(r_lo, r);
+            r_hi = std::max(r_hi, r);
         }
     }
     const double width = static_cast<double>(grid.width);
@@ -721,17 +1328,17 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
         return 0;
     }
     const int tile = reader.source().tile;
-    const int tx0 = static_cast<int>(std::fmax(c_lo, 0.0)) / tile;
-    const int tx1 = static_cast<int>(std::fmin(c_hi, width - 1.0)) / tile;
-    const int ty0 = static_cast<int>(std::fmax(r_lo, 0.0)) / tile;
-    const int ty1 = static_cast<int>(std::fmin(r_hi, rows - 1.0)) / tile;
+    const int tx0 = static_cast<int>(std::max(c_lo, 0.0)) / tile;
+    const int tx1 = static_cast<int>(std::min(c_hi, width - 1.0)) / tile;
+    const int ty0 = static_cast<int>(std::max(r_lo, 0.0)) / tile;
+    const int ty1 = static_cast<int>(std::min(r_hi, rows - 1.0)) / tile;
     double lo = INFINITY;
     double hi = -INFINITY;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
             const float *bound = reader.source().tile_bounds + 2 * (static_cast<size_t>(ty) * reader.source().tiles_x + tx);
-            lo = std::fmin(lo, static_cast<double>(bound[0]));
-            hi = std::fmax(hi, static_cast<double>(bound[1]));
+            lo = std::min(lo, static_cast<double>(bound[0]));
+            hi = std::max(hi, static_cast<double>(bound[1]));
         }
     }
     if (!(lo <= hi)) {
@@ -742,8 +1349,149 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
     return 1;
 }
 
+// Longest stretch, km along the line, searched on local_quadratics: over
+// half of it on either side of the middle their error, a few d^3 / R^2 of
+// the third derivatives, is under a centimetre.
+constexpr double kLocalReach = 16.0;
+// Cells by which the tiles' box is widened about the ends found on them.
+constexpr double kLocalCellMargin = 0.01;
+
+// The line's geodetic latitude, longitude and height over [start, end] as
+// one piece of the model, from the exact values at t_m and their first and
+// second derivatives along the line in closed form:
+//   lat' = w_n / (M + h),  lon' = w_e / ((N + h) cos lat),  h' = w_u,
+// with w_e, w_n, w_u the line's direction in local east, north and up and
+// M, N the radii of curvature in the meridian and the prime vertical, and
+// the second derivatives by differentiating these once more (the local axes
+// turn with lat and lon, the radii with lat).  One exact conversion where the
+// pieces of LineModel take three.
+LineModel::Piece local_quadratics(const Sight &s, double t_m, const Geodetic &g, double start,
+                                  double end)
+{
+    const double sp = g.up[2];
+    const double cp = std::sqrt(g.up[0] * g.up[0] + g.up[1] * g.up[1]);
+    const double cl = g.up[0] / cp, sl = g.up[1] / cp;
+    const double we = -sl * s.w[0] + cl * s.w[1];
+    const double wn = (-sp * cl) * s.w[0] + (-sp * sl) * s.w[1] + cp * s.w[2];
+    const double wu = g.up[0] * s.w[0] + g.up[1] * s.w[1] + g.up[2] * s.w[2];
+    const double e2 = geonav::kEccentricitySq;
+    const double w2 = 1.0 - e2 * sp * sp;
+    const double n = kEquatorialRadius / std::sqrt(w2);
+    const double m = n * (1.0 - e2) / w2;
+    const double rn = m + g.height, re = n + g.height;
+    const double lat1 = wn / rn;
+    const double lon1 = we / (re * cp);
+    const double h1 = wu;
+    const double h2 = wn * lat1 + cp * we * lon1;
+    const double dm = 3.0 * m * e2 * sp * cp / w2 * lat1;  // dM/dt
+    const double dn = n * e2 * sp * cp / w2 * lat1;        // dN/dt
+    const double lat2 = (-wu * lat1 - sp * we * lon1) / rn - wn * (dm + h1) / (rn * rn);
+    const double lon2 = (-(cp * wu - sp * wn) * lon1) / (re * cp) -
+                        lon1 * ((dn + h1) * cp - re * sp * lat1) / (re * cp);
+    LineModel::Piece p;
+    p.start = start;
+    p.length = end - start;
+    p.per = 1.0 / p.length;
+    const double t0 = start - t_m, len = p.length;
+    const double v[3][3] = {{g.lat, lat1, lat2}, {g.lon, lon1, lon2}, {g.height, h1, h2}};
+    double *out[3] = {p.lat, p.lon, p.height};
+    for (int k = 0; k < 3; ++k) {
+        out[k][0] = v[k][0] + v[k][1] * t0 + 0.5 * v[k][2] * t0 * t0;
+        out[k][1] = (v[k][1] + v[k][2] * t0) * len;
+        out[k][2] = 0.5 * v[k][2] * len * len;
+    }
+    return p;
+}
+
+// The part [start, end] of a piece, as a piece of its own.
+LineModel::Piece sub_piece(const LineModel::Piece &p, double start, double end)
+{
+    LineModel::Piece q;
+    q.start = start;
+    q.length = end - start;
+    q.per = 1.0 / q.length;
+    // x = a + b y for y in [0, 1] of the part.
+    const double a = (start - p.start) * p.per, b = q.length * p.per;
+    const double *in[3] = {p.lat, p.lon, p.height};
+    double *out[3] = {q.lat, q.lon, q.height};
+    for (int k = 0; k < 3; ++k) {
+        out[k][0] = (in[k][2] * a + in[k][1]) * a + in[k][0];
+        out[k][1] = (2.0 * in[k][2] * a + in[k][1]) * b;
+        out[k][2] = in[k][2] * b * b;
+    }
+    return q;
+}
+
+// Whether the line between t0 and t1 comes within kPolarReach of the axis.
+bool passes_near_axis(const Sight &s, double t0, double t1)
+{
+    const double wh = s.w[0] * s.w[0] + s.w[1] * s.w[1];
+    double t = t0;
+    if (wh > 0.0) {
+        const double closest = -(s.p[0] * s.w[0] + s.p[1] * s.w[1]) / wh;
+        t = std::min(std::max(closest, t0), t1);
+    }
+    const double x = s.p[0] + t * s.w[0];
+    const double y = s.p[1] + t * s.w[1];
+    return x * x + y * y < kPolarReach * kPolarReach;
+}
+
+// The search of a short stretch of a tiled grid on local_quadratics about
+// its middle: the tiles under it, then the cell walk.  kMarchInstead when
+// the rest of the search is to answer.
+Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole,
+                   const float coef[10], const float view[3], long *tests)
+{
+    const double t_m = 0.5 * (whole.t_start + whole.t_end);
+    double point[3];
+    point_at(s, t_m, point);
+    const Geodetic g = geonav::geodetic_from_earth_fixed(point);
+    const LineModel::Piece whole_piece = local_quadratics(s, t_m, g, whole.t_start, whole.t_end);
+    Geodetic ga = g, gb = g;
+    ga.lat = whole_piece.lat[0];
+    ga.lon = whole_piece.lon[0];
+    gb.lat = whole_piece.lat[0] + whole_piece.lat[1] + whole_piece.lat[2];
+    gb.lon = whole_piece.lon[0] + whole_piece.lon[1] + whole_piece.lon[2];
+    double low, high;
+    const int tiles =
+        tile_bounds_between(reader, s, whole, ga, gb, kLocalCellMargin, &low, &high);
+    if (tiles == 0) {
+        return found(GEONAV_TERRAIN_NO_DATA);
+    }
+    if (tiles < 0) {
+        return found(kMarchInstead);
+    }
+    if (low == high) {
+        // Flat tiles under the whole stretch (the sea in a grid of land).
+        if (low == 0.0) {
+            if (!nav_view_meets_earth(coef, view)) {
+                return found(GEONAV_TERRAIN_MISS);
+            }
+            Found r = found(GEONAV_TERRAIN_GROUND);
+            r.on_ellipsoid = true;
+            return r;
+        }
+        return constant_height(reader, s, low);
+    }
+    Stretch st;
+    if (!stretch_between(s, low, high, &st)) {
+        return found(GEONAV_TERRAIN_MISS);
+    }
+    if (!(st.t_start >= whole.t_start) || !(st.t_end <= whole.t_end) ||
+        !(st.t_end > st.t_start)) {
+        return found(kMarchInstead);
+    }
+    const LineModel::Piece piece = sub_piece(whole_piece, st.t_start, st.t_end);
+    // The walk reads its line from `piece` and settles the crossing on it;
+    // the model only carries the line.
+    LineModel line(s, whole.t_start);
+    CellWalk walk(reader, line, st, &piece, &g);
+    return walk.run(tests);
+}
+
 // The search of one sample, steps 1 to 4.
-Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3])
+Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3],
+             long *tests)
 {
     double low = reader.source().min_height;
     double high = reader.source().max_height;
@@ -752,6 +1500,16 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
     Stretch whole;
     if (low != high && !stretch_between(s, low, high, &whole)) {
         return found(GEONAV_TERRAIN_MISS);
+    }
+    if (low != high && reader.source().heights != nullptr && reader.source().tile >= 1) {
+        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+        if ((whole.t_end - whole.t_start) * w_len <= kLocalReach &&
+            !passes_near_axis(s, whole.t_start, whole.t_end)) {
+            const Found r = local_search(reader, s, whole, coef, view, tests);
+            if (r.status != kMarchInstead) {
+                return r;
+            }
+        }
     }
     LineModel model(s, low != high ? whole.t_start : 0.0);
     if (low != high) {
@@ -774,6 +1532,13 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
     Stretch st;
     if (!stretch_between(s, low, high, &st)) {
         return found(GEONAV_TERRAIN_MISS);
+    }
+    if (reader.source().heights != nullptr) {
+        CellWalk walk(reader, model, st);
+        const Found r = walk.run(tests);
+        if (r.status != kMarchInstead) {
+            return r;
+        }
     }
     return march(reader, model, st);
 }
@@ -817,6 +1582,18 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
                        float *lon, float *lat, float *height, float *solar_zenith,
                        float *solar_azimuth, float *sensor_zenith, float *sensor_azimuth)
 {
+    long tests = 0;
+    return geonav::terrain_geonav_counted(dem, sun, pos, view, coef, orient_mat, lon, lat, height,
+                                          solar_zenith, solar_azimuth, sensor_zenith,
+                                          sensor_azimuth, &tests);
+}
+
+int geonav::terrain_geonav_counted(const geonav_dem *dem, const float sun[3], const float pos[3],
+                                   const float view[3], const float coef[10],
+                                   float *const orient_mat[3], float *lon, float *lat,
+                                   float *height, float *solar_zenith, float *solar_azimuth,
+                                   float *sensor_zenith, float *sensor_azimuth, long *tests)
+{
     if (!geonav::dem_prepared(dem)) {
         return GEONAV_TERRAIN_EDEM;
     }
@@ -833,7 +1610,7 @@ int nav_terrain_geonav(const geonav_dem *dem, const float sun[3], const float po
             r.on_ellipsoid = true;
         }
     } else {
-        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view);
+        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view, tests);
     }
     if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
         !r.on_ellipsoid) {

@@ -75,6 +75,15 @@ inline bool grid_cell(const geonav_grid &grid, int row, int col, double *value)
 // The bilinear read of nav_grid_value, for the library's own callers.
 bool grid_read(const geonav_grid &grid, double lon, double lat, double *value);
 
+// nav_terrain_geonav, adding to *tests the number of times the search
+// compared the line with the ground (a grid patch passed or solved, a point
+// read), for the benchmark's count per sample.
+int terrain_geonav_counted(const geonav_dem *dem, const float sun[3], const float pos[3],
+                           const float view[3], const float coef[10], float *const orient_mat[3],
+                           float *lon, float *lat, float *height, float *solar_zenith,
+                           float *solar_azimuth, float *sensor_zenith, float *sensor_azimuth,
+                           long *tests);
+
 // Whether a source was prepared by nav_dem_init or nav_dem_init_function
 // (and so can be searched).
 bool dem_prepared(const geonav_dem *dem);

@@ -68,6 +68,28 @@ def check_columns_equal_python():
             assert np.allclose(got[column], theirs, atol=1e-4, equal_nan=True), name
 
 
+def check_workers_give_the_lines_of_one():
+    """--workers N answers the records on threads, a batch at a time: the same lines (a bad
+    record, a comment and a blank among them, and more records than one batch) and status."""
+    pos, vel = state()
+    a = np.radians(np.linspace(8.0, 17.0, 20_000))
+    view = np.stack([np.zeros_like(a), np.sin(a), np.cos(a)], axis=-1).astype(np.float32)
+    lines = [f"{repr(float(u[0]))} {repr(float(u[1]))} {repr(float(u[2]))}" for u in view]
+    lines[5000:5000] = ["0 0", "# a comment", ""]
+    records = "\n".join(lines) + "\n"
+    common = ["--pos", text(pos), "--vel", text(vel), "--time", TIME, "--dem", ELEV,
+              "--geoid", EGM96, "-p", "9"]
+    one = run(*common, records=records)
+    assert one.returncode == 1 and one.stdout.count("\n") == len(lines), one.stderr
+    statuses = {line.split()[-1] for line in one.stdout.splitlines() if line[:1].isdigit()}
+    assert {"0", "1"} <= statuses, statuses
+    for workers in ("2", "7"):
+        many = run(*common, "--workers", workers, records=records)
+        assert (many.returncode, many.stdout, many.stderr) == (1, one.stdout, one.stderr), workers
+    refused = run(*common, "--workers", "0", records=records)
+    assert refused.returncode == 2 and "--workers" in refused.stderr, refused.stderr
+
+
 def check_the_raster_policy_is_the_packages():
     """Rasters the policy has rules for (a +inf height, an int16 geoid with its no-data value,
     a grid in radians): the tool's columns are still geonav.locate(..., dem=)'s."""
@@ -158,6 +180,7 @@ def check_bad_dems_exit_2():
 
 
 check_columns_equal_python()
+check_workers_give_the_lines_of_one()
 check_the_raster_policy_is_the_packages()
 check_bad_dems_exit_2()
 print("locate --dem: the columns of geonav.locate(..., dem=), and bad DEMs refused")

@@ -616,6 +616,10 @@ TEST(NavTerrain, ZeroGroundGivesTheLineCallBitForBit)
 
     const Grid regional(0.0, 40.0, 400, 400, 0.1, [](double, double) { return 0.0; });
     const Grid global(-180.0, 90.0, 360, 180, 1.0, [](double, double) { return 0.0; });
+    // The sea in a grid of land: mountains far west of the swath, so that
+    // the tiles under every line are of height 0 though the grid's are not.
+    const Grid land_far_away(0.0, 40.0, 400, 400, 0.1,
+                             [](double lon, double) { return lon < 4.0 ? 2000.0 : 0.0; });
     std::vector<std::int16_t> raw(regional.values.size(), 0);
     geonav_grid int16_grid = regional.grid;
     int16_grid.type = GEONAV_GRID_INT16;
@@ -628,7 +632,8 @@ TEST(NavTerrain, ZeroGroundGivesTheLineCallBitForBit)
     const GridCase grids[] = {{"regional float", &regional.grid, 0},
                               {"regional float in tiles", &regional.grid, 16},
                               {"regional int16", &int16_grid, 0},
-                              {"global, wrapping", &global.grid, 8}};
+                              {"global, wrapping", &global.grid, 8},
+                              {"sea tiles in a grid of land", &land_far_away.grid, 16}};
     const Scene scenes[] = {Scene(10.0f, 20.0f, 0.0f), Scene(12.0f, 18.0f, 3.0f),
                             Scene(-60.0f, 170.0f, 0.0f)};
     for (const GridCase &gc : grids) {

@@ -151,3 +151,17 @@ def test_locate_refuses_what_is_not_a_dem():
         geonav.locate(POS, VEL, ATT, VIEW, sun=SUN, dem=ELEV)
     with pytest.raises(TypeError, match="exactly one of sun= and time="):
         geonav.locate(POS, VEL, ATT, VIEW, dem=geonav.Dem(np.zeros((2, 2)), [0, 1, 0, 1, 0, -1]))
+
+
+def test_any_number_of_workers_gives_the_terrain_bits_of_one(dem):
+    # Enough lines across the tile for every count below to get blocks of its own (a block
+    # holds at least 16384 samples), with a time per line.
+    pos, vel, att = lines_over(49.5, 3.2, 3000, 0.0002)
+    view = views(np.linspace(16.0, 21.0, 41))
+    times = np.datetime64("2024-06-21T10:30") + np.arange(3000) * np.timedelta64(167, "ms")
+    for when in ({"sun": np.tile(SUN, (3000, 1))}, {"time": times}):
+        one = geonav.locate(pos, vel, att, view, dem=dem, **when)
+        assert np.count_nonzero(one.status == terrain.GROUND) > 30_000
+        for workers in (2, 7):
+            same_results(geonav.locate(pos, vel, att, view, dem=dem, workers=workers, **when),
+                         one)

@@ -289,9 +289,16 @@ int run_locate(const ParsedOptions &options)
         }
         scene.dem = &ground->dem();
     }
-    return run_records(options, [&scene, precision](std::string_view r) {
+    // Threads for the records: the same lines, a batch at a time.
+    int workers = 1;
+    if (options.has("--workers")) {
+        workers = number_option(options, "--workers",
+                                [](const Field &f) { return parse_integer_in(f, 1, 256); });
+    }
+    const RecordFunction fn = [&scene, precision](std::string_view r) {
         return locate_record(scene, r, precision);
-    });
+    };
+    return workers > 1 ? run_records_on_threads(options, fn, workers) : run_records(options, fn);
 }
 
 // inverse: the swath table read and prepared once, then one ground point per record.
@@ -355,7 +362,8 @@ std::vector<OptionDef> locate_options(const OptionDef &precision, const OptionDe
             precision,
             input,
             {"--dem", nullptr, "a file", false},
-            {"--geoid", nullptr, "a file", false}};
+            {"--geoid", nullptr, "a file", false},
+            {"--workers", nullptr, "a whole number", true}};
 }
 
 struct Command {

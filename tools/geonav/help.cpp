@@ -104,8 +104,9 @@ const char *const kLocateHelp =
     "  --pos X,Y,Z     spacecraft position, km, Earth-fixed, outside the ellipsoid\n"
     "  --vel VX,VY,VZ  spacecraft velocity, km/s, Earth-fixed (rotating frame)\n"
     "  --time TIME     2024-03-20T12:00:00Z, or YEAR,DOY,SECONDS\n"
-    "  --att R,P,Y     attitude angles about x, y, z, degrees (default 0,0,0)\n"
+    "  --att R,P,Y     attitude about x, y, z, degrees (0,0,0); --workers N threads\n"
     "%DEM%"
+
     "Input line:   U0 U1 U2  view vector, sensor frame (at zero attitude x along the\n"
     "              flight, y to its right, z to the nadir; any non-zero length)\n"
     "Output line:  LON LAT SOLAR_ZENITH SOLAR_AZIMUTH SENSOR_ZENITH SENSOR_AZIMUTH\n"

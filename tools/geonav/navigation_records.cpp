@@ -1,13 +1,24 @@
 // The pos, look and locate commands: Earth-fixed positions, viewing angles and geolocation.
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "format.h"
 #include "geonav.h"
 #include "geonav_frontend/sun.h"
 #include "geonav_frontend/terrain.h"
 #include "input_limits.h"
+#include "line_parser.h"
+#include "line_reader.h"
+#include "options.h"
+#include "output.h"
 #include "records.h"
 
 namespace geonav_cli {
@@ -120,6 +131,104 @@ std::string locate_record(const LocateScene &scene, std::string_view record, int
     for (int v = 0; v < geonav_frontend::kOutputCount; ++v) out[v] = &values[v];
     geonav_frontend::locate_samples(scene.frame, scene.sun, view, 1, out);
     return join_location(values, precision);
+}
+
+namespace {
+
+// Records read before the threads answer them.
+constexpr std::size_t kBatchRecords = 8192;
+
+// The answers to a batch of records, each part of the batch on a thread of its own (the
+// last on the calling thread; a thread the system cannot start leaves its part and the
+// rest to the calling thread).  Each answer is the record's own, whatever the threads.
+void answer_batch(const std::vector<std::string> &records, const std::vector<bool> &cut,
+                  const RecordFunction &fn, int workers, std::vector<std::string> &answers,
+                  bool &ok)
+{
+    const std::size_t n = records.size();
+    answers.assign(n, std::string());
+    const std::size_t parts = std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(workers), n));
+    std::vector<char> part_ok(parts, 1);
+    auto answer_part = [&](std::size_t part) {
+        bool good = true;
+        for (std::size_t k = n * part / parts; k < n * (part + 1) / parts; ++k) {
+            if (cut[k]) {
+                good = false;
+                answers[k] = std::string("ERROR: ") +
+                             LineError("longer than " + std::to_string(kMaxRecordLength) +
+                                       " bytes")
+                                 .what();
+            } else {
+                answers[k] = answer_record(records[k], fn, good);
+            }
+        }
+        part_ok[part] = good ? 1 : 0;
+    };
+    std::vector<std::thread> threads;
+    std::size_t started = 0;
+    try {
+        for (; started + 1 < parts; ++started) threads.emplace_back(answer_part, started);
+    } catch (const std::exception &) {
+        // No thread for part `started`: it and the rest are answered here.
+    }
+    for (std::size_t part = started; part < parts; ++part) answer_part(part);
+    for (std::thread &t : threads) t.join();
+    for (char good : part_ok) ok = ok && good != 0;
+}
+
+}  // namespace
+
+int run_records_on_threads(const ParsedOptions &options, const RecordFunction &fn, int workers)
+{
+    Output out(stdout);
+    bool ok = true;
+    std::vector<std::string> records, answers;
+    std::vector<bool> cut;
+    auto flush = [&]() {
+        answer_batch(records, cut, fn, workers, answers, ok);
+        for (const std::string &answer : answers) {
+            if (!out.write_line(answer)) return false;
+        }
+        records.clear();
+        cut.clear();
+        return true;
+    };
+    int status = 0;
+    if (options.has("--input-string")) {
+        for (const std::string &record : split_records(options.value("--input-string"))) {
+            records.push_back(record);
+            cut.push_back(false);
+        }
+        if (!flush()) status = 1;
+    } else {
+        LineReader reader(stdin, kMaxRecordLength + 2);
+        for (;;) {
+            const LineReader::Result result = reader.next();
+            if (result == LineReader::Result::end) break;
+            if (result == LineReader::Result::error) {
+                // The records read before are answered first: nothing read is lost.
+                const int error = reader.error_number();
+                if (flush()) {
+                    std::fprintf(stderr, "geonav: cannot read the input: %s\n",
+                                 std::strerror(error));
+                }
+                status = 1;
+                break;
+            }
+            std::string record = reader.line();
+            if (!record.empty() && record.back() == '\r') record.pop_back();
+            records.push_back(std::move(record));
+            cut.push_back(reader.cut());
+            if (records.size() == kBatchRecords && !flush()) {
+                status = 1;
+                break;
+            }
+        }
+        if (status == 0 && !records.empty() && !flush()) status = 1;
+    }
+    if (status == 0 && !ok) status = 1;
+    return out.finish() ? status : 1;
 }
 
 }  // namespace geonav_cli

@@ -130,6 +130,12 @@ int run_record_stream(std::FILE *in, const RecordFunction &fn, Output &out);
 // The same for the records of --input-string text (see split_records).
 int run_record_text(std::string_view text, const RecordFunction &fn, Output &out);
 
+// The records of a command's input (--input-string, else standard input) answered on
+// `workers` threads, a batch of records at a time, and written in order: the same lines and
+// status as one thread gives (fn must be safe to call from several threads at once).
+struct ParsedOptions;
+int run_records_on_threads(const ParsedOptions &options, const RecordFunction &fn, int workers);
+
 }  // namespace geonav_cli
 
 #endif  // GEONAV_TOOLS_RECORDS_H
