@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "geonav_frontend/sun.h"
 
@@ -43,16 +44,37 @@ std::string join_fixed(std::initializer_list<double> values, int decimals)
     return out;
 }
 
+void append_azimuth(std::string &out, double azimuth, int decimals)
+{
+    std::string text;
+    append_fixed(text, azimuth, decimals);
+    if (std::strtod(text.c_str(), nullptr) == 360.0) {
+        text.clear();
+        append_fixed(text, 0.0, decimals);
+    }
+    out += text;
+}
+
+std::string join_zenith_azimuth(double zenith, double azimuth, int decimals)
+{
+    std::string out;
+    append_fixed(out, zenith, decimals);
+    out += ' ';
+    append_azimuth(out, azimuth, decimals);
+    return out;
+}
+
 std::string join_location(const std::array<float, geonav_frontend::kOutputCount> &values,
                           int decimals, char separator)
 {
     std::string out;
     for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
         if (v > 0) out += separator;
-        const double value = geonav_frontend::kLocationOutputs[v].azimuth
-                                 ? geonav_frontend::compass_azimuth(values[v])
-                                 : static_cast<double>(values[v]);
-        append_fixed(out, value, decimals);
+        if (geonav_frontend::kLocationOutputs[v].azimuth) {
+            append_azimuth(out, geonav_frontend::compass_azimuth(values[v]), decimals);
+        } else {
+            append_fixed(out, static_cast<double>(values[v]), decimals);
+        }
     }
     return out;
 }

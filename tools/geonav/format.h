@@ -30,9 +30,18 @@ void append_fixed(std::string &out, double value, int decimals);
 // The values in fixed notation, separated by single spaces.
 std::string join_fixed(std::initializer_list<double> values, int decimals);
 
+// Appends an azimuth of 0..360 in fixed notation, as append_fixed does, but one that prints as
+// 360 at these decimals (a tiny negative azimuth turned, or 360 itself) prints as 0: the tool's
+// azimuths run 0 <= az < 360 as printed, the same direction.
+void append_azimuth(std::string &out, double azimuth, int decimals);
+
+// A zenith and an azimuth as the solar and viewing commands print them: append_fixed, then
+// append_azimuth, separated by a space.
+std::string join_zenith_azimuth(double zenith, double azimuth, int decimals);
+
 // The outputs of one geolocated sample as the tool prints them: in the order of the table of
-// outputs, in fixed notation, separated by `separator`; an azimuth 0..360 (compass_azimuth), so
-// that the tool has one convention.
+// outputs, in fixed notation, separated by `separator`; an azimuth 0..360 (compass_azimuth,
+// printed by append_azimuth), so that the tool has one convention.
 std::string join_location(const std::array<float, geonav_frontend::kOutputCount> &values,
                           int decimals, char separator = ' ');
 

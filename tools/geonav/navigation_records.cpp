@@ -84,7 +84,7 @@ std::string look_record(std::string_view record, int precision)
     float zenith = 0.0f;
     float azimuth = 0.0f;
     get_zenaz(pos, lon, lat, &zenith, &azimuth);
-    return join_fixed({zenith, azimuth}, precision);
+    return join_zenith_azimuth(zenith, azimuth, precision);
 }
 
 LocateScene make_locate_scene(const float pos[3], const float vel[3], const float angles[3],

@@ -59,7 +59,7 @@ std::string sun_record(std::string_view record, int precision)
     float azimuth = 0.0f;
     geonav_nutation cache = GEONAV_NUTATION_INIT;
     sunangs_r(&cache, instant.year, instant.day_of_year, hours, lon, lat, &zenith, &azimuth);
-    return join_fixed({zenith, azimuth}, precision);
+    return join_zenith_azimuth(zenith, azimuth, precision);
 }
 
 std::string sunvec_record(std::string_view record, int precision)
