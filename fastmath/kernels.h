@@ -337,26 +337,25 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
     }
 }
 
-// The solar zenith and azimuth of sunangs_ at W points, in double.
+// The solar zenith and azimuth of sunangs_ at W points, in double.  The
+// local frame of sunangs_ (up, east = z x up normalised, north = up x east)
+// written out in the sines and cosines of the longitude and latitude: up =
+// (cos lon cos lat, sin lon cos lat, sin lat), east = (-sin lon, cos lon, 0),
+// north = (-cos lon sin lat, -sin lon sin lat, cos lat), east and north
+// turned over where the cosine of the latitude is negative (at a pole, the
+// latitude in radians just past a quarter turn), as the normalisation by
+// the horizontal length turns them; so no square root or division is taken
+// for the frame (the same vectors within a few ulps).
 void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
 {
     const Ops::SinCos l = Ops::sincos(lon / kDegreesPerRadianShort);
     const Ops::SinCos phi = Ops::sincos(lat / kDegreesPerRadianShort);
-    const V ux = l.cos * phi.cos;
-    const V uy = l.sin * phi.cos;
-    const V uz = phi.sin;
-
-    const V h = Ops::sqrt(ux * ux + uy * uy);
-    const V ex = (-uy) / h;
-    const V ey = ux / h;
-    const V nx = 0.0 * uy - uz * ey;
-    const V ny = uz * ex - 0.0 * ux;
-    const V nz = ux * ey - uy * ex;
-
-    // Each sum starts from 0.0, as the exact routine accumulates it.
-    const V s_up = ((0.0 + p.x * ux) + p.y * uy) + p.z * uz;
-    const V s_north = ((0.0 + nx * p.x) + ny * p.y) + nz * p.z;
-    const V s_east = ((0.0 + p.x * ex) + p.y * ey) + 0.0 * p.z;
+    // The Sun's component along the horizontal direction of the meridian, outward.
+    const V outward = p.x * l.cos + p.y * l.sin;
+    const V s_up = phi.cos * outward + p.z * phi.sin;
+    const V side = phi.cos < 0.0 ? Ops::splat(-1.0) : Ops::splat(1.0);
+    const V s_north = side * (p.z * phi.cos - phi.sin * outward);
+    const V s_east = side * (p.y * l.cos - p.x * l.sin);
 
     zenith = Ops::atan2(Ops::sqrt(s_north * s_north + s_east * s_east), s_up) *
              kDegreesPerRadianShort;

@@ -9,7 +9,7 @@ integer of 1 or more; more than the machine's threads means all of them)
 split the elements; the fast_ functions are the fast mode.
 """
 
-from typing import List, Optional, Tuple
+from typing import Any, List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -50,6 +50,14 @@ def fast_sun_angles(
     year: _I32, day: _I32, sec: _F64, lon: _F64, lat: _F64, workers: int = 1
 ) -> Tuple[_F64, _F64]: ...
 def fast_isa() -> str: ...
+# The solar angles from datetime64 values (int64, one or one per point), on threads.
+def sun_angles_of_datetimes(
+    time: npt.NDArray[np.int64], ticks: int, lon: npt.NDArray[Any], lat: npt.NDArray[Any],
+    exact: bool, workers: int = 1
+) -> Tuple[npt.NDArray[Any], npt.NDArray[Any]]: ...
+def split_datetimes(
+    time: npt.NDArray[np.int64], ticks: int
+) -> Tuple[_I32, _I32, _F64]: ...
 def jd(year: _I32, month: _I32, day: _I32, workers: int = 1) -> _I32: ...
 def jdate(jday: _I32, workers: int = 1) -> Tuple[_I32, _I32]: ...
 def jddate(jday: _I32, workers: int = 1) -> Tuple[_I32, _I32, _I32]: ...

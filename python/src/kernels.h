@@ -18,6 +18,8 @@ namespace geonav_python {
 
 // Adds the orbit-input functions (orbit.cpp) to the compiled module.
 void register_orbit(pybind11::module_ &m);
+// Adds the solar angles from datetime64 values on threads (solar.cpp).
+void register_solar(pybind11::module_ &m);
 
 // The view vectors of a scan: samples x 3 floats shared by every line, or
 // lines x samples x 3 floats, one set per line.

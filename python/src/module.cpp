@@ -314,6 +314,7 @@ PYBIND11_MODULE(_core, m)
     m.def("demo_node_longitude", &geonav_frontend::demo_node_longitude, py::arg("year"),
           py::arg("day"), py::arg("seconds"));
     geonav_python::register_orbit(m);
+    geonav_python::register_solar(m);
     geonav_python::register_terrain(m);
 
     // The served calendar, Earth's GM, radius and rotation rate, and the
