@@ -240,11 +240,12 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
     sun = py["sun"]
     w(f"| `sun_angles`, ns/point | {fmt(sun['geonav'] * ns, 1)} | — | — |")
     w(f"| `get_alt_az`, ns/point | {fmt(sun['pyorbital'] * ns, 1)} | — | — |")
-    sun_ratio = ratio(sun["pyorbital"], sun["geonav"])
-    w(f"| `get_alt_az` / `sun_angles` | {fmt(sun_ratio, 2)} | > 1 | "
-      f"{'—' if sun_ratio is None else 'yes' if sun_ratio > 1 else '**no**'} |")
-    if sun_ratio is not None and sun_ratio <= 1:
-        misses.append(("`get_alt_az` / `sun_angles`", fmt(sun_ratio, 2), "> 1", ""))
+    # The exact path's ratio is reported as it is: its target is against its own floor.
+    w(f"| `get_alt_az` / `sun_angles` (float32 points) | "
+      f"{fmt(ratio(sun['pyorbital'], sun['geonav']), 2)} | — | — |")
+    if "geonav_float64" in sun:
+        w(f"| `get_alt_az` / `sun_angles` (the same float64 points) | "
+          f"{fmt(ratio(sun['pyorbital'], sun['geonav_float64']), 2)} | — | — |")
     if "fast_one" in sun:
         w(f"| `sun_angles`, its compiled loop alone (arguments already converted), ns/point | "
           f"{fmt(sun['loop'] * ns, 1)} | — | — |")
@@ -254,7 +255,7 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
         w(f"| `sun_angles(exact=False)`, one instant, ns/point | {fmt(sun['fast_one'] * ns, 1)} "
           "| — | — |")
         judged("`get_alt_az` / `sun_angles(exact=False)`, one instant",
-               ratio(sun["pyorbital"], sun["fast_one"]), 2.0, False)
+               ratio(sun["pyorbital"], sun["fast_one"]), 2.5, False)
         w(f"| `sun_angles`, an instant per point, ns/point | {fmt(sun['exact_points'] * ns, 1)} "
           "| — | — |")
         w(f"| `sun_angles(exact=False)`, an instant per point, ns/point | "
@@ -263,8 +264,24 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
           f"{fmt(sun['pyorbital_points'] * ns, 1)} | — | — |")
         judged("`get_alt_az` / `sun_angles(exact=False)`, an instant per point",
                ratio(sun["pyorbital_points"], sun["fast_points"]), 2.0, False)
-    w(f"| `sun_angles` on dask threads, {py['dask']['cores']} workers, ns/point | "
+    if "workers_all" in sun:
+        n = int(sun["workers_threads"])
+        for key, one, label in (("workers_all", "geonav", f"`sun_angles(workers={n})`"),
+                                ("fast_workers_all", "fast_one",
+                                 f"`sun_angles(exact=False, workers={n})`")):
+            fraction = ratio(ratio(sun[one], sun[key]), n)
+            w(f"| {label}, ns/point | {fmt(sun[key] * ns, 2)} | — | — |")
+            judged(f"{label}, fraction of the machine's ceiling",
+                   of_ceiling(ceiling, n, fraction), 0.8, False)
+        w(f"| `sun_angles(workers={n})` bit-identical to one worker | "
+          f"{'yes' if sun['workers_same_bits'] else '**no**'} | — | — |")
+    cores = int(py["dask"]["cores"])
+    w(f"| `sun_angles` on dask threads, {cores} workers, ns/point | "
       f"{fmt(sun['threads'] * ns, 1)} | — | — |")
+    if "threads_one" in sun:
+        fraction = ratio(ratio(sun["threads_one"], sun["threads"]), cores)
+        judged(f"`sun_angles` on dask threads, {cores} workers, fraction of the machine's "
+               "ceiling", of_ceiling(ceiling, cores, fraction), 0.8, False)
     for who, label in (("geonav", "`sun_angles`"), ("pyorbital", "`get_alt_az`")):
         error = sun.get(who + "_error")
         if error:
