@@ -20,7 +20,11 @@
 //
 // Order of operations: every formula is evaluated as the exact routine
 // writes it (the same sums in the same order, the same constants), but in
-// double from start to end.  The build keeps -ffp-contract=off, so no
+// double from start to end, with two departures of a few ulps, well inside
+// the mode's accuracy: a division by the degrees in a radian or the arc
+// seconds in a degree is a product by its reciprocal, and the solar angles'
+// local frame is written in the sines and cosines of the point (see
+// solar_angles).  The build keeps -ffp-contract=off, so no
 // multiply-add is fused and each lane sees the same IEEE operations for
 // every extension; a tail shorter than W runs the same vector code on a
 // block padded with copies of its last point.
@@ -126,8 +130,14 @@ inline V nan_vector() { return Ops::splat(__builtin_nan("")); }
 // Degrees in the solar routines: 57.29577951 per radian, dmod against 360
 // ---------------------------------------------------------------------------
 
-inline V sin_deg(V degrees) { return Ops::sin(degrees / kDegreesPerRadianShort); }
-inline V cos_deg(V degrees) { return Ops::cos(degrees / kDegreesPerRadianShort); }
+// The reciprocals of the solar routines' divisors: a product in place of each
+// division by a constant (within an ulp of the quotient; a vector division
+// costs several multiplications).
+constexpr double kRadiansPerDegreeShort = 1.0 / kDegreesPerRadianShort;
+constexpr double kDegreesPerArcsecond = 1.0 / kArcsecondsPerDegree;
+
+inline V sin_deg(V degrees) { return Ops::sin(degrees * kRadiansPerDegreeShort); }
+inline V cos_deg(V degrees) { return Ops::cos(degrees * kRadiansPerDegreeShort); }
 
 // dmod(a, 360): a minus the whole turns of a / 360 truncated toward zero.
 inline V reduce_turns(V a)
@@ -160,10 +170,9 @@ struct InstantDays {
     double t, tg, f;
 };
 
-inline InstantDays instant_days(int year, int day, double seconds)
+inline InstantDays instant_days(int year, int day, double seconds, int day_number)
 {
     InstantDays d;
-    const int day_number = jd(year, 1, day);
     d.t = (static_cast<double>(day_number) - kJ2000DayNumber) +
           (seconds - kNoonSeconds) / kSecondsPerDay;
     const double fractional_day = static_cast<double>(day) + seconds / kSecondsPerDay;
@@ -192,10 +201,10 @@ SunVector earth_fixed_sun(V t, V tg, V f)
 
     // Nutation (nutate), accumulated left to right.  The sine of g / K
     // serves here and in the equation of the centre below.
-    const Ops::SinCos anomaly = Ops::sincos(g / kDegreesPerRadianShort);
-    const Ops::SinCos node = Ops::sincos(node_longitude / kDegreesPerRadianShort);
+    const Ops::SinCos anomaly = Ops::sincos(g * kRadiansPerDegreeShort);
+    const Ops::SinCos node = Ops::sincos(node_longitude * kRadiansPerDegreeShort);
     const Ops::SinCos twice_sun_longitude =
-        Ops::sincos((sun_longitude + sun_longitude) / kDegreesPerRadianShort);
+        Ops::sincos((sun_longitude + sun_longitude) * kRadiansPerDegreeShort);
     V psi = kPsiNode * node.sin;
     psi = psi + kPsiTwiceNode * sin_deg(node_longitude + node_longitude);
     psi = psi - kPsiTwiceSunLongitude * twice_sun_longitude.sin;
@@ -206,7 +215,7 @@ SunVector earth_fixed_sun(V t, V tg, V f)
         kArcsecondsPerDegree;
     const V mean_obliquity = kMeanObliquityAtEpoch - t * kMeanObliquityRate;
     const V obliquity = nutation_in_obliquity + mean_obliquity;
-    const V nutation_longitude = psi / kArcsecondsPerDegree;
+    const V nutation_longitude = psi * kDegreesPerArcsecond;
 
     // Perturbation arguments and the distance (getUnitInertialSunVector).
     const V a1 = reduce_turns(t * kA1Rate + kA1AtEpoch);
@@ -214,15 +223,15 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     const V a3 = reduce_turns(kA3AtEpoch + t * kA3Rate);
 
     const V twice_g = g + g;
-    const Ops::SinCos twice_anomaly = Ops::sincos(twice_g / kDegreesPerRadianShort);
+    const Ops::SinCos twice_anomaly = Ops::sincos(twice_g * kRadiansPerDegreeShort);
     const V r = (kDistanceMean - kDistanceCosAnomaly * anomaly.cos) -
                 kDistanceCosTwiceAnomaly * twice_anomaly.cos;
 
     // Longitude correction, arcseconds, in the order of the series.
     const V resonance =
         (kResonanceAnomalyFactor * g - a2 * kResonanceA2Factor) + a3 * kResonanceA3Factor;
-    const Ops::SinCos resonance_sc = Ops::sincos(resonance / kDegreesPerRadianShort);
-    const Ops::SinCos twice_g_a1 = Ops::sincos((twice_g - (a1 + a1)) / kDegreesPerRadianShort);
+    const Ops::SinCos resonance_sc = Ops::sincos(resonance * kRadiansPerDegreeShort);
+    const Ops::SinCos twice_g_a1 = Ops::sincos((twice_g - (a1 + a1)) * kRadiansPerDegreeShort);
     V s = kTwiceAnomalyTerm * twice_anomaly.sin + (kCentreAtEpoch - t * kCentreRate) * anomaly.sin;
     s = s + kAnomalyMinusA3Term * cos_deg(g - a3);
     s = s + kElongationTerm * sin_deg(moon_longitude - sun_longitude);
@@ -235,9 +244,9 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     s = s + kTwiceAnomalyA3Term * sin_deg(twice_g - (a3 + a3));
 
     const V longitude =
-        ((s / kArcsecondsPerDegree + sun_longitude) + nutation_longitude) - kAberration / r;
-    const Ops::SinCos lambda = Ops::sincos(longitude / kDegreesPerRadianShort);
-    const Ops::SinCos epsilon = Ops::sincos(obliquity / kDegreesPerRadianShort);
+        ((s * kDegreesPerArcsecond + sun_longitude) + nutation_longitude) - kAberration / r;
+    const Ops::SinCos lambda = Ops::sincos(longitude * kRadiansPerDegreeShort);
+    const Ops::SinCos epsilon = Ops::sincos(obliquity * kRadiansPerDegreeShort);
     const V inertial_x = lambda.cos;
     const V inertial_y = lambda.sin * epsilon.cos;
     const V inertial_z = lambda.sin * epsilon.sin;
@@ -250,7 +259,7 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     const V hour_angle = reduced < 0.0 ? reduced + kFullTurnDegrees : reduced;
 
     // Into the Earth-fixed frame.
-    const Ops::SinCos rotation = Ops::sincos(hour_angle / kDegreesPerRadianShort);
+    const Ops::SinCos rotation = Ops::sincos(hour_angle * kRadiansPerDegreeShort);
     SunVector sun;
     sun.x = inertial_x * rotation.cos + inertial_y * rotation.sin;
     sun.y = inertial_y * rotation.cos - inertial_x * rotation.sin;
@@ -267,13 +276,23 @@ struct InstantLanes {
 InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last)
 {
     double t[W], tg[W], f[W];
+    // The day number of the lane before: the points of a block mostly share their day.
+    int held_year = 0, held_day = 0, held_number = 0;
+    bool held = false;
     for (int k = 0; k < W; ++k) {
         std::ptrdiff_t i = first + k;
         if (i > last) {
             i = last;
         }
         const std::ptrdiff_t j = i * times.stride;
-        const InstantDays d = instant_days(times.year[j], times.day[j], times.seconds[j]);
+        const int year = times.year[j], day = times.day[j];
+        if (!held || year != held_year || day != held_day) {
+            held_year = year;
+            held_day = day;
+            held_number = jd(year, 1, day);
+            held = true;
+        }
+        const InstantDays d = instant_days(year, day, times.seconds[j], held_number);
         t[k] = d.t;
         tg[k] = d.tg;
         f[k] = d.f;
@@ -348,8 +367,8 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
 // for the frame (the same vectors within a few ulps).
 void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
 {
-    const Ops::SinCos l = Ops::sincos(lon / kDegreesPerRadianShort);
-    const Ops::SinCos phi = Ops::sincos(lat / kDegreesPerRadianShort);
+    const Ops::SinCos l = Ops::sincos(lon * kRadiansPerDegreeShort);
+    const Ops::SinCos phi = Ops::sincos(lat * kRadiansPerDegreeShort);
     // The Sun's component along the horizontal direction of the meridian, outward.
     const V outward = p.x * l.cos + p.y * l.sin;
     const V s_up = phi.cos * outward + p.z * phi.sin;

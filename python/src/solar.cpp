@@ -160,7 +160,15 @@ void civil_year_and_day(std::int64_t days, int &year, int &day_of_year)
 // One datetime64 value of `ticks` per second split as geonav._time.split
 // splits it: the whole days by floor division, the rest of the day as a
 // double divided once by the ticks of a second.
-void split_time(std::int64_t value, std::int64_t ticks, int &year, int &day, double &seconds)
+// The year last found and the days it spans, so that the points of one year
+// (the usual case) take the calendar once.
+struct HeldDay {
+    std::int64_t first = 1, after = 0;  // [first, after): none yet
+    int year = 0;
+};
+
+template <std::int64_t kTicks>
+void split_time(std::int64_t value, int &year, int &day, double &seconds, HeldDay &held)
 {
     if (value == kNotATime) {
         year = kNotATimeYear;
@@ -168,23 +176,35 @@ void split_time(std::int64_t value, std::int64_t ticks, int &year, int &day, dou
         seconds = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    const std::int64_t per_day = kSecondsPerDayInt * ticks;
+    constexpr std::int64_t per_day = kSecondsPerDayInt * kTicks;
     std::int64_t days = value / per_day;
     std::int64_t rest = value - days * per_day;
     if (rest < 0) {
         --days;
         rest += per_day;
     }
-    civil_year_and_day(days, year, day);
-    seconds = static_cast<double>(rest) / static_cast<double>(ticks);
+    if (days < held.first || days >= held.after) {
+        int day_of_year = 0;
+        civil_year_and_day(days, held.year, day_of_year);
+        held.first = days - day_of_year + 1;
+        const int y = held.year;
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        held.after = held.first + (leap ? 366 : 365);
+    }
+    year = held.year;
+    day = static_cast<int>(days - held.first + 1);
+    seconds = static_cast<double>(rest) / static_cast<double>(kTicks);
 }
 
-// The times of points first..first+count-1 (stride 0: one for all).
-void split_times(const std::int64_t *raw, std::ptrdiff_t stride, std::int64_t ticks,
-                 std::size_t first, std::size_t count, int *year, int *day, double *seconds)
+// The times of points first..first+count-1 (stride 0: one for all), in ticks
+// of kTicks a second.
+template <std::int64_t kTicks>
+void split_times_in(const std::int64_t *raw, std::ptrdiff_t stride, std::size_t first,
+                    std::size_t count, int *year, int *day, double *seconds)
 {
+    HeldDay held;
     if (stride == 0) {
-        split_time(raw[0], ticks, year[0], day[0], seconds[0]);
+        split_time<kTicks>(raw[0], year[0], day[0], seconds[0], held);
         for (std::size_t k = 1; k < count; ++k) {
             year[k] = year[0];
             day[k] = day[0];
@@ -193,7 +213,28 @@ void split_times(const std::int64_t *raw, std::ptrdiff_t stride, std::int64_t ti
         return;
     }
     for (std::size_t k = 0; k < count; ++k) {
-        split_time(raw[first + k], ticks, year[k], day[k], seconds[k]);
+        split_time<kTicks>(raw[first + k], year[k], day[k], seconds[k], held);
+    }
+}
+
+// The same for the ticks a second of the unit (1, 10^3, 10^6 or 10^9, checked
+// by the caller), each a division by a constant.
+void split_times(const std::int64_t *raw, std::ptrdiff_t stride, std::int64_t ticks,
+                 std::size_t first, std::size_t count, int *year, int *day, double *seconds)
+{
+    switch (ticks) {
+    case 1: split_times_in<1>(raw, stride, first, count, year, day, seconds); break;
+    case 1000: split_times_in<1000>(raw, stride, first, count, year, day, seconds); break;
+    case 1000000: split_times_in<1000000>(raw, stride, first, count, year, day, seconds); break;
+    default: split_times_in<1000000000>(raw, stride, first, count, year, day, seconds); break;
+    }
+}
+
+void check_ticks(std::int64_t ticks)
+{
+    if (ticks != 1 && ticks != 1000 && ticks != 1000000 && ticks != 1000000000) {
+        throw std::invalid_argument("ticks: expected 1, 1000, 10**6 or 10**9 a second, got " +
+                                    std::to_string(ticks));
     }
 }
 
@@ -248,10 +289,7 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
                                   const py::object &workers)
 {
     const int threads = worker_count(workers);
-    if (ticks != 1 && ticks != 1000 && ticks != 1000000 && ticks != 1000000000) {
-        throw std::invalid_argument("ticks: expected 1, 1000, 10**6 or 10**9 a second, got " +
-                                    std::to_string(ticks));
-    }
+    check_ticks(ticks);
     const auto n = static_cast<std::size_t>(lon.size());
     const Coordinates lons = coordinates_of(lon, n, "lon");
     const Coordinates lats = coordinates_of(lat, n, "lat");
@@ -317,6 +355,7 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
 // the package's own).
 py::tuple split_datetimes(const CArray<std::int64_t> &raw, std::int64_t ticks)
 {
+    check_ticks(ticks);
     const auto n = static_cast<std::size_t>(raw.size());
     const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
     CArray<int> year(shape), day(shape);
