@@ -63,15 +63,23 @@ TLE = ("1 99999U 24001A   24153.41666667  .00000000  00000-0  00000-0 0  9999",
        "2 99999  98.2000 330.0000 0001000  90.0000 270.0000 14.54500000    00")
 
 
+# The machine's noise: for each figure taken in turn, how far the median of its rounds lies
+# above the best of them (the figure reported), as a fraction of the best.
+NOISE = {}
+
+
 def interleaved(functions, rounds):
     """Best time of each function, the functions run in turn round after round, so
     that a change of load on a shared machine falls on all of them alike."""
-    best = {name: float("inf") for name in functions}
+    times = {name: [] for name in functions}
     for _ in range(rounds):
         for name, function in functions.items():
             start = time.perf_counter()
             function()
-            best[name] = min(best[name], time.perf_counter() - start)
+            times[name].append(time.perf_counter() - start)
+    best = {name: min(values) for name, values in times.items()}
+    for name, values in times.items():
+        NOISE[str(name)] = float(np.median(values)) / best[name] - 1.0
     return best
 
 
@@ -540,6 +548,7 @@ def main():
                            "seconds": {str(n): t for n, t in scaling["times"].items()},
                            "stored_seconds": scaling["stored"]}
         figures["load_average"] = load
+        figures["noise"] = NOISE
         with open(args.json, "w") as f:
             json.dump(figures, f, indent=1)
     print(f"Python package, {cores} cores, load average {load:.2f} at the end.\n")

@@ -210,6 +210,15 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
       "`geonav.sun_angles` on 10^6 points at one instant against `pyorbital.astronomy.get_alt_az`, "
       "both against ERFA's IAU 2006 apparent Sun.  Best of a few runs.")
     w("")
+    noise = py.get("noise")
+    if noise:
+        spread = sorted(noise.values())
+        w(f"The machine is shared with other builds and tests while this runs: each figure "
+          f"is the best of its rounds, the figures of one comparison taken in turn, round "
+          f"after round.  The median round lies {fmt(spread[0] * 100, 0)}–"
+          f"{fmt(spread[-1] * 100, 0)}% above the best (median over the figures "
+          f"{fmt(spread[len(spread) // 2] * 100, 0)}%): the noise of this run.")
+        w("")
     w("| Figure | Value | target | holds |")
     w("|---|---:|---:|---|")
     w(f"| `locate`, ns/sample | {fmt(py['locate'] * ns, 1)} | — | — |")
@@ -481,20 +490,40 @@ def losses_section(w, py, c, ceiling):
               "that memory for the first time; the per-sample loop is the line call's.")
         sun = py.get("sun", {})
         if "loop" in sun:
-            w(f"- `sun_angles` against its compiled loop "
-              f"({fmt(ratio(sun['geonav'], sun['loop']), 2)}×): converting the float64 longitudes and latitudes to float32 and the time of "
-              f"each point to float32 hours; the loop itself is `sunangs_`'s formulas, "
-              f"{fmt(sun['loop'] * ns, 1)} ns/point, most of it the libm calls of the local "
-              "angles.  An instant per point costs "
-              f"{fmt(sun['exact_points'] * ns, 1)} ns/point: the Sun is computed once per "
-              "distinct instant, so with every point at its own instant it is computed per "
-              "point.")
+            w(f"- `sun_angles` against `get_alt_az` at one instant "
+              f"({fmt(ratio(sun['pyorbital'], sun['geonav']), 2)}): `get_alt_az` is a few "
+              "whole-array numpy functions (sines, cosines and inverse functions vectorised by "
+              "numpy across the array) on one Sun, where the exact path is `sunangs_`'s float32 "
+              f"formulas point by point with the scalar libm, {fmt(sun['loop'] * ns, 1)} "
+              "ns/point in the compiled loop alone; the package adds "
+              f"{fmt(ratio(sun['geonav'], sun['loop']), 2)}× to it (the coordinates converted "
+              "and the times split in the compiled loop, a chunk at a time).  An instant per "
+              f"point costs {fmt(sun['exact_points'] * ns, 1)} ns/point: the Sun of the exact "
+              "theory is computed once per distinct instant, so per point.")
         if "fast_points" in sun:
-            w(f"- `sun_angles(exact=False)` at an instant per point "
-              f"({fmt(sun['fast_points'] * ns, 1)} ns/point against {fmt(sun['fast_one'] * ns, 1)} at one instant): the Sun and its "
-              "nutation computed for every point (in the vector kernels too, several instants "
-              "at once), where one instant computes them once, and the time of every point "
-              "split into year, day and seconds in numpy.")
+            w(f"- `sun_angles(exact=False)`, one instant ({fmt(sun['fast_one'] * ns, 1)} "
+              "ns/point): per point two sine-cosine pairs and two arc tangents of SLEEF's "
+              "deterministic functions (the same bits on every vector extension), and the "
+              "memory of the inputs and of the fresh outputs; `get_alt_az` takes numpy's "
+              "faster, extension-dependent functions.  An instant per point "
+              f"({fmt(sun['fast_points'] * ns, 1)} ns/point): the Sun and its nutation "
+              "computed for every point, eight instants a vector, about 16 sines and cosines "
+              "each.")
+        if "workers_all" in sun:
+            n = int(sun["workers_threads"])
+            w(f"- `sun_angles(exact=False, workers={n})` "
+              f"({fmt(ratio(sun['fast_one'], sun['fast_workers_all']), 2)}× one thread): at "
+              f"{fmt(sun['fast_workers_all'] * ns, 2)} ns/point the threads move 32 bytes a "
+              "point (two float64 inputs read, two outputs written and first touched): the "
+              "memory and the page faults of the fresh outputs, shared with the other work on "
+              "the machine, bound it, where the exact path "
+              f"({fmt(ratio(sun['geonav'], sun['workers_all']), 2)}×) is bound by its "
+              "arithmetic.")
+        if "threads_one" in sun:
+            w(f"- `sun_angles` on dask's threads ({fmt(ratio(sun['threads_one'], sun['threads']), 2)}× "
+              "one worker): each block is one call of the compiled loop with the interpreter "
+              "lock released; the rest is dask's tasks and `dask.compute` concatenating the "
+              "blocks on the calling thread.")
         workers = py.get("workers")
         if workers:
             n = int(workers["threads"])
