@@ -213,6 +213,8 @@ def bench_locate(geonav, lib):
         "fast": lambda: geonav.locate(pos, vel, attitude, view, time=times, exact=False),
         "workers": lambda: geonav.locate(pos, vel, attitude, view, time=times, workers=cores),
         "one": lambda: geonav.locate(pos, vel, attitude, view, time=times, workers=1),
+        "fast_all": lambda: geonav.locate(pos, vel, attitude, view, time=times, exact=False,
+                                          workers=cores),
     }, LOCATE_ROUNDS)
     threaded = geonav.locate(pos, vel, attitude, view, time=times, workers=cores)
     same_threaded = all(np.array_equal(a, b, equal_nan=True) for a, b in zip(location, threaded))
@@ -246,7 +248,7 @@ def bench_locate(geonav, lib):
         "line": t_c / n,
         "fast": fast["fast"] / n,
         "workers": {"threads": cores, "one": fast["one"] / n, "all": fast["workers"] / n,
-                    "same_bits": same_threaded},
+                    "same_bits": same_threaded, "fast_all": fast["fast_all"] / n},
         "pyorbital": t_pyorbital / (k * SAMPLES),
         "pyorbital_sgp4": t_pyorbital_sgp4 / (k * SAMPLES),
         "same_bits": same,

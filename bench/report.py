@@ -242,6 +242,12 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
         w(f"| `locate(workers={n})`, fraction of linear | {fmt(fraction, 2)} | — | — |")
         judged(f"`locate(workers={n})`, fraction of the machine's ceiling",
                of_ceiling(ceiling, n, fraction), 0.8, False)
+        if "fast_all" in workers and "fast" in py:
+            fast_fraction = ratio(ratio(py["fast"], workers["fast_all"]), n)
+            w(f"| `locate(exact=False, workers={n})`, ns/sample | "
+              f"{fmt(workers['fast_all'] * ns, 2)} | — | — |")
+            judged(f"`locate(exact=False, workers={n})`, fraction of the machine's ceiling",
+                   of_ceiling(ceiling, n, fast_fraction), 0.7, False)
     w(f"| pyorbital.geoloc with its own SGP4 per pixel / `locate` | "
       f"{fmt(ratio(py['pyorbital_sgp4'], py['locate']), 1)} | — | — |")
     w(f"| largest distance between the two libraries' ground points, km | "
