@@ -397,7 +397,7 @@ def _run_datetimes(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[i
     for arg, array in zip(routine.args, arrays):
         if arg.kind == TIME:
             unit, count = np.datetime_data(array.dtype)
-            if count != 1 or unit not in _DATETIME_TICKS:
+            if count != 1 or unit not in _DATETIME_TICKS or not array.dtype.isnative:
                 return None
             if array.size != 1 and array.shape != lead:
                 return None

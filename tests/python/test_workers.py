@@ -169,3 +169,13 @@ def test_sun_angles_from_datetimes_are_the_loops_on_the_packages_split(granule, 
             got = geonav.sun_angles(when, lon, lat, exact=exact, workers=4)
             for a, b in zip(got, expected):
                 assert same_bits(a, b), (unit, np.ndim(when))
+
+
+def test_sun_angles_of_byte_swapped_times_and_points_are_those_of_native_ones(granule):
+    times = granule["point_time"].astype("datetime64[us]")
+    lon = granule["lon"].astype(np.float64)
+    native = geonav.sun_angles(times, lon, granule["lat"])
+    swapped = geonav.sun_angles(times.astype(">M8[us]"), lon.astype(">f8"),
+                                granule["lat"].astype(">f4"))
+    for a, b in zip(native, swapped):
+        assert same_bits(a, b)
