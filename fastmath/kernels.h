@@ -152,38 +152,6 @@ inline V reduce_turns(V a)
 // The Sun of an instant
 // ---------------------------------------------------------------------------
 
-// Truncation toward zero as the library's dmod and gha2000 do it: INT_MIN
-// for NaN and out-of-range values.
-inline int truncate_to_int(double x)
-{
-    if (x > -2147483649.0 && x < 2147483648.0) {
-        return static_cast<int>(x);
-    }
-    return INT_MIN;
-}
-
-// The day counts of one instant: t of the Sun vector (from seconds of day),
-// and the count tg and day fraction f of the hour angle (from the
-// fractional day day + seconds / 86400, as getUnitRotatingSunVector hands
-// it to gha2000).
-struct InstantDays {
-    double t, tg, f;
-};
-
-inline InstantDays instant_days(int year, int day, double seconds, int day_number)
-{
-    InstantDays d;
-    d.t = (static_cast<double>(day_number) - kJ2000DayNumber) +
-          (seconds - kNoonSeconds) / kSecondsPerDay;
-    const double fractional_day = static_cast<double>(day) + seconds / kSecondsPerDay;
-    const int day_of_year = truncate_to_int(fractional_day);
-    d.f = fractional_day - static_cast<double>(day_of_year);
-    // Within the day (the usual case) the hour angle's day is the same day.
-    const int hour_angle_day_number = day_of_year == day ? day_number : jd(year, 1, day_of_year);
-    d.tg = (static_cast<double>(hour_angle_day_number) - kJ2000Midnight) + d.f;
-    return d;
-}
-
 struct SunVector {
     V x, y, z;
 };
@@ -268,15 +236,22 @@ SunVector earth_fixed_sun(V t, V tg, V f)
 }
 
 // The day counts of W instants: lanes first to first + W - 1 of the times,
-// the last index repeated past last (a padded tail).
+// the last index repeated past last (a padded tail).  For each, t of the Sun
+// vector (from seconds of day), and the count tg and day fraction f of the
+// hour angle (from the fractional day day + seconds / 86400, as
+// getUnitRotatingSunVector hands it to gha2000, truncated toward zero as
+// the library's dmod and gha2000 do it: INT_MIN for NaN and out-of-range
+// values).
 struct InstantLanes {
     V t, tg, f;
 };
 
 InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last)
 {
-    double t[W], tg[W], f[W];
-    // The day number of the lane before: the points of a block mostly share their day.
+    // instant_days in vector form: the same operations lane by lane, the
+    // calendar (jd) per lane only, once per day of the block.
+    int year[W], day[W];
+    double day_number[W], day_of_year[W], seconds[W];
     int held_year = 0, held_day = 0, held_number = 0;
     bool held = false;
     for (int k = 0; k < W; ++k) {
@@ -285,19 +260,34 @@ InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptr
             i = last;
         }
         const std::ptrdiff_t j = i * times.stride;
-        const int year = times.year[j], day = times.day[j];
-        if (!held || year != held_year || day != held_day) {
-            held_year = year;
-            held_day = day;
-            held_number = jd(year, 1, day);
+        year[k] = times.year[j];
+        day[k] = times.day[j];
+        seconds[k] = times.seconds[j];
+        if (!held || year[k] != held_year || day[k] != held_day) {
+            held_year = year[k];
+            held_day = day[k];
+            held_number = jd(held_year, 1, held_day);
             held = true;
         }
-        const InstantDays d = instant_days(year, day, times.seconds[j], held_number);
-        t[k] = d.t;
-        tg[k] = d.tg;
-        f[k] = d.f;
+        day_number[k] = static_cast<double>(held_number);
+        day_of_year[k] = static_cast<double>(day[k]);
     }
-    return {load(t), load(tg), load(f)};
+    const V sec = load(seconds);
+    const V number = load(day_number);
+    const V t = (number - kJ2000DayNumber) + (sec - kNoonSeconds) / kSecondsPerDay;
+    const V fractional_day = load(day_of_year) + sec / kSecondsPerDay;
+    const V whole_day = Ops::trunc_int(fractional_day);
+    const V f = fractional_day - whole_day;
+    // Within the day (the usual case) the hour angle's day is the same day.
+    double whole[W], hour_angle_number[W];
+    store(whole, whole_day);
+    for (int k = 0; k < W; ++k) {
+        const int truncated = static_cast<int>(whole[k]);
+        hour_angle_number[k] = truncated == day[k] ? day_number[k]
+                                                   : static_cast<double>(jd(year[k], 1, truncated));
+    }
+    const V tg = (load(hour_angle_number) - kJ2000Midnight) + f;
+    return {t, tg, f};
 }
 
 // Whether two instants are the same, bit for bit.
