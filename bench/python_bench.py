@@ -15,8 +15,11 @@ sun-synchronous orbit and a 1354-sample cross-track scanner over +-55 degrees,
   ``get_lonlatalt``, longitude and latitude only) on a fifth of the granule,
   the orbit given to it as the same circular orbit;
 - ``geonav.sun_angles`` on 10^6 points at one instant against
-  ``pyorbital.astronomy.get_alt_az`` on the same points, with each one's
+  ``pyorbital.astronomy.get_alt_az`` on the same points, called as pyorbital's
+  documentation calls it (a ``datetime.datetime``; see
+  ``pyorbital_alt_az_one_instant``), side by side in turn, with each one's
   largest error against ERFA (the IAU 2006 apparent Sun, through ctypes);
+  ``sun_angles(workers=)`` all cores against one, and on dask's threads;
 - the same at a different instant per point, and at one instant per scan line
   of the granule against one instant for it all; the compiled loop of
   ``sun_angles`` alone, on arguments already converted;
@@ -60,15 +63,23 @@ TLE = ("1 99999U 24001A   24153.41666667  .00000000  00000-0  00000-0 0  9999",
        "2 99999  98.2000 330.0000 0001000  90.0000 270.0000 14.54500000    00")
 
 
+# The machine's noise: for each figure taken in turn, how far the median of its rounds lies
+# above the best of them (the figure reported), as a fraction of the best.
+NOISE = {}
+
+
 def interleaved(functions, rounds):
     """Best time of each function, the functions run in turn round after round, so
     that a change of load on a shared machine falls on all of them alike."""
-    best = {name: float("inf") for name in functions}
+    times = {name: [] for name in functions}
     for _ in range(rounds):
         for name, function in functions.items():
             start = time.perf_counter()
             function()
-            best[name] = min(best[name], time.perf_counter() - start)
+            times[name].append(time.perf_counter() - start)
+    best = {name: min(values) for name, values in times.items()}
+    for name, values in times.items():
+        NOISE[str(name)] = float(np.median(values)) / best[name] - 1.0
     return best
 
 
@@ -136,6 +147,15 @@ class CircularOrbit:
 # ---------------------------------------------------------------------------
 
 
+def pyorbital_geolocation(geoloc, orbit, sgeom, start):
+    """pyorbital's geolocation as its documentation shows it: the scan's times from its
+    ScanGeometry, ``compute_pixels`` of the orbit (a TLE pair, or an object with its
+    ``get_position``), then ``get_lonlatalt`` of the pixels at those times."""
+    pixel_times = sgeom.times(start)
+    pixels = geoloc.compute_pixels(orbit, sgeom, pixel_times)
+    return geoloc.get_lonlatalt(pixels, pixel_times)
+
+
 def bench_locate(geonav, lib):
     seconds = np.arange(LINES) * LINE_SECONDS
     times = START + (seconds * 1e6).astype("timedelta64[us]")
@@ -193,6 +213,8 @@ def bench_locate(geonav, lib):
         "fast": lambda: geonav.locate(pos, vel, attitude, view, time=times, exact=False),
         "workers": lambda: geonav.locate(pos, vel, attitude, view, time=times, workers=cores),
         "one": lambda: geonav.locate(pos, vel, attitude, view, time=times, workers=1),
+        "fast_all": lambda: geonav.locate(pos, vel, attitude, view, time=times, exact=False,
+                                          workers=cores),
     }, LOCATE_ROUNDS)
     threaded = geonav.locate(pos, vel, attitude, view, time=times, workers=cores)
     same_threaded = all(np.array_equal(a, b, equal_nan=True) for a, b in zip(location, threaded))
@@ -203,17 +225,14 @@ def bench_locate(geonav, lib):
     fovs = np.vstack([np.tile(angles, k), np.zeros(k * SAMPLES)])
     offsets = np.repeat(seconds[:k], SAMPLES)
     sgeom = geoloc.ScanGeometry(fovs, offsets)
-    pixel_times = sgeom.times(START)
 
     def pyorbital_run():
-        pixels = geoloc.compute_pixels(CircularOrbit(geonav, seconds), sgeom, pixel_times)
-        return geoloc.get_lonlatalt(pixels, pixel_times)
+        return pyorbital_geolocation(geoloc, CircularOrbit(geonav, seconds), sgeom, START)
 
     t_pyorbital, (lon_p, lat_p, _) = best_of(pyorbital_run, 2)
 
     def pyorbital_sgp4_run():
-        pixels = geoloc.compute_pixels(TLE, sgeom, pixel_times)
-        return geoloc.get_lonlatalt(pixels, pixel_times)
+        return pyorbital_geolocation(geoloc, TLE, sgeom, START)
 
     t_pyorbital_sgp4, _ = best_of(pyorbital_sgp4_run, 2)
     lon_p = lon_p.reshape(k, SAMPLES)
@@ -229,7 +248,7 @@ def bench_locate(geonav, lib):
         "line": t_c / n,
         "fast": fast["fast"] / n,
         "workers": {"threads": cores, "one": fast["one"] / n, "all": fast["workers"] / n,
-                    "same_bits": same_threaded},
+                    "same_bits": same_threaded, "fast_all": fast["fast_all"] / n},
         "pyorbital": t_pyorbital / (k * SAMPLES),
         "pyorbital_sgp4": t_pyorbital_sgp4 / (k * SAMPLES),
         "same_bits": same,
@@ -299,33 +318,71 @@ def angular_errors(zenith, azimuth, zenith_ref, azimuth_ref):
     return float(dz.max()), float(da.max())
 
 
+# The peers as their users call them.  pyorbital's documentation calls its solar functions with
+# a datetime.datetime for one instant (``astronomy.sun_zenith_angle(utc_time, lon, lat)`` with
+# ``utc_time = datetime(2012, 5, 15, 15, 45)``); an instant per point is a numpy datetime64
+# array, the form its functions take for arrays of times.  Longitudes and latitudes are float64
+# degrees, as numpy gives them.  tests/python/test_bench.py holds these forms.
+def pyorbital_alt_az_one_instant(astronomy, when, lon, lat):
+    """``get_alt_az`` at one instant: a scalar ``datetime.datetime``."""
+    return astronomy.get_alt_az(when.item(), lon, lat)
+
+
+def pyorbital_alt_az_per_point(astronomy, times, lon, lat):
+    """``get_alt_az`` at an instant per point: a datetime64 array beside the points."""
+    return astronomy.get_alt_az(times, lon, lat)
+
+
+def random_points(rng, n):
+    """n points uniform over the sphere, float64 degrees."""
+    lon = rng.uniform(-180.0, 180.0, n)
+    lat = np.degrees(np.arcsin(rng.uniform(-1.0, 1.0, n)))
+    return lon, lat
+
+
 def bench_sun_angles(geonav, scene):
     from pyorbital import astronomy
     rng = np.random.default_rng(20240601)
-    lon = rng.uniform(-180.0, 180.0, SUN_POINTS)
-    lat = np.degrees(np.arcsin(rng.uniform(-1.0, 1.0, SUN_POINTS)))
+    lon, lat = random_points(rng, SUN_POINTS)
     lon32 = lon.astype(np.float32)
     lat32 = lat.astype(np.float32)
     when = START
-    t_geonav, (zenith, azimuth) = best_of(lambda: geonav.sun_angles(when, lon32, lat32))
-    when_dt = when.item()
-    t_pyorbital, (alt_p, az_p) = best_of(lambda: astronomy.get_alt_az(when_dt, lon, lat))
+    cores = os.cpu_count() or 1
+    zenith, azimuth = geonav.sun_angles(when, lon32, lat32)
+    alt_p, az_p = pyorbital_alt_az_one_instant(astronomy, when, lon, lat)
+    # Side by side, in turn: the two libraries at one instant on the same float64 points (the
+    # exact path on float32 points too), on one thread and on all.
+    best = interleaved({
+        "geonav": lambda: geonav.sun_angles(when, lon32, lat32),
+        "geonav_float64": lambda: geonav.sun_angles(when, lon, lat),
+        "fast_one": lambda: geonav.sun_angles(when, lon, lat, exact=False),
+        "pyorbital": lambda: pyorbital_alt_az_one_instant(astronomy, when, lon, lat),
+        "workers_all": lambda: geonav.sun_angles(when, lon32, lat32, workers=cores),
+        "fast_workers_all": lambda: geonav.sun_angles(when, lon, lat, exact=False,
+                                                      workers=cores),
+    }, REPEATS + 2)
+    result = {key: seconds / SUN_POINTS for key, seconds in best.items()}
+    result["workers_threads"] = cores
+    threaded = geonav.sun_angles(when, lon32, lat32, workers=cores)
+    result["workers_same_bits"] = bool(np.array_equal(threaded.zenith, zenith, equal_nan=True)
+                                       and np.array_equal(threaded.azimuth, azimuth,
+                                                          equal_nan=True))
     import dask
     import dask.array as da
-    cores = os.cpu_count() or 1
     chunk = SUN_POINTS // cores + 1
     lazy_lon = da.from_array(lon32, chunks=chunk)
     lazy_lat = da.from_array(lat32, chunks=chunk)
 
-    def threaded():
+    def threaded_dask(workers):
         zenith, azimuth = geonav.sun_angles(when, lazy_lon, lazy_lat)
-        with dask.config.set(scheduler="threads", num_workers=cores):
+        with dask.config.set(scheduler="threads", num_workers=workers):
             return dask.compute(zenith, azimuth)
 
-    t_threads, (zenith_t, _) = best_of(threaded)
+    zenith_t, _ = threaded_dask(cores)
     assert np.array_equal(zenith_t, zenith)
-    result = {"geonav": t_geonav / SUN_POINTS, "pyorbital": t_pyorbital / SUN_POINTS,
-              "threads": t_threads / SUN_POINTS}
+    best = interleaved({"threads": lambda: threaded_dask(cores),
+                        "threads_one": lambda: threaded_dask(1)}, REPEATS)
+    result.update({key: seconds / SUN_POINTS for key, seconds in best.items()})
 
     # The compiled loop alone at one instant, on arguments already converted: what is left
     # when the package's conversions are taken away.
@@ -338,10 +395,9 @@ def bench_sun_angles(geonav, scene):
     # A different instant per point (within one day), and the fast mode.
     point_times = when + (rng.uniform(0.0, 86400.0, SUN_POINTS) * 1e6).astype("timedelta64[us]")
     best = interleaved({
-        "fast_one": lambda: geonav.sun_angles(when, lon, lat, exact=False),
         "exact_points": lambda: geonav.sun_angles(point_times, lon32, lat32),
         "fast_points": lambda: geonav.sun_angles(point_times, lon, lat, exact=False),
-        "pyorbital_points": lambda: astronomy.get_alt_az(point_times, lon, lat),
+        "pyorbital_points": lambda: pyorbital_alt_az_per_point(astronomy, point_times, lon, lat),
     }, REPEATS)
     for key, seconds in best.items():
         result[key] = seconds / SUN_POINTS
@@ -453,9 +509,9 @@ def main():
          f"{locate['pyorbital'] / (scaling['times'][cores] / scaling['samples']):.1f}"),
         ("sun_angles, 10^6 points, ns/point", f"{sun['geonav'] * ns:.1f}"),
         ("pyorbital get_alt_az, ns/point", f"{sun['pyorbital'] * ns:.1f}"),
-        ("get_alt_az / sun_angles (target > 1)", f"{sun['pyorbital'] / sun['geonav']:.2f}"),
+        ("get_alt_az / sun_angles", f"{sun['pyorbital'] / sun['geonav']:.2f}"),
         ("sun_angles exact=False, one instant, ns/point", f"{sun['fast_one'] * ns:.1f}"),
-        ("get_alt_az / sun_angles exact=False (target >= 2)",
+        ("get_alt_az / sun_angles exact=False (target >= 2.5)",
          f"{sun['pyorbital'] / sun['fast_one']:.2f}"),
         ("sun_angles, an instant per point, ns/point", f"{sun['exact_points'] * ns:.1f}"),
         ("sun_angles exact=False, an instant per point, ns/point",
@@ -465,6 +521,10 @@ def main():
          f"{sun['pyorbital_points'] / sun['fast_points']:.2f}"),
         ("sun_angles on the granule, an instant per line / one instant (target <= 1.3)",
          f"{sun['granule_instant_per_line'] / sun['granule_one_instant']:.2f}"),
+        (f"sun_angles, workers={cores}, speed-up over one",
+         f"{sun['geonav'] / sun['workers_all']:.2f}"),
+        (f"sun_angles exact=False, workers={cores}, speed-up over one",
+         f"{sun['fast_one'] / sun['fast_workers_all']:.2f}"),
         (f"sun_angles through dask threads, {cores} workers, ns/point",
          f"{sun['threads'] * ns:.1f}"),
         ("get_alt_az / sun_angles on dask threads", f"{sun['pyorbital'] / sun['threads']:.2f}"),
@@ -490,6 +550,7 @@ def main():
                            "seconds": {str(n): t for n, t in scaling["times"].items()},
                            "stored_seconds": scaling["stored"]}
         figures["load_average"] = load
+        figures["noise"] = NOISE
         with open(args.json, "w") as f:
             json.dump(figures, f, indent=1)
     print(f"Python package, {cores} cores, load average {load:.2f} at the end.\n")

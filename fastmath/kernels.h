@@ -20,7 +20,11 @@
 //
 // Order of operations: every formula is evaluated as the exact routine
 // writes it (the same sums in the same order, the same constants), but in
-// double from start to end.  The build keeps -ffp-contract=off, so no
+// double from start to end, with two departures of a few ulps, well inside
+// the mode's accuracy: a division by the degrees in a radian or the arc
+// seconds in a degree is a product by its reciprocal, and the solar angles'
+// local frame is written in the sines and cosines of the point (see
+// solar_angles).  The build keeps -ffp-contract=off, so no
 // multiply-add is fused and each lane sees the same IEEE operations for
 // every extension; a tail shorter than W runs the same vector code on a
 // block padded with copies of its last point.
@@ -126,8 +130,14 @@ inline V nan_vector() { return Ops::splat(__builtin_nan("")); }
 // Degrees in the solar routines: 57.29577951 per radian, dmod against 360
 // ---------------------------------------------------------------------------
 
-inline V sin_deg(V degrees) { return Ops::sin(degrees / kDegreesPerRadianShort); }
-inline V cos_deg(V degrees) { return Ops::cos(degrees / kDegreesPerRadianShort); }
+// The reciprocals of the solar routines' divisors: a product in place of each
+// division by a constant (within an ulp of the quotient; a vector division
+// costs several multiplications).
+constexpr double kRadiansPerDegreeShort = 1.0 / kDegreesPerRadianShort;
+constexpr double kDegreesPerArcsecond = 1.0 / kArcsecondsPerDegree;
+
+inline V sin_deg(V degrees) { return Ops::sin(degrees * kRadiansPerDegreeShort); }
+inline V cos_deg(V degrees) { return Ops::cos(degrees * kRadiansPerDegreeShort); }
 
 // dmod(a, 360): a minus the whole turns of a / 360 truncated toward zero.
 inline V reduce_turns(V a)
@@ -141,39 +151,6 @@ inline V reduce_turns(V a)
 // ---------------------------------------------------------------------------
 // The Sun of an instant
 // ---------------------------------------------------------------------------
-
-// Truncation toward zero as the library's dmod and gha2000 do it: INT_MIN
-// for NaN and out-of-range values.
-inline int truncate_to_int(double x)
-{
-    if (x > -2147483649.0 && x < 2147483648.0) {
-        return static_cast<int>(x);
-    }
-    return INT_MIN;
-}
-
-// The day counts of one instant: t of the Sun vector (from seconds of day),
-// and the count tg and day fraction f of the hour angle (from the
-// fractional day day + seconds / 86400, as getUnitRotatingSunVector hands
-// it to gha2000).
-struct InstantDays {
-    double t, tg, f;
-};
-
-inline InstantDays instant_days(int year, int day, double seconds)
-{
-    InstantDays d;
-    const int day_number = jd(year, 1, day);
-    d.t = (static_cast<double>(day_number) - kJ2000DayNumber) +
-          (seconds - kNoonSeconds) / kSecondsPerDay;
-    const double fractional_day = static_cast<double>(day) + seconds / kSecondsPerDay;
-    const int day_of_year = truncate_to_int(fractional_day);
-    d.f = fractional_day - static_cast<double>(day_of_year);
-    // Within the day (the usual case) the hour angle's day is the same day.
-    const int hour_angle_day_number = day_of_year == day ? day_number : jd(year, 1, day_of_year);
-    d.tg = (static_cast<double>(hour_angle_day_number) - kJ2000Midnight) + d.f;
-    return d;
-}
 
 struct SunVector {
     V x, y, z;
@@ -192,10 +169,10 @@ SunVector earth_fixed_sun(V t, V tg, V f)
 
     // Nutation (nutate), accumulated left to right.  The sine of g / K
     // serves here and in the equation of the centre below.
-    const Ops::SinCos anomaly = Ops::sincos(g / kDegreesPerRadianShort);
-    const Ops::SinCos node = Ops::sincos(node_longitude / kDegreesPerRadianShort);
+    const Ops::SinCos anomaly = Ops::sincos(g * kRadiansPerDegreeShort);
+    const Ops::SinCos node = Ops::sincos(node_longitude * kRadiansPerDegreeShort);
     const Ops::SinCos twice_sun_longitude =
-        Ops::sincos((sun_longitude + sun_longitude) / kDegreesPerRadianShort);
+        Ops::sincos((sun_longitude + sun_longitude) * kRadiansPerDegreeShort);
     V psi = kPsiNode * node.sin;
     psi = psi + kPsiTwiceNode * sin_deg(node_longitude + node_longitude);
     psi = psi - kPsiTwiceSunLongitude * twice_sun_longitude.sin;
@@ -206,7 +183,7 @@ SunVector earth_fixed_sun(V t, V tg, V f)
         kArcsecondsPerDegree;
     const V mean_obliquity = kMeanObliquityAtEpoch - t * kMeanObliquityRate;
     const V obliquity = nutation_in_obliquity + mean_obliquity;
-    const V nutation_longitude = psi / kArcsecondsPerDegree;
+    const V nutation_longitude = psi * kDegreesPerArcsecond;
 
     // Perturbation arguments and the distance (getUnitInertialSunVector).
     const V a1 = reduce_turns(t * kA1Rate + kA1AtEpoch);
@@ -214,15 +191,15 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     const V a3 = reduce_turns(kA3AtEpoch + t * kA3Rate);
 
     const V twice_g = g + g;
-    const Ops::SinCos twice_anomaly = Ops::sincos(twice_g / kDegreesPerRadianShort);
+    const Ops::SinCos twice_anomaly = Ops::sincos(twice_g * kRadiansPerDegreeShort);
     const V r = (kDistanceMean - kDistanceCosAnomaly * anomaly.cos) -
                 kDistanceCosTwiceAnomaly * twice_anomaly.cos;
 
     // Longitude correction, arcseconds, in the order of the series.
     const V resonance =
         (kResonanceAnomalyFactor * g - a2 * kResonanceA2Factor) + a3 * kResonanceA3Factor;
-    const Ops::SinCos resonance_sc = Ops::sincos(resonance / kDegreesPerRadianShort);
-    const Ops::SinCos twice_g_a1 = Ops::sincos((twice_g - (a1 + a1)) / kDegreesPerRadianShort);
+    const Ops::SinCos resonance_sc = Ops::sincos(resonance * kRadiansPerDegreeShort);
+    const Ops::SinCos twice_g_a1 = Ops::sincos((twice_g - (a1 + a1)) * kRadiansPerDegreeShort);
     V s = kTwiceAnomalyTerm * twice_anomaly.sin + (kCentreAtEpoch - t * kCentreRate) * anomaly.sin;
     s = s + kAnomalyMinusA3Term * cos_deg(g - a3);
     s = s + kElongationTerm * sin_deg(moon_longitude - sun_longitude);
@@ -235,9 +212,9 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     s = s + kTwiceAnomalyA3Term * sin_deg(twice_g - (a3 + a3));
 
     const V longitude =
-        ((s / kArcsecondsPerDegree + sun_longitude) + nutation_longitude) - kAberration / r;
-    const Ops::SinCos lambda = Ops::sincos(longitude / kDegreesPerRadianShort);
-    const Ops::SinCos epsilon = Ops::sincos(obliquity / kDegreesPerRadianShort);
+        ((s * kDegreesPerArcsecond + sun_longitude) + nutation_longitude) - kAberration / r;
+    const Ops::SinCos lambda = Ops::sincos(longitude * kRadiansPerDegreeShort);
+    const Ops::SinCos epsilon = Ops::sincos(obliquity * kRadiansPerDegreeShort);
     const V inertial_x = lambda.cos;
     const V inertial_y = lambda.sin * epsilon.cos;
     const V inertial_z = lambda.sin * epsilon.sin;
@@ -250,7 +227,7 @@ SunVector earth_fixed_sun(V t, V tg, V f)
     const V hour_angle = reduced < 0.0 ? reduced + kFullTurnDegrees : reduced;
 
     // Into the Earth-fixed frame.
-    const Ops::SinCos rotation = Ops::sincos(hour_angle / kDegreesPerRadianShort);
+    const Ops::SinCos rotation = Ops::sincos(hour_angle * kRadiansPerDegreeShort);
     SunVector sun;
     sun.x = inertial_x * rotation.cos + inertial_y * rotation.sin;
     sun.y = inertial_y * rotation.cos - inertial_x * rotation.sin;
@@ -259,26 +236,58 @@ SunVector earth_fixed_sun(V t, V tg, V f)
 }
 
 // The day counts of W instants: lanes first to first + W - 1 of the times,
-// the last index repeated past last (a padded tail).
+// the last index repeated past last (a padded tail).  For each, t of the Sun
+// vector (from seconds of day), and the count tg and day fraction f of the
+// hour angle (from the fractional day day + seconds / 86400, as
+// getUnitRotatingSunVector hands it to gha2000, truncated toward zero as
+// the library's dmod and gha2000 do it: INT_MIN for NaN and out-of-range
+// values).
 struct InstantLanes {
     V t, tg, f;
 };
 
 InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last)
 {
-    double t[W], tg[W], f[W];
+    // instant_days in vector form: the same operations lane by lane, the
+    // calendar (jd) per lane only, once per day of the block.
+    int year[W], day[W];
+    double day_number[W], day_of_year[W], seconds[W];
+    int held_year = 0, held_day = 0, held_number = 0;
+    bool held = false;
     for (int k = 0; k < W; ++k) {
         std::ptrdiff_t i = first + k;
         if (i > last) {
             i = last;
         }
         const std::ptrdiff_t j = i * times.stride;
-        const InstantDays d = instant_days(times.year[j], times.day[j], times.seconds[j]);
-        t[k] = d.t;
-        tg[k] = d.tg;
-        f[k] = d.f;
+        year[k] = times.year[j];
+        day[k] = times.day[j];
+        seconds[k] = times.seconds[j];
+        if (!held || year[k] != held_year || day[k] != held_day) {
+            held_year = year[k];
+            held_day = day[k];
+            held_number = jd(held_year, 1, held_day);
+            held = true;
+        }
+        day_number[k] = static_cast<double>(held_number);
+        day_of_year[k] = static_cast<double>(day[k]);
     }
-    return {load(t), load(tg), load(f)};
+    const V sec = load(seconds);
+    const V number = load(day_number);
+    const V t = (number - kJ2000DayNumber) + (sec - kNoonSeconds) / kSecondsPerDay;
+    const V fractional_day = load(day_of_year) + sec / kSecondsPerDay;
+    const V whole_day = Ops::trunc_int(fractional_day);
+    const V f = fractional_day - whole_day;
+    // Within the day (the usual case) the hour angle's day is the same day.
+    double whole[W], hour_angle_number[W];
+    store(whole, whole_day);
+    for (int k = 0; k < W; ++k) {
+        const int truncated = static_cast<int>(whole[k]);
+        hour_angle_number[k] = truncated == day[k] ? day_number[k]
+                                                   : static_cast<double>(jd(year[k], 1, truncated));
+    }
+    const V tg = (load(hour_angle_number) - kJ2000Midnight) + f;
+    return {t, tg, f};
 }
 
 // Whether two instants are the same, bit for bit.
@@ -337,26 +346,25 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
     }
 }
 
-// The solar zenith and azimuth of sunangs_ at W points, in double.
+// The solar zenith and azimuth of sunangs_ at W points, in double.  The
+// local frame of sunangs_ (up, east = z x up normalised, north = up x east)
+// written out in the sines and cosines of the longitude and latitude: up =
+// (cos lon cos lat, sin lon cos lat, sin lat), east = (-sin lon, cos lon, 0),
+// north = (-cos lon sin lat, -sin lon sin lat, cos lat), east and north
+// turned over where the cosine of the latitude is negative (at a pole, the
+// latitude in radians just past a quarter turn), as the normalisation by
+// the horizontal length turns them; so no square root or division is taken
+// for the frame (the same vectors within a few ulps).
 void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
 {
-    const Ops::SinCos l = Ops::sincos(lon / kDegreesPerRadianShort);
-    const Ops::SinCos phi = Ops::sincos(lat / kDegreesPerRadianShort);
-    const V ux = l.cos * phi.cos;
-    const V uy = l.sin * phi.cos;
-    const V uz = phi.sin;
-
-    const V h = Ops::sqrt(ux * ux + uy * uy);
-    const V ex = (-uy) / h;
-    const V ey = ux / h;
-    const V nx = 0.0 * uy - uz * ey;
-    const V ny = uz * ex - 0.0 * ux;
-    const V nz = ux * ey - uy * ex;
-
-    // Each sum starts from 0.0, as the exact routine accumulates it.
-    const V s_up = ((0.0 + p.x * ux) + p.y * uy) + p.z * uz;
-    const V s_north = ((0.0 + nx * p.x) + ny * p.y) + nz * p.z;
-    const V s_east = ((0.0 + p.x * ex) + p.y * ey) + 0.0 * p.z;
+    const Ops::SinCos l = Ops::sincos(lon * kRadiansPerDegreeShort);
+    const Ops::SinCos phi = Ops::sincos(lat * kRadiansPerDegreeShort);
+    // The Sun's component along the horizontal direction of the meridian, outward.
+    const V outward = p.x * l.cos + p.y * l.sin;
+    const V s_up = phi.cos * outward + p.z * phi.sin;
+    const V side = phi.cos < 0.0 ? Ops::splat(-1.0) : Ops::splat(1.0);
+    const V s_north = side * (p.z * phi.cos - phi.sin * outward);
+    const V s_east = side * (p.y * l.cos - p.x * l.sin);
 
     zenith = Ops::atan2(Ops::sqrt(s_north * s_north + s_east * s_east), s_up) *
              kDegreesPerRadianShort;

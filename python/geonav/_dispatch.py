@@ -99,15 +99,20 @@ class Routine:
     # The kernel returns its outputs stacked in one array (output, element, core...), each
     # output of the same dtype and core dims: one buffer per call, and one task per dask block.
     stacked: bool = False
+    # For a blocked routine of one time and real arguments: a kernel taking the raw int64
+    # datetime64 values (one, or one per point), the ticks of a second and the real arguments
+    # as whole flat float32 or float64 arrays, which splits, converts and runs its blocks on
+    # threads itself (see _run_datetimes).
+    datetime_kernel: Optional[Callable[..., Any]] = None
 
 
 def with_outputs_in(routine: Routine, name: str, kernel: Callable[..., Any],
-                    dtype: Any) -> Routine:
+                    dtype: Any, datetime_kernel: Optional[Callable[..., Any]] = None) -> Routine:
     """A variant of a routine: another kernel taking and giving ``dtype`` (same arguments,
     outputs of the same names and attributes)."""
     outputs = tuple(Out(o.name, o.core_dims, o.attrs, dtype) for o in routine.outputs)
     return Routine(name, routine.args, outputs, kernel, routine.result, routine.output_sizes,
-                   routine.blocked, dtype, routine.stacked)
+                   routine.blocked, dtype, routine.stacked, datetime_kernel)
 
 
 VECTOR = ("xyz",)
@@ -395,9 +400,46 @@ def _block_times(raw: np.ndarray, unit: np.dtype) -> Tuple[_time.Split, Optional
     return _time.Split(*(part[index] for part in parts)), order
 
 
+# Ticks a second of the datetime64 units the datetime kernels split themselves.
+_DATETIME_TICKS = {"s": 1, "ms": 10**3, "us": 10**6, "ns": 10**9}
+_COMPILED_REALS = (np.dtype(np.float32), np.dtype(np.float64))
+
+
+def _run_datetimes(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int, ...],
+                   options: Dict[str, Any]) -> Optional[Tuple[np.ndarray, ...]]:
+    """The routine's datetime kernel on the whole call, when its arguments suit it: the time
+    one instant or one per point, in a unit the kernel splits, and every other argument a
+    float32 or float64 array of the points' shape.  None otherwise (the blocked path then
+    runs)."""
+    if routine.datetime_kernel is None:
+        return None
+    raw: Optional[np.ndarray] = None
+    ticks = 0
+    reals: List[np.ndarray] = []
+    for arg, array in zip(routine.args, arrays):
+        if arg.kind == TIME:
+            unit, count = np.datetime_data(array.dtype)
+            if count != 1 or unit not in _DATETIME_TICKS or not array.dtype.isnative:
+                return None
+            if array.size != 1 and array.shape != lead:
+                return None
+            ticks = _DATETIME_TICKS[unit]
+            raw = np.ascontiguousarray(array).reshape(-1).view(np.int64)
+        elif array.shape != lead or array.dtype not in _COMPILED_REALS:
+            return None
+        else:
+            reals.append(np.ascontiguousarray(array).reshape(-1))
+    if raw is None:
+        return None
+    return tuple(routine.datetime_kernel(raw, ticks, *reals, **options))
+
+
 def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int, ...],
                  options: Dict[str, Any]) -> Tuple[np.ndarray, ...]:
     """The kernel over blocks of the broadcast points, into outputs allocated once."""
+    whole = _run_datetimes(routine, arrays, lead, options)
+    if whole is not None:
+        return whole
     operands: List[np.ndarray] = []
     dtypes: List[Any] = []
     for arg, array in zip(routine.args, arrays):
@@ -414,7 +456,10 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
         flags=["external_loop", "buffered", "zerosize_ok", "refs_ok"],
         op_flags=op_flags,
         op_dtypes=dtypes + [out.dtype for out in outs],
-        casting="same_kind", order="C", buffersize=BLOCK_POINTS,
+        # A block for each thread asked, which the kernel shares among them.
+        casting="same_kind", order="C",
+        buffersize=BLOCK_POINTS * min(max(int(options.get("workers") or 1), 1),
+                                      os.cpu_count() or 1),
     )
     # A blocked routine takes one time argument at most; the points of a block
     # are put in the order of its times when they are not consecutive already.

@@ -109,7 +109,20 @@ def _fast_sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, height: np.n
         _core.fast_sun_angles(time.year, time.day, time.seconds, lon, lat, workers), height)
 
 
-# Blocked: a time shared by many points is split once per block, never per point.
+def _sun_angles_of_datetimes(raw: np.ndarray, ticks: int, lon: np.ndarray, lat: np.ndarray, *,
+                             workers: int = 1) -> Tuple[np.ndarray, ...]:
+    # The same bits as _sun_angles: the compiled loop splits the times and converts the
+    # coordinates itself, a chunk at a time, on the threads asked.
+    return _core.sun_angles_of_datetimes(raw, ticks, lon, lat, True, workers)
+
+
+def _fast_sun_angles_of_datetimes(raw: np.ndarray, ticks: int, lon: np.ndarray,
+                                  lat: np.ndarray, *, workers: int = 1) -> Tuple[np.ndarray, ...]:
+    return _core.sun_angles_of_datetimes(raw, ticks, lon, lat, False, workers)
+
+
+# Blocked: a time shared by many points is split once per block, never per point; whole
+# arrays of the points' shape go to the compiled loop in one call.
 SUN_ANGLES = _d.Routine(
     "sun_angles", (_d.scalar("time", _d.TIME),
                    _d.scalar("lon", limits=_limits.LONGITUDE, nan_passes=True),
@@ -117,9 +130,10 @@ SUN_ANGLES = _d.Routine(
                    _d.scalar("height", limits=_limits.HEIGHT, nan_passes=True)),
     (_d.table_out(location_output("solar_zenith")),
      _d.table_out(location_output("solar_azimuth"))),
-    _sun_angles, Angles, blocked=True)
+    _sun_angles, Angles, blocked=True, datetime_kernel=_sun_angles_of_datetimes)
 # The fast mode: double precision in and out.
-FAST_SUN_ANGLES = _d.with_outputs_in(SUN_ANGLES, "sun_angles", _fast_sun_angles, np.float64)
+FAST_SUN_ANGLES = _d.with_outputs_in(SUN_ANGLES, "sun_angles", _fast_sun_angles, np.float64,
+                                     _fast_sun_angles_of_datetimes)
 
 
 def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, height: ArrayLike = 0.0, *,

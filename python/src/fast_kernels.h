@@ -27,10 +27,12 @@ using FastLocationOut = std::array<double *, geonav_frontend::kOutputCount>;
 // Solar zenith and azimuth (degrees; azimuth 0 <= azimuth < 360 clockwise
 // from north, 0 at a zenith of 0.05 or less, NaN where the zenith or the
 // seconds are NaN) at n points, from year, day of year and UT
-// seconds of day per point and the points' longitude and latitude
-// (degrees): geonav::fast::fast_sun_angles.
+// seconds of day per point (time_stride 1) or one for all (time_stride 0)
+// and the points' longitude and latitude (degrees):
+// geonav::fast::fast_sun_angles.
 void fast_sun_angles(const int *year, const int *day, const double *sec, const double *lon,
-                     const double *lat, std::size_t n, double *zenith, double *azimuth);
+                     const double *lat, std::size_t n, double *zenith, double *azimuth,
+                     std::ptrdiff_t time_stride = 1);
 
 // Geolocation of lines of samples against an Earth-fixed Sun direction per
 // line (lines x 3; pos km, vel km/s, angles degrees, lines x 3 each):

@@ -17,7 +17,7 @@ namespace {
 }  // namespace
 
 void fast_sun_angles(const int *, const int *, const double *, const double *, const double *,
-                     std::size_t, double *, double *)
+                     std::size_t, double *, double *, std::ptrdiff_t)
 {
     unavailable();
 }

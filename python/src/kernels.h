@@ -18,6 +18,8 @@ namespace geonav_python {
 
 // Adds the orbit-input functions (orbit.cpp) to the compiled module.
 void register_orbit(pybind11::module_ &m);
+// Adds the solar angles from datetime64 values on threads (solar.cpp).
+void register_solar(pybind11::module_ &m);
 
 // Adds the geodetic coordinates of Earth-fixed positions (geodetic.cpp).
 void register_geodetic(pybind11::module_ &m);

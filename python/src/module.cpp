@@ -318,6 +318,7 @@ PYBIND11_MODULE(_core, m)
     geonav_python::register_orbit(m);
     geonav_python::register_geodetic(m);
     geonav_python::register_sgp4(m);
+    geonav_python::register_solar(m);
     geonav_python::register_terrain(m);
     geonav_python::register_frames(m);
     geonav_python::register_inverse(m);

@@ -89,3 +89,289 @@ void sun_angles(const int *year, const int *day, const float *hours, const float
 }
 
 }  // namespace geonav_python
+
+// ---------------------------------------------------------------------------
+// The solar angles straight from datetime64 values, on threads
+// ---------------------------------------------------------------------------
+//
+// The package's sun_angles hands its points here when their times are
+// datetime64 values in seconds, milliseconds, microseconds or nanoseconds
+// (one for every point, or one per point) and its longitudes and latitudes
+// are whole float32 or float64 arrays of the points' shape: each time is
+// split into year, day of year and seconds of day in integers, as
+// geonav._time.split does it (the same bits), the coordinates are converted
+// to the kernel's precision a chunk at a time, and the blocks of points run
+// on the threads asked.  Nothing is converted or broadcast whole, and each
+// output page is first touched by the thread that fills it.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "binding.h"
+#include "fast_kernels.h"
+
+namespace geonav_python {
+
+namespace {
+
+namespace py = pybind11;
+
+// Points converted and handed to the loop at a time: a few pages of each
+// input on the stack of the thread.
+constexpr std::size_t kChunkPoints = 2048;
+// The datetime64 NaT.
+constexpr std::int64_t kNotATime = INT64_MIN;
+// The date a NaT is given (as geonav._time does), so that only its NaN seconds carry it.
+constexpr int kNotATimeYear = 2000;
+constexpr int kNotATimeDay = 1;
+constexpr std::int64_t kSecondsPerDayInt = 86400;
+constexpr double kSecondsPerHour = 3600.0;
+
+// Year and day of year (1 for 1 January) of a day counted from 1970-01-01 in
+// the proleptic Gregorian calendar, in integers.
+void civil_year_and_day(std::int64_t days, int &year, int &day_of_year)
+{
+    // Days from 0000-03-01, in eras of 400 years (146097 days).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t day_of_era = z - era * 146097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_march_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t month_index = (5 * day_of_march_year + 2) / 153;  // 0 for March
+    std::int64_t y = year_of_era + era * 400;
+    if (month_index >= 10) ++y;  // January and February belong to the next year
+    // Days before 1 January of year y, counted as `days` is.
+    const std::int64_t before = y - 1;
+    const std::int64_t jan1_from_march = 365 * before + before / 4 - before / 100 + before / 400;
+    const std::int64_t epoch_from_march = 365 * 1969 + 1969 / 4 - 1969 / 100 + 1969 / 400;
+    const std::int64_t jan1 = jan1_from_march - epoch_from_march;
+    year = static_cast<int>(y);
+    day_of_year = static_cast<int>(days - jan1 + 1);
+}
+
+// One datetime64 value of `ticks` per second split as geonav._time.split
+// splits it: the whole days by floor division, the rest of the day as a
+// double divided once by the ticks of a second.
+// The year last found and the days it spans, so that the points of one year
+// (the usual case) take the calendar once.
+struct HeldDay {
+    std::int64_t first = 1, after = 0;  // [first, after): none yet
+    int year = 0;
+};
+
+template <std::int64_t kTicks>
+void split_time(std::int64_t value, int &year, int &day, double &seconds, HeldDay &held)
+{
+    if (value == kNotATime) {
+        year = kNotATimeYear;
+        day = kNotATimeDay;
+        seconds = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    constexpr std::int64_t per_day = kSecondsPerDayInt * kTicks;
+    std::int64_t days = value / per_day;
+    std::int64_t rest = value - days * per_day;
+    if (rest < 0) {
+        --days;
+        rest += per_day;
+    }
+    if (days < held.first || days >= held.after) {
+        int day_of_year = 0;
+        civil_year_and_day(days, held.year, day_of_year);
+        held.first = days - day_of_year + 1;
+        const int y = held.year;
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        held.after = held.first + (leap ? 366 : 365);
+    }
+    year = held.year;
+    day = static_cast<int>(days - held.first + 1);
+    seconds = static_cast<double>(rest) / static_cast<double>(kTicks);
+}
+
+// The times of points first..first+count-1 (stride 0: one for all), in ticks
+// of kTicks a second.
+template <std::int64_t kTicks>
+void split_times_in(const std::int64_t *raw, std::ptrdiff_t stride, std::size_t first,
+                    std::size_t count, int *year, int *day, double *seconds)
+{
+    HeldDay held;
+    if (stride == 0) {
+        split_time<kTicks>(raw[0], year[0], day[0], seconds[0], held);
+        for (std::size_t k = 1; k < count; ++k) {
+            year[k] = year[0];
+            day[k] = day[0];
+            seconds[k] = seconds[0];
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        split_time<kTicks>(raw[first + k], year[k], day[k], seconds[k], held);
+    }
+}
+
+// The same for the ticks a second of the unit (1, 10^3, 10^6 or 10^9, checked
+// by the caller), each a division by a constant.
+void split_times(const std::int64_t *raw, std::ptrdiff_t stride, std::int64_t ticks,
+                 std::size_t first, std::size_t count, int *year, int *day, double *seconds)
+{
+    switch (ticks) {
+    case 1: split_times_in<1>(raw, stride, first, count, year, day, seconds); break;
+    case 1000: split_times_in<1000>(raw, stride, first, count, year, day, seconds); break;
+    case 1000000: split_times_in<1000000>(raw, stride, first, count, year, day, seconds); break;
+    default: split_times_in<1000000000>(raw, stride, first, count, year, day, seconds); break;
+    }
+}
+
+void check_ticks(std::int64_t ticks)
+{
+    if (ticks != 1 && ticks != 1000 && ticks != 1000000 && ticks != 1000000000) {
+        throw std::invalid_argument("ticks: expected 1, 1000, 10**6 or 10**9 a second, got " +
+                                    std::to_string(ticks));
+    }
+}
+
+// A float32 or float64 array of coordinates, read by threads that do not
+// hold the interpreter lock.
+struct Coordinates {
+    const void *data;
+    bool is_double;
+};
+
+// Values first..first+count-1 of the coordinates in T: a pointer into the
+// array when it already is T, else converted (rounded to nearest, as numpy
+// converts) into `buffer`.
+template <typename T>
+const T *values_in(const Coordinates &c, std::size_t first, std::size_t count, T *buffer)
+{
+    if (c.is_double == std::is_same<T, double>::value) {
+        return static_cast<const T *>(c.data) + first;
+    }
+    if (c.is_double) {
+        const double *p = static_cast<const double *>(c.data) + first;
+        for (std::size_t k = 0; k < count; ++k) buffer[k] = static_cast<T>(p[k]);
+    } else {
+        const float *p = static_cast<const float *>(c.data) + first;
+        for (std::size_t k = 0; k < count; ++k) buffer[k] = static_cast<T>(p[k]);
+    }
+    return buffer;
+}
+
+// The coordinates of a float32 or float64 C-ordered array of n elements;
+// invalid_argument naming it otherwise.
+Coordinates coordinates_of(const py::array &a, std::size_t n, const char *name)
+{
+    const bool is_double = py::isinstance<py::array_t<double>>(a);
+    if (!(is_double || py::isinstance<py::array_t<float>>(a)) ||
+        !(a.flags() & py::array::c_style)) {
+        throw std::invalid_argument(std::string(name) + ": expected a C-ordered float32 or "
+                                                        "float64 array");
+    }
+    if (static_cast<std::size_t>(a.size()) != n) {
+        throw std::invalid_argument(std::string(name) + ": expected " + std::to_string(n) +
+                                    " elements, got " + std::to_string(a.size()));
+    }
+    return {a.data(), is_double};
+}
+
+// Solar zenith and azimuth of the points from datetime64 values (see above):
+// `exact` the bits of sunangs_ per point in float32 (the seconds turned to
+// float32 hours as the package turns them), else the fast mode in float64.
+py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t ticks,
+                                  const py::array &lon, const py::array &lat, bool exact,
+                                  const py::object &workers)
+{
+    const int threads = worker_count(workers);
+    check_ticks(ticks);
+    const auto n = static_cast<std::size_t>(lon.size());
+    const Coordinates lons = coordinates_of(lon, n, "lon");
+    const Coordinates lats = coordinates_of(lat, n, "lat");
+    const auto times = static_cast<std::size_t>(raw.size());
+    if (times != 1 && times != n) {
+        throw std::invalid_argument("time: expected 1 or " + std::to_string(n) +
+                                    " elements, got " + std::to_string(times));
+    }
+    if (!exact && fast_isa().empty()) {
+        throw std::runtime_error("the fast mode (exact=False) is not built into this geonav: "
+                                 "it needs SLEEF (Debian's libsleef-dev) on x86-64");
+    }
+    const std::ptrdiff_t stride = times == 1 && n != 1 ? 0 : 1;
+    const std::int64_t *t = raw.data();
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
+    if (exact) {
+        CArray<float> zenith(shape), azimuth(shape);
+        float *z = zenith.mutable_data(), *a = azimuth.mutable_data();
+        {
+            py::gil_scoped_release release;
+            for_blocks(n, threads, kGrainPoints, [&](std::size_t first, std::size_t last) {
+                int year[kChunkPoints], day[kChunkPoints];
+                double seconds[kChunkPoints];
+                float hours[kChunkPoints], lon32[kChunkPoints], lat32[kChunkPoints];
+                for (std::size_t at = first; at < last; at += kChunkPoints) {
+                    const std::size_t count = std::min(kChunkPoints, last - at);
+                    split_times(t, stride, ticks, at, count, year, day, seconds);
+                    for (std::size_t k = 0; k < count; ++k) {
+                        hours[k] = static_cast<float>(seconds[k] / kSecondsPerHour);
+                    }
+                    sun_angles(year, day, hours, values_in(lons, at, count, lon32),
+                               values_in(lats, at, count, lat32), count, z + at, a + at);
+                }
+            });
+        }
+        return py::make_tuple(zenith, azimuth);
+    }
+    CArray<double> zenith(shape), azimuth(shape);
+    double *z = zenith.mutable_data(), *a = azimuth.mutable_data();
+    {
+        py::gil_scoped_release release;
+        for_blocks(n, threads, kGrainPoints, [&](std::size_t first, std::size_t last) {
+            int year[kChunkPoints], day[kChunkPoints];
+            double seconds[kChunkPoints], lon64[kChunkPoints], lat64[kChunkPoints];
+            // One instant and float64 coordinates: the block in one call,
+            // the Sun computed once for it.
+            const std::size_t chunk =
+                stride == 0 && lons.is_double && lats.is_double ? last - first : kChunkPoints;
+            for (std::size_t at = first; at < last; at += chunk) {
+                const std::size_t count = std::min(chunk, last - at);
+                // One instant: split once, handed to the kernel as one.
+                split_times(t, stride, ticks, at, stride == 0 ? 1 : count, year, day, seconds);
+                fast_sun_angles(year, day, seconds, values_in(lons, at, count, lon64),
+                                values_in(lats, at, count, lat64), count, z + at, a + at,
+                                stride);
+            }
+        });
+    }
+    return py::make_tuple(zenith, azimuth);
+}
+
+// The split of datetime64 values (for the tests of the split above against
+// the package's own).
+py::tuple split_datetimes(const CArray<std::int64_t> &raw, std::int64_t ticks)
+{
+    check_ticks(ticks);
+    const auto n = static_cast<std::size_t>(raw.size());
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
+    CArray<int> year(shape), day(shape);
+    CArray<double> seconds(shape);
+    split_times(raw.data(), 1, ticks, 0, n, year.mutable_data(), day.mutable_data(),
+                seconds.mutable_data());
+    return py::make_tuple(year, day, seconds);
+}
+
+}  // namespace
+
+void register_solar(py::module_ &m)
+{
+    m.def("sun_angles_of_datetimes", &sun_angles_of_datetimes, py::arg("time"), py::arg("ticks"),
+          py::arg("lon"), py::arg("lat"), py::arg("exact"), py::arg("workers") = 1);
+    m.def("split_datetimes", &split_datetimes, py::arg("time"), py::arg("ticks"));
+}
+
+}  // namespace geonav_python

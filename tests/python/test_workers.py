@@ -122,3 +122,60 @@ def test_granules_opened_for_dask_come_in_large_blocks_with_the_bits_of_numpy(tm
     for bad, error in [(0, ValueError), ("big", TypeError)]:
         with pytest.raises(error, match="chunks"):
             granules.open_granule(path, chunks=bad)
+
+
+# The compiled loop splits datetime64 values itself when they come in a unit it knows (one
+# instant, or one per point): the package's own split, bit for bit, whatever the unit, before
+# 1970 or after, with NaT; and the solar angles the bits of the loop on the package's split.
+SPLIT_UNITS = [("s", 1), ("ms", 10**3), ("us", 10**6), ("ns", 10**9)]
+
+
+@pytest.mark.parametrize("unit, ticks", SPLIT_UNITS)
+def test_the_compiled_split_of_datetimes_is_the_packages(unit, ticks):
+    from geonav import _core, _time
+    rng = np.random.default_rng(11)
+    first = np.datetime64("1901-01-01", "D").astype(f"datetime64[{unit}]").view(np.int64)
+    after = np.datetime64("2101-01-01", "D").astype(f"datetime64[{unit}]").view(np.int64)
+    raw = np.concatenate([rng.integers(first, after, 50_000, dtype=np.int64),
+                          [first, after - 1, -1, 0, 1, np.iinfo(np.int64).min]])
+    # Midnights, leap days and the last tick of a day.
+    days = np.array(["1904-02-29", "1970-01-01", "2000-02-29", "2000-12-31", "2100-03-01"],
+                    dtype="datetime64[D]").astype(f"datetime64[{unit}]").view(np.int64)
+    raw = np.concatenate([raw, days, days - 1])
+    for ours, theirs in zip(_core.split_datetimes(raw, ticks), _time.split(raw.view(
+            f"datetime64[{unit}]"))):
+        assert same_bits(ours, theirs)
+
+
+@pytest.mark.parametrize("exact", [True, False])
+@pytest.mark.parametrize("dtype", [np.float32, np.float64])
+def test_sun_angles_from_datetimes_are_the_loops_on_the_packages_split(granule, exact, dtype):
+    from geonav import _core, _time
+    lon, lat = granule["lon"].astype(dtype), granule["lat"].astype(dtype)
+    lon[5], lat[9] = np.nan, np.nan
+    for unit, _ in SPLIT_UNITS:
+        times = granule["point_time"].astype(f"datetime64[{unit}]")
+        times[3] = np.datetime64("NaT")
+        times[7] = np.datetime64("1950-07-01T12:00:00.123456789").astype(times.dtype)
+        for when in (times, times[0]):
+            split = _time.split(np.broadcast_to(when, lon.shape))
+            if exact:
+                hours = (split.seconds / 3600.0).astype(np.float32)
+                expected = _core.sun_angles(split.year, split.day, hours,
+                                            lon.astype(np.float32), lat.astype(np.float32))
+            else:
+                expected = _core.fast_sun_angles(split.year, split.day, split.seconds,
+                                                 lon.astype(np.float64), lat.astype(np.float64))
+            got = geonav.sun_angles(when, lon, lat, exact=exact, workers=4)
+            for a, b in zip(got, expected):
+                assert same_bits(a, b), (unit, np.ndim(when))
+
+
+def test_sun_angles_of_byte_swapped_times_and_points_are_those_of_native_ones(granule):
+    times = granule["point_time"].astype("datetime64[us]")
+    lon = granule["lon"].astype(np.float64)
+    native = geonav.sun_angles(times, lon, granule["lat"])
+    swapped = geonav.sun_angles(times.astype(">M8[us]"), lon.astype(">f8"),
+                                granule["lat"].astype(">f4"))
+    for a, b in zip(native, swapped):
+        assert same_bits(a, b)
