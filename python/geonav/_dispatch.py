@@ -409,8 +409,8 @@ def _run_datetimes(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[i
                    options: Dict[str, Any]) -> Optional[Tuple[np.ndarray, ...]]:
     """The routine's datetime kernel on the whole call, when its arguments suit it: the time
     one instant or one per point, in a unit the kernel splits, and every other argument a
-    float32 or float64 array of the points' shape.  None otherwise (the blocked path then
-    runs)."""
+    float32 or float64 array of the points' shape or of one value (the kernel spreads it).
+    None otherwise (the blocked path then runs)."""
     if routine.datetime_kernel is None:
         return None
     raw: Optional[np.ndarray] = None
@@ -425,7 +425,7 @@ def _run_datetimes(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[i
                 return None
             ticks = _DATETIME_TICKS[unit]
             raw = np.ascontiguousarray(array).reshape(-1).view(np.int64)
-        elif array.shape != lead or array.dtype not in _COMPILED_REALS:
+        elif (array.shape != lead and array.size != 1) or array.dtype not in _COMPILED_REALS:
             return None
         else:
             reals.append(np.ascontiguousarray(array).reshape(-1))

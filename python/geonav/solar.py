@@ -87,12 +87,20 @@ def _hours(seconds: np.ndarray) -> np.ndarray:
 def _masked_by_height(angles: Tuple[np.ndarray, ...],
                       height: np.ndarray) -> Tuple[np.ndarray, ...]:
     # The height changes neither angle (see sun_angles); a NaN height marks a point of no
-    # value, NaN in both.
+    # value, NaN in both.  A height of one value stands for every point.
     unknown = np.isnan(height)
     if unknown.any():
+        where = slice(None) if unknown.size == 1 else unknown
         for angle in angles:
-            angle[unknown] = np.nan
+            angle[where] = np.nan
     return angles
+
+
+def _spread(count: int, values: np.ndarray) -> np.ndarray:
+    # One value stands for every point; the compiled loop takes an array per point.
+    if values.size == count:
+        return values
+    return np.ascontiguousarray(np.broadcast_to(values.reshape(-1), (count,)))
 
 
 def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, height: np.ndarray, *,
@@ -109,16 +117,25 @@ def _fast_sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, height: np.n
         _core.fast_sun_angles(time.year, time.day, time.seconds, lon, lat, workers), height)
 
 
-def _sun_angles_of_datetimes(raw: np.ndarray, ticks: int, lon: np.ndarray, lat: np.ndarray, *,
-                             workers: int = 1) -> Tuple[np.ndarray, ...]:
+def _of_datetimes(exact: bool, raw: np.ndarray, ticks: int, lon: np.ndarray, lat: np.ndarray,
+                  height: np.ndarray, workers: int) -> Tuple[np.ndarray, ...]:
     # The same bits as _sun_angles: the compiled loop splits the times and converts the
     # coordinates itself, a chunk at a time, on the threads asked.
-    return _core.sun_angles_of_datetimes(raw, ticks, lon, lat, True, workers)
+    count = max(raw.size, lon.size, lat.size, height.size)
+    angles = _core.sun_angles_of_datetimes(raw, ticks, _spread(count, lon), _spread(count, lat),
+                                           exact, workers)
+    return _masked_by_height(tuple(angles), height)
+
+
+def _sun_angles_of_datetimes(raw: np.ndarray, ticks: int, lon: np.ndarray, lat: np.ndarray,
+                             height: np.ndarray, *, workers: int = 1) -> Tuple[np.ndarray, ...]:
+    return _of_datetimes(True, raw, ticks, lon, lat, height, workers)
 
 
 def _fast_sun_angles_of_datetimes(raw: np.ndarray, ticks: int, lon: np.ndarray,
-                                  lat: np.ndarray, *, workers: int = 1) -> Tuple[np.ndarray, ...]:
-    return _core.sun_angles_of_datetimes(raw, ticks, lon, lat, False, workers)
+                                  lat: np.ndarray, height: np.ndarray, *,
+                                  workers: int = 1) -> Tuple[np.ndarray, ...]:
+    return _of_datetimes(False, raw, ticks, lon, lat, height, workers)
 
 
 # Blocked: a time shared by many points is split once per block, never per point; whole
