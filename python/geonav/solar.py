@@ -121,7 +121,9 @@ def _of_datetimes(exact: bool, raw: np.ndarray, ticks: int, lon: np.ndarray, lat
                   height: np.ndarray, workers: int) -> Tuple[np.ndarray, ...]:
     # The same bits as _sun_angles: the compiled loop splits the times and converts the
     # coordinates itself, a chunk at a time, on the threads asked.
-    count = max(raw.size, lon.size, lat.size, height.size)
+    # Each array is one per point or one value: the points are the largest (none if any is empty).
+    sizes = (raw.size, lon.size, lat.size, height.size)
+    count = 0 if 0 in sizes else max(sizes)
     angles = _core.sun_angles_of_datetimes(raw, ticks, _spread(count, lon), _spread(count, lat),
                                            exact, workers)
     return _masked_by_height(tuple(angles), height)
