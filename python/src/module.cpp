@@ -32,6 +32,11 @@
 
 namespace py = pybind11;
 
+// The ancillary-file functions (ancillary.cpp).
+namespace geonav_python {
+void register_ancillary(pybind11::module_ &m);
+}
+
 namespace {
 
 using geonav_python::CArray;
@@ -315,6 +320,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("day"), py::arg("seconds"));
     geonav_python::register_orbit(m);
     geonav_python::register_terrain(m);
+    geonav_python::register_ancillary(m);
 
     // The served calendar, Earth's GM, radius and rotation rate, and the
     // Earth-orientation limits of geonav_constants.h, so that the package
