@@ -108,7 +108,7 @@ from ._version import __version__  # noqa: E402  (made by the build from the CMa
 
 # Imported when first used: granule campaigns (they need xarray and dask.distributed), and the
 # orbit input and scan geometry (the orbit input needs python3-sgp4 for TLEs).
-_LAZY_MODULES = ("campaign", "granules", "orbit", "scan")
+_LAZY_MODULES = ("campaign", "granules", "orbit", "scan", "ancillary")
 
 
 def __getattr__(name: str) -> Any:

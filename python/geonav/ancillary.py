@@ -343,6 +343,12 @@ _OEM_STATES = _d.Routine("OEM.states", (_d.scalar("times", _d.INSTANT),), _STATE
                          _oem_states, State, output_sizes={"xyz": 3}, real_dtype=np.float64)
 
 
+def _common(values: Any) -> Optional[str]:
+    """The one value all the segments share, or None where they differ."""
+    distinct = set(values)
+    return distinct.pop() if len(distinct) == 1 else None
+
+
 class OEM:
     """An Orbit Ephemeris Message as read: ``header`` (keyword to text), ``segments``
     (:class:`OemSegment`, kept apart) and, over all of them in order, ``times``
@@ -359,9 +365,10 @@ class OEM:
         self.times = np.concatenate([s.times for s in self.segments])
         self.pos = np.concatenate([s.pos for s in self.segments])
         self.vel = np.concatenate([s.vel for s in self.segments])
-        for name in ("frame", "center", "time_system", "interpolation"):
-            values = {getattr(s, name) for s in self.segments}
-            setattr(self, name, values.pop() if len(values) == 1 else None)
+        self.frame: Optional[str] = _common(s.frame for s in self.segments)
+        self.center: Optional[str] = _common(s.center for s in self.segments)
+        self.time_system: Optional[str] = _common(s.time_system for s in self.segments)
+        self.interpolation: Optional[str] = _common(s.interpolation for s in self.segments)
 
     def states(self, times: Any, *, eop: Any = None) -> State:
         """Earth-fixed states at UTC ``times`` (datetime64, any shape), interpolated in the
@@ -508,9 +515,10 @@ class AEM:
                          for k in range(_core.aem_segment_count(handle))]
         self.times = np.concatenate([s.times for s in self.segments])
         self.quaternions = np.concatenate([s.quaternions for s in self.segments])
-        for name in ("layout", "direction", "reference", "time_system"):
-            values = {getattr(s, name) for s in self.segments}
-            setattr(self, name, values.pop() if len(values) == 1 else None)
+        self.layout: Optional[str] = _common(s.layout for s in self.segments)
+        self.direction: Optional[str] = _common(s.direction for s in self.segments)
+        self.reference: Optional[str] = _common(s.reference for s in self.segments)
+        self.time_system: Optional[str] = _common(s.time_system for s in self.segments)
 
     def quaternions_at(self, times: Any) -> Quaternions:
         """Quaternions at UTC ``times`` (one-dimensional), by spherical linear interpolation
