@@ -251,6 +251,24 @@ def test_quaternions_of_both_scalar_conventions_and_directions_give_the_same_mat
     assert np.allclose(matrices[0] @ np.swapaxes(matrices[0], 1, 2), np.eye(3), atol=1e-12)
 
 
+def quaternion_of(r):
+    """The scalar-last unit quaternion of a rotation matrix (Shepperd's choice of the largest
+    component, so that any angle is well conditioned)."""
+    trace = np.trace(r)
+    k = int(np.argmax([r[0, 0], r[1, 1], r[2, 2], trace]))
+    if k == 3:
+        w = np.sqrt(1.0 + trace) / 2.0
+        v = np.array([r[2, 1] - r[1, 2], r[0, 2] - r[2, 0], r[1, 0] - r[0, 1]]) / (4.0 * w)
+        return np.append(v, w)
+    i, j, l = k, (k + 1) % 3, (k + 2) % 3
+    v = np.empty(3)
+    v[i] = np.sqrt(1.0 + r[i, i] - r[j, j] - r[l, l]) / 2.0
+    v[j] = (r[j, i] + r[i, j]) / (4.0 * v[i])
+    v[l] = (r[l, i] + r[i, l]) / (4.0 * v[i])
+    w = (r[l, j] - r[j, l]) / (4.0 * v[i])
+    return np.append(v, w)
+
+
 def test_aem_angles_give_the_orientation_of_the_quaternion(tmp_path, truth):
     """The attitude angles made of an Earth-fixed quaternion reproduce, through nav_gd_orient,
     the body axes the quaternion gives."""
@@ -265,9 +283,7 @@ def test_aem_angles_give_the_orientation_of_the_quaternion(tmp_path, truth):
     ry = np.array([[c[1], 0, -s[1]], [0, 1, 0], [s[1], 0, c[1]]])
     rz = np.array([[c[2], s[2], 0], [-s[2], c[2], 0], [0, 0, 1]])
     body = (rz @ ry @ rx) @ orbit_rows  # body axes in Earth-fixed components
-    from scipy.spatial.transform import Rotation
-
-    q = Rotation.from_matrix(np.swapaxes(body, 1, 2)).as_quat()  # scalar last, frame to body
+    q = np.array([quaternion_of(m.T) for m in body])  # scalar last, frame to body
     path = tmp_path / "itrf.aem"
     ancillary.write_aem(path, times, q, ref_frame_a="ITRF2014", ref_frame_b="SC_BODY_1")
     angles = ancillary.read_aem(path).angles(times, truth.pos[:5], truth.vel[:5])
