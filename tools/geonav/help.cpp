@@ -131,6 +131,29 @@ const char *const kEcefHelp =
     "  $ geonav ecef --input-string \"2000-01-01T12:00:00Z 7000 0 0 0 7.5 0\"\n"
     "  1270.9176 6883.6595 0.0000 -6.8733851 1.2690206 0.0000000\n";
 
+const char *const kEphemerisHelp =
+    "usage: geonav ephemeris FILE [--satellite ID] [--degree N] [--dut1 S] [--xp A]\n"
+    "                        [--yp A] [-p N] [--input-string TEXT] < RECORDS\n"
+    "Earth-fixed states from an OEM (CCSDS, KVN) or SP3 file at record times,\n"
+    "interpolated as the file says (SP3: Lagrange of --degree, default 9).\n"
+    "Input line:   TIME\n"
+    "%TIME%"
+    "Output line:  X Y Z VX VY VZ   (km, and km/s relative to the turning Earth)\n"
+    "  EME2000, GCRF, ICRF, MOD, TOD, TEME turned with --dut1 --xp --yp (default 0),\n"
+    "  ITRF kept; times UTC, TAI, TT, GPS; anything else refused by keyword, value.\n"
+    "Options: --satellite ID (an SP3 of several); -p N decimals (default 4; N+3 for\n"
+    "  velocities); --input-string TEXT, records separated by ';'.  A time outside\n"
+    "  the records (never extrapolated) gives \"ERROR: ... (time): why\"; status 1.\n"
+    "Example:\n"
+    "  $ printf '%s\\n' CCSDS_OEM_VERS=2.0 CREATION_DATE=2024-01-01T00:00:00 \\\n"
+    "    ORIGINATOR=ME META_START OBJECT_NAME=SAT OBJECT_ID=1 CENTER_NAME=EARTH \\\n"
+    "    REF_FRAME=ITRF2014 TIME_SYSTEM=UTC START_TIME=2024-01-01T00:00:00 \\\n"
+    "    STOP_TIME=2024-01-01T00:01:00 INTERPOLATION=LINEAR META_STOP \\\n"
+    "    '2024-01-01T00:00:00 7000 0 0 0 7.5 0' \\\n"
+    "    '2024-01-01T00:01:00 7000 450 0 0 7.5 0' > sat.oem\n"
+    "  $ geonav ephemeris sat.oem --input-string 2024-01-01T00:00:30Z\n"
+    "  7000.0000 225.0000 0.0000 0.0000000 7.5000000 0.0000000\n";
+
 const char *const kDateHelp =
     "usage: geonav date [--input-string TEXT] < RECORDS\n"
     "Calendar date, day of year and Julian day number, each from the others\n"
@@ -257,6 +280,7 @@ std::string overview_help()
            "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
            "          for the state given by --pos, --vel, --att and --time\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
+           "  ephemeris FILE, TIME            -> Earth-fixed state from an OEM or SP3\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
@@ -273,7 +297,7 @@ std::string overview_help()
 const std::vector<std::string_view> &command_names()
 {
     static const std::vector<std::string_view> names = {"sun",  "sunvec", "pos",  "look", "locate",
-                                                        "ecef", "date",   "path", "demo"};
+                                                        "ecef", "ephemeris", "date", "path", "demo"};
     return names;
 }
 
@@ -291,6 +315,7 @@ std::string command_help(std::string_view command)
         return text;
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
+    if (command == "ephemeris") return expanded(kEphemerisHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return with_calendar(kDemoHelp);
