@@ -160,8 +160,8 @@ py::tuple oem_interpolate(const OemFile &f, int segment, const CArray<double> &d
 
 // One segment to write: its metadata, times (days, seconds), positions,
 // velocities and accelerations (or None).
-using OemSegment = std::tuple<Pairs, CArray<double>, CArray<double>, CArray<double>,
-                              CArray<double>, py::object>;
+using OemSegment =
+    std::tuple<Pairs, CArray<double>, CArray<double>, CArray<double>, CArray<double>, py::object>;
 
 void oem_write(const std::string &path, const Pairs &header, const std::vector<OemSegment> &parts)
 {
@@ -184,11 +184,10 @@ void oem_write(const std::string &path, const Pairs &header, const std::vector<O
             a = reinterpret_cast<const double(*)[3]>(acc.data());
         }
         const Keywords keys(meta);
-        if (geonav_oem_add_segment(oem.get(), keys.keys.data(), keys.values.data(), keys.count(),
-                                   static_cast<long>(n), days.data(), seconds.data(),
-                                   reinterpret_cast<const double(*)[3]>(pos.data()),
-                                   reinterpret_cast<const double(*)[3]>(vel.data()), a,
-                                   &error) != 0) {
+        if (geonav_oem_add_segment(
+                oem.get(), keys.keys.data(), keys.values.data(), keys.count(), static_cast<long>(n),
+                days.data(), seconds.data(), reinterpret_cast<const double(*)[3]>(pos.data()),
+                reinterpret_cast<const double(*)[3]>(vel.data()), a, &error) != 0) {
             refuse(error);
         }
     }
@@ -244,8 +243,7 @@ void aem_write(const std::string &path, const Pairs &header, const std::vector<A
         const Keywords keys(meta);
         if (geonav_aem_add_segment(aem.get(), keys.keys.data(), keys.values.data(), keys.count(),
                                    static_cast<long>(n), days.data(), seconds.data(),
-                                   reinterpret_cast<const double(*)[4]>(q.data()),
-                                   &error) != 0) {
+                                   reinterpret_cast<const double(*)[4]>(q.data()), &error) != 0) {
             refuse(error);
         }
     }
@@ -312,7 +310,8 @@ constexpr double kSecondsPerDay = 86400.0;
 double utc_day_length(double day)
 {
     double today = 0.0, tomorrow = 0.0;
-    if (nav_tai_minus_utc(day, 0.5, &today) < 0 || nav_tai_minus_utc(day + 1.0, 0.5, &tomorrow) < 0) {
+    if (nav_tai_minus_utc(day, 0.5, &today) < 0 ||
+        nav_tai_minus_utc(day + 1.0, 0.5, &tomorrow) < 0) {
         return kSecondsPerDay;
     }
     // Before 1972 the offset drifts within a day; only whole steps lengthen it.
@@ -444,10 +443,10 @@ py::tuple frame_convert(bool to_itrs, int frame, const CArray<double> &days,
     int status = 0;
     {
         py::gil_scoped_release release;
-        status = to_itrs ? nav_frame_to_itrs(frame, a.data(), b.data(), e, static_cast<int>(n),
-                                             ri, vi, ro, vo)
-                         : nav_frame_from_itrs(frame, a.data(), b.data(), e,
-                                               static_cast<int>(n), ri, vi, ro, vo);
+        status = to_itrs ? nav_frame_to_itrs(frame, a.data(), b.data(), e, static_cast<int>(n), ri,
+                                             vi, ro, vo)
+                         : nav_frame_from_itrs(frame, a.data(), b.data(), e, static_cast<int>(n),
+                                               ri, vi, ro, vo);
     }
     return py::make_tuple(status, r_out, v_out);
 }
@@ -546,66 +545,79 @@ void geonav_python::register_ancillary(py::module_ &m)
     py::class_<AemFile, std::shared_ptr<AemFile>>(m, "AemFile");
     py::class_<Sp3File, std::shared_ptr<Sp3File>>(m, "Sp3File");
 
-    m.def("oem_read", [](const std::string &p) { return read_file<OemFile>(p, geonav_oem_read); },
-          py::arg("path"));
-    m.def("oem_parse",
-          [](const py::bytes &t, const std::string &n) {
-              return parse_text<OemFile>(t, n, geonav_oem_parse);
-          },
-          py::arg("text"), py::arg("name"));
-    m.def("oem_header",
-          [](const OemFile &f, const std::string &k) {
-              return text_of(geonav_oem_header(f.handle, k.c_str()));
-          },
-          py::arg("oem"), py::arg("keyword"));
-    m.def("oem_segment_count", [](const OemFile &f) { return geonav_oem_segment_count(f.handle); },
-          py::arg("oem"));
-    m.def("oem_metadata",
-          [](const OemFile &f, int s, const std::string &k) {
-              return text_of(geonav_oem_metadata(f.handle, s, k.c_str()));
-          },
-          py::arg("oem"), py::arg("segment"), py::arg("keyword"));
+    m.def(
+        "oem_read", [](const std::string &p) { return read_file<OemFile>(p, geonav_oem_read); },
+        py::arg("path"));
+    m.def(
+        "oem_parse",
+        [](const py::bytes &t, const std::string &n) {
+            return parse_text<OemFile>(t, n, geonav_oem_parse);
+        },
+        py::arg("text"), py::arg("name"));
+    m.def(
+        "oem_header",
+        [](const OemFile &f, const std::string &k) {
+            return text_of(geonav_oem_header(f.handle, k.c_str()));
+        },
+        py::arg("oem"), py::arg("keyword"));
+    m.def(
+        "oem_segment_count", [](const OemFile &f) { return geonav_oem_segment_count(f.handle); },
+        py::arg("oem"));
+    m.def(
+        "oem_metadata",
+        [](const OemFile &f, int s, const std::string &k) {
+            return text_of(geonav_oem_metadata(f.handle, s, k.c_str()));
+        },
+        py::arg("oem"), py::arg("segment"), py::arg("keyword"));
     m.def("oem_records", &oem_records, py::arg("oem"), py::arg("segment"));
-    m.def("oem_interpolate", &oem_interpolate, py::arg("oem"), py::arg("segment"),
-          py::arg("days"), py::arg("seconds"));
+    m.def("oem_interpolate", &oem_interpolate, py::arg("oem"), py::arg("segment"), py::arg("days"),
+          py::arg("seconds"));
     m.def("oem_write", &oem_write, py::arg("path"), py::arg("header"), py::arg("segments"));
 
-    m.def("aem_read", [](const std::string &p) { return read_file<AemFile>(p, geonav_aem_read); },
-          py::arg("path"));
-    m.def("aem_parse",
-          [](const py::bytes &t, const std::string &n) {
-              return parse_text<AemFile>(t, n, geonav_aem_parse);
-          },
-          py::arg("text"), py::arg("name"));
-    m.def("aem_header",
-          [](const AemFile &f, const std::string &k) {
-              return text_of(geonav_aem_header(f.handle, k.c_str()));
-          },
-          py::arg("aem"), py::arg("keyword"));
-    m.def("aem_segment_count", [](const AemFile &f) { return geonav_aem_segment_count(f.handle); },
-          py::arg("aem"));
-    m.def("aem_metadata",
-          [](const AemFile &f, int s, const std::string &k) {
-              return text_of(geonav_aem_metadata(f.handle, s, k.c_str()));
-          },
-          py::arg("aem"), py::arg("segment"), py::arg("keyword"));
+    m.def(
+        "aem_read", [](const std::string &p) { return read_file<AemFile>(p, geonav_aem_read); },
+        py::arg("path"));
+    m.def(
+        "aem_parse",
+        [](const py::bytes &t, const std::string &n) {
+            return parse_text<AemFile>(t, n, geonav_aem_parse);
+        },
+        py::arg("text"), py::arg("name"));
+    m.def(
+        "aem_header",
+        [](const AemFile &f, const std::string &k) {
+            return text_of(geonav_aem_header(f.handle, k.c_str()));
+        },
+        py::arg("aem"), py::arg("keyword"));
+    m.def(
+        "aem_segment_count", [](const AemFile &f) { return geonav_aem_segment_count(f.handle); },
+        py::arg("aem"));
+    m.def(
+        "aem_metadata",
+        [](const AemFile &f, int s, const std::string &k) {
+            return text_of(geonav_aem_metadata(f.handle, s, k.c_str()));
+        },
+        py::arg("aem"), py::arg("segment"), py::arg("keyword"));
     m.def("aem_records", &aem_records, py::arg("aem"), py::arg("segment"));
-    m.def("aem_interpolate", &aem_interpolate, py::arg("aem"), py::arg("segment"),
-          py::arg("days"), py::arg("seconds"));
+    m.def("aem_interpolate", &aem_interpolate, py::arg("aem"), py::arg("segment"), py::arg("days"),
+          py::arg("seconds"));
     m.def("aem_write", &aem_write, py::arg("path"), py::arg("header"), py::arg("segments"));
 
-    m.def("sp3_read", [](const std::string &p) { return read_file<Sp3File>(p, geonav_sp3_read); },
-          py::arg("path"));
-    m.def("sp3_parse",
-          [](const py::bytes &t, const std::string &n) {
-              return parse_text<Sp3File>(t, n, geonav_sp3_parse);
-          },
-          py::arg("text"), py::arg("name"));
-    m.def("sp3_header",
-          [](const Sp3File &f, const std::string &k) {
-              return text_of(geonav_sp3_header(f.handle, k.c_str()));
-          },
-          py::arg("sp3"), py::arg("name"));
+    m.def(
+        "sp3_read", [](const std::string &p) { return read_file<Sp3File>(p, geonav_sp3_read); },
+        py::arg("path"));
+    m.def(
+        "sp3_parse",
+        [](const py::bytes &t, const std::string &n) {
+            return parse_text<Sp3File>(t, n, geonav_sp3_parse);
+        },
+        py::arg("text"), py::arg("name"));
+    m.def(
+        "sp3_header",
+        [](const Sp3File &f, const std::string &k) {
+            return text_of(geonav_sp3_header(f.handle, k.c_str()));
+        },
+        py::arg("sp3"), py::arg("name"));
     m.def("sp3_satellites", &sp3_satellites, py::arg("sp3"));
     m.def("sp3_epochs", &sp3_epochs, py::arg("sp3"));
     m.def("sp3_records", &sp3_records, py::arg("sp3"), py::arg("satellite"));
@@ -617,17 +629,15 @@ void geonav_python::register_ancillary(py::module_ &m)
     m.def(
         "frame_to_itrs",
         [](int frame, const CArray<double> &d, const CArray<double> &s, const py::object &eop,
-           const CArray<double> &r, const CArray<double> &v) {
-            return frame_convert(true, frame, d, s, eop, r, v);
-        },
+           const CArray<double> &r,
+           const CArray<double> &v) { return frame_convert(true, frame, d, s, eop, r, v); },
         py::arg("frame"), py::arg("days"), py::arg("seconds"), py::arg("eop"), py::arg("r"),
         py::arg("v"));
     m.def(
         "frame_from_itrs",
         [](int frame, const CArray<double> &d, const CArray<double> &s, const py::object &eop,
-           const CArray<double> &r, const CArray<double> &v) {
-            return frame_convert(false, frame, d, s, eop, r, v);
-        },
+           const CArray<double> &r,
+           const CArray<double> &v) { return frame_convert(false, frame, d, s, eop, r, v); },
         py::arg("frame"), py::arg("days"), py::arg("seconds"), py::arg("eop"), py::arg("r"),
         py::arg("v"));
     m.def("quaternion_matrices", &quaternion_matrices, py::arg("q"), py::arg("layout"),

@@ -820,7 +820,7 @@ TEST(CliLocate, WithoutADemReaderDemSaysWhatTheBuildLacks)
 
 TEST(CliHelp, EveryHelpFitsOneScreen)
 {
-    const char *const commands[] = {"sun",  "sunvec", "pos",  "look", "locate",
+    const char *const commands[] = {"sun",  "sunvec",    "pos",  "look", "locate",
                                     "ecef", "ephemeris", "date", "path", "demo"};
     const ToolRun overview = run_tool({"--help"});
     EXPECT_EQ(overview.status, 0);

@@ -267,9 +267,8 @@ int run_ephemeris(const ParsedOptions &options)
     EphemerisSettings settings;
     if (options.has("--satellite")) settings.satellite = options.value("--satellite");
     if (options.has("--degree")) {
-        settings.degree = number_option(options, "--degree", [](const Field &f) {
-            return parse_integer_in(f, 1, 32);
-        });
+        settings.degree = number_option(options, "--degree",
+                                        [](const Field &f) { return parse_integer_in(f, 1, 32); });
     }
     const auto real_option = [&options](const char *name, double largest, double &value) {
         if (!options.has(name)) return;

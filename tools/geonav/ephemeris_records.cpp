@@ -68,16 +68,14 @@ int frame_of(const std::string &name)
 double utc_day_length(double day)
 {
     double today = 0.0, tomorrow = 0.0;
-    if (nav_tai_minus_utc(day, 0.5, &today) < 0 || nav_tai_minus_utc(day + 1.0, 0.5, &tomorrow) < 0) {
+    if (nav_tai_minus_utc(day, 0.5, &today) < 0 ||
+        nav_tai_minus_utc(day + 1.0, 0.5, &tomorrow) < 0) {
         return kSecondsPerDay;
     }
     return kSecondsPerDay + (std::round(tomorrow - today) == 1.0 ? 1.0 : 0.0);
 }
 
-bool starts_with(const std::string &text, const char *prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
+bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -120,20 +118,23 @@ void EphemerisFile::check_oem()
     for (int s = 0; s < segments; ++s) {
         const std::string centre = geonav_oem_metadata(oem_, s, "CENTER_NAME");
         if (upper(centre) != "EARTH") {
-            refuse_value(path_, "CENTER_NAME", centre, "the Earth: only geocentric states are "
-                                                       "converted");
+            refuse_value(path_, "CENTER_NAME", centre,
+                         "the Earth: only geocentric states are "
+                         "converted");
         }
         const std::string frame = geonav_oem_metadata(oem_, s, "REF_FRAME");
         const int code = frame_of(frame);
         if (code < 0) {
-            refuse_value(path_, "REF_FRAME", frame, "a frame converted here (EME2000, J2000, "
-                                                    "GCRF, ICRF, MOD, TOD, TEME or an ITRF)");
+            refuse_value(path_, "REF_FRAME", frame,
+                         "a frame converted here (EME2000, J2000, "
+                         "GCRF, ICRF, MOD, TOD, TEME or an ITRF)");
         }
         const std::string system = geonav_oem_metadata(oem_, s, "TIME_SYSTEM");
         const int scale = scale_of(system);
         if (scale < 0) {
-            refuse_value(path_, "TIME_SYSTEM", system, "a time system converted here (UTC, TAI, "
-                                                       "TT, GPS)");
+            refuse_value(path_, "TIME_SYSTEM", system,
+                         "a time system converted here (UTC, TAI, "
+                         "TT, GPS)");
         }
         frames_.push_back(code);
         scales_.push_back(scale);
@@ -145,8 +146,9 @@ void EphemerisFile::check_sp3()
     const std::string system = geonav_sp3_header(sp3_, "TIME_SYSTEM");
     const int scale = scale_of(system);
     if (scale < 0) {
-        refuse_value(path_, "TIME_SYSTEM", system, "a time system converted here (UTC, TAI, "
-                                                   "TT, GPS)");
+        refuse_value(path_, "TIME_SYSTEM", system,
+                     "a time system converted here (UTC, TAI, "
+                     "TT, GPS)");
     }
     const std::string frame = geonav_sp3_header(sp3_, "COORDINATE_SYSTEM");
     if (frame_of(frame) != kEarthFixed) {
@@ -212,11 +214,10 @@ bool EphemerisFile::state_at(const Instant &instant, double pos[3], double vel[3
             return true;
         }
         const geonav_eop eop{settings_.dut1, settings_.xp, settings_.yp, 0.0, 0.0};
-        return nav_frame_to_itrs(frames_[s], &day, &fraction, &eop, 1,
-                                 reinterpret_cast<const double(*)[3]>(p),
-                                 reinterpret_cast<const double(*)[3]>(v),
-                                 reinterpret_cast<double(*)[3]>(pos),
-                                 reinterpret_cast<double(*)[3]>(vel)) >= 0;
+        return nav_frame_to_itrs(
+                   frames_[s], &day, &fraction, &eop, 1, reinterpret_cast<const double(*)[3]>(p),
+                   reinterpret_cast<const double(*)[3]>(v), reinterpret_cast<double(*)[3]>(pos),
+                   reinterpret_cast<double(*)[3]>(vel)) >= 0;
     }
     return false;
 }
@@ -226,9 +227,10 @@ std::string ephemeris_record(const EphemerisFile &file, std::string_view record,
     const std::vector<std::string_view> fields = split_fields(record);
     const std::size_t time_fields = time_field_count(fields, 0);
     if (fields.size() != time_fields) {
-        throw LineError("expected " + std::string(time_fields == 1 ? "1 field (TIME)"
-                                                                   : "3 fields (YEAR DOY SECONDS)") +
-                        ", got " + std::to_string(fields.size()));
+        throw LineError(
+            "expected " +
+            std::string(time_fields == 1 ? "1 field (TIME)" : "3 fields (YEAR DOY SECONDS)") +
+            ", got " + std::to_string(fields.size()));
     }
     std::size_t used = 0;
     const Instant instant = parse_instant(fields, 0, used);

@@ -296,8 +296,8 @@ std::string overview_help()
 
 const std::vector<std::string_view> &command_names()
 {
-    static const std::vector<std::string_view> names = {"sun",  "sunvec", "pos",  "look", "locate",
-                                                        "ecef", "ephemeris", "date", "path", "demo"};
+    static const std::vector<std::string_view> names = {
+        "sun", "sunvec", "pos", "look", "locate", "ecef", "ephemeris", "date", "path", "demo"};
     return names;
 }
 
