@@ -935,26 +935,27 @@ def _kind_of(file):
 
 def _read_ancillary(file, kinds):
     """The object of an ancillary file of one of ``kinds``, read once per process while its size
-    and modification time stay the same."""
+    and modification time stay the same (the lock held over the read, so that threads of one
+    worker never read a file twice)."""
     from . import ancillary
 
     info = os.stat(file)
     key = (os.path.abspath(file), info.st_size, info.st_mtime_ns)
     with _READ_LOCK:
         kind, value = _READ_FILES.get(key, (None, None))
-    if kind is None:
-        kind = _kind_of(file)
-    if kind not in kinds:
-        raise ValueError(f"is an {kind.upper()} file, expected {' or '.join(k.upper() for k in kinds)}")
-    if value is not None:
+        if kind is None:
+            kind = _kind_of(file)
+        if kind not in kinds:
+            raise ValueError(f"is an {kind.upper()} file, expected "
+                             f"{' or '.join(k.upper() for k in kinds)}")
+        if value is None:
+            read = {"oem": ancillary.read_oem, "aem": ancillary.read_aem,
+                    "sp3": ancillary.read_sp3}[kind]
+            value = read(file)
+            for old in [k for k in _READ_FILES if k[0] == key[0]]:
+                del _READ_FILES[old]
+            _READ_FILES[key] = (kind, value)
         return value
-    read = {"oem": ancillary.read_oem, "aem": ancillary.read_aem, "sp3": ancillary.read_sp3}[kind]
-    value = read(file)
-    with _READ_LOCK:
-        for old in [k for k in _READ_FILES if k[0] == key[0]]:
-            del _READ_FILES[old]
-        _READ_FILES[key] = (kind, value)
-    return value
 
 
 def _file_error(path, attribute, file, exc):
