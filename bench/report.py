@@ -17,6 +17,8 @@ Inputs (all made by scripts/bench in one results folder):
   terrain.txt    lines of geonav_terrain_bench: per sample against nav_geolocate_line
   terrain_campaign.json  figures of bench/terrain_campaign_bench.py (absent without
                  Dask or GDAL)
+  frames.txt     lines of geonav_frames_bench: the frame conversion and the quaternion
+                 orientation per scan line against the line's geolocation
 The page goes to stdout.  Every scaling figure is judged against its target
 as a fraction of linear scaling, and shown beside it over the machine's
 ceiling at the same thread count.
@@ -583,6 +585,67 @@ def terrain_section(w, terrain, campaign, misses):
         w("")
 
 
+# The inertial frames and attitude quaternions per scan line: the line of geonav_frames_bench
+# that gives each, its label, and the largest share of the line's geolocation it may take.
+FRAMES_TARGET = 0.02
+FRAMES_CASES = [
+    ("GCRS to ITRS, per line of a granule", "GCRS → ITRS states, per line of a granule "
+     "(`nav_frame_rotations`, `nav_frame_apply`)"),
+    ("GCRS quaternion orientation, a line", "quaternion orientation, GCRS reference "
+     "(`nav_quaternion_orient`)"),
+    ("the same in the orbit frame", "quaternion orientation, orbit-frame reference"),
+]
+_FRAMES_LINE = re.compile(r"^(.+?):\s+([\d.]+) us")
+
+
+def read_frames(path):
+    """{label of geonav_frames_bench: microseconds} of its lines."""
+    figures = {}
+    if not os.path.exists(path):
+        return figures
+    with open(path) as f:
+        for line in f:
+            m = _FRAMES_LINE.match(line)
+            if m:
+                figures[m.group(1).strip()] = float(m.group(2))
+    return figures
+
+
+def frames_section(w, frames, misses):
+    """The frame conversion and the quaternion orientation per scan line, each against the
+    1354-sample geolocation of the line measured in the same run."""
+    w("## Inertial frames and attitude quaternions")
+    w("")
+    line = next((v for k, v in frames.items() if k.startswith("line geolocation")), None)
+    if not frames or line is None:
+        w("Not measured (geonav_frames_bench missing).")
+        w("")
+        return
+    w(f"`bench/frames_bench.cpp`, one core, in the same run as a {SAMPLES_PER_LINE}-sample "
+      f"`nav_geolocate_line` ({fmt(line, 1)} µs a line): what a scan line given in an inertial "
+      "frame with attitude quaternions adds to it.")
+    w("")
+    w("| step | µs a line | share of the line | target | holds |")
+    w("|---|---:|---:|---:|---|")
+    for key, label in FRAMES_CASES:
+        if key not in frames:
+            continue
+        share = frames[key] / line
+        holds = share <= FRAMES_TARGET
+        w(f"| {label} | {fmt(frames[key], 3)} | {fmt(100.0 * share, 2)} % | "
+          f"≤ {100.0 * FRAMES_TARGET:g} % | {'yes' if holds else 'no'} |")
+        if not holds:
+            misses.append((f"{label}, share of the line's geolocation",
+                           f"{fmt(100.0 * share, 2)} %", f"at most {100.0 * FRAMES_TARGET:g} %",
+                           ""))
+    single = next((v for k, v in frames.items() if k.startswith("one nav_frame_rotation")), None)
+    if single is not None:
+        w("")
+        w(f"One `nav_frame_rotation` alone evaluates the precession-nutation model twice: "
+          f"{fmt(single, 1)} µs, for a single instant; a granule's lines share the evaluations.")
+    w("")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--results", required=True)
@@ -814,6 +877,7 @@ def main():
     if python or campaign:
         losses_section(w, python, campaign, ceiling)
     terrain_section(w, terrain, terrain_campaign, line_failures)
+    frames_section(w, read_frames(os.path.join(a.results, "frames.txt")), line_failures)
     if failures or line_failures:
         w("## Targets not met")
         w("")

@@ -129,6 +129,22 @@ constexpr double kLargestDut1 = 0.9;
 // another unit (milliarcseconds, radians).
 constexpr double kLargestPolarMotion = 1.0;
 
+// ---------------------------------------------------------------------------
+// The inputs a front end accepts (the tool, the package)
+// ---------------------------------------------------------------------------
+
+// Longitudes from -180 up to 360, for callers who count them 0..360;
+// latitudes -90 to 90.
+constexpr double kLowestLongitude = -180.0;
+constexpr double kHighestLongitude = 360.0;
+constexpr double kLargestLatitude = 90.0;
+// Positions, heights and view-vector components, km: beyond a million km is
+// far past any orbit the routines serve (and a position in metres lands
+// there), while still far inside the range of float.
+constexpr double kLargestDistanceKm = 1.0e6;
+// Velocities, km/s.
+constexpr double kLargestSpeed = 1.0e3;
+
 }  // namespace geonav
 
 #endif

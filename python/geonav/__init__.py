@@ -60,8 +60,14 @@ Misses
     A sample whose line of sight does not meet the Earth in front of the
     sensor (it misses, or both crossings lie behind the spacecraft, as for a
     space-view sample) is NaN in every output of ``locate``, where the C
-    routine returns the far-side point; a spacecraft inside the ellipsoid
-    gives NaN for its whole line.
+    routine returns the far-side point.
+Input ranges
+    The tool's: longitudes -180..360, latitudes -90..90, positions, heights
+    and view components within 1e6 km, velocities within 1000 km/s, no zero
+    view vector, no spacecraft inside the ellipsoid in ``locate``; beyond
+    them ``ValueError`` names the value (a position in metres is named with
+    its length).  NaN is not refused: it marks a value that is missing and
+    gives NaN.
 Threads
     Every function may be called from many threads at once.  The loops run
     in C++ with the interpreter lock released and no lock of their own, so
@@ -76,7 +82,13 @@ from ._time import TimeLike
 from .dates import Date, YearDay, YearDaySeconds, jd, jddate, jdate, year_day_seconds
 from .navigation import Angles, Location, Orientation, locate, orientation, position, view_angles
 from .solar import SunVector, sun_angles, sun_vector
+# Earth-fixed to geodetic coordinates, the inverse of position.
+from .navigation import Geodetic, geodetic
 from .terrain import Dem, TerrainLocation
+# A result as the campaign's dataset and files: Location.to_dataset(), geonav.write().
+from ._schema import add_dataset_methods as _add_dataset_methods, write
+
+_add_dataset_methods(TerrainLocation)
 
 if TYPE_CHECKING:
     from .campaign import geolocate_files
@@ -102,13 +114,20 @@ __all__ = [
     "jddate",
     "year_day_seconds",
     "geolocate_files",
+    "Geodetic",
+    "geodetic",
+    "write",
 ]
 
 from ._version import __version__  # noqa: E402  (made by the build from the CMake project version)
 
 # Imported when first used: granule campaigns (they need xarray and dask.distributed), and the
 # orbit input and scan geometry (the orbit input needs python3-sgp4 for TLEs).
-_LAZY_MODULES = ("campaign", "granules", "orbit", "scan", "ancillary")
+_LAZY_MODULES = ("campaign", "granules", "orbit", "scan",
+                 # inertial frames, time scales and attitude quaternions
+                 "frames", "attitude",
+                 # orbit and attitude files
+                 "ancillary")
 
 
 def __getattr__(name: str) -> Any:

@@ -125,6 +125,61 @@ EARTH_ROTATION_RATE: float  # rad/s
 LARGEST_DUT1: float  # s
 LARGEST_POLAR_MOTION: float  # arcsec
 
+# The ranges of the inputs every front end accepts, from geonav_constants.h.
+LOWEST_LONGITUDE: float  # degrees
+HIGHEST_LONGITUDE: float  # degrees
+LARGEST_LATITUDE: float  # degrees
+LARGEST_DISTANCE: float  # km
+LARGEST_SPEED: float  # km/s
+
+# Earth-fixed positions against the ellipsoid (python/src/geodetic.cpp).
+def geodetic(pos: _F64, workers: int = 1) -> Tuple[_F64, _F64, _F64]: ...
+def inside_earth(pos: _F32, workers: int = 1) -> npt.NDArray[np.int8]: ...
+# Time scales, Earth orientation, inertial frames and attitude (python/src/frames.cpp).
+# Statuses come per element (nav_time_status, nav_attitude_status) or per call (a table).
+TIME_OK: int
+TIME_STALE: int
+TIME_BEFORE_UTC: int
+TIME_BAD_DATE: int
+ATTITUDE_OK: int
+ATTITUDE_OUTSIDE: int
+ATTITUDE_NOT_INCREASING: int
+ATTITUDE_TOO_FEW_POINTS: int
+ATTITUDE_NOT_UNIT: int
+ATTITUDE_DEGENERATE: int
+ATTITUDE_ITRS: int
+ATTITUDE_ORBIT: int
+EOP_BAD_METHOD: int
+EOP_LAGRANGE_POINTS: int
+QUATERNION_TOLERANCE: float
+FRAME_KNOT_SECONDS: float  # s
+
+def time_convert(
+    from_scale: int, to_scale: int, a: _F64, b: _F64, dut1: _F64
+) -> Tuple[_I32, _F64, _F64]: ...
+def tai_minus_utc(a: _F64, b: _F64) -> Tuple[_I32, _F64]: ...
+def eop_interpolate(
+    table_mjd: _F64, table: _F64, method: int, mjd: _F64
+) -> Tuple[int, _F64]: ...
+def frame_convert(
+    frame: int, inverse: bool, utc_a: _F64, utc_b: _F64, eop: _F64, r: _F64, v: _F64
+) -> Tuple[_I32, _F64, _F64]: ...
+def frame_matrices(frame: int, utc_a: _F64, utc_b: _F64, eop: _F64) -> Tuple[_I32, _F64]: ...
+def attitude_slerp(table_t: _F64, table_q: _F64, t: _F64) -> Tuple[int, _F64]: ...
+def quaternion_orient(
+    q: _F64, layout: int, direction: int, reference: int, rotation: _F64, alignment: _F64,
+    pos: _F32, vel: _F32,
+) -> Tuple[_I32, _F32, _F32]: ...
+def quaternion_matrix(q: _F64, layout: int, direction: int) -> Tuple[int, _F64]: ...
+def yaw_steering(pos: _F32, vel: _F32, workers: int = 1) -> _F64: ...
+def locate_oriented_with_sun(
+    sun: _F32, pos: _F32, matrix: _F32, coef: _F32, view: _F32, view_per_line: bool,
+    workers: int = 1,
+) -> _F32: ...
+def locate_oriented_with_time(
+    year: _I32, day: _I32, sec: _F64, pos: _F32, matrix: _F32, coef: _F32, view: _F32,
+    view_per_line: bool, workers: int = 1,
+) -> _F32: ...
 # Ancillary files (ancillary.cpp): the library's OEM, AEM and SP3 handles, their records
 # copied out, their interpolations, the writers, and the time-scale and frame conversions.
 class OemFile: ...
@@ -181,5 +236,4 @@ FRAME_J2000: int
 FRAME_MOD: int
 FRAME_TOD: int
 FRAME_TEME: int
-ATTITUDE_ITRS: int
 ANCILLARY_NO_METHOD: int

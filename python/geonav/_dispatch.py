@@ -60,6 +60,11 @@ class Arg:
     # The served values, first and last, and what they are ("the years 1901 to
     # 2100"): a value outside them (or a NaN) raises ValueError.
     limits: Optional[Tuple[int, int, str]] = None
+    # NaN passes the limits as a mask (NaN in, NaN out) instead of being refused.
+    nan_passes: bool = False
+    # A further check of the converted values, check(function name, argument name, array),
+    # raising ValueError (a rule across a vector's components, such as its length).
+    check: Optional[Callable[[str, str, np.ndarray], None]] = None
 
 
 @dataclass(frozen=True)
@@ -108,14 +113,16 @@ def with_outputs_in(routine: Routine, name: str, kernel: Callable[..., Any],
 VECTOR = ("xyz",)
 
 
-def vector(name: str) -> Arg:
-    """A vector argument: core axis of length 3."""
-    return Arg(name, (3,), REAL, VECTOR)
+def vector(name: str, check: Optional[Callable[[str, str, np.ndarray], None]] = None) -> Arg:
+    """A vector argument: core axis of length 3 (its values checked by ``check``, if given)."""
+    return Arg(name, (3,), REAL, VECTOR, check=check)
 
 
-def scalar(name: str, kind: str = REAL, limits: Optional[Tuple[Any, Any, str]] = None) -> Arg:
-    """A scalar argument per element (served within ``limits``, when given)."""
-    return Arg(name, (), kind, limits=limits)
+def scalar(name: str, kind: str = REAL, limits: Optional[Tuple[Any, Any, str]] = None,
+           nan_passes: bool = False) -> Arg:
+    """A scalar argument per element (served within ``limits``, when given; a NaN refused
+    with them, or passed as a mask with ``nan_passes``)."""
+    return Arg(name, (), kind, limits=limits, nan_passes=nan_passes)
 
 
 def out(name: str, standard_name: Optional[str], units: str, core: Tuple[str, ...] = (),
@@ -285,6 +292,8 @@ def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
     assert arg.limits is not None
     low, high, what = arg.limits
     bad = ~((array >= low) & (array <= high))  # NaN too
+    if arg.nan_passes:
+        bad &= ~np.isnan(array)
     if not bad.any():
         return
     flat = int(np.flatnonzero(bad.reshape(-1))[0])
@@ -297,8 +306,21 @@ def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
     )
 
 
-def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True) -> np.ndarray:
-    """The argument checked, as an array of the kernel's dtype (``cast``) or its own."""
+def _check_values(routine: Routine, arg: Arg, array: np.ndarray) -> None:
+    """The argument's values within their limits and its own check (after every argument's
+    shape is known good, so that a wrong shape is named before a value)."""
+    if arg.kind in _TIMES:
+        return
+    if arg.limits is not None:
+        _check_limits(routine, arg, array)
+    if arg.check is not None:
+        arg.check(routine.name, arg.name, array)
+
+
+def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True,
+             values: bool = True) -> np.ndarray:
+    """The argument checked, as an array of the kernel's dtype (``cast``) or its own; its
+    values are checked too unless ``values`` is False (the caller checks them later)."""
     if arg.kind == TIME:
         # Every time of the package's routines enters the solar theory.
         array = _time.as_datetime64(value, arg.name, routine.name, served_years=True)
@@ -314,12 +336,12 @@ def _convert(routine: Routine, arg: Arg, value: Any, cast: bool = True) -> np.nd
     if arg.kind == INTEGER:
         if array.size and (array.min() < _INT32.min or array.max() > _INT32.max):
             raise ValueError(f"{routine.name}: {arg.name} holds values outside the 32-bit range")
-        if arg.limits is not None:
-            _check_limits(routine, arg, array)
+        if values:
+            _check_values(routine, arg, array)
         return array.astype(np.int32, copy=False) if cast else array
     array = array.astype(routine.real_dtype, copy=False) if cast else array
-    if arg.limits is not None:
-        _check_limits(routine, arg, array)
+    if values:
+        _check_values(routine, arg, array)
     return array
 
 
@@ -418,9 +440,11 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
 def _run_flat(routine: Routine, values: Sequence[Any],
               options: Dict[str, Any]) -> Tuple[Tuple[int, ...], Any]:
     """The broadcast leading shape, and the kernel's outputs on the flattened arguments."""
-    arrays = [_convert(routine, arg, value, cast=not routine.blocked)
+    arrays = [_convert(routine, arg, value, cast=not routine.blocked, values=False)
               for arg, value in zip(routine.args, values)]
     lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
+    for arg, array in zip(routine.args, arrays):
+        _check_values(routine, arg, array)
     if routine.blocked:
         return lead, _run_blocked(routine, arrays, lead, options)
     flat = [_flat_times(array, lead) if arg.kind == TIME else _flat(arg, array, lead)
@@ -467,8 +491,10 @@ def _signature(routine: Routine) -> str:
 
 
 def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
-    """The dtype and shape checks of the numpy path, before any graph is built."""
+    """The dtype, shape and value checks of the numpy path, before any graph is built (the
+    values of a dask argument are checked in each block)."""
     shapes = []
+    converted = []
     for arg, value in zip(routine.args, values):
         if _is_dask(value):
             if any(size != size for size in value.shape):
@@ -486,9 +512,12 @@ def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
             _check_core(routine, arg, value.shape)
             shapes.append(tuple(value.shape))
         else:
-            shapes.append(_convert(routine, arg, value).shape)
+            converted.append((arg, _convert(routine, arg, value, values=False)))
+            shapes.append(converted[-1][1].shape)
     known = [tuple(1 if s != s else s for s in shape) for shape in shapes]  # NaN: unknown chunks
     _broadcast_leading(routine, routine.args, known)
+    for arg, array in converted:
+        _check_values(routine, arg, array)
 
 
 def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:

@@ -8,19 +8,23 @@ describe them.  Below both modules, so that neither imports the other.
 
 from __future__ import annotations
 
-from typing import Any, Tuple
+import sys
+from typing import Any, Optional, Tuple
 
 import numpy as np
 
 from . import _dispatch as _d
+from . import _limits
 from ._schema import OutputVariable
 
-__all__ = ["STATE", "views", "no_lines", "table_outputs"]
+__all__ = ["STATE", "views", "no_lines", "table_outputs", "attitude_object"]
 
 # The arguments of every scan-line routine, before its Sun (sun= or time=): the spacecraft
-# state and attitude of each line, and the view vectors of its samples (shared or per line).
-STATE = (_d.vector("pos"), _d.vector("vel"), _d.vector("attitude"),
-         _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz")))
+# state and attitude of each line, and the view vectors of its samples (shared or per line),
+# refused where the tool refuses them (_limits).
+STATE = (_d.vector("pos", _limits.spacecraft_position), _d.vector("vel", _limits.velocity),
+         _d.vector("attitude"),
+         _d.Arg("view", (None, 3), _d.REAL, ("sample", "xyz"), check=_limits.view_vectors))
 
 
 def views(view: np.ndarray) -> Tuple[np.ndarray, bool]:
@@ -47,3 +51,13 @@ def table_outputs(variables: Tuple[OutputVariable, ...]) -> Tuple[_d.Out, ...]:
         attrs.update(variable.flag_attributes())
         outs.append(_d.Out(described.name, described.core_dims, attrs, described.dtype))
     return tuple(outs)
+
+
+def attitude_object(value: Any) -> Optional[Any]:
+    """``value`` when it is a ``geonav.attitude.Attitude`` (attitude quaternions made into
+    the attitude of each line), None for attitude angles.  No Attitude exists before that
+    module is imported, so the angles' path imports nothing more."""
+    module = sys.modules.get("geonav.attitude")
+    if module is not None and isinstance(value, module.Attitude):
+        return value
+    return None

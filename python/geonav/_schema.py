@@ -11,17 +11,21 @@ it, and outputs are filled by name.
 
 from __future__ import annotations
 
+import os
 from dataclasses import dataclass
-from typing import Dict, List, Tuple
+from typing import TYPE_CHECKING, Any, Dict, List, Mapping, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
 
 from . import _core
 
+if TYPE_CHECKING:
+    import xarray
+
 __all__ = ["OutputVariable", "LOCATION_OUTPUTS", "TERRAIN_OUTPUTS", "TERRAIN_STATUS_FLAGS",
            "GROUND_COORDINATES", "location_output", "markdown_table", "F32Array", "F64Array",
-           "I32Array"]
+           "I32Array", "to_dataset", "write", "storage_encoding", "add_dataset_methods"]
 
 # The arrays of the results (numpy; a dask array or an xarray DataArray when the inputs are).
 F32Array = npt.NDArray[np.float32]
@@ -132,3 +136,182 @@ def markdown_table(outputs: Tuple[OutputVariable, ...] = LOCATION_OUTPUTS) -> st
 
     rule = "|" + "|".join("-" * (width + 2) for width in widths) + "|"
     return "\n".join([line(rows[0]), rule] + [line(row) for row in rows[1:]]) + "\n"
+
+
+# ---------------------------------------------------------------------------
+# A result as a CF dataset, and its files
+# ---------------------------------------------------------------------------
+
+#: zlib level of the stored outputs (with the byte shuffle): on a full granule level 1 makes
+#: files within a few per cent of level 4's size in three quarters of the time.
+STORAGE_COMPRESSION_LEVEL = 1
+#: Scan lines per stored chunk of an output (the campaigns' blocks).
+STORAGE_CHUNK_LINES = 256
+
+
+def storage_encoding(variable: OutputVariable, shape: Tuple[int, ...],
+                     chunk_lines: int = STORAGE_CHUNK_LINES) -> Dict[str, object]:
+    """How an output is stored in a file: its dtype, zlib and shuffle, chunks of
+    ``chunk_lines`` lines of every sample, and the fill value standing for NaN (a flag variable
+    is given everywhere and has none)."""
+    chunks = tuple(shape)
+    if len(shape) >= 2:
+        chunks = (1,) * (len(shape) - 2) + (
+            max(1, min(chunk_lines, shape[-2])), max(1, shape[-1]))
+    elif shape:
+        chunks = (max(1, shape[0]),)
+    return {"dtype": variable.dtype.name, "zlib": True, "complevel": STORAGE_COMPRESSION_LEVEL,
+            "shuffle": True,
+            "_FillValue": variable.dtype.type(variable.fill_value)
+            if variable.dtype.kind == "f" else None,
+            "chunksizes": chunks}
+
+
+def _result_variables(result: Tuple[Any, ...]) -> Tuple[OutputVariable, ...]:
+    fields = getattr(result, "_fields", None)
+    for table in (LOCATION_OUTPUTS, LOCATION_OUTPUTS + TERRAIN_OUTPUTS):
+        if fields == tuple(variable.field for variable in table):
+            return table
+    raise TypeError(f"to_dataset: a Location or TerrainLocation was expected, got "
+                    f"{type(result).__name__}")
+
+
+def _dims_of(ndim: int) -> Tuple[str, ...]:
+    named = ("y", "x")[max(0, 2 - ndim):]
+    return tuple(f"dim_{k}" for k in range(ndim - len(named))) + named
+
+
+def to_dataset(result: Tuple[Any, ...], time: object = None,
+               attrs: Optional[Mapping[str, object]] = None) -> "xarray.Dataset":
+    """A geolocation's result as the campaign's output dataset (see ``Location.to_dataset``)."""
+    import xarray as xr
+
+    table = _result_variables(result)
+    line_coordinates: Tuple[str, ...] = () if time is None else ("time",)
+    data = {}
+    for variable, values in zip(table, result):
+        if isinstance(values, xr.DataArray):
+            var = values.variable.copy(deep=False)
+            var.attrs = variable.cf_attributes(line_coordinates)
+            coords = {name: coord for name, coord in values.coords.items()}
+        else:
+            var = xr.Variable(_dims_of(np.ndim(values)), values,
+                              variable.cf_attributes(line_coordinates))
+            coords = {}
+        var.encoding = storage_encoding(variable, tuple(var.shape))
+        data[variable.name] = var
+    dims = next(iter(data.values())).dims
+    coords = dict(coords)
+    if time is not None:
+        times = np.asarray(time, dtype="datetime64[ns]") if not isinstance(
+            time, xr.DataArray) else time.values.astype("datetime64[ns]")
+        line_dims = dims[:-1]
+        if times.shape != tuple(data[table[0].name].shape[:-1]):
+            raise ValueError(f"to_dataset: time of shape {times.shape} is not one per line of "
+                             f"the result (shape {tuple(data[table[0].name].shape[:-1])})")
+        coords["time"] = xr.Variable(line_dims, times, {
+            "standard_name": "time", "long_name": "time of the scan line (UTC)"})
+        # As the granules store it: 64-bit integer microseconds.
+        coords["time"].encoding = {"units": "microseconds since 2000-01-01 00:00:00",
+                                   "calendar": "standard", "dtype": "int64"}
+    # The ground point's longitude and latitude are the coordinates of the angles.
+    coords.update((name, data.pop(name)) for name in GROUND_COORDINATES)
+    global_attrs: Dict[str, object] = {"Conventions": "CF-1.8"}
+    global_attrs.update(attrs or {})
+    return xr.Dataset(data, coords=coords, attrs=global_attrs)
+
+
+_FORMATS = ("netcdf", "zarr")
+
+
+def write(result: object, path: "os.PathLike[str] | str", *, format: Optional[str] = None,
+          time: object = None, attrs: Optional[Mapping[str, object]] = None,
+          threads: Optional[int] = None) -> None:
+    """Write a geolocation to a NetCDF-4 file or a Zarr store as a campaign writes its outputs.
+
+    Parameters
+    ----------
+    result : Location, TerrainLocation or xarray.Dataset
+        A result of :func:`geonav.locate`, or a dataset (such as its ``to_dataset()``, with
+        variables of your own added), written with the encodings its variables carry.
+    path : str or os.PathLike
+        The file or store, written under a temporary name beside it and renamed into place
+        when complete (what is there is replaced).
+    format : {"netcdf", "zarr"}, optional
+        Default: ``"zarr"`` for a path ending in ``.zarr``, ``"netcdf"`` otherwise.
+    time, attrs
+        As for ``to_dataset``, when ``result`` is a geolocation.
+    threads : int, optional
+        Threads compressing the chunks (any number gives the same file).
+
+    Raises
+    ------
+    ValueError
+        An unknown format, or a time that is not one per line.
+    TypeError
+        A result that is neither a geolocation nor a dataset.
+    """
+    from . import _writers
+
+    name = os.fspath(path)
+    chosen = format or ("zarr" if name.rstrip("/").endswith(".zarr") else "netcdf")
+    if chosen not in _FORMATS:
+        raise ValueError(f"write: format must be 'netcdf' or 'zarr', got {format!r}")
+    if hasattr(result, "_fields"):
+        dataset = to_dataset(result, time, attrs)  # type: ignore[arg-type]
+    else:
+        import xarray as xr
+
+        if not isinstance(result, xr.Dataset):
+            raise TypeError(f"write: a Location, TerrainLocation or xarray.Dataset was "
+                            f"expected, got {type(result).__name__}")
+        dataset = result
+    description = _writers.dataset_variables(dataset)
+    writer = _writers.write_zarr if chosen == "zarr" else _writers.write_netcdf
+    writer(name, **description, threads=threads)
+
+
+class DatasetMethods:
+    """The methods a geolocation's result type gains (``Location``, ``TerrainLocation``)."""
+
+    def to_dataset(self, time: object = None,
+                   attrs: Optional[Mapping[str, object]] = None) -> "xarray.Dataset":
+        """The result as the campaign's output dataset (needs xarray).
+
+        Each output a variable of its CF attributes (``standard_name``, ``long_name``,
+        ``units``, ``valid_range``, the terrain status' ``flag_values`` and
+        ``flag_meanings``) and of the campaign's encoding (its dtype, fill value for NaN, zlib
+        level 1 with the shuffle, chunks of 256 lines); ``longitude`` and ``latitude`` the
+        coordinates of the others; dims ``(y, x)`` (lines, samples; ``x`` alone for one line,
+        those of the DataArrays when the result is of DataArrays); ``Conventions = "CF-1.8"``.
+
+        Parameters
+        ----------
+        time : datetime64, (lines,), optional
+            The time of each scan line: a ``time`` coordinate along ``y``, named in the
+            angles' ``coordinates`` as a campaign's output does.
+        attrs : mapping, optional
+            Global attributes added to ``Conventions``.
+        """
+        return to_dataset(self, time, attrs)  # type: ignore[arg-type]
+
+    def to_netcdf(self, path: "os.PathLike[str] | str", time: object = None,
+                  attrs: Optional[Mapping[str, object]] = None,
+                  threads: Optional[int] = None) -> None:
+        """Write the result to a NetCDF-4 file with the campaign's writer
+        (:func:`geonav.write`)."""
+        write(self, path, format="netcdf", time=time, attrs=attrs, threads=threads)
+
+    def to_zarr(self, path: "os.PathLike[str] | str", time: object = None,
+                attrs: Optional[Mapping[str, object]] = None,
+                threads: Optional[int] = None) -> None:
+        """Write the result to a Zarr v2 store with the campaign's writer
+        (:func:`geonav.write`)."""
+        write(self, path, format="zarr", time=time, attrs=attrs, threads=threads)
+
+
+def add_dataset_methods(result_type: type) -> None:
+    """Gives a result type (a named tuple of a table's fields) ``to_dataset``, ``to_netcdf``
+    and ``to_zarr``."""
+    for name in ("to_dataset", "to_netcdf", "to_zarr"):
+        setattr(result_type, name, getattr(DatasetMethods, name))

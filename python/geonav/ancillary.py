@@ -453,6 +453,9 @@ class Quaternions(NamedTuple):
 
 
 _LAYOUTS = {"scalar_first": 0, "scalar_last": 1}
+# geonav.attitude's names of the library's inertial frames.
+_ATTITUDE_FRAMES = {_core.FRAME_GCRS: "gcrs", _core.FRAME_J2000: "j2000", _core.FRAME_MOD: "mod",
+                    _core.FRAME_TOD: "tod", _core.FRAME_TEME: "teme"}
 _DIRECTIONS = {"frame_to_body": 0, "body_to_frame": 1}
 
 
@@ -539,9 +542,23 @@ class AEM:
                              "records (no extrapolation)")
         return Quaternions(flat, q, self.layout, self.direction, self.reference)
 
-    def attitude(self, times: Any) -> Quaternions:
-        """The attitude at UTC ``times``: :meth:`quaternions_at`."""
-        return self.quaternions_at(times)
+    def attitude(self, times: Any, *, eop: Any = None, alignment: Optional[ArrayLike] = None
+                 ) -> Any:
+        """The attitude at UTC ``times`` as :func:`geonav.locate` takes it: the quaternions of
+        :meth:`quaternions_at` under the file's conventions, through
+        :func:`geonav.attitude.from_quaternions` (``eop`` a :class:`geonav.frames.EOP`, or None,
+        for an inertial reference; ``alignment`` the sensor in the body)."""
+        from . import attitude as _attitude
+
+        quaternions = self.quaternions_at(times)
+        reference = next(s._reference for s in self.segments)
+        frame = "itrs" if reference is None else _ATTITUDE_FRAMES[reference]
+        inertial = reference is not None
+        return _attitude.from_quaternions(
+            quaternions.q, frame=frame,
+            scalar="first" if quaternions.layout == "scalar_first" else "last",
+            direction=quaternions.direction, time=quaternions.times if inertial else None,
+            eop=eop if inertial else None, alignment=alignment)
 
     def angles(self, times: Any, pos: ArrayLike, vel: ArrayLike, *, eop: Any = None
                ) -> np.ndarray:

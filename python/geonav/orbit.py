@@ -310,6 +310,26 @@ _STATE_OUTPUTS = (_d.out("pos", None, "km", _d.VECTOR, np.float64),
                   _d.out("vel", None, "km s-1", _d.VECTOR, np.float64))
 
 
+def _orientation_of(function: str, times: Any, dut1: Optional[ArrayLike],
+                    xp: Optional[ArrayLike], yp: Optional[ArrayLike],
+                    eop: Any) -> Tuple[Any, Any, Any]:
+    """UT1 - UTC and polar motion: as given (None for 0), or from ``eop`` (a
+    ``geonav.frames.EOP``) interpolated to ``times``, never both."""
+    if eop is None:
+        return (0.0 if dut1 is None else dut1, 0.0 if xp is None else xp,
+                0.0 if yp is None else yp)
+    from . import frames
+
+    if not isinstance(eop, frames.EOP):
+        raise TypeError(f"{function}: eop must be a geonav.frames.EOP, got {type(eop).__name__}")
+    given = [name for name, value in (("dut1", dut1), ("xp", xp), ("yp", yp))
+             if value is not None]
+    if given:
+        raise ValueError(f"{function}: give eop= or {', '.join(given)}=, not both")
+    values = eop.at(times)
+    return values.dut1, values.xp, values.yp
+
+
 def _teme_to_ecef(times, r_teme, v_teme, dut1, xp, yp):
     jd = _time.julian_date(times)
     return _core.teme_to_ecef(jd.whole, jd.fraction, dut1, xp, yp, r_teme, v_teme)
@@ -321,8 +341,9 @@ TEME_TO_ECEF = _d.Routine(
     _STATE_OUTPUTS, _teme_to_ecef, State, real_dtype=np.float64)
 
 
-def teme_to_ecef(time: Any, r_teme: ArrayLike, v_teme: ArrayLike, *, dut1: ArrayLike = 0.0,
-                 xp: ArrayLike = 0.0, yp: ArrayLike = 0.0) -> State:
+def teme_to_ecef(time: Any, r_teme: ArrayLike, v_teme: ArrayLike, *,
+                 dut1: Optional[ArrayLike] = None, xp: Optional[ArrayLike] = None,
+                 yp: Optional[ArrayLike] = None, eop: Any = None) -> State:
     """TEME states (as SGP4 gives them) to Earth-fixed ones, as ``nav_teme_to_ecef``.
 
     Parameters
@@ -336,6 +357,10 @@ def teme_to_ecef(time: Any, r_teme: ArrayLike, v_teme: ArrayLike, *, dut1: Array
         UT1 - UTC, seconds (IERS Bulletin A), within ±``LARGEST_DUT1``; 0 ignores it.
     xp, yp : array_like, (...), keyword only
         Polar motion, arc seconds, within ±``LARGEST_POLAR_MOTION``; 0 applies none.
+    eop : geonav.frames.EOP, keyword only
+        Earth orientation to take ``dut1``, ``xp`` and ``yp`` from at each time
+        (interpolated; a time outside the table raises ``ValueError``); not
+        with them.
 
     Returns
     -------
@@ -352,6 +377,7 @@ def teme_to_ecef(time: Any, r_teme: ArrayLike, v_teme: ArrayLike, *, dut1: Array
         A vector without its trailing axis of 3; shapes that do not broadcast;
         ``dut1``, ``xp`` or ``yp`` beyond their limits, or NaN.
     """
+    dut1, xp, yp = _orientation_of("teme_to_ecef", time, dut1, xp, yp, eop)
     return _d.apply(TEME_TO_ECEF, time, r_teme, v_teme, dut1, xp, yp)
 
 
@@ -366,7 +392,7 @@ SIDEREAL_TIME = _d.Routine(
     real_dtype=np.float64)
 
 
-def sidereal_time(time: Any, *, dut1: ArrayLike = 0.0) -> Any:
+def sidereal_time(time: Any, *, dut1: Optional[ArrayLike] = None, eop: Any = None) -> Any:
     """Greenwich mean sidereal time (IAU 1982), degrees 0..360, as ``gmst1982``.
 
     Parameters
@@ -374,7 +400,9 @@ def sidereal_time(time: Any, *, dut1: ArrayLike = 0.0) -> Any:
     time : datetime64 (any unit) or datetime, (...)
         UTC instants.
     dut1 : array_like, (...), keyword only
-        UT1 - UTC, seconds, within ±``LARGEST_DUT1``.
+        UT1 - UTC, seconds, within ±``LARGEST_DUT1`` (default 0).
+    eop : geonav.frames.EOP, keyword only
+        Earth orientation to take ``dut1`` from at each time; not with it.
 
     Returns
     -------
@@ -382,6 +410,7 @@ def sidereal_time(time: Any, *, dut1: ArrayLike = 0.0) -> Any:
         Unlike the library's ``gha2000`` (apparent sidereal time), without
         the equation of the equinoxes.
     """
+    dut1, _, _ = _orientation_of("sidereal_time", time, dut1, None, None, eop)
     return _d.apply(SIDEREAL_TIME, time, dut1)
 
 
@@ -428,8 +457,9 @@ FROM_TLE = _d.Routine("from_tle", (_d.scalar("times", _d.INSTANT),) + _ORIENTATI
                       real_dtype=np.float64)
 
 
-def from_tle(*tle_and_times: Any, dut1: ArrayLike = 0.0, xp: ArrayLike = 0.0,
-             yp: ArrayLike = 0.0) -> State:
+def from_tle(*tle_and_times: Any, dut1: Optional[ArrayLike] = None,
+             xp: Optional[ArrayLike] = None, yp: Optional[ArrayLike] = None,
+             eop: Any = None) -> State:
     """Earth-fixed states of a two-line element set at scan-line times, for ``locate``.
 
     ``from_tle(tle, times)`` with a ``Tle``, or ``from_tle(line1, line2,
@@ -449,6 +479,10 @@ def from_tle(*tle_and_times: Any, dut1: ArrayLike = 0.0, xp: ArrayLike = 0.0,
     xp, yp : array_like, (...), keyword only
         Polar motion, arc seconds, within ±``LARGEST_POLAR_MOTION``; 0 applies
         none (up to about 10 m).
+    eop : geonav.frames.EOP, keyword only
+        Earth orientation to take ``dut1``, ``xp`` and ``yp`` from at each
+        time (interpolated; a time outside the table raises ``ValueError``);
+        not with them.
 
     Returns
     -------
@@ -471,6 +505,7 @@ def from_tle(*tle_and_times: Any, dut1: ArrayLike = 0.0, xp: ArrayLike = 0.0,
         Lines that are not strings; times that are not datetimes.
     """
     tle, times = _as_tle("from_tle", tle_and_times)
+    dut1, xp, yp = _orientation_of("from_tle", times, dut1, xp, yp, eop)
     return _d.apply(FROM_TLE, times, dut1, xp, yp, tle=tle)
 
 

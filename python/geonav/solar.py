@@ -9,6 +9,7 @@ from numpy.typing import ArrayLike, DTypeLike
 
 from . import _core
 from . import _dispatch as _d
+from . import _limits
 from ._schema import F32Array, F64Array, location_output
 from ._time import Split, TimeLike
 from .navigation import Angles
@@ -83,21 +84,37 @@ def _hours(seconds: np.ndarray) -> np.ndarray:
     return (seconds / _SECONDS_PER_HOUR).astype(np.float32)
 
 
-def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, *,
+def _masked_by_height(angles: Tuple[np.ndarray, ...],
+                      height: np.ndarray) -> Tuple[np.ndarray, ...]:
+    # The height changes neither angle (see sun_angles); a NaN height marks a point of no
+    # value, NaN in both.
+    unknown = np.isnan(height)
+    if unknown.any():
+        for angle in angles:
+            angle[unknown] = np.nan
+    return angles
+
+
+def _sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, height: np.ndarray, *,
                 workers: int = 1) -> Tuple[np.ndarray, ...]:
     # The compiled loop gives the azimuths 0..360, and NaN where there is no zenith (a NaT, a
     # NaN point), where the C routine gives 0.
-    return _core.sun_angles(time.year, time.day, _hours(time.seconds), lon, lat, workers)
+    return _masked_by_height(
+        _core.sun_angles(time.year, time.day, _hours(time.seconds), lon, lat, workers), height)
 
 
-def _fast_sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, *,
+def _fast_sun_angles(time: Split, lon: np.ndarray, lat: np.ndarray, height: np.ndarray, *,
                      workers: int = 1) -> Tuple[np.ndarray, ...]:
-    return _core.fast_sun_angles(time.year, time.day, time.seconds, lon, lat, workers)
+    return _masked_by_height(
+        _core.fast_sun_angles(time.year, time.day, time.seconds, lon, lat, workers), height)
 
 
 # Blocked: a time shared by many points is split once per block, never per point.
 SUN_ANGLES = _d.Routine(
-    "sun_angles", (_d.scalar("time", _d.TIME), _d.scalar("lon"), _d.scalar("lat")),
+    "sun_angles", (_d.scalar("time", _d.TIME),
+                   _d.scalar("lon", limits=_limits.LONGITUDE, nan_passes=True),
+                   _d.scalar("lat", limits=_limits.LATITUDE, nan_passes=True),
+                   _d.scalar("height", limits=_limits.HEIGHT, nan_passes=True)),
     (_d.table_out(location_output("solar_zenith")),
      _d.table_out(location_output("solar_azimuth"))),
     _sun_angles, Angles, blocked=True)
@@ -105,8 +122,8 @@ SUN_ANGLES = _d.Routine(
 FAST_SUN_ANGLES = _d.with_outputs_in(SUN_ANGLES, "sun_angles", _fast_sun_angles, np.float64)
 
 
-def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, *, exact: bool = True,
-               workers: Optional[int] = None) -> Angles:
+def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, height: ArrayLike = 0.0, *,
+               exact: bool = True, workers: Optional[int] = None) -> Angles:
     """Solar zenith and azimuth at ground points, as ``sunangs_`` per point.
 
     ``time`` broadcasts against ``lon`` and ``lat``.  The time reaches the C
@@ -122,9 +139,19 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, *, exact: bool = 
         UT instants, in the years 1901 to 2100 (NaT gives NaN zenith and
         azimuth).
     lon, lat : array_like, (...)
-        Longitude east and latitude north, degrees (the latitude is taken as
-        the angle of the local vertical to the equator); NaN gives NaN
-        zenith and azimuth.
+        Longitude east (-180..360) and latitude north (-90..90), degrees
+        (the latitude is taken as the angle of the local vertical to the
+        equator); NaN gives NaN zenith and azimuth.
+    height : array_like, (...), optional
+        The observer's height above the ellipsoid along its normal, km
+        (default 0), within +-1e6 km; NaN gives NaN.  It changes neither
+        angle: ``sunangs_`` measures them between the local vertical, which
+        is the same all the way up the normal, and the Sun's direction from
+        the Earth's centre (the Sun's parallax, from the ground or from a
+        height, is not applied: (R + h) / 1 AU radians, 8.8 arc seconds at
+        the ground, 0.0014 arc second more per km of height, where the
+        theory itself is good to about 15 arc seconds).  It is taken so that
+        the observer of :func:`view_angles` passes to both alike.
     exact : bool, keyword only
         True (the default): the bits of ``sunangs_``, float32.  False: the
         fast mode, several times faster: the formulas of ``sunangs_`` and of
@@ -158,8 +185,8 @@ def sun_angles(time: TimeLike, lon: ArrayLike, lat: ArrayLike, *, exact: bool = 
     Raises
     ------
     ValueError
-        A time outside the years 1901 to 2100, or shapes that do not
-        broadcast.
+        A time outside the years 1901 to 2100, a longitude, latitude or
+        height outside its range, or shapes that do not broadcast.
     """
     routine = SUN_ANGLES if _d.exact("sun_angles", exact) else FAST_SUN_ANGLES
-    return _d.apply(routine, time, lon, lat, workers=_d.workers("sun_angles", workers))
+    return _d.apply(routine, time, lon, lat, height, workers=_d.workers("sun_angles", workers))

@@ -654,6 +654,5 @@ void geonav_python::register_ancillary(py::module_ &m)
     m.attr("FRAME_MOD") = static_cast<int>(NAV_FRAME_MOD);
     m.attr("FRAME_TOD") = static_cast<int>(NAV_FRAME_TOD);
     m.attr("FRAME_TEME") = static_cast<int>(NAV_FRAME_TEME);
-    m.attr("ATTITUDE_ITRS") = static_cast<int>(NAV_ATTITUDE_ITRS);
     m.attr("ANCILLARY_NO_METHOD") = GEONAV_ANCILLARY_NO_METHOD;
 }

@@ -19,6 +19,9 @@ namespace geonav_python {
 // Adds the orbit-input functions (orbit.cpp) to the compiled module.
 void register_orbit(pybind11::module_ &m);
 
+// Adds the geodetic coordinates of Earth-fixed positions (geodetic.cpp).
+void register_geodetic(pybind11::module_ &m);
+
 // The view vectors of a scan: samples x 3 floats shared by every line, or
 // lines x samples x 3 floats, one set per line.
 struct Views {

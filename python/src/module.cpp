@@ -24,6 +24,7 @@
 
 #include "binding.h"
 #include "fast_kernels.h"
+#include "frames.h"
 #include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
 #include "kernels.h"
@@ -319,7 +320,9 @@ PYBIND11_MODULE(_core, m)
     m.def("demo_node_longitude", &geonav_frontend::demo_node_longitude, py::arg("year"),
           py::arg("day"), py::arg("seconds"));
     geonav_python::register_orbit(m);
+    geonav_python::register_geodetic(m);
     geonav_python::register_terrain(m);
+    geonav_python::register_frames(m);
     geonav_python::register_ancillary(m);
 
     // The served calendar, Earth's GM, radius and rotation rate, and the
@@ -338,4 +341,12 @@ PYBIND11_MODULE(_core, m)
     m.attr("EARTH_ROTATION_RATE") = geonav::kEarthRotationRate;
     m.attr("LARGEST_DUT1") = geonav::kLargestDut1;
     m.attr("LARGEST_POLAR_MOTION") = geonav::kLargestPolarMotion;
+
+    // The ranges of the inputs every front end accepts (geonav_constants.h), which the
+    // package's routines refuse beyond as the tool does.
+    m.attr("LOWEST_LONGITUDE") = geonav::kLowestLongitude;
+    m.attr("HIGHEST_LONGITUDE") = geonav::kHighestLongitude;
+    m.attr("LARGEST_LATITUDE") = geonav::kLargestLatitude;
+    m.attr("LARGEST_DISTANCE") = geonav::kLargestDistanceKm;
+    m.attr("LARGEST_SPEED") = geonav::kLargestSpeed;
 }

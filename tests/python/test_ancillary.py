@@ -244,7 +244,7 @@ def test_quaternions_of_both_scalar_conventions_and_directions_give_the_same_mat
         aem = ancillary.read_aem(path)
         assert aem.quaternions.tobytes() == stored.tobytes()
         assert (aem.times == times).all() and aem.reference == "EME2000"
-        matrices.append(aem.attitude(at).matrices())
+        matrices.append(aem.quaternions_at(at).matrices())
     for m in matrices[1:]:
         assert np.abs(m - matrices[0]).max() < 1e-12
     # v_body = B v_ref: B of the frame-to-body quaternion turns the reference by its angle.
@@ -288,6 +288,40 @@ def test_aem_angles_give_the_orientation_of_the_quaternion(tmp_path, truth):
     ancillary.write_aem(path, times, q, ref_frame_a="ITRF2014", ref_frame_b="SC_BODY_1")
     angles = ancillary.read_aem(path).angles(times, truth.pos[:5], truth.vel[:5])
     assert np.abs(angles - np.degrees(wanted)).max() < 1e-4
+
+
+def test_the_attitude_of_an_aem_is_what_locate_takes(tmp_path, truth):
+    """locate with the AEM's attitude object and with the angles made of it gives the same
+    ground points (to the float rounding of the two routes)."""
+    import geonav
+
+    times = RECORDS[:6]
+    q = random_quaternions(times.size, seed=5) * 0.01
+    q[:, 3] = np.sqrt(1.0 - np.sum(q[:, :3] ** 2, axis=1))  # near the orbit frame's turn
+    path = tmp_path / "j2000.aem"
+    ancillary.write_aem(path, times, q, ref_frame_a="EME2000", ref_frame_b="SC_BODY_1")
+    aem = ancillary.read_aem(path)
+    # A body that looks down: the quaternion of the orbit frame in J2000 at each time.
+    days, seconds = ancillary._day_seconds(times)
+    units = [ancillary._core.frame_to_itrs(ancillary._core.FRAME_J2000, days, seconds, None,
+                                           np.tile(e, (times.size, 1)), np.zeros((times.size, 3)))
+             for e in np.eye(3)]
+    rotation = np.stack([u[1] for u in units], axis=-1)  # r_itrs = R r_j2000
+    orbit_rows = geonav.orientation(truth.pos[:6], truth.vel[:6], np.zeros((6, 3))).matrix
+    body = orbit_rows.astype(np.float64) @ rotation
+    down = np.array([quaternion_of(b.T) for b in body])
+    ancillary.write_aem(path, times, down, ref_frame_a="EME2000", ref_frame_b="SC_BODY_1")
+    aem = ancillary.read_aem(path)
+    at = ODD[:5]
+    state = sgp4(at)
+    views = np.array([[0.0, np.sin(a), np.cos(a)] for a in np.radians([-40.0, 0.0, 40.0])],
+                     dtype=np.float32)
+    by_object = geonav.locate(state.pos, state.vel, aem.attitude(at), views, time=at)
+    by_angles = geonav.locate(state.pos, state.vel, aem.angles(at, state.pos, state.vel), views,
+                              time=at)
+    assert np.abs(by_object.lon - by_angles.lon).max() < 1e-4
+    assert np.abs(by_object.lat - by_angles.lat).max() < 1e-4
+    assert np.isfinite(by_object.lon).all()
 
 
 def test_aem_refusals_name_the_file_and_the_field(tmp_path):

@@ -104,7 +104,7 @@ def test_orientation_matches_nav_gd_orient(reference, scan):
 
 POINTS = [  # lat, lon, alt
     (0.0, 0.0, 0.0), (90.0, 0.0, 0.0), (-90.0, 45.0, 1.0), (45.5, -120.25, 705.0),
-    (12.3, 179.99, -0.5), (float("nan"), 0.0, 0.0), (0.0, float("inf"), 0.0),
+    (12.3, 179.99, -0.5), (float("nan"), 0.0, 0.0), (0.0, float("nan"), 0.0),
 ]
 
 

@@ -16,7 +16,8 @@ import pytest
 SOURCE = pathlib.Path(os.environ.get("GEONAV_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
 BUILD = pathlib.Path(os.environ.get("GEONAV_BUILD_DIR", SOURCE / "build"))
 TOOL_DIR = BUILD / "tools" / "geonav"
-COMMANDS = ["sun", "sunvec", "pos", "look", "locate", "ephemeris", "date", "path", "demo"]
+COMMANDS = ["sun", "sunvec", "pos", "look", "locate", "frame", "ephemeris", "date", "path",
+            "demo"]
 
 
 def console_examples(text, prompt):

@@ -54,7 +54,7 @@ def test_elementwise_functions_on_dask_equal_numpy():
     cases = [
         (geonav.sun_angles, (times, lon, lat), (da.from_array(times, chunks=(2, 1)),
                                                 da.from_array(lon, chunks=(2, 5)), lat)),
-        (geonav.position, (lat, lon), (da.from_array(lat, chunks=2), lon)),
+        (geonav.position, (lon, lat), (da.from_array(lon, chunks=2), lat)),
         (geonav.sun_vector, (times,), (da.from_array(times, chunks=1),)),
     ]
     for function, plain, lazy in cases:

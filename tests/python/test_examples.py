@@ -49,3 +49,14 @@ def test_the_python_example_prints_the_cpp_example_table():
         # The package's azimuths run 0..360, the C routine's (the C++ example's) -180..180.
         assert 0.0 <= got[4] <= 360.0, (got, want)
         assert got[4] == pytest.approx(want[4] % 360.0, abs=1.5e-4), (got, want)
+
+
+def test_the_inertial_example_prints_the_c_examples_table():
+    """examples/inertial_scan.py, through geonav.frames and geonav.attitude, prints the table
+    the C example prints (tests/examples/inertial_scan.txt), every digit: a GCRS ephemeris and
+    star-tracker quaternions geolocated alike by both."""
+    env = dict(os.environ, PYTHONPATH=str(BUILD / "python"))
+    run = subprocess.run([sys.executable, str(SOURCE / "examples" / "inertial_scan.py")],
+                         capture_output=True, text=True, env=env, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == (SOURCE / "tests" / "examples" / "inertial_scan.txt").read_text()

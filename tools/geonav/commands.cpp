@@ -11,6 +11,7 @@
 #include "ephemeris.h"
 #include "demo/demo.h"
 #include "format.h"
+#include "frames_records.h"
 #include "geonav.h"
 #include "help.h"
 #include "input_limits.h"
@@ -166,6 +167,35 @@ int run_ecef(const ParsedOptions &options)
     real_option("--yp", kLargestPolarMotion, orientation.yp);
     return run_records(options, [&orientation, precision](std::string_view r) {
         return ecef_record(r, orientation, precision);
+    });
+}
+
+// The frame command: the frame and direction of its options, and their Earth orientation.
+int run_frame(const ParsedOptions &options)
+{
+    const int precision = precision_option(options);
+    FrameSettings settings;
+    if (options.has("--frame")) {
+        settings.frame = frame_code(options.value("--frame"));
+        if (settings.frame < 0) {
+            throw UsageError("option --frame: '" + shown(options.value("--frame")) +
+                             "' is not one of gcrs, j2000, mod, tod, teme");
+        }
+    }
+    settings.inverse = options.has("--inverse");
+    const auto real_option = [&options](const char *name, double largest, double &value) {
+        if (!options.has(name)) return;
+        value = number_option(options, name, [largest](const Field &f) {
+            return parse_real_in(f, -largest, largest);
+        });
+    };
+    real_option("--dut1", kLargestDut1, settings.dut1);
+    real_option("--xp", kLargestPolarMotion, settings.xp);
+    real_option("--yp", kLargestPolarMotion, settings.yp);
+    real_option("--dx", 0.1, settings.dx);
+    real_option("--dy", 0.1, settings.dy);
+    return run_records(options, [&settings, precision](std::string_view r) {
+        return frame_record(r, settings, precision);
     });
 }
 
@@ -325,6 +355,16 @@ const std::vector<Command> &commands()
          {{"--dut1", nullptr, "a number", true},
           {"--xp", nullptr, "a number", true},
           {"--yp", nullptr, "a number", true},
+          precision,
+          input}},
+        {"frame", run_frame,
+         {{"--frame", nullptr, "a frame name", false},
+          {"--inverse", nullptr, nullptr, false},
+          {"--dut1", nullptr, "a number", true},
+          {"--xp", nullptr, "a number", true},
+          {"--yp", nullptr, "a number", true},
+          {"--dx", nullptr, "a number", true},
+          {"--dy", nullptr, "a number", true},
           precision,
           input}},
         {"ephemeris", run_ephemeris,

@@ -131,6 +131,24 @@ const char *const kEcefHelp =
     "  $ geonav ecef --input-string \"2000-01-01T12:00:00Z 7000 0 0 0 7.5 0\"\n"
     "  1270.9176 6883.6595 0.0000 -6.8733851 1.2690206 0.0000000\n";
 
+const char *const kFrameHelp =
+    "usage: geonav frame [--frame F] [--inverse] [--dut1 S] [--xp A] [--yp A]\n"
+    "         [--dx A] [--dy A] [-p N] [--input-string TEXT] < RECORDS\n"
+    "Inertial states to Earth-fixed (nav_frame_rotation), or back with --inverse.\n"
+    "Input line:   TIME X Y Z VX VY VZ [DUT1 XP YP [DX DY]]\n"
+    "%TIME%"
+    "  X Y Z VX VY VZ  position, km, and velocity, km/s, in --frame F: gcrs\n"
+    "                  (default; GCRF/ICRF axes), j2000, mod, tod or teme\n"
+    "  DUT1 XP YP      UT1-UTC (s), polar motion (arc seconds) of this record;\n"
+    "  DX DY           pole offsets dX, dY (arc seconds); else the options (0)\n"
+    "Output line:  X Y Z VX VY VZ\n"
+    "  Earth-fixed, the velocity relative to the turning Earth (N+3 decimals):\n"
+    "  the --pos and --vel of geonav locate; with --inverse, the reverse.\n"
+    "%OPTIONS%"
+    "Example:\n"
+    "  $ geonav frame --input-string \"2024-03-20T12:00:00Z 7000 0 0 0 1 7.4\"\n"
+    "  6996.5317 219.7145 16.4121 -0.0326985 0.4884819 7.4000183\n";
+
 const char *const kEphemerisHelp =
     "usage: geonav ephemeris FILE [--satellite ID] [--degree N] [--dut1 S] [--xp A]\n"
     "                        [--yp A] [-p N] [--input-string TEXT] < RECORDS\n"
@@ -280,6 +298,7 @@ std::string overview_help()
            "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
            "          for the state given by --pos, --vel, --att and --time\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
+           "  frame   TIME X Y Z VX VY VZ     -> Earth-fixed state of an inertial one\n"
            "  ephemeris FILE, TIME            -> Earth-fixed state from an OEM or SP3\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
@@ -297,7 +316,8 @@ std::string overview_help()
 const std::vector<std::string_view> &command_names()
 {
     static const std::vector<std::string_view> names = {
-        "sun", "sunvec", "pos", "look", "locate", "ecef", "ephemeris", "date", "path", "demo"};
+        "sun", "sunvec", "pos", "look", "locate", "ecef", "frame", "ephemeris", "date", "path",
+        "demo"};
     return names;
 }
 
@@ -315,6 +335,7 @@ std::string command_help(std::string_view command)
         return text;
     }
     if (command == "ecef") return expanded(kEcefHelp, true);
+    if (command == "frame") return expanded(kFrameHelp, true);
     if (command == "ephemeris") return expanded(kEphemerisHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);

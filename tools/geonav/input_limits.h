@@ -6,16 +6,14 @@
 
 namespace geonav_cli {
 
-// Longitudes are accepted from -180 up to 360, for callers who count them 0..360.
-constexpr double kLowestLongitude = -180.0;
-constexpr double kHighestLongitude = 360.0;
-
-// Positions, heights and view-vector components beyond a million km are refused: far past any
-// orbit the routines serve, and still far inside the range of float.
-constexpr double kLargestDistanceKm = 1.0e6;
-
-// Velocities beyond 1000 km/s are refused.
-constexpr double kLargestSpeed = 1.0e3;
+// Longitudes from -180 up to 360, positions, heights and view-vector components within a
+// million km, velocities within 1000 km/s: the limits every front end applies
+// (geonav_constants.h).
+constexpr double kLowestLongitude = geonav::kLowestLongitude;
+constexpr double kHighestLongitude = geonav::kHighestLongitude;
+constexpr double kLargestDistanceKm = geonav::kLargestDistanceKm;
+constexpr double kLargestSpeed = geonav::kLargestSpeed;
+constexpr double kLargestLatitude = geonav::kLargestLatitude;
 
 // UT1 - UTC and polar motion: the limits every front end applies (geonav_constants.h).
 constexpr double kLargestDut1 = geonav::kLargestDut1;

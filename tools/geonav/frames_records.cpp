@@ -1,0 +1,128 @@
+// The frame command: inertial states (GCRS, J2000, mean or true of date, TEME) to Earth-fixed
+// ones, or back, at the Earth orientation of the options or of each record.
+#include "frames_records.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "geonav.h"
+#include "input_limits.h"
+#include "records.h"
+
+namespace geonav_cli {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+// The celestial pole offsets of the IERS series stay within a few milliarcseconds.
+constexpr double kLargestPoleOffset = 0.1;
+
+constexpr std::size_t kStateFields = 6;
+constexpr std::size_t kOrientationFields = 3;
+constexpr std::size_t kOffsetFields = 2;
+
+[[noreturn]] void fail_count(std::size_t time_fields, std::size_t got)
+{
+    const std::size_t state = time_fields + kStateFields;
+    const char *layout =
+        time_fields == 1 ? "TIME X Y Z VX VY VZ" : "YEAR DOY SECONDS X Y Z VX VY VZ";
+    std::string message = "expected " + std::to_string(state) + " fields (" + layout + "), " +
+                          std::to_string(state + kOrientationFields) + " (with DUT1 XP YP) or " +
+                          std::to_string(state + kOrientationFields + kOffsetFields) +
+                          " (and DX DY), got " + std::to_string(got);
+    throw LineError(message);
+}
+
+double read_real(const std::vector<std::string_view> &fields, std::size_t index, const char *name,
+                 double low, double high)
+{
+    return parse_real_in(Field{fields[index], static_cast<int>(index) + 1, name}, low, high);
+}
+
+// The UTC seconds of the day that starts at Julian date `midnight`: 86400, or 86401 for a day
+// that ends in a leap second (the steps of 1960s UTC likewise), as ERFA separates them.
+double day_seconds(double midnight)
+{
+    double at_0h = 0.0, at_12h = 0.0, next_0h = 0.0;
+    if (nav_tai_minus_utc(midnight, 0.0, &at_0h) < 0 ||
+        nav_tai_minus_utc(midnight, 0.5, &at_12h) < 0 ||
+        nav_tai_minus_utc(midnight + 1.0, 0.0, &next_0h) < 0) {
+        return kSecondsPerDay;
+    }
+    const double leap = next_0h - (at_0h + 2.0 * (at_12h - at_0h));
+    return (leap > 1e-6 || leap < -1e-6) ? kSecondsPerDay + leap : kSecondsPerDay;
+}
+
+}  // namespace
+
+int frame_code(std::string_view name)
+{
+    static const char *const kNames[] = {"gcrs", "j2000", "mod", "tod", "teme"};
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int k = 0; k < 5; ++k) {
+        if (lower == kNames[k]) return k;
+    }
+    return -1;
+}
+
+std::string frame_record(std::string_view record, const FrameSettings &settings, int precision)
+{
+    const std::vector<std::string_view> fields = split_fields(record);
+    const std::size_t time_fields = time_field_count(fields, 0);
+    const std::size_t count = fields.size();
+    const std::size_t state = time_fields + kStateFields;
+    if (count != state && count != state + kOrientationFields &&
+        count != state + kOrientationFields + kOffsetFields) {
+        fail_count(time_fields, count);
+    }
+    std::size_t used = 0;
+    const Instant instant = parse_instant(fields, 0, used);
+
+    static const char *const kNames[kStateFields] = {"x", "y", "z", "vx", "vy", "vz"};
+    double r[3], v[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        r[i] = read_real(fields, used + i, kNames[i], -kLargestDistanceKm, kLargestDistanceKm);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        v[i] = read_real(fields, used + 3 + i, kNames[3 + i], -kLargestSpeed, kLargestSpeed);
+    }
+    geonav_eop eop{settings.dut1, settings.xp, settings.yp, settings.dx, settings.dy};
+    std::size_t at = used + kStateFields;
+    if (count >= at + kOrientationFields) {
+        eop.dut1 = read_real(fields, at, "UT1-UTC", -kLargestDut1, kLargestDut1);
+        eop.xp = read_real(fields, at + 1, "x_p", -kLargestPolarMotion, kLargestPolarMotion);
+        eop.yp = read_real(fields, at + 2, "y_p", -kLargestPolarMotion, kLargestPolarMotion);
+        at += kOrientationFields;
+    }
+    if (count == at + kOffsetFields) {
+        eop.dx = read_real(fields, at, "dX", -kLargestPoleOffset, kLargestPoleOffset);
+        eop.dy = read_real(fields, at + 1, "dY", -kLargestPoleOffset, kLargestPoleOffset);
+    }
+
+    // The UTC instant as the library's quasi Julian date: the clock's seconds over the
+    // seconds of its day (86401 on a day that ends in a leap second).
+    const double midnight = static_cast<double>(jd(instant.year, 1, instant.day_of_year)) - 0.5;
+    const double fraction = instant.seconds / day_seconds(midnight);
+    geonav_frame_rotation rot;
+    const int status = nav_frame_rotation(settings.frame, midnight, fraction, &eop, &rot);
+    if (status < 0) {
+        const std::string reason = status == NAV_TIME_BEFORE_UTC
+                                       ? "before 1960-01-01, where UTC is not defined"
+                                       : "not a usable date";
+        if (used == 1) throw LineError(1, "time", reason);
+        throw LineError(1, static_cast<int>(used), "time", reason);
+    }
+    double r_out[3], v_out[3];
+    if (settings.inverse) {
+        nav_frame_unapply(&rot, r, v, r_out, v_out);
+    } else {
+        nav_frame_apply(&rot, r, v, r_out, v_out);
+    }
+    return join_fixed({r_out[0], r_out[1], r_out[2]}, precision) + ' ' +
+           join_fixed({v_out[0], v_out[1], v_out[2]}, precision + kVelocityExtraDecimals);
+}
+
+}  // namespace geonav_cli
