@@ -28,7 +28,10 @@ Any other frame, and any centre but the Earth, is refused naming the keyword
 and its value.  The Earth's orientation for the turn is ``eop``: ``None``
 (zeros: UT1 taken as UTC), or an object with ``dut1`` (s), ``xp``, ``yp``
 and optionally ``dx``, ``dy`` (arc seconds), numbers or arrays of the times'
-shape, or with a method ``at(times)`` giving such an object.
+shape, or with a method ``at(times)`` giving such an object (a :class:`geonav.frames.EOP`).
+``AEM.attitude`` gives the attitude object :func:`geonav.locate` takes
+(:func:`geonav.attitude.from_quaternions` of the interpolated quaternions under the file's
+conventions).
 """
 
 from __future__ import annotations

@@ -95,6 +95,24 @@ def test_sgp4_states_written_as_oem_read_back_bit_for_bit_and_interpolate_within
     assert np.abs(odd.vel - expected.vel).max() * 1e3 < 1e-3 * 1e3  # 1 m/s
 
 
+def test_the_earth_orientation_enters_the_turn_of_an_inertial_frame(tmp_path, truth):
+    from geonav import frames
+
+    pos, vel = ancillary._from_itrs(ancillary.INERTIAL_FRAMES["GCRF"], RECORDS, truth.pos,
+                                    truth.vel)
+    path = tmp_path / "gcrf.oem"
+    ancillary.write_oem(path, RECORDS, pos, vel, frame="GCRF")
+    oem = ancillary.read_oem(path)
+    eop = frames.EOP([60462.0, 60463.0], [-0.02, -0.02], [0.1, 0.1], [0.4, 0.4])
+    turned = oem.states(ODD[:4], eop=eop)
+    plain = oem.states(ODD[:4])
+    # 20 ms of UT1 - UTC turn the Earth by 0.3 arc seconds: about 10 m at 7000 km.
+    shift = np.linalg.norm(turned.pos - plain.pos, axis=1) * 1e3
+    assert ((shift > 5) & (shift < 30)).all(), shift
+    same = oem.states(ODD[:4], eop={"dut1": -0.02, "xp": 0.1, "yp": 0.4})
+    assert np.abs(same.pos - turned.pos).max() < 1e-9
+
+
 def test_states_keep_the_shape_of_the_times_and_follow_the_files_degree(tmp_path, truth):
     path = tmp_path / "lagrange.oem"
     ancillary.write_oem(path, RECORDS, truth.pos, truth.vel, interpolation="LAGRANGE",
