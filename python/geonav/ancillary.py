@@ -133,9 +133,10 @@ def _written_times(scale: int, times: np.ndarray) -> Tuple[np.ndarray, np.ndarra
     ns = np.asarray(times).astype("datetime64[ns]").view(np.int64)
     if scale != _core.TIME_UTC:
         days, seconds = _day_seconds(ns.view("datetime64[ns]"))
-        _, _, scale_seconds = _core.time_from_utc(scale, days, seconds)
+        _, scale_days, scale_seconds = _core.time_from_utc(scale, days, seconds)
         # TAI - UTC is whole seconds since 1972, TT and GPS whole milliseconds from TAI.
-        ns = ns + np.rint((scale_seconds - seconds) * 1e6).astype(np.int64) * 1000
+        offset = (scale_days - days) * 86400.0 + (scale_seconds - seconds)
+        ns = ns + np.rint(offset * 1e6).astype(np.int64) * 1000
     day = ns // _NS_PER_DAY
     rest = ns - day * _NS_PER_DAY
     minutes = rest // 60_000_000_000

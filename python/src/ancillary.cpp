@@ -473,7 +473,8 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 // A of the angles, A = M O^T with M the body axes in Earth-fixed components
 // and O nav_gd_orient's orbit frame, is (Rz Ry) Rx (euler), so its last row
 // is (sin y, -cos y sin x, cos y cos x) and its first column
-// (cos z cos y, -sin z cos y, .).
+// (cos z cos y, -sin z cos y, .).  A negative status is the frame routines'
+// (nothing meaningful written), or -100 less the attitude routines' status.
 py::tuple quaternion_angles(const CArray<double> &q, int layout, int direction, int reference,
                             const CArray<double> &days, const CArray<double> &seconds,
                             const py::object &eop, const CArray<float> &pos,

@@ -44,6 +44,8 @@ public:
 private:
     void check_oem();
     void check_sp3();
+    void release();
+    template <typename Check> void checked(Check check);
 
     std::string path_;
     EphemerisSettings settings_;

@@ -79,6 +79,28 @@ bool starts_with(const std::string &text, const char *prefix) { return text.rfin
 
 }  // namespace
 
+EphemerisFile::~EphemerisFile() { release(); }
+
+void EphemerisFile::release()
+{
+    geonav_oem_free(oem_);
+    geonav_sp3_free(sp3_);
+    oem_ = nullptr;
+    sp3_ = nullptr;
+}
+
+// A check of the file read: a refusal frees it, since no destructor runs for an object whose
+// constructor throws.
+template <typename Check> void EphemerisFile::checked(Check check)
+{
+    try {
+        check();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
 EphemerisFile::EphemerisFile(const std::string &path, const EphemerisSettings &settings)
     : path_(path), settings_(settings)
 {
@@ -97,19 +119,13 @@ EphemerisFile::EphemerisFile(const std::string &path, const EphemerisSettings &s
     if (starts_with(head, "#c") || starts_with(head, "#d")) {
         sp3_ = geonav_sp3_read(path.c_str(), &error);
         if (sp3_ == nullptr) throw EphemerisError(error.message);
-        check_sp3();
+        checked([this] { check_sp3(); });
     } else {
         // Anything else is read as an OEM, whose reader names what is wrong.
         oem_ = geonav_oem_read(path.c_str(), &error);
         if (oem_ == nullptr) throw EphemerisError(error.message);
-        check_oem();
+        checked([this] { check_oem(); });
     }
-}
-
-EphemerisFile::~EphemerisFile()
-{
-    geonav_oem_free(oem_);
-    geonav_sp3_free(sp3_);
 }
 
 void EphemerisFile::check_oem()
