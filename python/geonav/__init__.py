@@ -133,7 +133,9 @@ from ._version import __version__  # noqa: E402  (made by the build from the CMa
 # orbit input and scan geometry.
 _LAZY_MODULES = ("campaign", "granules", "orbit", "scan",
                  # inertial frames, time scales and attitude quaternions
-                 "frames", "attitude")
+                 "frames", "attitude",
+                 # orbit and attitude files
+                 "ancillary")
 
 
 def __getattr__(name: str) -> Any:

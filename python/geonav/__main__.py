@@ -2,6 +2,7 @@
 
     python3 -m geonav make-granules N --out DIR [--lines L] [--start TIME] [--tle FILE]
                                 [--samples S] [--scan-angles FIRST LAST | --views FILE]
+                                [--orbit-file FILE [--satellite ID] [--attitude-file FILE]]
     python3 -m geonav geolocate INPUT... --out DIR [--scheduler ADDRESS | --workers N]
                                 [--chunk-lines N] [--format netcdf|zarr] [--overwrite]
                                 [--task-timeout SECONDS]
@@ -99,6 +100,15 @@ def _parser():
                       help="fly the orbit of the element set in FILE (its two lines, optionally "
                            "after a name line): the granules carry the TLE instead of position "
                            "and velocity")
+    make.add_argument("--orbit-file", metavar="FILE",
+                      help="fly the orbit of an OEM or SP3 file: the granules name it instead of "
+                           "carrying position and velocity (--start defaults to its first "
+                           "record)")
+    make.add_argument("--satellite", metavar="ID",
+                      help="the satellite of an SP3 --orbit-file that holds several (as G01)")
+    make.add_argument("--attitude-file", metavar="FILE",
+                      help="the attitude of an AEM file, named by the granules instead of the "
+                           "zero attitude (with --orbit-file)")
 
     locate = commands.add_parser(
         "geolocate", help="geolocate granule files on a Dask cluster",
@@ -185,11 +195,22 @@ def _make_granules(args):
         except ValueError as exc:
             print(f"geonav make-granules: --tle {exc}", file=sys.stderr)
             return 2
+    if args.orbit_file is None and (args.attitude_file is not None or args.satellite is not None):
+        print("geonav make-granules: --attitude-file and --satellite go with --orbit-file",
+              file=sys.stderr)
+        return 2
+    if args.orbit_file is not None and args.tle is not None:
+        print("geonav make-granules: give --tle or --orbit-file, not both", file=sys.stderr)
+        return 2
     try:
         paths = make_granules(args.count, args.out, lines=args.lines, samples=samples,
-                              start=args.start, tle=tle, scan_angles=scan_angles, view=view)
+                              start=args.start, tle=tle, scan_angles=scan_angles, view=view,
+                              orbit_file=args.orbit_file, attitude_file=args.attitude_file,
+                              satellite=args.satellite)
     except ValueError as exc:  # e.g. the TLE does not propagate over the granules' times
         where = "" if args.tle is None else f"--tle {args.tle}: "
+        if args.orbit_file is not None:
+            where = f"--orbit-file {args.orbit_file}: "
         print(f"geonav make-granules: {where}{exc}", file=sys.stderr)
         return 2
     except OSError as exc:

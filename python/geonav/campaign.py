@@ -51,6 +51,12 @@ the tasks carry its file names, not its heights. The output's global attributes 
 and ``geonav_geoid`` name the files, and a finished output made on other ground (or on none)
 is redone, not skipped.
 
+A granule that names ancillary files for its orbit and attitude (``orbit_file``,
+``attitude_file``: see :mod:`geonav.granules`) has them recorded in its output's global attribute
+``geonav_ancillary``: a JSON list of each file's name, size, modification time and SHA-256. A
+finished output made from other files, or from other contents of them, is redone, not skipped.
+Each worker process reads each file once (again only when it changes).
+
 The local cluster's scheduler and workers listen on 127.0.0.1 only, and no HTTP server runs
 unless a dashboard address is given. When :func:`geolocate_files` returns, every process it
 started has ended. Its workers are started as Python starts processes, by running the main
@@ -114,6 +120,8 @@ _MARK_VERSION = "geonav_version"
 # The global attributes that name the ground of an output made on a DEM.
 _MARK_DEM = "geonav_dem"
 _MARK_GEOID = "geonav_geoid"
+# The global attribute that records the ancillary files an output was made from.
+_MARK_ANCILLARY = "geonav_ancillary"
 # The fill value of every output (one for all, so that it stays a single number).
 FILL_VALUE = np.float32(LOCATION_OUTPUTS[0].fill_value)
 # zlib level of the outputs (with the shuffle filter): on a full granule level 1 makes files within
@@ -535,6 +543,65 @@ def _on_other_ground(out_path, dem):
     return made != _ground(dem)
 
 
+# Checksums of the ancillary files this process has hashed: (path, size, mtime) -> SHA-256.
+_CHECKSUMS: Dict[Any, str] = {}
+
+
+def _checksum(path, info):
+    import hashlib
+
+    key = (path, info.st_size, info.st_mtime_ns)
+    if key not in _CHECKSUMS:
+        digest = hashlib.sha256()
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                digest.update(block)
+        _CHECKSUMS[key] = digest.hexdigest()
+    return _CHECKSUMS[key]
+
+
+def _ancillary_mark(input_path):
+    """The ancillary files a granule names, as its output records them: a JSON list of each
+    file's name, size, modification time (UTC) and SHA-256; "" for a granule that names none.
+    A file that cannot be read is recorded without its size and checksum (the granule then
+    fails, saying why)."""
+    from .granules import ancillary_files
+
+    files = []
+    with _hdf5_quiet():
+        named = ancillary_files(input_path)
+    for path in named:
+        entry: Dict[str, Any] = {"name": path}
+        try:
+            info = os.stat(path)
+            entry["size"] = info.st_size
+            entry["mtime"] = datetime.datetime.fromtimestamp(
+                info.st_mtime_ns // 1000 / 1e6, datetime.timezone.utc).isoformat()
+            entry["sha256"] = _checksum(path, info)
+        except OSError:
+            pass
+        files.append(entry)
+    return json.dumps(files, sort_keys=True) if files else ""
+
+
+def _on_other_ancillary(out_path, mark):
+    """Whether a finished output was made from other ancillary files (or other contents of
+    them) than ``mark`` records."""
+    import netCDF4
+
+    try:
+        if os.path.isdir(out_path):
+            with open(os.path.join(out_path, ".zmetadata"), encoding="utf-8") as f:
+                made = str(json.load(f)["metadata"][".zattrs"].get(_MARK_ANCILLARY, ""))
+        else:
+            with _hdf5_quiet(), netCDF4.Dataset(out_path, "r") as ds:
+                made = str(ds.getncattr(_MARK_ANCILLARY)) if _MARK_ANCILLARY in ds.ncattrs() \
+                    else ""
+    except Exception:
+        return True
+    return made != mark
+
+
 def _output_dataset(ds, location, history, dem=None):
     import xarray as xr
 
@@ -622,9 +689,12 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
         if refusal is not None:  # before any work: no output could take that name
             raise GranuleError(input_path, f"{refusal}; it is left as it is, even with overwrite "
                                            "(remove it, or write to another directory)")
+        ancillary = _ancillary_mark(input_path)
         if not overwrite:
             existing = _existing_output(input_path, out_path)
             if existing == "done" and _on_other_ground(out_path, dem):
+                existing = "older"
+            if existing == "done" and _on_other_ancillary(out_path, ancillary):
                 existing = "older"
             if existing == "done":
                 record["status"] = "skipped"
@@ -662,6 +732,8 @@ def geolocate_granule(input_path: str, out_path: str, chunk_lines: int = DEFAULT
                 record["compute_seconds"] += _time.perf_counter() - started
             started = _time.perf_counter()
             output = _output_dataset(ds, location, history, dem)
+            if ancillary:
+                output.attrs[_MARK_ANCILLARY] = ancillary
         finally:
             ds.close()
         chunks = (min(chunk_lines, lines), samples)

@@ -32,6 +32,16 @@ the global attributes ``tle_line1`` and ``tle_line2`` (the two 69-character line
 as ``from_tle`` gives them), so that a reader sees one layout. A granule carries one orbit: both
 forms, or neither, is refused.
 
+A granule may instead name ancillary files (see :mod:`geonav.ancillary`) in its global attributes:
+``orbit_file``, an OEM or SP3 file, with ``orbit_satellite`` (the SP3 satellite; needed when the
+file has several), in place of ``position`` and ``velocity``; and ``attitude_file``, an AEM, in
+place of ``attitude``. A relative path is taken from the granule's directory. ``dut1``, ``xp``
+and ``yp`` are then the Earth's orientation of the turn from an inertial frame. :func:`open_granule`
+interpolates the files at each line ``time`` (as the files say, never beyond their records) and
+puts ``position``, ``velocity`` (float64) and ``attitude`` (degrees about the orbit frame, the
+sensor axes being the body axes) in the dataset. Each file is read once per process, and again
+only when its size or modification time changes.
+
 :func:`open_granule` opens a granule lazily and checks this layout, raising :class:`GranuleError`
 with the file and the reason when it does not hold. :func:`make_granules` writes realistic
 granules: the demo's scene (a circular sun-synchronous orbit 705 km high, inclination 98.2
@@ -46,6 +56,7 @@ from __future__ import annotations
 
 import os
 import re
+import threading
 from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 
 import numpy as np
@@ -81,6 +92,9 @@ __all__ = [
     "parse_time",
     "cross_track_views",
     "read_view_table",
+    "ANCILLARY_ATTRIBUTES",
+    "ancillary_files",
+    "ancillary_granule_dataset",
 ]
 
 # A full-size granule: 2030 scan lines of 1354 samples, five minutes of data.
@@ -169,7 +183,9 @@ def _has_tle(ds):
 
 
 def _check_orbit_form(ds, path):
-    """One orbit per granule: position and velocity variables, or a TLE in two attributes."""
+    """One orbit per granule: position and velocity variables, a TLE in two attributes, or an
+    orbit file."""
+    _check_ancillary_form(ds, path)
     if not _has_tle(ds):
         return
     absent = [name for name in TLE_ATTRIBUTES if name not in ds.attrs]
@@ -210,8 +226,9 @@ def _check_years(values, path):
 
 def _check_layout(ds, path):
     _check_orbit_form(ds, path)
-    tle = _has_tle(ds)
-    wanted = [name for name in ("time", *_VECTOR_DIMS) if not (tle and name in _STATE_VARIABLES)]
+    tle = _has_tle(ds) or _ORBIT_FILE in ds.attrs
+    wanted = [name for name in ("time", *_VECTOR_DIMS) if not (tle and name in _STATE_VARIABLES)
+              and not (name == "attitude" and _ATTITUDE_FILE in ds.attrs)]
     missing = [name for name in wanted if name not in ds.variables]
     if missing:
         reason = "missing variable(s) " + ", ".join(missing)
@@ -313,6 +330,8 @@ def open_granule(path: PathLike, chunks: Any = None) -> "xarray.Dataset":
         _check_layout(ds, path)
         if _has_tle(ds):
             ds = _with_tle_states(ds, path)
+        if _ORBIT_FILE in ds.attrs or _ATTITUDE_FILE in ds.attrs:
+            ds = _with_ancillary_states(ds, path)
         if chunks == "auto":
             chunks = {"y": dask_chunk_lines(ds.sizes["x"])}
         if chunks is not None:
@@ -713,7 +732,9 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
                   samples: int = GRANULE_SAMPLES, start: Any = None,
                   tle: "Optional[_orbit.Tle | tuple[str, str]]" = None,
                   scan_angles: "Optional[tuple[float, float]]" = None,
-                  view: Any = None) -> "list[str]":
+                  view: Any = None, orbit_file: Optional[PathLike] = None,
+                  attitude_file: Optional[PathLike] = None,
+                  satellite: Optional[str] = None) -> "list[str]":
     """Write ``count`` consecutive demo granules into ``out_dir``; return their paths.
 
     Granule ``k`` holds lines ``k * lines`` to ``(k + 1) * lines - 1`` of one pass, line ``i`` at
@@ -732,6 +753,13 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
     array of shape (samples, 3) (such as :func:`read_view_table` reads; ``samples`` is then
     theirs), stored as float32.
 
+    With ``orbit_file`` (an OEM or SP3 file; ``satellite`` names the SP3 satellite when it has
+    several) the granules name that file instead of carrying position and velocity, and with
+    ``attitude_file`` (an AEM) that file instead of the zero attitude (see
+    :func:`ancillary_granule_dataset`; the names are stored as absolute paths); ``start``
+    defaults to the orbit file's first record, and every line must lie within the files'
+    records.
+
     Raises
     ------
     ValueError
@@ -745,6 +773,15 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
     if lines < 1:
         raise ValueError(f"lines must be at least 1, got {lines}")
     view, scanner = _scanner(samples, scan_angles, view)
+    if orbit_file is not None and tle is not None:
+        raise ValueError("give a TLE or an orbit file, not both")
+    if orbit_file is None and (attitude_file is not None or satellite is not None):
+        raise ValueError("an attitude file or a satellite goes with an orbit file")
+    if orbit_file is not None and start is None:
+        try:
+            start = _ancillary_start(orbit_file)
+        except (OSError, ValueError) as exc:
+            raise ValueError(f"{os.fspath(orbit_file)}: {_short(exc)}") from None
     if tle is not None:
         if not isinstance(tle, _orbit.Tle):
             tle = _orbit.Tle(*tle)
@@ -765,6 +802,8 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
         except ValueError as exc:
             raise ValueError("the TLE does not propagate over the granules' times: "
                              + _by_line(exc)) from None
+    elif orbit_file is not None:
+        _check_ancillary_times(all_times, orbit_file, attitude_file, satellite)
     else:
         middle = ((lines - 1) * _GRANULE_MICROSECONDS) // (2 * GRANULE_LINES)
         node_time = start + np.timedelta64(middle, "us")
@@ -775,7 +814,12 @@ def make_granules(count: int, out_dir: PathLike, lines: int = GRANULE_LINES,
         times = all_times[k * lines:(k + 1) * lines]
         stamp = str(times[0].astype("datetime64[ms]")).replace("-", "").replace(":", "")
         path = os.path.join(out_dir, f"geonav_demo_{stamp}.nc")
-        if tle is not None:
+        if orbit_file is not None:
+            ds = ancillary_granule_dataset(
+                times, os.path.abspath(orbit_file), view,
+                attitude_file=None if attitude_file is None else os.path.abspath(attitude_file),
+                satellite=satellite, attrs=_ancillary_info(times, scanner))
+        elif tle is not None:
             ds = tle_granule_dataset(times, line1, line2, np.zeros((lines, 3)), view,
                                      _tle_info(times, scanner))
         else:
@@ -791,6 +835,16 @@ def _scanner_info(scanner):
     return {"source": f"geonav make-granules: {_DEMO_ORBIT}; {scanner}"}
 
 
+def _ancillary_info(times, scanner):
+    return {
+        "title": "geonav demo granule from ancillary files",
+        "source": ("geonav make-granules --orbit-file: the orbit (and attitude) of the files in "
+                   f"orbit_file (and attitude_file); {scanner}"),
+        "time_coverage_start": str(times[0]) + "Z",
+        "time_coverage_end": str(times[-1]) + "Z",
+    }
+
+
 def _tle_info(times, scanner):
     return {
         "title": "geonav demo granule from a TLE",
@@ -801,3 +855,197 @@ def _tle_info(times, scanner):
         "time_coverage_start": str(times[0]) + "Z",
         "time_coverage_end": str(times[-1]) + "Z",
     }
+
+
+# ---------------------------------------------------------------------------
+# Granules that name ancillary files for their orbit and attitude
+# ---------------------------------------------------------------------------
+
+_ORBIT_FILE = "orbit_file"
+_ORBIT_SATELLITE = "orbit_satellite"
+_ATTITUDE_FILE = "attitude_file"
+# The global attributes of a granule that names its orbit (an OEM or SP3 file, and the SP3
+# satellite) and attitude (an AEM file).
+ANCILLARY_ATTRIBUTES = (_ORBIT_FILE, _ORBIT_SATELLITE, _ATTITUDE_FILE)
+
+# The files read by this process: (absolute path, size, modification time) -> the object read.
+_READ_FILES: "dict[tuple[str, int, int], tuple[str, Any]]" = {}
+_READ_LOCK = threading.Lock()
+
+
+def _check_ancillary_form(ds, path):
+    """The ancillary attributes: text naming files, and never beside the form they replace."""
+    for name in ANCILLARY_ATTRIBUTES:
+        if name in ds.attrs and not isinstance(ds.attrs[name], str):
+            wanted = "a satellite identifier" if name == _ORBIT_SATELLITE else "the name of a file"
+            raise GranuleError(path, f"attribute {name} is {ds.attrs[name]!r}, expected {wanted}")
+    if _ORBIT_SATELLITE in ds.attrs and _ORBIT_FILE not in ds.attrs:
+        raise GranuleError(path, "has the attribute orbit_satellite but no orbit_file")
+    if _ORBIT_FILE in ds.attrs:
+        if _has_tle(ds):
+            raise GranuleError(path, "carries both a TLE (attributes tle_line1, tle_line2) and an "
+                                     "orbit_file: give one orbit")
+        states = [name for name in _STATE_VARIABLES if name in ds.variables]
+        if states:
+            raise GranuleError(path, "names an orbit_file and carries the variable(s) "
+                                     f"{', '.join(states)}: give one orbit")
+    if _ATTITUDE_FILE in ds.attrs and "attitude" in ds.variables:
+        raise GranuleError(path, "names an attitude_file and carries the variable attitude: "
+                                 "give one attitude")
+
+
+def _resolve(granule, name):
+    """An ancillary file's path: as given when absolute, else from the granule's directory."""
+    if os.path.isabs(name):
+        return name
+    return os.path.join(os.path.dirname(os.path.abspath(os.fspath(granule))), name)
+
+
+def ancillary_files(path: PathLike) -> "list[str]":
+    """The absolute paths of the ancillary files a granule names (orbit, then attitude), read
+    from its global attributes alone; [] for none, or for a file that cannot be read."""
+    import netCDF4
+    import stat
+
+    try:
+        if not stat.S_ISREG(os.stat(path).st_mode):  # a FIFO would block the open
+            return []
+        with netCDF4.Dataset(os.fspath(path), "r") as ds:
+            attrs = {name: ds.getncattr(name) for name in (_ORBIT_FILE, _ATTITUDE_FILE)
+                     if name in ds.ncattrs()}
+    except Exception:
+        return []
+    return [_resolve(path, str(attrs[name])) for name in (_ORBIT_FILE, _ATTITUDE_FILE)
+            if name in attrs]
+
+
+def _kind_of(file):
+    """"oem", "aem" or "sp3" from the first bytes of a file."""
+    with open(file, "rb") as f:
+        start = f.read(256).lstrip()
+    if start.startswith(b"CCSDS_OEM_VERS"):
+        return "oem"
+    if start.startswith(b"CCSDS_AEM_VERS"):
+        return "aem"
+    if start[:2] in (b"#c", b"#d"):
+        return "sp3"
+    raise ValueError("is not an OEM, AEM or SP3 file (it starts with neither CCSDS_OEM_VERS, "
+                     "CCSDS_AEM_VERS nor #c or #d)")
+
+
+def _read_ancillary(file, kinds):
+    """The object of an ancillary file of one of ``kinds``, read once per process while its size
+    and modification time stay the same (the lock held over the read, so that threads of one
+    worker never read a file twice)."""
+    from . import ancillary
+
+    info = os.stat(file)
+    key = (os.path.abspath(file), info.st_size, info.st_mtime_ns)
+    with _READ_LOCK:
+        kind, value = _READ_FILES.get(key, (None, None))
+        if kind is None:
+            kind = _kind_of(file)
+        if kind not in kinds:
+            raise ValueError(f"is an {kind.upper()} file, expected "
+                             f"{' or '.join(k.upper() for k in kinds)}")
+        if value is None:
+            read = {"oem": ancillary.read_oem, "aem": ancillary.read_aem,
+                    "sp3": ancillary.read_sp3}[kind]
+            value = read(file)
+            for old in [k for k in _READ_FILES if k[0] == key[0]]:
+                del _READ_FILES[old]
+            _READ_FILES[key] = (kind, value)
+        return value
+
+
+def _file_error(path, attribute, file, exc):
+    text = _short(exc)
+    if not text.startswith(file):
+        text = f"{file}: {text}"
+    return GranuleError(path, f"{attribute}: {text}")
+
+
+def _orbit_states(ds, path, times, eop):
+    from . import ancillary
+
+    name = ds.attrs[_ORBIT_FILE]
+    file = _resolve(path, name)
+    try:
+        source = _read_ancillary(file, ("oem", "sp3"))
+        if isinstance(source, ancillary.SP3):
+            satellite = ds.attrs.get(_ORBIT_SATELLITE)
+            if satellite is None:
+                if len(source.satellites) != 1:
+                    raise ValueError(f"holds {len(source.satellites)} satellites: name one in "
+                                     "the attribute orbit_satellite")
+                satellite = source.satellites[0]
+            return source.states(satellite, times)
+        return source.states(times, eop=eop)
+    except (OSError, ValueError) as exc:
+        raise _file_error(path, _ORBIT_FILE, file, exc) from None
+
+
+def _with_ancillary_states(ds, path):
+    """The dataset with position, velocity and attitude from the files it names."""
+    orientation = _orientation(ds, path)
+    try:
+        times = ds["time"].values
+    except Exception as exc:
+        raise GranuleError(path, f"cannot read time: {_short(exc)}") from exc
+    if np.isnat(times).any():
+        raise GranuleError(path, f"time is missing at line {int(np.flatnonzero(np.isnat(times))[0])}")
+    if _ORBIT_FILE in ds.attrs:
+        state = _orbit_states(ds, path, times, orientation)
+        ds["position"] = (("y", "xyz"), state.pos, dict(_ATTRIBUTES["position"]))
+        ds["velocity"] = (("y", "xyz"), state.vel, dict(_ATTRIBUTES["velocity"]))
+    if _ATTITUDE_FILE in ds.attrs:
+        file = _resolve(path, ds.attrs[_ATTITUDE_FILE])
+        try:
+            pos, vel = ds["position"].values, ds["velocity"].values
+            angles = _read_ancillary(file, ("aem",)).angles(times, pos, vel, eop=orientation)
+        except (OSError, ValueError) as exc:
+            raise _file_error(path, _ATTITUDE_FILE, file, exc) from None
+        ds["attitude"] = (("y", "xyz"), angles, dict(_ATTRIBUTES["attitude"]))
+    return ds
+
+
+def ancillary_granule_dataset(time: Any, orbit_file: PathLike, view: Any,
+                              attitude: Any = None, attitude_file: Optional[PathLike] = None,
+                              satellite: Optional[str] = None,
+                              attrs: Optional[Mapping[str, Any]] = None) -> "xarray.Dataset":
+    """A granule that names its orbit file (OEM or SP3; ``satellite`` for an SP3 of several)
+    and either carries ``attitude`` (lines x 3, degrees) or names an ``attitude_file`` (AEM):
+    line times and view vectors. :func:`open_granule` interpolates the files."""
+    lines = len(np.asarray(time))
+    named = {_ORBIT_FILE: os.fspath(orbit_file)}
+    if satellite is not None:
+        named[_ORBIT_SATELLITE] = str(satellite)
+    if attitude_file is not None:
+        named[_ATTITUDE_FILE] = os.fspath(attitude_file)
+    ds = granule_dataset(time, np.zeros((lines, 3)), np.zeros((lines, 3)),
+                         np.zeros((lines, 3)) if attitude is None else attitude, view,
+                         {**(attrs or {}), **named})
+    dropped = list(_STATE_VARIABLES) + (["attitude"] if attitude_file is not None else [])
+    return ds.drop_vars(dropped)
+
+
+def _ancillary_start(orbit_file):
+    """The first whole microsecond of an orbit file's records."""
+    source = _read_ancillary(os.path.abspath(orbit_file), ("oem", "sp3"))
+    first = source.times[0]
+    return (first + np.timedelta64(999, "ns")).astype("datetime64[us]")
+
+
+def _check_ancillary_times(all_times, orbit_file, attitude_file, satellite):
+    """ValueError unless the files give every line a state (and an attitude)."""
+    import xarray as xr
+
+    ds = xr.Dataset(coords={"time": ("y", all_times.astype("datetime64[ns]"))},
+                    attrs={_ORBIT_FILE: os.path.abspath(orbit_file),
+                           **({_ORBIT_SATELLITE: satellite} if satellite else {}),
+                           **({_ATTITUDE_FILE: os.path.abspath(attitude_file)}
+                              if attitude_file else {})})
+    try:
+        _with_ancillary_states(ds, "make_granules")
+    except GranuleError as exc:
+        raise ValueError(exc.reason) from None

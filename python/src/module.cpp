@@ -34,6 +34,11 @@
 
 namespace py = pybind11;
 
+// The ancillary-file functions (ancillary.cpp).
+namespace geonav_python {
+void register_ancillary(pybind11::module_ &m);
+}
+
 namespace {
 
 using geonav_python::CArray;
@@ -322,6 +327,7 @@ PYBIND11_MODULE(_core, m)
     geonav_python::register_terrain(m);
     geonav_python::register_frames(m);
     geonav_python::register_inverse(m);
+    geonav_python::register_ancillary(m);
 
     // The served calendar, Earth's GM, radius and rotation rate, and the
     // Earth-orientation limits of geonav_constants.h, so that the package

@@ -987,8 +987,9 @@ TEST(CliLocate, WithoutADemReaderDemSaysWhatTheBuildLacks)
 
 TEST(CliHelp, EveryHelpFitsOneScreen)
 {
-    const char *const commands[] = {"sun",   "sunvec",  "pos", "look", "locate", "ecef", "tle",
-                                    "frame", "inverse", "date", "path", "demo"};
+    const char *const commands[] = {"sun",  "sunvec",    "pos",   "look",    "locate",
+                                    "ecef", "ephemeris", "tle",   "frame",   "inverse",
+                                    "date", "path",      "demo"};
     const ToolRun overview = run_tool({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char *command : commands) {

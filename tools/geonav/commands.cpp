@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dem_file.h"
+#include "ephemeris.h"
 #include "demo/demo.h"
 #include "format.h"
 #include "frames_records.h"
@@ -351,6 +352,37 @@ int run_demo_command(const ParsedOptions &options)
     return out.finish() ? status : 1;
 }
 
+// geonav ephemeris FILE: the states of an OEM or SP3 file at the records' times.
+int run_ephemeris(const ParsedOptions &options)
+{
+    const int precision = precision_option(options);
+    if (!options.has("--file")) throw UsageError("give the OEM or SP3 FILE after ephemeris");
+    EphemerisSettings settings;
+    if (options.has("--satellite")) settings.satellite = options.value("--satellite");
+    if (options.has("--degree")) {
+        settings.degree = number_option(options, "--degree",
+                                        [](const Field &f) { return parse_integer_in(f, 1, 32); });
+    }
+    const auto real_option = [&options](const char *name, double largest, double &value) {
+        if (!options.has(name)) return;
+        value = number_option(options, name, [largest](const Field &f) {
+            return parse_real_in(f, -largest, largest);
+        });
+    };
+    real_option("--dut1", kLargestDut1, settings.dut1);
+    real_option("--xp", kLargestPolarMotion, settings.xp);
+    real_option("--yp", kLargestPolarMotion, settings.yp);
+    std::unique_ptr<EphemerisFile> file;
+    try {
+        file = std::make_unique<EphemerisFile>(options.value("--file"), settings);
+    } catch (const EphemerisError &error) {
+        throw UsageError(error.what());
+    }
+    return run_records(options, [&file, precision](std::string_view r) {
+        return ephemeris_record(*file, r, precision);
+    });
+}
+
 // The options of locate.  --dem and --geoid are known in every build; a tool built without GDAL
 // refuses them with the reason (kNoDemReader) when the DEM is to be read.
 std::vector<OptionDef> locate_options(const OptionDef &precision, const OptionDef &input)
@@ -413,6 +445,15 @@ const std::vector<Command> &commands()
           {"--exact", nullptr, nullptr, false},
           precision,
           input}},
+        {"ephemeris", run_ephemeris,
+         {{"--file", nullptr, "a file", false},
+          {"--satellite", nullptr, "a satellite", false},
+          {"--degree", nullptr, "a number", true},
+          {"--dut1", nullptr, "a number", true},
+          {"--xp", nullptr, "a number", true},
+          {"--yp", nullptr, "a number", true},
+          precision,
+          input}},
         {"date", run_date, {input}},
         {"path", run_path, {input}},
         {"demo", run_demo_command,
@@ -441,10 +482,16 @@ int run_command_line(int argc, const char *const argv[])
     if (first == "--version") {
         return print_text("geonav " GEONAV_TOOL_VERSION "\n");
     }
+    // The operand of geonav ephemeris FILE is kept as its --file.
+    std::vector<const char *> args(argv, argv + argc);
+    if (first == "ephemeris" && argc > 2 && argv[2][0] != '-') {
+        args.insert(args.begin() + 2, "--file");
+    }
     for (const Command &command : commands()) {
         if (first != command.name) continue;
         try {
-            const ParsedOptions options = parse_options(argc, argv, 2, command.options);
+            const ParsedOptions options =
+                parse_options(static_cast<int>(args.size()), args.data(), 2, command.options);
             if (options.help) {
                 return print_text(command_help(command.name));
             }

@@ -185,6 +185,29 @@ const char *const kTleHelp =
     "  2 59051  98.7213 208.4521 0001384  92.1530 267.9812 14.21612345 15280\"\n"
     "  2771.5034 -5374.0360 -3917.3149 -3.4062204 2.7128893 -6.1397650\n";
 
+const char *const kEphemerisHelp =
+    "usage: geonav ephemeris FILE [--satellite ID] [--degree N] [--dut1 S] [--xp A]\n"
+    "                        [--yp A] [-p N] [--input-string TEXT] < RECORDS\n"
+    "Earth-fixed states from an OEM (CCSDS, KVN) or SP3 file at record times,\n"
+    "interpolated as the file says (SP3: Lagrange of --degree, default 9).\n"
+    "Input line:   TIME\n"
+    "%TIME%"
+    "Output line:  X Y Z VX VY VZ   (km, and km/s relative to the turning Earth)\n"
+    "  EME2000, GCRF, ICRF, MOD, TOD, TEME turned with --dut1 --xp --yp (default 0),\n"
+    "  ITRF kept; times UTC, TAI, TT, GPS; anything else refused by keyword, value.\n"
+    "Options: --satellite ID (an SP3 of several); -p N decimals (default 4; N+3 for\n"
+    "  velocities); --input-string TEXT, records separated by ';'.  A time outside\n"
+    "  the records (never extrapolated) gives \"ERROR: ... (time): why\"; status 1.\n"
+    "Example:\n"
+    "  $ printf '%s\\n' CCSDS_OEM_VERS=2.0 CREATION_DATE=2024-01-01T00:00:00 \\\n"
+    "    ORIGINATOR=ME META_START OBJECT_NAME=SAT OBJECT_ID=1 CENTER_NAME=EARTH \\\n"
+    "    REF_FRAME=ITRF2014 TIME_SYSTEM=UTC START_TIME=2024-01-01T00:00:00 \\\n"
+    "    STOP_TIME=2024-01-01T00:01:00 INTERPOLATION=LINEAR META_STOP \\\n"
+    "    '2024-01-01T00:00:00 7000 0 0 0 7.5 0' \\\n"
+    "    '2024-01-01T00:01:00 7000 450 0 0 7.5 0' > sat.oem\n"
+    "  $ geonav ephemeris sat.oem --input-string 2024-01-01T00:00:30Z\n"
+    "  7000.0000 225.0000 0.0000 0.0000000 7.5000000 0.0000000\n";
+
 const char *const kDateHelp =
     "usage: geonav date [--input-string TEXT] < RECORDS\n"
     "Calendar date, day of year and Julian day number, each from the others\n"
@@ -317,11 +340,11 @@ std::string overview_help()
            "  sunvec  TIME                    -> Earth-fixed unit Sun vector, distance (AU)\n"
            "  pos     LON LAT HEIGHT          -> Earth-fixed X Y Z (km)\n"
            "  look    X Y Z LON LAT           -> viewing zenith and azimuth at the point\n"
-           "  locate  U0 U1 U2 (view vector)  -> LON LAT and solar and sensor angles,\n"
-           "          for the state given by --pos, --vel, --att and --time\n"
+           "  locate  U0 U1 U2 (view vector)  -> LON LAT and angles (--pos --vel --att --time)\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
            "  tle     TIME                    -> Earth-fixed state of a TLE (--tle, --lines)\n"
            "  frame   TIME X Y Z VX VY VZ     -> Earth-fixed state of an inertial one\n"
+           "  ephemeris FILE, then TIME      -> Earth-fixed state from an OEM or SP3 file\n"
            "  inverse LON LAT [HEIGHT]        -> LINE SAMPLE STATUS of a swath (--granule)\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
@@ -338,8 +361,8 @@ std::string overview_help()
 const std::vector<std::string_view> &command_names()
 {
     static const std::vector<std::string_view> names = {
-        "sun",   "sunvec",  "pos",  "look", "locate", "ecef", "tle",
-        "frame", "inverse", "date", "path", "demo"};
+        "sun",  "sunvec", "pos",  "look", "locate", "ecef",  "ephemeris",
+        "tle",  "frame",  "inverse", "date", "path", "demo"};
     return names;
 }
 
@@ -364,6 +387,7 @@ std::string command_help(std::string_view command)
         replace(text, "%GRANULE%", granule_files_supported() ? kGranuleHelp : kTableOnlyHelp);
         return text;
     }
+    if (command == "ephemeris") return expanded(kEphemerisHelp, true);
     if (command == "date") return expanded(kDateHelp, false);
     if (command == "path") return expanded(kPathHelp, false);
     if (command == "demo") return with_calendar(kDemoHelp);
