@@ -340,7 +340,7 @@ std::string overview_help()
            "  sunvec  TIME                    -> Earth-fixed unit Sun vector, distance (AU)\n"
            "  pos     LON LAT HEIGHT          -> Earth-fixed X Y Z (km)\n"
            "  look    X Y Z LON LAT           -> viewing zenith and azimuth at the point\n"
-           "  locate  U0 U1 U2 (view vector)  -> LON LAT and angles (--pos --vel --att --time)\n"
+           "  locate  U0 U1 U2 (view vector)  -> LON LAT, angles (--pos --vel --att --time)\n"
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
            "  tle     TIME                    -> Earth-fixed state of a TLE (--tle, --lines)\n"
            "  frame   TIME X Y Z VX VY VZ     -> Earth-fixed state of an inertial one\n"
