@@ -305,6 +305,17 @@ struct Search {
         }
         return from(pos, nullptr, m);
     }
+
+    // At line i + c on the model itself: the orientation nav_swath_locate
+    // builds there (from the Hermite velocity between the lines, which
+    // differs from the lines' own velocities when those are not the
+    // derivative of the positions).
+    Evaluation on_model(int i, double c) const
+    {
+        geonav::SwathFrame frame;
+        geonav::swath_frame(swath, i, c, &cache, &frame);
+        return from(frame.pos, nullptr, &frame.m[0][0]);
+    }
 };
 
 bool opposite(double a, double b) { return (a < 0.0) != (b < 0.0); }
@@ -340,6 +351,14 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
     bool bracketed = false;
     int a = k, b = k;
     Evaluation ea = ek, eb = ek;
+    // The latest line seen on each side of the plane (index 1: r < 0), so
+    // that secant steps which cross the plane and come back (r not
+    // monotone, a jittery attitude) still bracket a root.
+    int side_k[2] = {-1, -1};
+    Evaluation side_e[2] = {ek, ek};
+    side_k[ek.r < 0.0 ? 1 : 0] = k;
+    // The line evaluated before k, while no root is bracketed.
+    int before_k = -1;
     int bracketed_steps = 0;
     bool first_seen = k == 0, last_seen = k == last;
     // Falls back on the two ends, when the secant steps come back to an end
@@ -408,6 +427,16 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
                 }
                 return GEONAV_INVERSE_OUTSIDE_LINES;
             }
+            if (next == before_k) {
+                // Back to the line before, r on the same side at both: r
+                // turns between whole lines here (a jittery attitude), and
+                // the steps would go round; a root is sought between the
+                // ends instead.
+                if (!ends_tried && try_ends()) {
+                    continue;
+                }
+                return GEONAV_INVERSE_NO_CONVERGENCE;
+            }
         }
         const Evaluation en = search.at_line(next);
         if (!std::isfinite(en.r)) {
@@ -429,12 +458,22 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
             ea = ek;
             b = next;
             eb = en;
+        } else if (side_k[en.r < 0.0 ? 0 : 1] >= 0) {
+            const int other = en.r < 0.0 ? 0 : 1;
+            bracketed = true;
+            a = side_k[other];
+            ea = side_e[other];
+            b = next;
+            eb = en;
         } else {
             const double secant = (en.r - ek.r) / static_cast<double>(next - k);
             if (secant != 0.0 && std::isfinite(secant)) {
                 slope = secant;
             }
         }
+        side_k[en.r < 0.0 ? 1 : 0] = next;
+        side_e[en.r < 0.0 ? 1 : 0] = en;
+        before_k = k;
         k = next;
         ek = en;
     }
@@ -442,6 +481,43 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
         return GEONAV_INVERSE_OUTSIDE_LINES;
     }
     return GEONAV_INVERSE_NO_CONVERGENCE;
+}
+
+// The Illinois variant of regula falsi for r on [0, 1] of an interval, r(0)
+// = f0 and r(1) = f1 of opposite signs, from *c: true when a step moves the
+// fraction by less than kLineTolerance (*c the last step's end, *last the
+// evaluation before it) or r is 0 at *c.
+template <typename Evaluate>
+bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double *c,
+              Evaluation *last)
+{
+    double a = 0.0, fa = f0, b = 1.0, fb = f1;
+    int side = 0;
+    for (int step = 0; step < steps; ++step) {
+        *last = evaluate(*c);
+        const double fc = last->r;
+        if (fc == 0.0 || !std::isfinite(fc)) {
+            return fc == 0.0;
+        }
+        if (!opposite(fc, fa)) {
+            a = *c;
+            fa = fc;
+            if (side == -1) fb *= 0.5;
+            side = -1;
+        } else {
+            b = *c;
+            fb = fc;
+            if (side == 1) fa *= 0.5;
+            side = 1;
+        }
+        const double next = a - fa * (b - a) / (fb - fa);
+        if (std::fabs(next - *c) < kLineTolerance) {
+            *c = next;
+            return true;
+        }
+        *c = next;
+    }
+    return false;
 }
 
 Answer solve(const Search &search, const double up[3], int guess, int *line_out)
@@ -457,38 +533,20 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
     *line_out = i;
     Evaluation last = lo;
     if (!exact) {
-        // Step 2: Illinois on [0, 1] of interval i.
-        double a = 0.0, fa = lo.r, b = 1.0, fb = hi.r;
-        double c = a - fa * (b - a) / (fb - fa);
-        int side = 0;
-        bool settled = false;
-        for (int step = 0; step < kFractionSteps; ++step) {
-            last = search.at(i, c);
-            const double fc = last.r;
-            if (fc == 0.0 || !std::isfinite(fc)) {
-                settled = fc == 0.0;
-                break;
-            }
-            if (!opposite(fc, fa)) {
-                a = c;
-                fa = fc;
-                if (side == -1) fb *= 0.5;
-                side = -1;
-            } else {
-                b = c;
-                fb = fc;
-                if (side == 1) fa *= 0.5;
-                side = 1;
-            }
-            const double next = a - fa * (b - a) / (fb - fa);
-            if (std::fabs(next - c) < kLineTolerance) {
-                c = next;
-                settled = true;
-                break;
-            }
-            c = next;
+        // Step 2: Illinois on [0, 1] of interval i, on the interpolated
+        // frames.
+        double c = -lo.r / (hi.r - lo.r);
+        auto interpolated = [&](double x) { return search.at(i, x); };
+        if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, &c, &last)) {
+            return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
         }
-        if (!settled) {
+        // Step 3: Illinois on the model itself from that root, within the
+        // same bracket (the whole lines' r are the model's own).  Where the
+        // states are consistent the first evaluation confirms the root;
+        // where the velocities are not the positions' derivative the model
+        // turns within the interval, and its root here is the answer.
+        auto on_model = [&](double x) { return search.on_model(i, x); };
+        if (!illinois(on_model, lo.r, hi.r, kFractionSteps, &c, &last)) {
             return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
         }
         fraction = c;
@@ -584,7 +642,10 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
     }
     const ScanModel scan(*swath);
     geonav::SwathCache cache;
-    int guess = (swath->lines - 1) / 2;
+    // Every point's search starts from the middle line, so that which of
+    // several sign changes of r it brackets (a jittery attitude) is the
+    // point's own, never the previous point's.
+    const int guess = (swath->lines - 1) / 2;
     for (int k = 0; k < n; ++k) {
         const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
         line[k] = kNaN;
@@ -600,7 +661,6 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
                                   search.point, up);
         int line_found = guess;
         const Answer answer = solve(search, up, guess, &line_found);
-        guess = line_found;
         status[k] = answer.status;
         line[k] = answer.line;
         sample[k] = answer.sample;
