@@ -42,6 +42,9 @@ using geonav::kRadiansPerDegree;
 
 // The line fraction is final when a step moves it by less than this.
 constexpr double kLineTolerance = 1e-4;
+// The search on the interpolated frames stops sooner: the model's own steps
+// finish it.
+constexpr double kFirstTolerance = 1e-2;
 // Limits of the two searches: secant steps among whole lines, and Illinois
 // steps within one line.
 constexpr int kWholeLineSteps = 64;
@@ -312,6 +315,11 @@ struct Search {
     // derivative of the positions).
     Evaluation on_model(int i, double c) const
     {
+        // Per-line states: the table's interval is the line's, given as the
+        // hint (which spares the search for it and changes no bit).
+        if (swath.table_t == swath.line_t) {
+            cache.table_hint = i;
+        }
         geonav::SwathFrame frame;
         geonav::swath_frame(swath, i, c, &cache, &frame);
         return from(frame.pos, nullptr, &frame.m[0][0]);
@@ -488,8 +496,8 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
 // fraction by less than kLineTolerance (*c the last step's end, *last the
 // evaluation before it) or r is 0 at *c.
 template <typename Evaluate>
-bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double *c,
-              Evaluation *last)
+bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double tolerance,
+              double *c, Evaluation *last)
 {
     double a = 0.0, fa = f0, b = 1.0, fb = f1;
     int side = 0;
@@ -511,7 +519,7 @@ bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double 
             side = 1;
         }
         const double next = a - fa * (b - a) / (fb - fa);
-        if (std::fabs(next - *c) < kLineTolerance) {
+        if (std::fabs(next - *c) < tolerance) {
             *c = next;
             return true;
         }
@@ -537,7 +545,7 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
         // frames.
         double c = -lo.r / (hi.r - lo.r);
         auto interpolated = [&](double x) { return search.at(i, x); };
-        if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, &c, &last)) {
+        if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, kFirstTolerance, &c, &last)) {
             return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
         }
         // Step 3: Illinois on the model itself from that root, within the
@@ -546,7 +554,7 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
         // where the velocities are not the positions' derivative the model
         // turns within the interval, and its root here is the answer.
         auto on_model = [&](double x) { return search.on_model(i, x); };
-        if (!illinois(on_model, lo.r, hi.r, kFractionSteps, &c, &last)) {
+        if (!illinois(on_model, lo.r, hi.r, kFractionSteps, kLineTolerance, &c, &last)) {
             return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
         }
         fraction = c;
