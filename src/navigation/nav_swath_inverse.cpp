@@ -7,24 +7,34 @@
 // for a view table the normal of the plane of the two views around the
 // point), changes sign at the line that sees it, and nearly linearly: the
 // spacecraft moves by the same distance each line.  So
-//   1. the whole line before the root is found among the whole lines by
-//      secant steps rounded to whole lines (from the previous point's line,
-//      and a first slope from the speed across the plane), ending on two
-//      neighbouring lines i, i + 1 whose r differ in sign; at a whole line r
-//      is a product with the prepared M and p;
+//   1. the whole line before a root is found among the whole lines by
+//      secant steps rounded to whole lines (from the middle line, for every
+//      point, and a first slope from the speed across the plane), ending on
+//      two neighbouring lines i, i + 1 whose r differ in sign; at a whole
+//      line r is a product with the prepared M and p.  The latest line seen
+//      on each side of the plane is kept, so that steps which cross it and
+//      come back still bracket a root; steps that turn back to the line
+//      before (r turning between whole lines, a jittery attitude) take the
+//      two end lines as the bracket instead;
 //   2. the fraction within [i, i + 1] by the Illinois variant of regula
-//      falsi from r(i) and r(i + 1), until a step changes the line by less
-//      than kLineTolerance; between the lines p is the model's Hermite state
-//      and M the two lines' interpolated (the frame turns by about 1e-4
-//      radian from line to line, so this is off the model's orientation by
-//      about 1e-9 radian);
-//   3. the sample from w at the last line evaluated: the scan angle in the
+//      falsi from r(i) and r(i + 1), to a hundredth of a line: between the
+//      lines p is the model's Hermite state and M the two lines'
+//      interpolated (the frame turns by about 1e-4 radian from line to
+//      line, so this is off the model's orientation by about 1e-9 radian
+//      when the velocities are the positions' derivative; velocities a
+//      metre per second off turn the model's frame by 1e-4 radian within
+//      the interval, tenths of a line at the scan's edges);
+//   3. the same on the model itself (swath_frame, as nav_swath_locate
+//      builds it) from that fraction, within the same bracket (r at whole
+//      lines is the model's own), until a step changes the line by less
+//      than kLineTolerance: one evaluation where the two frames agree;
+//   4. the sample from w at the last line evaluated: the scan angle in the
 //      scan plane (a cross-track scan), or the position of w between the two
 //      views of its plane (a view table), interpolated among the samples.
-// Step 2 starts from r(i) and r(i + 1) alone, which depend only on the point
-// and i: where the search of step 1 started (the warm start) changes how
-// fast i is found, never a bit of the answer, so blocks of points give the
-// same results however an array is split.  Nothing is allocated.
+// Every step depends on the point and the swath alone (the table interval
+// kept between points is a hint that changes no bit), so blocks of points
+// give the same results however an array is split or ordered.  Nothing is
+// allocated.
 #include <cmath>
 #include <limits>
 
