@@ -634,8 +634,8 @@ TEST(SwathInverse, JitteryAttitudeAndInconsistentVelocitiesGiveTheModelsRoot)
     for (int k = 0; k < n; ++k) {
         double line, sample;
         int status;
-        ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[k], &p.lat[k], &p.height[k], 1, &line,
-                                    &sample, &status),
+        ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[k], &p.lat[k], &p.height[k], 1, &line, &sample,
+                                    &status),
                   0);
         const int r = n - 1 - k;
         ASSERT_EQ(status, whole.status[k]) << k;

@@ -297,7 +297,8 @@ def test_demo_states_whose_velocities_are_off_their_positions_give_the_models_po
     miss = np.linalg.norm(ecef(back_lon, back_lat, height) - ecef(lon, lat, height), axis=-1)
     assert miss.max() * 1000.0 < 1.0
     # Points alone and in reverse order: the same bits.
-    alone = [swath.inverse(lon[k:k + 1], lat[k:k + 1], height[k:k + 1]) for k in range(0, 20000, 997)]
+    alone = [swath.inverse(lon[k:k + 1], lat[k:k + 1], height[k:k + 1])
+             for k in range(0, 20000, 997)]
     assert same_bits(np.concatenate([a.line for a in alone]), found.line[::997])
     backward = swath.inverse(lon[::-1], lat[::-1], height[::-1])
     assert same_bits(backward.line[::-1], found.line)
