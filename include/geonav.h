@@ -1062,11 +1062,11 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
  * Nothing here allocates, keeps state between calls or starts a thread.
  * The inverse needs the swath prepared once (nav_swath_prepare, into a
  * workspace the caller owns: the whole lines' frames); a prepared swath is
- * read-only.  The array calls carry only hints from one point to the next
- * (the last line found, the table interval), which speed the search but
- * change no result: each point's answer depends on that point and the swath
- * alone, so a caller may split an array into blocks, one per thread, in any
- * way, and the bits are the same.  nav_swath_locate checks the swath at
+ * read-only.  The array calls carry only a hint from one point to the next
+ * (the table interval), which speeds the search but changes no result:
+ * every point's search starts from the same line, so each point's answer
+ * depends on that point and the swath alone, and a caller may split an
+ * array into blocks, one per thread, in any way, and the bits are the same.  nav_swath_locate checks the swath at
  * each call (a pass over the lines, the table and the samples: a few
  * microseconds for a granule), so pass it many points per call.
  * \{
@@ -1229,26 +1229,41 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  *         is written)
  *
  * line and sample are written for FOUND and HIDDEN, and NaN otherwise.  The
- * line is settled when a step changes it by less than 1e-4 and the sample
- * is that of the last line evaluated (within 1e-4 line of it).  Between
- * whole lines the search takes the model's Hermite state but interpolates
- * the orientation linearly between the two lines' (off the model's by the
- * square of the frame's turn from line to line: about 1e-9 radian for lines
- * 0.15 s apart, micrometres on the ground).  On a 2030 x 1354 granule the
- * answers are within a few 1e-6 line and sample of the model's truth, and
- * the model's ground point at the answer within a centimetre of the point.
+ * line is a root of the model itself, settled when a step changes it by
+ * less than 1e-4, and the sample is that of the last line evaluated (within
+ * 1e-4 line of it).  On a 2030 x 1354 granule the answers are within a few
+ * 1e-9 line and 1e-8 sample of the model's truth, and the model's ground
+ * point at the answer within a millimetre of the point; for velocities a
+ * metre per second off their positions' derivative, within a few
+ * centimetres.
  *
  * The search: the point's distance from the scan plane of line l (for a
  * view table, the plane of the two views around it) changes sign at the
  * line that sees it; secant steps among whole lines, started at the
- * previous point's line, find the two whole lines around that root, and
- * the Illinois variant of regula falsi from those two finds the fraction.
+ * granule's middle line for every point, find two neighbouring whole lines
+ * around a root; the Illinois variant of regula falsi finds the fraction
+ * between them, first with the orientation interpolated linearly between
+ * the two lines' (cheap, and off the model's by about 1e-9 radian when the
+ * velocities are the positions' derivative), then on the model's own
+ * orientation from that fraction (one evaluation where the two agree).
  * The sample is then the point's scan angle interpolated among the scan
- * angles, or its position between the two views of its plane.  The
- * distance must change sign once over the granule (it does for a granule
- * shorter than half an orbit).  Points in order along the track (a grid, a
- * swath) take about three evaluations each: two products with prepared
- * whole lines and one state interpolation between them.
+ * angles, or its position between the two views of its plane.
+ *
+ * What the answer depends on: the point and the swath alone, never the
+ * other points, their order, the split of an array into calls or the
+ * threads.  Where the point lies in the scan plane of several lines (an
+ * attitude that jitters from line to line by more than the ground moves in
+ * a line; velocities off their positions' derivative, which turn the
+ * model's frame to and fro within an interval of per-line states), the
+ * answer is the root the point's own search from the middle line reaches,
+ * a true root of the model, not necessarily the line the point was made
+ * at.  Where that search turns back at a line with the root on neither
+ * side (the distance turning between whole lines), it takes the two end
+ * lines as its bracket; when they do not bracket a root either the status
+ * is NO_CONVERGENCE.  The distance must otherwise change sign once over the
+ * granule (it does for a granule shorter than half an orbit).  A point takes
+ * about five evaluations: three or four products with prepared whole lines,
+ * one state interpolation between them and one frame of the model.
  */
 GEONAV_API int nav_swath_inverse(const geonav_swath *swath, const double lon[],
                                  const double lat[], const double height[], int n,

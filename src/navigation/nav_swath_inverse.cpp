@@ -7,24 +7,34 @@
 // for a view table the normal of the plane of the two views around the
 // point), changes sign at the line that sees it, and nearly linearly: the
 // spacecraft moves by the same distance each line.  So
-//   1. the whole line before the root is found among the whole lines by
-//      secant steps rounded to whole lines (from the previous point's line,
-//      and a first slope from the speed across the plane), ending on two
-//      neighbouring lines i, i + 1 whose r differ in sign; at a whole line r
-//      is a product with the prepared M and p;
+//   1. the whole line before a root is found among the whole lines by
+//      secant steps rounded to whole lines (from the middle line, for every
+//      point, and a first slope from the speed across the plane), ending on
+//      two neighbouring lines i, i + 1 whose r differ in sign; at a whole
+//      line r is a product with the prepared M and p.  The latest line seen
+//      on each side of the plane is kept, so that steps which cross it and
+//      come back still bracket a root; steps that turn back to the line
+//      before (r turning between whole lines, a jittery attitude) take the
+//      two end lines as the bracket instead;
 //   2. the fraction within [i, i + 1] by the Illinois variant of regula
-//      falsi from r(i) and r(i + 1), until a step changes the line by less
-//      than kLineTolerance; between the lines p is the model's Hermite state
-//      and M the two lines' interpolated (the frame turns by about 1e-4
-//      radian from line to line, so this is off the model's orientation by
-//      about 1e-9 radian);
-//   3. the sample from w at the last line evaluated: the scan angle in the
+//      falsi from r(i) and r(i + 1), to a hundredth of a line: between the
+//      lines p is the model's Hermite state and M the two lines'
+//      interpolated (the frame turns by about 1e-4 radian from line to
+//      line, so this is off the model's orientation by about 1e-9 radian
+//      when the velocities are the positions' derivative; velocities a
+//      metre per second off turn the model's frame by 1e-4 radian within
+//      the interval, tenths of a line at the scan's edges);
+//   3. the same on the model itself (swath_frame, as nav_swath_locate
+//      builds it) from that fraction, within the same bracket (r at whole
+//      lines is the model's own), until a step changes the line by less
+//      than kLineTolerance: one evaluation where the two frames agree;
+//   4. the sample from w at the last line evaluated: the scan angle in the
 //      scan plane (a cross-track scan), or the position of w between the two
 //      views of its plane (a view table), interpolated among the samples.
-// Step 2 starts from r(i) and r(i + 1) alone, which depend only on the point
-// and i: where the search of step 1 started (the warm start) changes how
-// fast i is found, never a bit of the answer, so blocks of points give the
-// same results however an array is split.  Nothing is allocated.
+// Every step depends on the point and the swath alone (the table interval
+// kept between points is a hint that changes no bit), so blocks of points
+// give the same results however an array is split or ordered.  Nothing is
+// allocated.
 #include <cmath>
 #include <limits>
 
@@ -42,6 +52,9 @@ using geonav::kRadiansPerDegree;
 
 // The line fraction is final when a step moves it by less than this.
 constexpr double kLineTolerance = 1e-4;
+// The search on the interpolated frames stops sooner: the model's own steps
+// finish it.
+constexpr double kFirstTolerance = 1e-2;
 // Limits of the two searches: secant steps among whole lines, and Illinois
 // steps within one line.
 constexpr int kWholeLineSteps = 64;
@@ -305,6 +318,22 @@ struct Search {
         }
         return from(pos, nullptr, m);
     }
+
+    // At line i + c on the model itself: the orientation nav_swath_locate
+    // builds there (from the Hermite velocity between the lines, which
+    // differs from the lines' own velocities when those are not the
+    // derivative of the positions).
+    Evaluation on_model(int i, double c) const
+    {
+        // Per-line states: the table's interval is the line's, given as the
+        // hint (which spares the search for it and changes no bit).
+        if (swath.table_t == swath.line_t) {
+            cache.table_hint = i;
+        }
+        geonav::SwathFrame frame;
+        geonav::swath_frame(swath, i, c, &cache, &frame);
+        return from(frame.pos, nullptr, &frame.m[0][0]);
+    }
 };
 
 bool opposite(double a, double b) { return (a < 0.0) != (b < 0.0); }
@@ -340,6 +369,14 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
     bool bracketed = false;
     int a = k, b = k;
     Evaluation ea = ek, eb = ek;
+    // The latest line seen on each side of the plane (index 1: r < 0), so
+    // that secant steps which cross the plane and come back (r not
+    // monotone, a jittery attitude) still bracket a root.
+    int side_k[2] = {-1, -1};
+    Evaluation side_e[2] = {ek, ek};
+    side_k[ek.r < 0.0 ? 1 : 0] = k;
+    // The line evaluated before k, while no root is bracketed.
+    int before_k = -1;
     int bracketed_steps = 0;
     bool first_seen = k == 0, last_seen = k == last;
     // Falls back on the two ends, when the secant steps come back to an end
@@ -408,6 +445,16 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
                 }
                 return GEONAV_INVERSE_OUTSIDE_LINES;
             }
+            if (next == before_k) {
+                // Back to the line before, r on the same side at both: r
+                // turns between whole lines here (a jittery attitude), and
+                // the steps would go round; a root is sought between the
+                // ends instead.
+                if (!ends_tried && try_ends()) {
+                    continue;
+                }
+                return GEONAV_INVERSE_NO_CONVERGENCE;
+            }
         }
         const Evaluation en = search.at_line(next);
         if (!std::isfinite(en.r)) {
@@ -429,12 +476,22 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
             ea = ek;
             b = next;
             eb = en;
+        } else if (side_k[en.r < 0.0 ? 0 : 1] >= 0) {
+            const int other = en.r < 0.0 ? 0 : 1;
+            bracketed = true;
+            a = side_k[other];
+            ea = side_e[other];
+            b = next;
+            eb = en;
         } else {
             const double secant = (en.r - ek.r) / static_cast<double>(next - k);
             if (secant != 0.0 && std::isfinite(secant)) {
                 slope = secant;
             }
         }
+        side_k[en.r < 0.0 ? 1 : 0] = next;
+        side_e[en.r < 0.0 ? 1 : 0] = en;
+        before_k = k;
         k = next;
         ek = en;
     }
@@ -442,6 +499,43 @@ int whole_lines(const Search &search, int guess, int *i_out, Evaluation *lo_out,
         return GEONAV_INVERSE_OUTSIDE_LINES;
     }
     return GEONAV_INVERSE_NO_CONVERGENCE;
+}
+
+// The Illinois variant of regula falsi for r on [0, 1] of an interval, r(0)
+// = f0 and r(1) = f1 of opposite signs, from *c: true when a step moves the
+// fraction by less than kLineTolerance (*c the last step's end, *last the
+// evaluation before it) or r is 0 at *c.
+template <typename Evaluate>
+bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double tolerance,
+              double *c, Evaluation *last)
+{
+    double a = 0.0, fa = f0, b = 1.0, fb = f1;
+    int side = 0;
+    for (int step = 0; step < steps; ++step) {
+        *last = evaluate(*c);
+        const double fc = last->r;
+        if (fc == 0.0 || !std::isfinite(fc)) {
+            return fc == 0.0;
+        }
+        if (!opposite(fc, fa)) {
+            a = *c;
+            fa = fc;
+            if (side == -1) fb *= 0.5;
+            side = -1;
+        } else {
+            b = *c;
+            fb = fc;
+            if (side == 1) fa *= 0.5;
+            side = 1;
+        }
+        const double next = a - fa * (b - a) / (fb - fa);
+        if (std::fabs(next - *c) < tolerance) {
+            *c = next;
+            return true;
+        }
+        *c = next;
+    }
+    return false;
 }
 
 Answer solve(const Search &search, const double up[3], int guess, int *line_out)
@@ -457,38 +551,20 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
     *line_out = i;
     Evaluation last = lo;
     if (!exact) {
-        // Step 2: Illinois on [0, 1] of interval i.
-        double a = 0.0, fa = lo.r, b = 1.0, fb = hi.r;
-        double c = a - fa * (b - a) / (fb - fa);
-        int side = 0;
-        bool settled = false;
-        for (int step = 0; step < kFractionSteps; ++step) {
-            last = search.at(i, c);
-            const double fc = last.r;
-            if (fc == 0.0 || !std::isfinite(fc)) {
-                settled = fc == 0.0;
-                break;
-            }
-            if (!opposite(fc, fa)) {
-                a = c;
-                fa = fc;
-                if (side == -1) fb *= 0.5;
-                side = -1;
-            } else {
-                b = c;
-                fb = fc;
-                if (side == 1) fa *= 0.5;
-                side = 1;
-            }
-            const double next = a - fa * (b - a) / (fb - fa);
-            if (std::fabs(next - c) < kLineTolerance) {
-                c = next;
-                settled = true;
-                break;
-            }
-            c = next;
+        // Step 2: Illinois on [0, 1] of interval i, on the interpolated
+        // frames.
+        double c = -lo.r / (hi.r - lo.r);
+        auto interpolated = [&](double x) { return search.at(i, x); };
+        if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, kFirstTolerance, &c, &last)) {
+            return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
         }
-        if (!settled) {
+        // Step 3: Illinois on the model itself from that root, within the
+        // same bracket (the whole lines' r are the model's own).  Where the
+        // states are consistent the first evaluation confirms the root;
+        // where the velocities are not the positions' derivative the model
+        // turns within the interval, and its root here is the answer.
+        auto on_model = [&](double x) { return search.on_model(i, x); };
+        if (!illinois(on_model, lo.r, hi.r, kFractionSteps, kLineTolerance, &c, &last)) {
             return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
         }
         fraction = c;
@@ -584,7 +660,10 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
     }
     const ScanModel scan(*swath);
     geonav::SwathCache cache;
-    int guess = (swath->lines - 1) / 2;
+    // Every point's search starts from the middle line, so that which of
+    // several sign changes of r it brackets (a jittery attitude) is the
+    // point's own, never the previous point's.
+    const int guess = (swath->lines - 1) / 2;
     for (int k = 0; k < n; ++k) {
         const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
         line[k] = kNaN;
@@ -600,7 +679,6 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
                                   search.point, up);
         int line_found = guess;
         const Answer answer = solve(search, up, guess, &line_found);
-        guess = line_found;
         status[k] = answer.status;
         line[k] = answer.line;
         sample[k] = answer.sample;

@@ -245,6 +245,22 @@ TEST(SwathLocate, OutsideTheGranuleIsNaN)
     }
 }
 
+// How far, in lines, the answer (line, sample) is from a root of the model
+// for the point `truth` of height `height`: the distance of the model's point
+// at the answer from it, over how far the model's point moves per line
+// there (about a kilometre, several with a jittery attitude).
+double miss_in_lines(const geonav_swath &swath, const double truth[3], double line, double sample,
+                     double height)
+{
+    double back[3], before[3], after[3];
+    model_point(swath, line, sample, height, back);
+    const double last = swath.lines - 1.0;
+    const double l0 = std::max(line - 1e-3, 0.0), l1 = std::min(line + 1e-3, last);
+    model_point(swath, l0, sample, height, before);
+    model_point(swath, l1, sample, height, after);
+    return distance_m(truth, back) / (distance_m(before, after) / (l1 - l0));
+}
+
 // ---------------------------------------------------------------------------
 // Round trips through the inverse.
 // ---------------------------------------------------------------------------
@@ -254,6 +270,10 @@ struct Configuration {
     float tilt;
     bool attitude, table, view_table;
     double curve;
+    // m/s added to the velocities across the orbit plane: velocities that
+    // are not the derivative of the positions (the package's demo states
+    // leave out the node's drift, some 1.4 m/s across the plane).
+    double velocity_error = 0.0;
 };
 
 // clang-format off
@@ -262,17 +282,36 @@ const Configuration kConfigurations[] = {
     {"per-line states, tilted scan, varying attitude",  20.0f, true,  false, false, 0.0},
     {"10-s table, view table, varying attitude",        0.0f,  true,  true,  true,  0.0},
     {"per-line states, curved view table, attitude",    -5.0f, true,  false, true,  0.02},
+    {"per-line states 1.4 m/s off, attitude",           0.0f,  true,  false, false, 0.0, 1.4},
+    {"10-s table 1.4 m/s off, tilted scan",             10.0f, false, true,  false, 0.0, 1.4},
 };
 // clang-format on
+
+// Adds velocity_error m/s across the orbit plane to the granule's
+// velocities (along p x v).
+void add_velocity_error(Granule &g, double velocity_error)
+{
+    for (size_t k = 0; k < g.table_t.size(); ++k) {
+        const double *p = &g.pos[3 * k];
+        double *v = &g.vel[3 * k];
+        const double h[3] = {p[1] * v[2] - p[2] * v[1], p[2] * v[0] - p[0] * v[2],
+                             p[0] * v[1] - p[1] * v[0]};
+        const double length = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+        for (int c = 0; c < 3; ++c) v[c] += 1e-3 * velocity_error * h[c] / length;
+    }
+    g.prepare();
+}
 
 TEST(SwathInverse, FindsModelPointsToAThousandthOfALineAndSample)
 {
     for (const Configuration &c : kConfigurations) {
-        const Granule g(kLines, 0, kSamples, 55.0, c.tilt, c.attitude, c.table, c.view_table,
-                        c.curve);
+        Granule g(kLines, 0, kSamples, 55.0, c.tilt, c.attitude, c.table, c.view_table, c.curve);
+        if (c.velocity_error != 0.0) {
+            add_velocity_error(g, c.velocity_error);
+        }
         const Points p = model_points(g.swath, 3000, 31);
         const Inverse r = invert(g.swath, p);
-        double worst_line = 0.0, worst_sample = 0.0, worst_m = 0.0;
+        double worst_line = 0.0, worst_sample = 0.0, worst_m = 0.0, worst_miss = 0.0;
         for (size_t k = 0; k < p.lon.size(); ++k) {
             ASSERT_EQ(r.status[k], GEONAV_INVERSE_FOUND) << c.name << ", point " << k;
             worst_line = std::max(worst_line, std::fabs(r.line[k] - p.line[k]));
@@ -281,12 +320,21 @@ TEST(SwathInverse, FindsModelPointsToAThousandthOfALineAndSample)
             earth_fixed(p.lon[k], p.lat[k], p.height[k], truth);
             model_point(g.swath, r.line[k], r.sample[k], p.height[k], back);
             worst_m = std::max(worst_m, distance_m(truth, back));
+            worst_miss = std::max(
+                worst_miss, miss_in_lines(g.swath, truth, r.line[k], r.sample[k], p.height[k]));
         }
-        EXPECT_LT(worst_line, 1e-3) << c.name;
-        EXPECT_LT(worst_sample, 1e-3) << c.name;
+        // Velocities off the positions' derivative turn the model's frame
+        // back and forth within each interval of per-line states, so that a
+        // point may lie in the plane of several fractional lines: the answer
+        // is one of them, not always the point's own line.
+        if (c.velocity_error == 0.0) {
+            EXPECT_LT(worst_line, 1e-3) << c.name;
+            EXPECT_LT(worst_sample, 1e-3) << c.name;
+        }
+        EXPECT_LT(worst_miss, 1e-3) << c.name;
         EXPECT_LT(worst_m, 1.0) << c.name;
-        std::printf("%-48s worst %.2e line, %.2e sample, %.3f m\n", c.name, worst_line,
-                    worst_sample, worst_m);
+        std::printf("%-48s worst %.2e line, %.2e sample, %.3f m, %.1e line off a root\n", c.name,
+                    worst_line, worst_sample, worst_m, worst_miss);
     }
 }
 
@@ -553,6 +601,62 @@ TEST(SwathInverse, SameBitsInBlocksAndInAnyOrder)
             ASSERT_EQ(bits_of(other->sample[k]), bits_of(whole.sample[k])) << k;
         }
     }
+}
+
+// A jittery attitude (angles random within 0.2 degree from line to line)
+// moves the ground by more than a line's spacing between lines, so a point
+// has several lines in whose plane it lies; and velocities 1.4 m/s off the
+// positions' derivative (as the package's demo states are) turn the model's
+// frame between lines away from the lines' own.  Each point's answer is the
+// same alone, in a block and in reverse order, and a FOUND answer is a root
+// of the model: its ground point is the point.
+TEST(SwathInverse, JitteryAttitudeAndInconsistentVelocitiesGiveTheModelsRoot)
+{
+    Granule g(kLines, 0, kSamples, 55.0, 0.0f, true, false, false);
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    for (size_t k = 0; k < g.angles.size(); ++k) {
+        g.angles[k] = static_cast<float>(static_cast<double>(g.angles[k]) + jitter(random));
+    }
+    add_velocity_error(g, 1.4);
+    const Points p = model_points(g.swath, 4000, 23);
+    const int n = static_cast<int>(p.lon.size());
+    const Inverse whole = invert(g.swath, p);
+    Inverse reversed{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
+    std::vector<double> rlon(p.lon.rbegin(), p.lon.rend()), rlat(p.lat.rbegin(), p.lat.rend()),
+        rheight(p.height.rbegin(), p.height.rend());
+    ASSERT_EQ(nav_swath_inverse(&g.swath, rlon.data(), rlat.data(), rheight.data(), n,
+                                reversed.line.data(), reversed.sample.data(),
+                                reversed.status.data()),
+              0);
+    int found = 0;
+    double worst = 0.0;
+    for (int k = 0; k < n; ++k) {
+        double line, sample;
+        int status;
+        ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[k], &p.lat[k], &p.height[k], 1, &line, &sample,
+                                    &status),
+                  0);
+        const int r = n - 1 - k;
+        ASSERT_EQ(status, whole.status[k]) << k;
+        ASSERT_EQ(reversed.status[r], whole.status[k]) << k;
+        ASSERT_EQ(bits_of(line), bits_of(whole.line[k])) << k;
+        ASSERT_EQ(bits_of(sample), bits_of(whole.sample[k])) << k;
+        ASSERT_EQ(bits_of(reversed.line[r]), bits_of(whole.line[k])) << k;
+        ASSERT_EQ(bits_of(reversed.sample[r]), bits_of(whole.sample[k])) << k;
+        if (status != GEONAV_INVERSE_FOUND) {
+            continue;
+        }
+        ++found;
+        double truth[3];
+        earth_fixed(p.lon[k], p.lat[k], p.height[k], truth);
+        worst = std::max(worst, miss_in_lines(g.swath, truth, line, sample, p.height[k]));
+    }
+
+    EXPECT_GT(found, 99 * n / 100);
+    EXPECT_LT(worst, 1e-3);
+    std::printf("jittery attitude, velocities 1.4 m/s off: %d of %d found, worst %.1e line\n",
+                found, n, worst);
 }
 
 // ---------------------------------------------------------------------------

@@ -276,3 +276,30 @@ def test_the_package_gives_the_bits_of_the_library_called_directly(granule):
     ours = granule.inverse(lon, lat, workers=3)
     assert same_bits(ours.line, line) and same_bits(ours.sample, sample)
     assert same_bits(ours.status, status.astype(np.int8)) and len(set(status)) > 1
+
+
+def test_demo_states_whose_velocities_are_off_their_positions_give_the_models_point():
+    # The demo orbit's velocities leave out the node's drift: 1.4 m/s off the positions'
+    # derivative, which turns the model's frame between lines away from the lines' own.
+    times = line_times(0, LINES)
+    seconds = (times - times[0]).astype(np.float64) * 1e-6 - 150.0
+    pos, vel = geonav.granules.demo_orbit_states(seconds, -60.0)
+    angles = np.linspace(-55.0, 55.0, SAMPLES).astype(np.float32)
+    swath = geonav.Swath(pos=pos, vel=vel, scan_angles=angles, times=times)
+    rng = np.random.default_rng(2032)
+    line = rng.uniform(0.0, LINES - 1, 20000)
+    sample = rng.uniform(0.0, SAMPLES - 1, 20000)
+    height = rng.uniform(-400.0, 8000.0, 20000)
+    lon, lat = swath.locate(line, sample, height)
+    found = swath.inverse(lon, lat, height)
+    assert (found.status == geonav.Inverse.FOUND).all()
+    back_lon, back_lat = swath.locate(found.line, found.sample, height)
+    miss = np.linalg.norm(ecef(back_lon, back_lat, height) - ecef(lon, lat, height), axis=-1)
+    assert miss.max() * 1000.0 < 1.0
+    # Points alone and in reverse order: the same bits.
+    alone = [swath.inverse(lon[k:k + 1], lat[k:k + 1], height[k:k + 1])
+             for k in range(0, 20000, 997)]
+    assert same_bits(np.concatenate([a.line for a in alone]), found.line[::997])
+    backward = swath.inverse(lon[::-1], lat[::-1], height[::-1])
+    assert same_bits(backward.line[::-1], found.line)
+    assert same_bits(backward.sample[::-1], found.sample)
