@@ -16,7 +16,7 @@ import pytest
 SOURCE = pathlib.Path(os.environ.get("GEONAV_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
 BUILD = pathlib.Path(os.environ.get("GEONAV_BUILD_DIR", SOURCE / "build"))
 TOOL_DIR = BUILD / "tools" / "geonav"
-COMMANDS = ["sun", "sunvec", "pos", "look", "locate", "ecef", "tle", "frame", "inverse", "date",
+COMMANDS = ["sun", "sunvec", "pos", "look", "locate", "ecef", "tle", "frame", "orient", "inverse", "date",
             "path", "demo"]
 
 
