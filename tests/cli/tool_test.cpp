@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "frames_records.h"
+#include "geonav.h"
+
 extern char **environ;
 
 namespace {
@@ -605,6 +608,104 @@ TEST(CliTle, ABadElementSetIsAUsageError)
     }
 }
 
+// The orient command prints nav_quaternion_orient's matrix and coefficients: the identity in the
+// orbit frame is nav_gd_orient at zero attitude, and a GCRS attitude is the library's own answer
+// at the record's instant.
+TEST(CliOrient, QuaternionsGiveTheLibrarysOrientation)
+{
+    const float pos[3] = {6800.0f, -1200.0f, 1500.0f};
+    const float vel[3] = {-1.2f, -1.1f, 7.3f};
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    float m[3][3], coef[10];
+    float *rows[3] = {m[0], m[1], m[2]};
+    nav_gd_orient(pos, vel, zero, rows, coef);
+    const std::string state[] = {"--pos", "6800,-1200,1500", "--vel", "-1.2,-1.1,7.3"};
+    const ToolRun orbit = run_tool({"orient", state[0], state[1], state[2], state[3], "--frame",
+                                    "orbit", "--input-string", "1 0 0 0;-1 0 0 0"});
+    ASSERT_EQ(orbit.status, 0) << orbit.err;
+    ASSERT_EQ(orbit.lines.size(), 2u);
+    EXPECT_EQ(orbit.lines[0], geonav_cli::orient_text(rows, coef, 4));
+    EXPECT_EQ(orbit.lines[1], orbit.lines[0]);  // q and -q are one attitude
+
+    // A GCRS quaternion, scalar last, body to frame, at 2024-03-20T12:00:00Z with DUT1.
+    const double q[4] = {0.1, -0.2, 0.3, std::sqrt(1.0 - 0.14)};
+    geonav_eop eop{0.1, 0.0, 0.0, 0.0, 0.0};
+    geonav_frame_rotation rot;
+    const double midnight = 2460389.5;
+    ASSERT_EQ(nav_frame_rotation(NAV_FRAME_GCRS, midnight, 0.5, &eop, &rot), 0);
+    ASSERT_EQ(nav_quaternion_orient(q, NAV_QUAT_SCALAR_LAST, NAV_QUAT_BODY_TO_FRAME,
+                                    NAV_FRAME_GCRS, &rot, nullptr, pos, vel, rows, coef),
+              NAV_ATTITUDE_OK);
+    char record[200];
+    std::snprintf(record, sizeof record, "%.17g %.17g %.17g %.17g 2024-03-20T12:00:00Z", q[0],
+                  q[1], q[2], q[3]);
+    const ToolRun gcrs = run_tool({"orient", state[0], state[1], "--scalar", "last",
+                                   "--direction", "body_to_frame", "--dut1", "0.1", "-p", "6",
+                                   "--input-string", record});
+    ASSERT_EQ(gcrs.status, 0) << gcrs.err;
+    ASSERT_EQ(gcrs.lines.size(), 1u);
+    EXPECT_EQ(gcrs.lines[0], geonav_cli::orient_text(rows, coef, 6));
+}
+
+TEST(CliOrient, EveryRefusalNamesWhatIsWrong)
+{
+    const std::vector<std::string> inertial = {"orient", "--pos", "7000,0,0"};
+    const std::vector<std::string> orbit = {"orient", "--pos", "7000,0,0", "--vel", "0,7.5,0",
+                                            "--frame", "orbit"};
+    // Records: answered in place, the good line between them kept.
+    struct RecordCase {
+        const std::vector<std::string> *command;
+        const char *record;
+        const char *message;
+    };
+    const RecordCase records[] = {
+        {&orbit, "1.5 0 0 0", "ERROR: fields 1..4 (quaternion): its norm 1.500000000"},
+        {&orbit, "1 0 0 0.01", "ERROR: fields 1..4 (quaternion): its norm"},
+        {&orbit, "1 0 0 0 2024-03-20T12:00:00Z", "take no TIME"},
+        {&orbit, "1 0 0", "expected 4 fields (Q0 Q1 Q2 Q3), got 3"},
+        {&orbit, "1 x 0 0", "ERROR: field 2 (q1):"},
+        {&inertial, "1 0 0 0", "an inertial frame needs the time"},
+        {&inertial, "1 0 0 0 1950-01-01T00:00:00Z", "ERROR: field 5 (time): before 1960"},
+        {&inertial, "1 0 0 0 2024 80", "ERROR:"},
+    };
+    for (const RecordCase &c : records) {
+        std::vector<std::string> args = *c.command;
+        const std::string good = c.command == &orbit ? "1 0 0 0" : "1 0 0 0 2024 80 0";
+        args.insert(args.end(), {"--input-string", good + ";" + c.record + ";" + good});
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, 1) << c.record;
+        ASSERT_EQ(run.lines.size(), 3u) << run.out;
+        EXPECT_TRUE(contains(run.lines[1], c.message)) << c.record << ": " << run.lines[1];
+        EXPECT_EQ(run.lines[0], run.lines[2]);
+        EXPECT_EQ(run.lines[0].find("ERROR"), std::string::npos);
+    }
+    // Options: status 2 before any record.
+    struct OptionCase {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const OptionCase options[] = {
+        {{"orient"}, "option --pos is required"},
+        {{"orient", "--pos", "7000,0,0", "--frame", "orbit"}, "option --vel is required"},
+        {{"orient", "--pos", "7000,0,0", "--frame", "ecliptic"}, "option --frame: 'ecliptic'"},
+        {{"orient", "--pos", "7000,0,0", "--scalar", "middle"}, "option --scalar: 'middle'"},
+        {{"orient", "--pos", "7000,0,0", "--direction", "up"}, "option --direction: 'up'"},
+        {{"orient", "--pos", "100,0,0"}, "inside the Earth"},
+        {{"orient", "--pos", "7000,0"}, "option --pos"},
+        {{"orient", "--pos", "7000,0,0", "--frame", "itrs", "--dut1", "0.1"},
+         "option --dut1 is for an inertial --frame"},
+        {{"orient", "--pos", "7000,0,0", "--dut1", "5"}, "option --dut1"},
+    };
+    for (const OptionCase &c : options) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--input-string", "1 0 0 0 2024 80 0"});
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
 TEST(CliDate, ConvertsBetweenAllForms)
 {
     // clang-format off
@@ -987,9 +1088,9 @@ TEST(CliLocate, WithoutADemReaderDemSaysWhatTheBuildLacks)
 
 TEST(CliHelp, EveryHelpFitsOneScreen)
 {
-    const char *const commands[] = {"sun",  "sunvec",    "pos",   "look",    "locate",
-                                    "ecef", "ephemeris", "tle",   "frame",   "inverse",
-                                    "date", "path",      "demo"};
+    const char *const commands[] = {"sun",    "sunvec",  "pos",  "look", "locate",
+                                    "ecef",   "ephemeris", "tle", "frame", "orient",
+                                    "inverse", "date",   "path", "demo"};
     const ToolRun overview = run_tool({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char *command : commands) {

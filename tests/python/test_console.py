@@ -17,7 +17,7 @@ SOURCE = pathlib.Path(os.environ.get("GEONAV_SOURCE_DIR", pathlib.Path(__file__)
 BUILD = pathlib.Path(os.environ.get("GEONAV_BUILD_DIR", SOURCE / "build"))
 TOOL_DIR = BUILD / "tools" / "geonav"
 COMMANDS = ["sun", "sunvec", "pos", "look", "locate", "ecef", "ephemeris", "tle", "frame",
-            "inverse", "date", "path", "demo"]
+            "orient", "inverse", "date", "path", "demo"]
 
 
 def console_examples(text, prompt):

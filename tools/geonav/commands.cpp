@@ -235,6 +235,80 @@ int run_frame(const ParsedOptions &options)
     });
 }
 
+// orient: the quaternion conventions and the state of the options, then one attitude per record.
+int run_orient(const ParsedOptions &options)
+{
+    const int precision = precision_option(options);
+    OrientSettings settings;
+    settings.reference = NAV_FRAME_GCRS;
+    if (options.has("--frame")) {
+        settings.reference = orient_reference_code(options.value("--frame"));
+        if (settings.reference < 0) {
+            throw UsageError("option --frame: '" + shown(options.value("--frame")) +
+                             "' is not one of gcrs, j2000, mod, tod, teme, itrs, orbit");
+        }
+    }
+    if (options.has("--scalar")) {
+        const std::string value = options.value("--scalar");
+        if (value == "first") {
+            settings.layout = NAV_QUAT_SCALAR_FIRST;
+        } else if (value == "last") {
+            settings.layout = NAV_QUAT_SCALAR_LAST;
+        } else {
+            throw UsageError("option --scalar: '" + shown(value) + "' is not first or last");
+        }
+    }
+    if (options.has("--direction")) {
+        const std::string value = options.value("--direction");
+        if (value == "frame_to_body") {
+            settings.direction = NAV_QUAT_FRAME_TO_BODY;
+        } else if (value == "body_to_frame") {
+            settings.direction = NAV_QUAT_BODY_TO_FRAME;
+        } else {
+            throw UsageError("option --direction: '" + shown(value) +
+                             "' is not frame_to_body or body_to_frame");
+        }
+    }
+    if (!options.has("--pos")) throw UsageError("option --pos is required");
+    if (settings.reference == NAV_ATTITUDE_ORBIT && !options.has("--vel")) {
+        throw UsageError("option --vel is required for --frame orbit");
+    }
+    static const char *const kPosParts[3] = {"x", "y", "z"};
+    static const char *const kVelParts[3] = {"vx", "vy", "vz"};
+    vector_option(options, "--pos", "X,Y,Z", kPosParts, -kLargestDistanceKm, kLargestDistanceKm,
+                  settings.pos);
+    if (options.has("--vel")) {
+        vector_option(options, "--vel", "VX,VY,VZ", kVelParts, -kLargestSpeed, kLargestSpeed,
+                      settings.vel);
+    }
+    if (nav_inside_earth(settings.pos) != 0) {
+        throw UsageError("option --pos: the position lies inside the Earth's ellipsoid; the "
+                         "spacecraft must be outside it");
+    }
+    const bool inertial =
+        settings.reference != NAV_ATTITUDE_ITRS && settings.reference != NAV_ATTITUDE_ORBIT;
+    const auto real_option = [&options, inertial](const char *name, double largest,
+                                                  double &value) {
+        if (!options.has(name)) return;
+        if (!inertial) {
+            throw UsageError(std::string("option ") + name +
+                             " is for an inertial --frame; itrs and orbit need no Earth "
+                             "orientation");
+        }
+        value = number_option(options, name, [largest](const Field &f) {
+            return parse_real_in(f, -largest, largest);
+        });
+    };
+    real_option("--dut1", kLargestDut1, settings.dut1);
+    real_option("--xp", kLargestPolarMotion, settings.xp);
+    real_option("--yp", kLargestPolarMotion, settings.yp);
+    real_option("--dx", 0.1, settings.dx);
+    real_option("--dy", 0.1, settings.dy);
+    return run_records(options, [&settings, precision](std::string_view r) {
+        return orient_record(r, settings, precision);
+    });
+}
+
 int run_date(const ParsedOptions &options)
 {
     return run_records(options, [](std::string_view r) { return date_record(r); });
@@ -433,6 +507,19 @@ const std::vector<Command> &commands()
         {"frame", run_frame,
          {{"--frame", nullptr, "a frame name", false},
           {"--inverse", nullptr, nullptr, false},
+          {"--dut1", nullptr, "a number", true},
+          {"--xp", nullptr, "a number", true},
+          {"--yp", nullptr, "a number", true},
+          {"--dx", nullptr, "a number", true},
+          {"--dy", nullptr, "a number", true},
+          precision,
+          input}},
+        {"orient", run_orient,
+         {{"--pos", nullptr, "three numbers X,Y,Z", true},
+          {"--vel", nullptr, "three numbers VX,VY,VZ", true},
+          {"--frame", nullptr, "a frame name", false},
+          {"--scalar", nullptr, "first or last", false},
+          {"--direction", nullptr, "frame_to_body or body_to_frame", false},
           {"--dut1", nullptr, "a number", true},
           {"--xp", nullptr, "a number", true},
           {"--yp", nullptr, "a number", true},

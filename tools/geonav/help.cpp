@@ -150,6 +150,24 @@ const char *const kFrameHelp =
     "Example:\n"
     "  $ geonav frame --input-string \"2024-03-20T12:00:00Z 7000 0 0 0 1 7.4\"\n"
     "  6996.5317 219.7145 16.4121 -0.0326985 0.4884819 7.4000183\n";
+const char *const kOrientHelp =
+    "usage: geonav orient --pos X,Y,Z [--vel VX,VY,VZ] [--frame F] [--scalar S]\n"
+    "         [--direction D] [--dut1 S] [--xp A] [--yp A] [--dx A] [--dy A] [-p N]\n"
+    "The orientation matrix and ellipsoid coefficients of nav_get_geonav from an\n"
+    "attitude quaternion (nav_quaternion_orient), for the state of the options.\n"
+    "  --pos, --vel    km, km/s, Earth-fixed, as for geonav locate (--vel: orbit)\n"
+    "  --frame F       the quaternion's reference: gcrs (default), j2000, mod, tod,\n"
+    "                  teme (inertial: --dut1 etc. as geonav frame), itrs or orbit\n"
+    "  --scalar S      first (default: Q0 is the scalar part) or last (Q3 is)\n"
+    "  --direction D   frame_to_body (default: reference axes turned by q are the\n"
+    "                  body axes) or body_to_frame (the reverse)\n"
+    "Input line:   Q0 Q1 Q2 Q3 [TIME]  a unit quaternion (norm within 1e-6);\n"
+    "  TIME (UTC) for an inertial frame only; itrs and orbit refuse it\n"
+    "Output line:  M11 M12 M13 M21 ... M33 C1 ... C10  (N+3 decimals)\n"
+    "%OPTIONS%"
+    "Example:\n"
+    "  $ echo 1 0 0 0 | geonav orient --pos 7e3,0,0 --frame itrs | cut -d\" \" -f-3\n"
+    "  1.0000000 0.0000000 0.0000000\n";
 const char *const kInverseHelp =
     "usage: geonav inverse --granule FILE [-p N | --exact] [--input-string TEXT]\n"
     "The fractional scan line and sample of a swath that see each ground point\n"
@@ -344,15 +362,15 @@ std::string overview_help()
            "  ecef    TIME X Y Z VX VY VZ     -> Earth-fixed state of a TEME one\n"
            "  tle     TIME                    -> Earth-fixed state of a TLE (--tle, --lines)\n"
            "  frame   TIME X Y Z VX VY VZ     -> Earth-fixed state of an inertial one\n"
-           "  ephemeris FILE, then TIME      -> Earth-fixed state from an OEM or SP3 file\n"
+           "  ephemeris FILE, then TIME       -> Earth-fixed state from an OEM or SP3 file\n"
+           "  orient  Q0 Q1 Q2 Q3 [TIME]      -> orientation and coefficients (--pos)\n"
            "  inverse LON LAT [HEIGHT]        -> LINE SAMPLE STATUS of a swath (--granule)\n"
            "  date    YYYY-MM-DD | YEAR DOY | JD N  -> all three forms\n"
            "  path    $VARIABLE/path          -> expanded path\n"
            "  demo    geolocates a built-in scene, writes swath.csv and swath.svg\n"
-           "Line commands read standard input (or --input-string \"REC;REC;...\") and\n"
-           "write one line per input line; -p N sets the decimals (default 4).  A bad\n"
-           "line gives \"ERROR: field N (name): why\" or \"ERROR: line: why\" in its place\n"
-           "and exit status 1; a bad option, a message and exit status 2.\n"
+           "Records come from standard input or --input-string \"REC;REC;...\", an answer\n"
+           "line each; -p N sets the decimals (default 4).  A bad record is answered by\n"
+           "\"ERROR: field N (name): why\" or \"ERROR: line: why\", status 1; a bad option, 2.\n"
            "TIME is 2024-03-20T12:00:00Z (UTC) or YEAR DOY SECONDS (2024 80 43200).\n"
            "Angles in degrees, azimuths 0..360 clockwise from north, distances in km.\n"
            "  geonav --version    prints the version\n";
@@ -361,8 +379,8 @@ std::string overview_help()
 const std::vector<std::string_view> &command_names()
 {
     static const std::vector<std::string_view> names = {
-        "sun",  "sunvec", "pos",  "look", "locate", "ecef",  "ephemeris",
-        "tle",  "frame",  "inverse", "date", "path", "demo"};
+        "sun",  "sunvec", "pos",    "look",    "locate", "ecef", "ephemeris",
+        "tle",  "frame",  "orient", "inverse", "date",   "path", "demo"};
     return names;
 }
 
@@ -382,6 +400,7 @@ std::string command_help(std::string_view command)
     if (command == "ecef") return expanded(kEcefHelp, true);
     if (command == "tle") return expanded(kTleHelp, true);
     if (command == "frame") return expanded(kFrameHelp, true);
+    if (command == "orient") return expanded(kOrientHelp, true);
     if (command == "inverse") {
         std::string text = expanded(kInverseHelp, true);
         replace(text, "%GRANULE%", granule_files_supported() ? kGranuleHelp : kTableOnlyHelp);
