@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geonav.h"
+#include "timing.h"
 
 namespace {
 
@@ -23,18 +24,8 @@ constexpr int kRows = 31;
 constexpr double kRowStep = 60.0;  // s
 constexpr double kPi = 3.141592653589793;
 
-// Keeps a result alive so that the compiler cannot drop the work.
-volatile double sink = 0.0;
-
-template <typename Work> double nanoseconds_per_call(int repetitions, Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < repetitions; ++k) {
-        work(k);
-    }
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / repetitions;
-}
+using geonav_bench::nanoseconds_per_call;
+using geonav_bench::sink;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "geonav.h"
+#include "timing.h"
 
 namespace {
 
@@ -23,18 +24,8 @@ constexpr int kLines = 2030;
 constexpr int kSamples = 1354;
 constexpr double kLineSeconds = 1.478;
 
-// Keeps a result alive so that the compiler cannot drop the work.
-volatile double sink = 0.0;
-
-template <typename Work> double nanoseconds_per_call(int repetitions, Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < repetitions; ++k) {
-        work(k);
-    }
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / repetitions;
-}
+using geonav_bench::nanoseconds_per_call;
+using geonav_bench::sink;
 
 geonav_sgp4 record(const char *line1, const char *line2)
 {
