@@ -23,6 +23,7 @@
 
 #include "geonav_constants.h"
 #include "geonav.h"
+#include "erfa_angle.h"
 #include "peers.h"
 
 namespace {
@@ -31,19 +32,11 @@ constexpr int kYear = 2025;
 constexpr int kDaysInYear = 365;
 constexpr int kStepMinutes = 20;
 constexpr double kTtMinusTai = 32.184;  // seconds
-constexpr double kArcsecPerRad = 206264.80624709636;
 using geonav::kRadiansPerDegree;
 using geonav::kSecondsPerDay;
 using geonav::kSecondsPerHour;
 
-double angle_arcsec(const double a[3], const double b[3])
-{
-    double p[3] = {a[0], a[1], a[2]};
-    double q[3] = {b[0], b[1], b[2]};
-    double c[3];
-    eraPxp(p, q, c);
-    return std::atan2(eraPm(c), eraPdp(p, q)) * kArcsecPerRad;
-}
+using geonav_bench::angle_arcsec;
 
 struct Worst {
     double worst = 0.0;

@@ -34,6 +34,7 @@
 
 #include "geonav.h"
 #include "geonav_constants.h"
+#include "erfa_angle.h"
 #include "peers.h"
 
 namespace {
@@ -43,19 +44,11 @@ constexpr int kLastYear = 2100;
 constexpr int kStepHours = 3;
 constexpr double kTtMinusTai = 32.184;           // seconds
 constexpr double kKilometresPerAu = 149597870.7;  // IAU 2012
-constexpr double kArcsecPerRad = 206264.80624709636;
 constexpr double kAboveArcsec = 10.0;
 using geonav::kSecondsPerDay;
 using geonav::kSecondsPerHour;
 
-double angle_arcsec(const double a[3], const double b[3])
-{
-    double p[3] = {a[0], a[1], a[2]};
-    double q[3] = {b[0], b[1], b[2]};
-    double c[3];
-    eraPxp(p, q, c);
-    return std::atan2(eraPm(c), eraPdp(p, q)) * kArcsecPerRad;
-}
+using geonav_bench::angle_arcsec;
 
 // Delta T = TT - UT1, seconds, at a fractional year.
 double delta_t(double year)
