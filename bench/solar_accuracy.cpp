@@ -23,7 +23,7 @@
 
 #include "geonav_constants.h"
 #include "geonav.h"
-#include "erfa_angle.h"
+#include "erfa_compare.h"
 #include "peers.h"
 
 namespace {
@@ -37,6 +37,7 @@ using geonav::kSecondsPerDay;
 using geonav::kSecondsPerHour;
 
 using geonav_bench::angle_arcsec;
+using geonav_bench::erfa_sun;
 
 struct Worst {
     double worst = 0.0;
@@ -61,23 +62,6 @@ struct Worst {
         std::printf("%s_worst_at=2025 day %d %.4f h UT\n", name, day, hours);
     }
 };
-
-// ERFA's apparent geocentric Sun direction, in the true equator and equinox of
-// date and in the Earth-fixed frame (no polar motion).
-void erfa_sun(double mjd_ut1, double mjd_tt, double of_date[3], double earth_fixed[3])
-{
-    double proper[3];
-    geonav_bench::erfa_aberrated_sun(mjd_tt, proper);
-
-    double rnpb[3][3];
-    eraPnm06a(ERFA_DJM0, mjd_tt, rnpb);
-    eraRxp(rnpb, proper, of_date);
-    const double gst = eraGst06(ERFA_DJM0, mjd_ut1, ERFA_DJM0, mjd_tt, rnpb);
-    double r[3][3];
-    eraIr(r);
-    eraRz(gst, r);
-    eraRxp(r, of_date, earth_fixed);
-}
 
 }  // namespace
 
