@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geonav.h"
+#include "cross_track.h"
 #include "timing.h"
 
 namespace {
@@ -69,13 +70,8 @@ int main(int argc, char **argv)
         sink = sink + p[0][0] + v[0][2];
     });
 
-    std::vector<float> scan(kSamples);
-    for (int s = 0; s < kSamples; ++s) {
-        scan[s] = static_cast<float>(-55.0 + 110.0 * s / (kSamples - 1));
-    }
-    std::vector<float> views(3 * kSamples);
+    std::vector<float> views = geonav_bench::cross_track_line_views(kSamples);
     auto *view = reinterpret_cast<float(*)[3]>(views.data());
-    nav_cross_track_views(scan.data(), kSamples, 0.0f, view);
     std::vector<float> out(6 * kSamples);
     const float sun[3] = {0.3f, 0.8f, 0.5f};
     const float angles[3] = {0.0f, 0.0f, 0.0f};
