@@ -27,27 +27,18 @@ Usage: PYTHONPATH=build/python /usr/bin/python3 bench/inverse_bench.py [RUNS] [-
 
 import argparse
 import json
-import time
 
 import numpy as np
 
 import geonav
 from geonav import orbit
 
+from bench_timing import best_of
+
 LINE1 = "1 59051U 24042A   24153.50000000  .00000045  00000-0  41233-4 0  9998"
 LINE2 = "2 59051  98.7213 208.4521 0001384  92.1530 267.9812 14.21612345 15280"
 LINES, SAMPLES, POINTS, GRID = 2030, 1354, 20000, 1000
 START = np.datetime64("2024-06-01T12:30:00", "us")
-
-
-def best_of(runs, work):
-    best, result = None, None
-    for _ in range(runs):
-        start = time.perf_counter()
-        result = work()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best, result
 
 
 def ecef(lon, lat):

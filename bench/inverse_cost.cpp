@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "geonav.h"
+#include "timing.h"
 
 namespace {
 
@@ -35,17 +36,8 @@ constexpr double kGM = 398600.4418;                       // km^3/s^2
 constexpr double kEarthRotationRate = 7.29211585494e-05;  // rad/s
 constexpr double kInclination = 98.2 * kPi / 180.0;
 
-volatile double sink = 0.0;
-
-template <typename Work> double nanoseconds(int repetitions, Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < repetitions; ++k) {
-        work(k);
-    }
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / repetitions;
-}
+using geonav_bench::nanoseconds_per_call;
+using geonav_bench::sink;
 
 // Earth-fixed state of the circular orbit at t, s.
 void state(double t, double pos[3], double vel[3])
@@ -125,12 +117,13 @@ int main(int argc, char **argv)
     std::vector<int> status(kPoints);
     auto inverse = [&](const geonav_swath &s, const std::vector<double> &x,
                        const std::vector<double> &y, const std::vector<double> &h) {
-        return nanoseconds(repetitions,
-                           [&](int) {
-                               nav_swath_inverse(&s, x.data(), y.data(), h.data(), kPoints,
-                                                 out_line.data(), out_sample.data(), status.data());
-                               sink = sink + out_line[0];
-                           }) /
+        return nanoseconds_per_call(repetitions,
+                                    [&](int) {
+                                        nav_swath_inverse(&s, x.data(), y.data(), h.data(), kPoints,
+                                                          out_line.data(), out_sample.data(),
+                                                          status.data());
+                                        sink = sink + out_line[0];
+                                    }) /
                kPoints;
     };
     double figures[4];
@@ -161,7 +154,7 @@ int main(int argc, char **argv)
     std::vector<float> out(6 * kSamples);
     const float sun[3] = {0.3f, 0.8f, 0.5f};
     const float zero[3] = {0.0f, 0.0f, 0.0f};
-    const double per_line = nanoseconds(repetitions * 40, [&](int k) {
+    const double per_line = nanoseconds_per_call(repetitions * 40, [&](int k) {
         const int i = (k * 37) % kLines;
         const float p[3] = {static_cast<float>(pos[3 * i]), static_cast<float>(pos[3 * i + 1]),
                             static_cast<float>(pos[3 * i + 2])};

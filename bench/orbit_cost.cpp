@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "geonav.h"
+#include "cross_track.h"
+#include "timing.h"
 
 namespace {
 
@@ -23,18 +25,8 @@ constexpr int kRows = 31;
 constexpr double kRowStep = 60.0;  // s
 constexpr double kPi = 3.141592653589793;
 
-// Keeps a result alive so that the compiler cannot drop the work.
-volatile double sink = 0.0;
-
-template <typename Work> double nanoseconds_per_call(int repetitions, Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < repetitions; ++k) {
-        work(k);
-    }
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / repetitions;
-}
+using geonav_bench::nanoseconds_per_call;
+using geonav_bench::sink;
 
 }  // namespace
 
@@ -78,13 +70,8 @@ int main(int argc, char **argv)
         sink = sink + p[0][0] + v[0][2];
     });
 
-    std::vector<float> scan(kSamples);
-    for (int s = 0; s < kSamples; ++s) {
-        scan[s] = static_cast<float>(-55.0 + 110.0 * s / (kSamples - 1));
-    }
-    std::vector<float> views(3 * kSamples);
+    std::vector<float> views = geonav_bench::cross_track_line_views(kSamples);
     auto *view = reinterpret_cast<float(*)[3]>(views.data());
-    nav_cross_track_views(scan.data(), kSamples, 0.0f, view);
     std::vector<float> out(6 * kSamples);
     const float sun[3] = {0.3f, 0.8f, 0.5f};
     const float angles[3] = {0.0f, 0.0f, 0.0f};

@@ -23,6 +23,7 @@
 
 #include "geonav_constants.h"
 #include "geonav.h"
+#include "erfa_compare.h"
 #include "peers.h"
 
 namespace {
@@ -31,19 +32,12 @@ constexpr int kYear = 2025;
 constexpr int kDaysInYear = 365;
 constexpr int kStepMinutes = 20;
 constexpr double kTtMinusTai = 32.184;  // seconds
-constexpr double kArcsecPerRad = 206264.80624709636;
 using geonav::kRadiansPerDegree;
 using geonav::kSecondsPerDay;
 using geonav::kSecondsPerHour;
 
-double angle_arcsec(const double a[3], const double b[3])
-{
-    double p[3] = {a[0], a[1], a[2]};
-    double q[3] = {b[0], b[1], b[2]};
-    double c[3];
-    eraPxp(p, q, c);
-    return std::atan2(eraPm(c), eraPdp(p, q)) * kArcsecPerRad;
-}
+using geonav_bench::angle_arcsec;
+using geonav_bench::erfa_sun;
 
 struct Worst {
     double worst = 0.0;
@@ -68,23 +62,6 @@ struct Worst {
         std::printf("%s_worst_at=2025 day %d %.4f h UT\n", name, day, hours);
     }
 };
-
-// ERFA's apparent geocentric Sun direction, in the true equator and equinox of
-// date and in the Earth-fixed frame (no polar motion).
-void erfa_sun(double mjd_ut1, double mjd_tt, double of_date[3], double earth_fixed[3])
-{
-    double proper[3];
-    geonav_bench::erfa_aberrated_sun(mjd_tt, proper);
-
-    double rnpb[3][3];
-    eraPnm06a(ERFA_DJM0, mjd_tt, rnpb);
-    eraRxp(rnpb, proper, of_date);
-    const double gst = eraGst06(ERFA_DJM0, mjd_ut1, ERFA_DJM0, mjd_tt, rnpb);
-    double r[3][3];
-    eraIr(r);
-    eraRz(gst, r);
-    eraRxp(r, of_date, earth_fixed);
-}
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 
 #include "geonav.h"
 #include "geonav_constants.h"
+#include "erfa_compare.h"
 #include "peers.h"
 
 namespace {
@@ -43,19 +44,11 @@ constexpr int kLastYear = 2100;
 constexpr int kStepHours = 3;
 constexpr double kTtMinusTai = 32.184;           // seconds
 constexpr double kKilometresPerAu = 149597870.7;  // IAU 2012
-constexpr double kArcsecPerRad = 206264.80624709636;
 constexpr double kAboveArcsec = 10.0;
 using geonav::kSecondsPerDay;
 using geonav::kSecondsPerHour;
 
-double angle_arcsec(const double a[3], const double b[3])
-{
-    double p[3] = {a[0], a[1], a[2]};
-    double q[3] = {b[0], b[1], b[2]};
-    double c[3];
-    eraPxp(p, q, c);
-    return std::atan2(eraPm(c), eraPdp(p, q)) * kArcsecPerRad;
-}
+using geonav_bench::angle_arcsec;
 
 // Delta T = TT - UT1, seconds, at a fractional year.
 double delta_t(double year)
@@ -84,22 +77,13 @@ double delta_t(double year)
 
 // ERFA's apparent Sun of date and Earth-fixed (no polar motion), and the
 // geometric Earth-Sun distance, AU.
-void erfa_sun(double mjd_ut1, double mjd_tt, double of_date[3], double earth_fixed[3],
-              double *distance)
+void erfa_sun_and_distance(double mjd_ut1, double mjd_tt, double of_date[3], double earth_fixed[3],
+                           double *distance)
 {
-    double proper[3];
-    geonav_bench::erfa_aberrated_sun(mjd_tt, proper);
+    geonav_bench::erfa_sun(mjd_ut1, mjd_tt, of_date, earth_fixed);
     double pvh[2][3], pvb[2][3];
     eraEpv00(ERFA_DJM0, mjd_tt, pvh, pvb);
     *distance = eraPm(pvh[0]);
-    double rnpb[3][3];
-    eraPnm06a(ERFA_DJM0, mjd_tt, rnpb);
-    eraRxp(rnpb, proper, of_date);
-    const double gst = eraGst06(ERFA_DJM0, mjd_ut1, ERFA_DJM0, mjd_tt, rnpb);
-    double r[3][3];
-    eraIr(r);
-    eraRz(gst, r);
-    eraRxp(r, of_date, earth_fixed);
 }
 
 struct Year {
@@ -129,10 +113,10 @@ Year measure(int year)
             double ref_of_date[3], ref_fixed[3], ref_distance;
             // As TT: UT1 of the same instant, for the sidereal time.
             const double dt = delta_t(year + (day - 0.5) / days);
-            erfa_sun(mjd - dt / kSecondsPerDay, mjd, ref_of_date, ref_fixed, &ref_distance);
+            erfa_sun_and_distance(mjd - dt / kSecondsPerDay, mjd, ref_of_date, ref_fixed, &ref_distance);
             y.as_tt_arcsec = std::fmax(y.as_tt_arcsec, angle_arcsec(of_date, ref_of_date));
             // As UT1.
-            erfa_sun(mjd, mjd + dt / kSecondsPerDay, ref_of_date, ref_fixed, &ref_distance);
+            erfa_sun_and_distance(mjd, mjd + dt / kSecondsPerDay, ref_of_date, ref_fixed, &ref_distance);
             y.as_ut1_arcsec = std::fmax(y.as_ut1_arcsec, angle_arcsec(of_date, ref_of_date));
             y.fixed_ut1_arcsec = std::fmax(y.fixed_ut1_arcsec, angle_arcsec(fixed, ref_fixed));
             y.distance_km = std::fmax(

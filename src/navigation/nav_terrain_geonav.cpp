@@ -1220,6 +1220,23 @@ Found constant_height(const DemReader &reader, const Sight &s, double h_m)
     return r;
 }
 
+// The answer where the heights under the line are all h_m (metres): on the
+// ellipsoid itself the line's own crossing, found by the ellipsoid routine,
+// or a miss; otherwise the crossing of the surface of that constant height.
+Found flat_height(const DemReader &reader, const Sight &s, double h_m, const float coef[10],
+                  const float view[3])
+{
+    if (h_m == 0.0) {
+        if (!nav_view_meets_earth(coef, view)) {
+            return found(GEONAV_TERRAIN_MISS);
+        }
+        Found r = found(GEONAV_TERRAIN_GROUND);
+        r.on_ellipsoid = true;
+        return r;
+    }
+    return constant_height(reader, s, h_m);
+}
+
 // The geodetic latitude (radians) of the line where the stretch passes its
 // greatest or least latitude between its ends, if it does: the stationary
 // point of z / sqrt(x^2 + y^2) along the line, which is one (the ratio's
@@ -1463,15 +1480,7 @@ Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole
     }
     if (low == high) {
         // Flat tiles under the whole stretch (the sea in a grid of land).
-        if (low == 0.0) {
-            if (!nav_view_meets_earth(coef, view)) {
-                return found(GEONAV_TERRAIN_MISS);
-            }
-            Found r = found(GEONAV_TERRAIN_GROUND);
-            r.on_ellipsoid = true;
-            return r;
-        }
-        return constant_height(reader, s, low);
+        return flat_height(reader, s, low, coef, view);
     }
     Stretch st;
     if (!stretch_between(s, low, high, &st)) {
@@ -1519,15 +1528,7 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
         }
     }
     if (low == high) {
-        if (low == 0.0) {
-            if (!nav_view_meets_earth(coef, view)) {
-                return found(GEONAV_TERRAIN_MISS);
-            }
-            Found r = found(GEONAV_TERRAIN_GROUND);
-            r.on_ellipsoid = true;
-            return r;
-        }
-        return constant_height(reader, s, low);
+        return flat_height(reader, s, low, coef, view);
     }
     Stretch st;
     if (!stretch_between(s, low, high, &st)) {

@@ -203,35 +203,55 @@ void deep_space_common(double epoch, double ep, double argpp, double tc, double 
     sat.xh3 = -2.0 * c.s2 * (c.z23 - c.z21);
 }
 
+namespace {
+
+// The coefficients of one body's periodic terms (the Sun's or the Moon's),
+// as deep_space_common leaves them in the record.
+struct BodyCoefficients {
+    double e2, e3, i2, i3, l2, l3, l4, gh2, gh3, gh4, h2, h3;
+};
+
+// One body's periodics in eccentricity, inclination, mean longitude,
+// argument of perigee and node, at its mean anomaly zm (rad) for its orbit's
+// eccentricity ze.
+struct BodyPeriodics {
+    double e, i, l, gh, h;
+};
+
+BodyPeriodics body_periodics(double zm, double ze, const BodyCoefficients &k)
+{
+    const double zf = zm + 2.0 * ze * std::sin(zm);
+    const double sinzf = std::sin(zf);
+    const double f2 = 0.5 * sinzf * sinzf - 0.25;
+    const double f3 = -0.5 * sinzf * std::cos(zf);
+    BodyPeriodics p;
+    p.e = k.e2 * f2 + k.e3 * f3;
+    p.i = k.i2 * f2 + k.i3 * f3;
+    p.l = k.l2 * f2 + k.l3 * f3 + k.l4 * sinzf;
+    p.gh = k.gh2 * f2 + k.gh3 * f3 + k.gh4 * sinzf;
+    p.h = k.h2 * f2 + k.h3 * f3;
+    return p;
+}
+
+}  // namespace
+
 void lunar_solar_periodics(const geonav_sgp4 &sat, double t, double &ep, double &inclp,
                            double &nodep, double &argpp, double &mp)
 {
     // Solar, then lunar, periodics at time t.
-    double zm = sat.zmos + kZns * t;
-    double zf = zm + 2.0 * kZes * std::sin(zm);
-    double sinzf = std::sin(zf);
-    double f2 = 0.5 * sinzf * sinzf - 0.25;
-    double f3 = -0.5 * sinzf * std::cos(zf);
-    const double ses = sat.se2 * f2 + sat.se3 * f3;
-    const double sis = sat.si2 * f2 + sat.si3 * f3;
-    const double sls = sat.sl2 * f2 + sat.sl3 * f3 + sat.sl4 * sinzf;
-    const double sghs = sat.sgh2 * f2 + sat.sgh3 * f3 + sat.sgh4 * sinzf;
-    const double shs = sat.sh2 * f2 + sat.sh3 * f3;
-    zm = sat.zmol + kZnl * t;
-    zf = zm + 2.0 * kZel * std::sin(zm);
-    sinzf = std::sin(zf);
-    f2 = 0.5 * sinzf * sinzf - 0.25;
-    f3 = -0.5 * sinzf * std::cos(zf);
-    const double sel = sat.ee2 * f2 + sat.e3 * f3;
-    const double sil = sat.xi2 * f2 + sat.xi3 * f3;
-    const double sll = sat.xl2 * f2 + sat.xl3 * f3 + sat.xl4 * sinzf;
-    const double sghl = sat.xgh2 * f2 + sat.xgh3 * f3 + sat.xgh4 * sinzf;
-    const double shll = sat.xh2 * f2 + sat.xh3 * f3;
-    double pe = ses + sel;
-    double pinc = sis + sil;
-    double pl = sls + sll;
-    double pgh = sghs + sghl;
-    double ph = shs + shll;
+    const BodyPeriodics sun =
+        body_periodics(sat.zmos + kZns * t, kZes,
+                       {sat.se2, sat.se3, sat.si2, sat.si3, sat.sl2, sat.sl3, sat.sl4, sat.sgh2,
+                        sat.sgh3, sat.sgh4, sat.sh2, sat.sh3});
+    const BodyPeriodics moon =
+        body_periodics(sat.zmol + kZnl * t, kZel,
+                       {sat.ee2, sat.e3, sat.xi2, sat.xi3, sat.xl2, sat.xl3, sat.xl4, sat.xgh2,
+                        sat.xgh3, sat.xgh4, sat.xh2, sat.xh3});
+    double pe = sun.e + moon.e;
+    double pinc = sun.i + moon.i;
+    double pl = sun.l + moon.l;
+    double pgh = sun.gh + moon.gh;
+    double ph = sun.h + moon.h;
 
     pe = pe - sat.peo;
     pinc = pinc - sat.pinco;

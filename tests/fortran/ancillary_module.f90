@@ -6,9 +6,9 @@ program ancillary_module
     use, intrinsic :: iso_c_binding, only: c_ptr, c_int, c_long, c_double, c_char, &
                                            c_null_char, c_associated, c_f_pointer
     use geonav
+    use test_checks
     implicit none
 
-    logical :: failed = .false.
     type(c_ptr) :: oem, bad
     type(geonav_ancillary_error) :: error
     real(c_double), pointer :: pos(:, :), seconds(:)
@@ -63,16 +63,5 @@ program ancillary_module
     open(newunit=unit, file=bad_path)
     close(unit, status='delete')
     if (failed) error stop 1
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program ancillary_module

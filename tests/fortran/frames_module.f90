@@ -4,9 +4,9 @@
 program frames_module
     use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int, c_ptr, c_loc
     use geonav
+    use test_checks
     implicit none
 
-    logical :: failed = .false.
     real(c_double) :: a, b, seconds, body(3, 3), q(4), table_t(2), table_q(4, 2), t(1), qi(4, 1)
     real(c_double) :: r(3), v(3), r_itrs(3), v_itrs(3), r_back(3), v_back(3)
     real(c_double) :: rs(3, 2), vs(3, 2), rs_itrs(3, 2), vs_itrs(3, 2), utc_a(2), utc_b(2)
@@ -111,16 +111,5 @@ program frames_module
 
     if (failed) error stop 1
     print '(a)', 'frames_module: all checks passed'
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program frames_module

@@ -4,9 +4,9 @@
 program geodetic_module
     use, intrinsic :: iso_c_binding, only: c_float, c_double
     use geonav
+    use test_checks
     implicit none
 
-    logical :: failed = .false.
     real(c_float) :: pos_f(3)
     real(c_double) :: pos(3), lon, lat, height, lon2, lat2, height2
 
@@ -26,17 +26,6 @@ program geodetic_module
     call check(lat == -90.0d0 .and. abs(height - 833.0d0) < 1d-9, 'above the south pole')
 
     if (failed) error stop 1
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(a, a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program geodetic_module
 

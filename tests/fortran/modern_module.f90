@@ -4,9 +4,9 @@ program modern_module
     use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int, c_size_t, c_ptr, c_loc, &
                                            c_null_char
     use geonav
+    use test_checks
     implicit none
 
-    logical :: failed = .false.
     real(c_float) :: pos(3), vc(3), zenith, azimuth
     real(c_float) :: a(3, 3), b(3, 3), c(3, 3)
     real(c_float), target :: rows(3, 3)
@@ -66,16 +66,5 @@ program modern_module
 
     if (failed) error stop 1
     print '(a)', 'modern_module: all checks passed'
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program modern_module

@@ -4,6 +4,7 @@
 program module_bounded_path
     use, intrinsic :: iso_c_binding, only: c_char, c_int, c_null_char
     use geonav, only: filenv
+    use test_checks
     implicit none
 
     interface
@@ -26,7 +27,6 @@ program module_bounded_path
     character(len=4096) :: wide, wide_out
     type(guarded) :: g
     integer :: length
-    logical :: failed = .false.
 
     if (setenv('GEONAV_FORTRAN_LONG' // c_null_char, long_value // c_null_char, 1) /= 0) &
         error stop 'setenv failed'
@@ -51,16 +51,5 @@ program module_bounded_path
 
     if (failed) error stop 1
     print '(a)', 'module_bounded_path: all checks passed'
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program module_bounded_path

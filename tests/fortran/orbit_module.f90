@@ -4,9 +4,9 @@
 program orbit_module
     use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int
     use geonav
+    use test_checks
     implicit none
 
-    logical :: failed = .false.
     real(c_double), parameter :: omega = 7.29211585494d-5
     real(c_double) :: r(3), v_rest(3), r_ecef(3), v_ecef(3)
     real(c_double) :: table_t(7), table_pos(3, 7), table_vel(3, 7), t(2), pos(3, 2), vel(3, 2)
@@ -50,16 +50,5 @@ program orbit_module
 
     if (failed) error stop 1
     print '(a)', 'orbit_module: all checks passed'
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program orbit_module

@@ -4,9 +4,9 @@
 program reentrant_module
     use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int, c_ptr, c_loc
     use geonav
+    use test_checks
     implicit none
 
-    logical :: failed = .false.
     type(geonav_nutation) :: cache, fresh
     integer(c_int) :: key, empty, k, year, day
     real(c_double) :: d, e, gha, gha_shared, fday
@@ -89,16 +89,5 @@ program reentrant_module
     call check(nav_inside_earth([6000.0, 0.0, 0.0]) == 1, '6000 km from the centre is inside')
 
     if (failed) error stop 1
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program reentrant_module

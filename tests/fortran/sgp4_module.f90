@@ -6,9 +6,9 @@
 program sgp4_module
     use, intrinsic :: iso_c_binding, only: c_int, c_float, c_double, c_null_char, c_sizeof
     use geonav
+    use test_checks
     implicit none
 
-    logical :: failed = .false.
     character(len=80) :: line1, line2, bad
     type(geonav_tle) :: tle
     type(geonav_tle_fault) :: fault
@@ -77,16 +77,5 @@ program sgp4_module
 
     if (failed) error stop 1
     print '(a)', 'sgp4_module: all checks passed'
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program sgp4_module

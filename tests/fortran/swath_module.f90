@@ -6,6 +6,7 @@
 program swath_module
     use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int, c_size_t, c_loc, c_null_ptr
     use geonav
+    use test_checks
     implicit none
 
     integer, parameter :: lines = 400, samples = 201
@@ -18,7 +19,6 @@ program swath_module
     type(geonav_dem) :: dem
     real(c_double) :: line(4), sample(4), height(4), lon(4), lat(4), found_line(4), found_sample(4)
     integer(c_int) :: status(4), i
-    logical :: failed = .false.
 
     ! A circular polar orbit over longitude 0, per-line states 0.15 s apart,
     ! a slowly turning yaw, and a scan of +-50 degrees.
@@ -77,16 +77,5 @@ program swath_module
     deallocate(workspace)
     if (failed) error stop 1
     print '(a)', 'swath_module: all checks passed'
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program swath_module

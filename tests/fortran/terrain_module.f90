@@ -21,11 +21,11 @@ program terrain_module
     use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int, c_ptr, c_loc, &
                                            c_null_ptr, c_funloc
     use geonav
+    use test_checks
     use terrain_module_heights
     implicit none
 
     integer, parameter :: n = 5
-    logical :: failed = .false.
     type(geonav_grid), target :: grid
     type(geonav_dem) :: dem
     real(c_float), target :: zeros(36, 18), thousand(36, 18)
@@ -88,16 +88,5 @@ program terrain_module
 
     if (failed) error stop 1
     print '(a)', 'terrain_module: all checks passed'
-
-contains
-
-    subroutine check(ok, what)
-        logical, intent(in) :: ok
-        character(len=*), intent(in) :: what
-        if (.not. ok) then
-            print '(2a)', 'FAILED: ', what
-            failed = .true.
-        end if
-    end subroutine check
 
 end program terrain_module
