@@ -60,6 +60,7 @@ public:
 private:
     bool refill();
     bool next_in_text(std::string_view &line);
+    std::string_view take_line(const char *start, std::size_t length);
 
     int fd_ = -1;
     const char *text_ = nullptr;
