@@ -39,6 +39,16 @@ void refuse(long line, std::string_view field, std::string reason)
     throw Refusal{line, std::string(field), std::move(reason)};
 }
 
+std::string shown(std::string_view text)
+{
+    constexpr std::size_t kShown = 40;
+    std::string s(text.substr(0, kShown));
+    if (text.size() > kShown) {
+        s += "...";
+    }
+    return "'" + s + "'";
+}
+
 void clear(geonav_ancillary_error *error)
 {
     if (error != nullptr) {
