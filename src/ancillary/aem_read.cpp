@@ -272,29 +272,18 @@ private:
 
 geonav_aem *read_all(LineSource &source, geonav_ancillary_error *error)
 {
-    geonav_aem *aem = new geonav_aem;
-    try {
-        AemReader reader(source);
-        reader.read(*aem);
-        for (AemSegment &segment : aem->segments) {
+    return read_message<geonav_aem, AemReader>(source, error, [](geonav_aem &aem) {
+        for (AemSegment &segment : aem.segments) {
             segment.days.shrink_to_fit();
             segment.seconds.shrink_to_fit();
             segment.q.shrink_to_fit();
         }
-    } catch (...) {
-        delete aem;
-        throw;
-    }
-    clear(error);
-    return aem;
+    });
 }
 
 const AemSegment *segment_of(const geonav_aem *aem, int segment)
 {
-    if (aem == nullptr || segment < 0 || segment >= static_cast<int>(aem->segments.size())) {
-        return nullptr;
-    }
-    return &aem->segments[static_cast<std::size_t>(segment)];
+    return aem != nullptr ? item_of(aem->segments, segment) : nullptr;
 }
 
 }  // namespace

@@ -344,31 +344,20 @@ private:
 
 geonav_oem *read_all(LineSource &source, geonav_ancillary_error *error)
 {
-    geonav_oem *oem = new geonav_oem;
-    try {
-        OemReader reader(source);
-        reader.read(*oem);
-        for (OemSegment &segment : oem->segments) {
+    return read_message<geonav_oem, OemReader>(source, error, [](geonav_oem &oem) {
+        for (OemSegment &segment : oem.segments) {
             segment.days.shrink_to_fit();
             segment.seconds.shrink_to_fit();
             segment.pos.shrink_to_fit();
             segment.vel.shrink_to_fit();
             segment.acc.shrink_to_fit();
         }
-    } catch (...) {
-        delete oem;
-        throw;
-    }
-    clear(error);
-    return oem;
+    });
 }
 
 const OemSegment *segment_of(const geonav_oem *oem, int segment)
 {
-    if (oem == nullptr || segment < 0 || segment >= static_cast<int>(oem->segments.size())) {
-        return nullptr;
-    }
-    return &oem->segments[static_cast<std::size_t>(segment)];
+    return oem != nullptr ? item_of(oem->segments, segment) : nullptr;
 }
 
 }  // namespace

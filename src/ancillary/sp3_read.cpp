@@ -489,24 +489,12 @@ private:
 
 geonav_sp3 *read_all(LineSource &source, geonav_ancillary_error *error)
 {
-    geonav_sp3 *sp3 = new geonav_sp3;
-    try {
-        Sp3Reader reader(source);
-        reader.read(*sp3);
-    } catch (...) {
-        delete sp3;
-        throw;
-    }
-    clear(error);
-    return sp3;
+    return read_message<geonav_sp3, Sp3Reader>(source, error, [](geonav_sp3 &) {});
 }
 
 const Sp3Satellite *satellite_of(const geonav_sp3 *sp3, int k)
 {
-    if (sp3 == nullptr || k < 0 || k >= static_cast<int>(sp3->satellites.size())) {
-        return nullptr;
-    }
-    return &sp3->satellites[static_cast<std::size_t>(k)];
+    return sp3 != nullptr ? item_of(sp3->satellites, k) : nullptr;
 }
 
 }  // namespace
