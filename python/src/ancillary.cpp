@@ -538,6 +538,44 @@ py::tuple quaternion_angles(const CArray<double> &q, int layout, int direction, 
     return py::make_tuple(status, out);
 }
 
+// The ways in of one kind of file and its header look-up:
+// prefix_read(path), prefix_parse(text, name) and prefix_header(file, key),
+// the file's argument named prefix and the look-up's named key.
+template <typename File, typename Read, typename Parse, typename Header>
+void def_file(py::module_ &m, const std::string &prefix, const char *key, Read read, Parse parse,
+              Header header)
+{
+    m.def(
+        (prefix + "_read").c_str(),
+        [read](const std::string &p) { return read_file<File>(p, read); }, py::arg("path"));
+    m.def(
+        (prefix + "_parse").c_str(),
+        [parse](const py::bytes &t, const std::string &n) { return parse_text<File>(t, n, parse); },
+        py::arg("text"), py::arg("name"));
+    m.def(
+        (prefix + "_header").c_str(),
+        [header](const File &f, const std::string &k) {
+            return text_of(header(f.handle, k.c_str()));
+        },
+        py::arg(prefix.c_str()), py::arg(key));
+}
+
+// The segments of a kind of file: prefix_segment_count(file) and
+// prefix_metadata(file, segment, keyword).
+template <typename File, typename Count, typename Metadata>
+void def_segments(py::module_ &m, const std::string &prefix, Count count, Metadata metadata)
+{
+    m.def(
+        (prefix + "_segment_count").c_str(), [count](const File &f) { return count(f.handle); },
+        py::arg(prefix.c_str()));
+    m.def(
+        (prefix + "_metadata").c_str(),
+        [metadata](const File &f, int s, const std::string &k) {
+            return text_of(metadata(f.handle, s, k.c_str()));
+        },
+        py::arg(prefix.c_str()), py::arg("segment"), py::arg("keyword"));
+}
+
 }  // namespace
 
 void geonav_python::register_ancillary(py::module_ &m)
@@ -546,79 +584,21 @@ void geonav_python::register_ancillary(py::module_ &m)
     py::class_<AemFile, std::shared_ptr<AemFile>>(m, "AemFile");
     py::class_<Sp3File, std::shared_ptr<Sp3File>>(m, "Sp3File");
 
-    m.def(
-        "oem_read", [](const std::string &p) { return read_file<OemFile>(p, geonav_oem_read); },
-        py::arg("path"));
-    m.def(
-        "oem_parse",
-        [](const py::bytes &t, const std::string &n) {
-            return parse_text<OemFile>(t, n, geonav_oem_parse);
-        },
-        py::arg("text"), py::arg("name"));
-    m.def(
-        "oem_header",
-        [](const OemFile &f, const std::string &k) {
-            return text_of(geonav_oem_header(f.handle, k.c_str()));
-        },
-        py::arg("oem"), py::arg("keyword"));
-    m.def(
-        "oem_segment_count", [](const OemFile &f) { return geonav_oem_segment_count(f.handle); },
-        py::arg("oem"));
-    m.def(
-        "oem_metadata",
-        [](const OemFile &f, int s, const std::string &k) {
-            return text_of(geonav_oem_metadata(f.handle, s, k.c_str()));
-        },
-        py::arg("oem"), py::arg("segment"), py::arg("keyword"));
+    def_file<OemFile>(m, "oem", "keyword", geonav_oem_read, geonav_oem_parse, geonav_oem_header);
+    def_segments<OemFile>(m, "oem", geonav_oem_segment_count, geonav_oem_metadata);
     m.def("oem_records", &oem_records, py::arg("oem"), py::arg("segment"));
     m.def("oem_interpolate", &oem_interpolate, py::arg("oem"), py::arg("segment"), py::arg("days"),
           py::arg("seconds"));
     m.def("oem_write", &oem_write, py::arg("path"), py::arg("header"), py::arg("segments"));
 
-    m.def(
-        "aem_read", [](const std::string &p) { return read_file<AemFile>(p, geonav_aem_read); },
-        py::arg("path"));
-    m.def(
-        "aem_parse",
-        [](const py::bytes &t, const std::string &n) {
-            return parse_text<AemFile>(t, n, geonav_aem_parse);
-        },
-        py::arg("text"), py::arg("name"));
-    m.def(
-        "aem_header",
-        [](const AemFile &f, const std::string &k) {
-            return text_of(geonav_aem_header(f.handle, k.c_str()));
-        },
-        py::arg("aem"), py::arg("keyword"));
-    m.def(
-        "aem_segment_count", [](const AemFile &f) { return geonav_aem_segment_count(f.handle); },
-        py::arg("aem"));
-    m.def(
-        "aem_metadata",
-        [](const AemFile &f, int s, const std::string &k) {
-            return text_of(geonav_aem_metadata(f.handle, s, k.c_str()));
-        },
-        py::arg("aem"), py::arg("segment"), py::arg("keyword"));
+    def_file<AemFile>(m, "aem", "keyword", geonav_aem_read, geonav_aem_parse, geonav_aem_header);
+    def_segments<AemFile>(m, "aem", geonav_aem_segment_count, geonav_aem_metadata);
     m.def("aem_records", &aem_records, py::arg("aem"), py::arg("segment"));
     m.def("aem_interpolate", &aem_interpolate, py::arg("aem"), py::arg("segment"), py::arg("days"),
           py::arg("seconds"));
     m.def("aem_write", &aem_write, py::arg("path"), py::arg("header"), py::arg("segments"));
 
-    m.def(
-        "sp3_read", [](const std::string &p) { return read_file<Sp3File>(p, geonav_sp3_read); },
-        py::arg("path"));
-    m.def(
-        "sp3_parse",
-        [](const py::bytes &t, const std::string &n) {
-            return parse_text<Sp3File>(t, n, geonav_sp3_parse);
-        },
-        py::arg("text"), py::arg("name"));
-    m.def(
-        "sp3_header",
-        [](const Sp3File &f, const std::string &k) {
-            return text_of(geonav_sp3_header(f.handle, k.c_str()));
-        },
-        py::arg("sp3"), py::arg("name"));
+    def_file<Sp3File>(m, "sp3", "name", geonav_sp3_read, geonav_sp3_parse, geonav_sp3_header);
     m.def("sp3_satellites", &sp3_satellites, py::arg("sp3"));
     m.def("sp3_epochs", &sp3_epochs, py::arg("sp3"));
     m.def("sp3_records", &sp3_records, py::arg("sp3"), py::arg("satellite"));

@@ -16,16 +16,6 @@ namespace {
 
 enum class Section { kHeader, kMetadata, kBeforeData, kData, kBetween };
 
-std::string shown(std::string_view text)
-{
-    constexpr std::size_t kShown = 40;
-    std::string s(text.substr(0, kShown));
-    if (text.size() > kShown) {
-        s += "...";
-    }
-    return "'" + s + "'";
-}
-
 }  // namespace
 
 namespace geonav_ancillary {
@@ -282,44 +272,18 @@ private:
 
 geonav_aem *read_all(LineSource &source, geonav_ancillary_error *error)
 {
-    geonav_aem *aem = new geonav_aem;
-    try {
-        AemReader reader(source);
-        reader.read(*aem);
-        for (AemSegment &segment : aem->segments) {
+    return read_message<geonav_aem, AemReader>(source, error, [](geonav_aem &aem) {
+        for (AemSegment &segment : aem.segments) {
             segment.days.shrink_to_fit();
             segment.seconds.shrink_to_fit();
             segment.q.shrink_to_fit();
         }
-    } catch (...) {
-        delete aem;
-        throw;
-    }
-    clear(error);
-    return aem;
-}
-
-template <typename Open>
-geonav_aem *guarded_read(const char *name, geonav_ancillary_error *error, Open open)
-{
-    try {
-        return open();
-    } catch (const Refusal &refusal) {
-        report(error, name, refusal);
-    } catch (const std::bad_alloc &) {
-        report(error, name, Refusal{0, "", "out of memory"});
-    } catch (...) {
-        report(error, name, Refusal{0, "", "unexpected failure of the reader"});
-    }
-    return nullptr;
+    });
 }
 
 const AemSegment *segment_of(const geonav_aem *aem, int segment)
 {
-    if (aem == nullptr || segment < 0 || segment >= static_cast<int>(aem->segments.size())) {
-        return nullptr;
-    }
-    return &aem->segments[static_cast<std::size_t>(segment)];
+    return aem != nullptr ? item_of(aem->segments, segment) : nullptr;
 }
 
 }  // namespace
@@ -328,23 +292,13 @@ extern "C" {
 
 geonav_aem *geonav_aem_read(const char *path, geonav_ancillary_error *error)
 {
-    const char *name = path != nullptr ? path : "(null path)";
-    return guarded_read(name, error, [&] {
-        if (path == nullptr) {
-            refuse(0, "", "no path given");
-        }
-        LineSource source(path);
-        return read_all(source, error);
-    });
+    return read_path(path, error, read_all);
 }
 
 geonav_aem *geonav_aem_parse(const char *text, size_t length, const char *name,
                              geonav_ancillary_error *error)
 {
-    return guarded_read(name != nullptr ? name : "(text)", error, [&] {
-        LineSource source(text != nullptr ? text : "", text != nullptr ? length : 0);
-        return read_all(source, error);
-    });
+    return read_text(text, length, name, error, read_all);
 }
 
 void geonav_aem_free(geonav_aem *aem) { delete aem; }
@@ -374,19 +328,19 @@ long geonav_aem_record_count(const geonav_aem *aem, int segment)
 const double *geonav_aem_epoch_days(const geonav_aem *aem, int segment)
 {
     const AemSegment *s = segment_of(aem, segment);
-    return s != nullptr && !s->days.empty() ? s->days.data() : nullptr;
+    return s != nullptr ? data_or_null(s->days) : nullptr;
 }
 
 const double *geonav_aem_epoch_seconds(const geonav_aem *aem, int segment)
 {
     const AemSegment *s = segment_of(aem, segment);
-    return s != nullptr && !s->seconds.empty() ? s->seconds.data() : nullptr;
+    return s != nullptr ? data_or_null(s->seconds) : nullptr;
 }
 
 const double *geonav_aem_quaternions(const geonav_aem *aem, int segment)
 {
     const AemSegment *s = segment_of(aem, segment);
-    return s != nullptr && !s->q.empty() ? s->q.data() : nullptr;
+    return s != nullptr ? data_or_null(s->q) : nullptr;
 }
 
 }  // extern "C"

@@ -6,33 +6,13 @@
 
 using namespace geonav_ancillary;
 
-namespace {
-
-template <typename Call> int guarded(geonav_ancillary_error *error, const char *name, Call call)
-{
-    try {
-        call();
-        clear(error);
-        return 0;
-    } catch (const Refusal &refusal) {
-        report(error, name, refusal);
-    } catch (const std::bad_alloc &) {
-        report(error, name, Refusal{0, "", "out of memory"});
-    } catch (...) {
-        report(error, name, Refusal{0, "", "unexpected failure"});
-    }
-    return -1;
-}
-
-}  // namespace
-
 extern "C" {
 
 geonav_aem *geonav_aem_new(const char *const keywords[], const char *const values[], int count,
                            geonav_ancillary_error *error)
 {
     geonav_aem *made = nullptr;
-    guarded(error, "AEM header", [&] {
+    guarded_status(error, "AEM header", [&] {
         Metadata header = metadata_from_pairs(kAemHeaderRules, keywords, values, count, "header");
         made = new geonav_aem;
         made->header = std::move(header);
@@ -45,7 +25,7 @@ int geonav_aem_add_segment(geonav_aem *aem, const char *const keywords[],
                            const double seconds[], const double quaternions[][4],
                            geonav_ancillary_error *error)
 {
-    return guarded(error, "AEM segment", [&] {
+    return guarded_status(error, "AEM segment", [&] {
         if (aem == nullptr || quaternions == nullptr) {
             refuse(0, "", "no AEM or quaternions given");
         }
@@ -72,7 +52,7 @@ int geonav_aem_add_segment(geonav_aem *aem, const char *const keywords[],
 
 int geonav_aem_write(const geonav_aem *aem, const char *path, geonav_ancillary_error *error)
 {
-    return guarded(error, path != nullptr ? path : "(null path)", [&] {
+    return guarded_status(error, path != nullptr ? path : "(null path)", [&] {
         if (aem == nullptr || path == nullptr || aem->segments.empty()) {
             refuse(0, "", "nothing to write (no AEM, no path, or no segment)");
         }

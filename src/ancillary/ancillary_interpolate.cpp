@@ -241,6 +241,26 @@ void copy_out(const std::vector<double> &from, double to[][3])
     }
 }
 
+// The times of a segment's records, in seconds from the day of its first,
+// in t, and the query times likewise in x: NAV_TABLE_NOT_INCREASING when
+// the records are not in order, NAV_TABLE_OUTSIDE for a query outside the
+// segment's useable span, else NAV_TABLE_OK.
+template <typename Segment>
+int segment_times(const Segment &s, const double days[], const double seconds[], long m,
+                  std::vector<double> &t, std::vector<double> &x)
+{
+    t = table_times(s.days, s.seconds);
+    if (!increasing(t)) {
+        return NAV_TABLE_NOT_INCREASING;
+    }
+    const Span span = useable_span(s.metadata, Epoch{s.days.front(), s.seconds.front()},
+                                   Epoch{s.days.back(), s.seconds.back()});
+    const double day0 = s.days[0];
+    return query_times(s.days, days, seconds, m,
+                       seconds_from(day0, span.first.day, span.first.seconds),
+                       seconds_from(day0, span.last.day, span.last.seconds), x);
+}
+
 }  // namespace
 
 extern "C" {
@@ -281,17 +301,9 @@ int geonav_oem_interpolate(const geonav_oem *oem, int segment, const double days
     if (s.size() < points) {
         return NAV_TABLE_TOO_FEW_POINTS;
     }
-    const std::vector<double> t = table_times(s.days, s.seconds);
-    if (!increasing(t)) {
-        return NAV_TABLE_NOT_INCREASING;
-    }
-    const Span span = useable_span(s.metadata, Epoch{s.days.front(), s.seconds.front()},
-                                   Epoch{s.days.back(), s.seconds.back()});
-    const double day0 = s.days[0];
+    std::vector<double> t;
     std::vector<double> x;
-    const int status = query_times(s.days, days, seconds, m,
-                                   seconds_from(day0, span.first.day, span.first.seconds),
-                                   seconds_from(day0, span.last.day, span.last.seconds), x);
+    const int status = segment_times(s, days, seconds, m, t, x);
     if (status != NAV_TABLE_OK) {
         return status;
     }
@@ -386,17 +398,9 @@ int geonav_aem_interpolate(const geonav_aem *aem, int segment, const double days
     if (s.size() < 2) {
         return NAV_TABLE_TOO_FEW_POINTS;
     }
-    const std::vector<double> t = table_times(s.days, s.seconds);
-    if (!increasing(t)) {
-        return NAV_TABLE_NOT_INCREASING;
-    }
-    const Span span = useable_span(s.metadata, Epoch{s.days.front(), s.seconds.front()},
-                                   Epoch{s.days.back(), s.seconds.back()});
-    const double day0 = s.days[0];
+    std::vector<double> t;
     std::vector<double> x;
-    const int status = query_times(s.days, days, seconds, m,
-                                   seconds_from(day0, span.first.day, span.first.seconds),
-                                   seconds_from(day0, span.last.day, span.last.seconds), x);
+    const int status = segment_times(s, days, seconds, m, t, x);
     if (status != NAV_TABLE_OK) {
         return status;
     }

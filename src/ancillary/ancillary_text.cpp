@@ -39,6 +39,16 @@ void refuse(long line, std::string_view field, std::string reason)
     throw Refusal{line, std::string(field), std::move(reason)};
 }
 
+std::string shown(std::string_view text)
+{
+    constexpr std::size_t kShown = 40;
+    std::string s(text.substr(0, kShown));
+    if (text.size() > kShown) {
+        s += "...";
+    }
+    return "'" + s + "'";
+}
+
 void clear(geonav_ancillary_error *error)
 {
     if (error != nullptr) {
@@ -132,6 +142,24 @@ bool LineSource::refill()
     return true;
 }
 
+// Counts the line of length characters at start and gives it without a
+// carriage return at its end; refuses a line too long or holding a NUL.
+std::string_view LineSource::take_line(const char *start, std::size_t length)
+{
+    ++line_number_;
+    if (length > kMaxLine) {
+        refuse(line_number_, "", "line longer than " + std::to_string(kMaxLine) + " characters");
+    }
+    std::size_t kept = length;
+    if (kept > 0 && start[kept - 1] == '\r') {
+        --kept;
+    }
+    if (std::memchr(start, '\0', kept) != nullptr) {
+        refuse(line_number_, "", "NUL byte in the line (not a text file)");
+    }
+    return std::string_view(start, kept);
+}
+
 bool LineSource::next_in_text(std::string_view &line)
 {
     if (text_left_ == 0) {
@@ -141,18 +169,7 @@ bool LineSource::next_in_text(std::string_view &line)
     const std::size_t length =
         newline != nullptr ? static_cast<std::size_t>(static_cast<const char *>(newline) - text_)
                            : text_left_;
-    ++line_number_;
-    if (length > kMaxLine) {
-        refuse(line_number_, "", "line longer than " + std::to_string(kMaxLine) + " characters");
-    }
-    std::size_t shown = length;
-    if (shown > 0 && text_[shown - 1] == '\r') {
-        --shown;
-    }
-    line = std::string_view(text_, shown);
-    if (std::memchr(text_, '\0', shown) != nullptr) {
-        refuse(line_number_, "", "NUL byte in the line (not a text file)");
-    }
+    line = take_line(text_, length);
     const std::size_t used = length + (newline != nullptr ? 1 : 0);
     text_ += used;
     text_left_ -= used;
@@ -172,20 +189,8 @@ bool LineSource::next(std::string_view &line)
                 newline != nullptr
                     ? static_cast<std::size_t>(static_cast<const char *>(newline) - start)
                     : end_ - begin_;
-            ++line_number_;
-            if (length > kMaxLine) {
-                refuse(line_number_, "",
-                       "line longer than " + std::to_string(kMaxLine) + " characters");
-            }
+            line = take_line(start, length);
             begin_ += length + (newline != nullptr ? 1 : 0);
-            std::size_t shown = length;
-            if (shown > 0 && start[shown - 1] == '\r') {
-                --shown;
-            }
-            line = std::string_view(start, shown);
-            if (std::memchr(start, '\0', shown) != nullptr) {
-                refuse(line_number_, "", "NUL byte in the line (not a text file)");
-            }
             return true;
         }
         if (end_ - begin_ > kMaxLine) {

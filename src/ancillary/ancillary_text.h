@@ -13,6 +13,7 @@
 #define GEONAV_ANCILLARY_TEXT_H
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,51 @@ struct Refusal {
 void report(geonav_ancillary_error *error, std::string_view name, const Refusal &refusal);
 void clear(geonav_ancillary_error *error);
 
+// Runs call, and turns what it throws into the caller's error for the file
+// called name: a refusal as it is, a failed allocation as "out of memory",
+// anything else as unexpected.  True when call returned.
+template <typename Call>
+bool guarded(geonav_ancillary_error *error, std::string_view name, const char *unexpected,
+             Call call)
+{
+    try {
+        call();
+        return true;
+    } catch (const Refusal &refusal) {
+        report(error, name, refusal);
+    } catch (const std::bad_alloc &) {
+        report(error, name, Refusal{0, "", "out of memory"});
+    } catch (...) {
+        report(error, name, Refusal{0, "", unexpected});
+    }
+    return false;
+}
+
+// A builder's or writer's call: 0 and a cleared error when it succeeds, -1
+// and the error otherwise.
+template <typename Call> int guarded_status(geonav_ancillary_error *error, const char *name, Call call)
+{
+    return guarded(error, name, "unexpected failure", [&] {
+        call();
+        clear(error);
+    })
+               ? 0
+               : -1;
+}
+
+// A reader's open of the file called name: what open returns, or null and
+// the error.  open clears the error when it succeeds.
+template <typename Open>
+auto guarded_read(const char *name, geonav_ancillary_error *error, Open open) -> decltype(open())
+{
+    decltype(open()) result = nullptr;
+    guarded(error, name, "unexpected failure of the reader", [&] { result = open(); });
+    return result;
+}
+
+// A text quoted for a message, cut after 40 characters.
+std::string shown(std::string_view text);
+
 // The lines of a regular file, or of a text in memory, one at a time; a
 // file is read in one pass through a buffer of fixed size (the memory of a
 // read does not grow with the file).  A line ends at a line feed; a carriage return before
@@ -60,6 +106,7 @@ public:
 private:
     bool refill();
     bool next_in_text(std::string_view &line);
+    std::string_view take_line(const char *start, std::size_t length);
 
     int fd_ = -1;
     const char *text_ = nullptr;
@@ -70,6 +117,36 @@ private:
     bool at_end_ = false;
     long line_number_ = 0;
 };
+
+// A reader's two ways in: the file at path (a null path is refused) and a
+// text in memory, each read by read_all(source, error).
+template <typename ReadAll>
+auto read_path(const char *path, geonav_ancillary_error *error, ReadAll read_all)
+{
+    return guarded_read(path != nullptr ? path : "(null path)", error, [&] {
+        if (path == nullptr) {
+            refuse(0, "", "no path given");
+        }
+        LineSource source(path);
+        return read_all(source, error);
+    });
+}
+
+template <typename ReadAll>
+auto read_text(const char *text, std::size_t length, const char *name,
+               geonav_ancillary_error *error, ReadAll read_all)
+{
+    return guarded_read(name != nullptr ? name : "(text)", error, [&] {
+        LineSource source(text != nullptr ? text : "", text != nullptr ? length : 0);
+        return read_all(source, error);
+    });
+}
+
+// The data of values, or null when there are none.
+inline const double *data_or_null(const std::vector<double> &values)
+{
+    return values.empty() ? nullptr : values.data();
+}
 
 // Blanks: space and horizontal tab.
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }

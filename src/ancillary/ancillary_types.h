@@ -99,4 +99,36 @@ struct geonav_sp3 {
     std::vector<geonav_ancillary::Sp3Satellite> satellites;
 };
 
+namespace geonav_ancillary {
+
+// A whole message read by a Reader from source, its arrays then trimmed
+// to their size by trim; the message is deleted when anything throws.
+// Clears the error when the read succeeds.
+template <typename Message, typename Reader, typename Trim>
+Message *read_message(LineSource &source, geonav_ancillary_error *error, Trim trim)
+{
+    Message *message = new Message;
+    try {
+        Reader reader(source);
+        reader.read(*message);
+        trim(*message);
+    } catch (...) {
+        delete message;
+        throw;
+    }
+    clear(error);
+    return message;
+}
+
+// Item k of items, or null when k lies outside them.
+template <typename Item> const Item *item_of(const std::vector<Item> &items, int k)
+{
+    if (k < 0 || k >= static_cast<int>(items.size())) {
+        return nullptr;
+    }
+    return &items[static_cast<std::size_t>(k)];
+}
+
+}  // namespace geonav_ancillary
+
 #endif

@@ -20,16 +20,6 @@ const char *const kStateFields[9] = {"X",     "Y",      "Z",      "X_DOT", "Y_DO
 
 enum class Section { kHeader, kMetadata, kData, kCovariance, kBetween };
 
-std::string shown(std::string_view text)
-{
-    constexpr std::size_t kShown = 40;
-    std::string s(text.substr(0, kShown));
-    if (text.size() > kShown) {
-        s += "...";
-    }
-    return "'" + s + "'";
-}
-
 class OemReader {
 public:
     explicit OemReader(LineSource &source) : source_(source) {}
@@ -354,36 +344,20 @@ private:
 
 geonav_oem *read_all(LineSource &source, geonav_ancillary_error *error)
 {
-    geonav_oem *oem = new geonav_oem;
-    try {
-        OemReader reader(source);
-        reader.read(*oem);
-        for (OemSegment &segment : oem->segments) {
+    return read_message<geonav_oem, OemReader>(source, error, [](geonav_oem &oem) {
+        for (OemSegment &segment : oem.segments) {
             segment.days.shrink_to_fit();
             segment.seconds.shrink_to_fit();
             segment.pos.shrink_to_fit();
             segment.vel.shrink_to_fit();
             segment.acc.shrink_to_fit();
         }
-    } catch (...) {
-        delete oem;
-        throw;
-    }
-    clear(error);
-    return oem;
+    });
 }
 
 const OemSegment *segment_of(const geonav_oem *oem, int segment)
 {
-    if (oem == nullptr || segment < 0 || segment >= static_cast<int>(oem->segments.size())) {
-        return nullptr;
-    }
-    return &oem->segments[static_cast<std::size_t>(segment)];
-}
-
-const double *data_or_null(const std::vector<double> &values)
-{
-    return values.empty() ? nullptr : values.data();
+    return oem != nullptr ? item_of(oem->segments, segment) : nullptr;
 }
 
 }  // namespace
@@ -392,38 +366,13 @@ extern "C" {
 
 geonav_oem *geonav_oem_read(const char *path, geonav_ancillary_error *error)
 {
-    const char *name = path != nullptr ? path : "(null path)";
-    try {
-        if (path == nullptr) {
-            refuse(0, "", "no path given");
-        }
-        LineSource source(path);
-        return read_all(source, error);
-    } catch (const Refusal &refusal) {
-        report(error, name, refusal);
-    } catch (const std::bad_alloc &) {
-        report(error, name, Refusal{0, "", "out of memory"});
-    } catch (...) {
-        report(error, name, Refusal{0, "", "unexpected failure of the reader"});
-    }
-    return nullptr;
+    return read_path(path, error, read_all);
 }
 
 geonav_oem *geonav_oem_parse(const char *text, size_t length, const char *name,
                              geonav_ancillary_error *error)
 {
-    const char *shown_name = name != nullptr ? name : "(text)";
-    try {
-        LineSource source(text != nullptr ? text : "", text != nullptr ? length : 0);
-        return read_all(source, error);
-    } catch (const Refusal &refusal) {
-        report(error, shown_name, refusal);
-    } catch (const std::bad_alloc &) {
-        report(error, shown_name, Refusal{0, "", "out of memory"});
-    } catch (...) {
-        report(error, shown_name, Refusal{0, "", "unexpected failure of the reader"});
-    }
-    return nullptr;
+    return read_text(text, length, name, error, read_all);
 }
 
 void geonav_oem_free(geonav_oem *oem) { delete oem; }

@@ -16,22 +16,6 @@ namespace {
 const char *const kStateNames[9] = {"X",     "Y",      "Z",      "X_DOT", "Y_DOT",
                                     "Z_DOT", "X_DDOT", "Y_DDOT", "Z_DDOT"};
 
-template <typename Call> int guarded(geonav_ancillary_error *error, const char *name, Call call)
-{
-    try {
-        call();
-        clear(error);
-        return 0;
-    } catch (const Refusal &refusal) {
-        report(error, name, refusal);
-    } catch (const std::bad_alloc &) {
-        report(error, name, Refusal{0, "", "out of memory"});
-    } catch (...) {
-        report(error, name, Refusal{0, "", "unexpected failure"});
-    }
-    return -1;
-}
-
 bool is_day(double day) { return std::isfinite(day) && day - std::floor(day) == 0.5; }
 
 }  // namespace
@@ -89,7 +73,7 @@ geonav_oem *geonav_oem_new(const char *const keywords[], const char *const value
                            geonav_ancillary_error *error)
 {
     geonav_oem *made = nullptr;
-    guarded(error, "OEM header", [&] {
+    guarded_status(error, "OEM header", [&] {
         Metadata header = metadata_from_pairs(kOemHeaderRules, keywords, values, count, "header");
         made = new geonav_oem;
         made->header = std::move(header);
@@ -102,7 +86,7 @@ int geonav_oem_add_segment(geonav_oem *oem, const char *const keywords[],
                            const double seconds[], const double pos[][3], const double vel[][3],
                            const double acc[][3], geonav_ancillary_error *error)
 {
-    return guarded(error, "OEM segment", [&] {
+    return guarded_status(error, "OEM segment", [&] {
         if (oem == nullptr || pos == nullptr || vel == nullptr) {
             refuse(0, "", "no OEM, positions or velocities given");
         }
@@ -130,7 +114,7 @@ int geonav_oem_set_covariances(geonav_oem *oem, long count, const double days[],
                                const double seconds[], const double lower[][21],
                                const char *const frames[], geonav_ancillary_error *error)
 {
-    return guarded(error, "OEM covariances", [&] {
+    return guarded_status(error, "OEM covariances", [&] {
         if (oem == nullptr || oem->segments.empty()) {
             refuse(0, "", "no segment to give covariances to");
         }
@@ -178,7 +162,7 @@ int geonav_oem_set_covariances(geonav_oem *oem, long count, const double days[],
 
 int geonav_oem_write(const geonav_oem *oem, const char *path, geonav_ancillary_error *error)
 {
-    return guarded(error, path != nullptr ? path : "(null path)", [&] {
+    return guarded_status(error, path != nullptr ? path : "(null path)", [&] {
         if (oem == nullptr || path == nullptr || oem->segments.empty()) {
             refuse(0, "", "nothing to write (no OEM, no path, or no segment)");
         }

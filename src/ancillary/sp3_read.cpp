@@ -24,16 +24,6 @@ constexpr double kBadValue = 999999.999999;
 constexpr double kVelocityDivisor = 10000.0;
 constexpr int kIdsPerLine = 17;
 
-std::string shown(std::string_view text)
-{
-    constexpr std::size_t kShown = 40;
-    std::string s(text.substr(0, kShown));
-    if (text.size() > kShown) {
-        s += "...";
-    }
-    return "'" + s + "'";
-}
-
 std::string_view right_trimmed(std::string_view text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
@@ -499,39 +489,12 @@ private:
 
 geonav_sp3 *read_all(LineSource &source, geonav_ancillary_error *error)
 {
-    geonav_sp3 *sp3 = new geonav_sp3;
-    try {
-        Sp3Reader reader(source);
-        reader.read(*sp3);
-    } catch (...) {
-        delete sp3;
-        throw;
-    }
-    clear(error);
-    return sp3;
-}
-
-template <typename Open>
-geonav_sp3 *guarded_read(const char *name, geonav_ancillary_error *error, Open open)
-{
-    try {
-        return open();
-    } catch (const Refusal &refusal) {
-        report(error, name, refusal);
-    } catch (const std::bad_alloc &) {
-        report(error, name, Refusal{0, "", "out of memory"});
-    } catch (...) {
-        report(error, name, Refusal{0, "", "unexpected failure of the reader"});
-    }
-    return nullptr;
+    return read_message<geonav_sp3, Sp3Reader>(source, error, [](geonav_sp3 &) {});
 }
 
 const Sp3Satellite *satellite_of(const geonav_sp3 *sp3, int k)
 {
-    if (sp3 == nullptr || k < 0 || k >= static_cast<int>(sp3->satellites.size())) {
-        return nullptr;
-    }
-    return &sp3->satellites[static_cast<std::size_t>(k)];
+    return sp3 != nullptr ? item_of(sp3->satellites, k) : nullptr;
 }
 
 }  // namespace
@@ -540,23 +503,13 @@ extern "C" {
 
 geonav_sp3 *geonav_sp3_read(const char *path, geonav_ancillary_error *error)
 {
-    const char *name = path != nullptr ? path : "(null path)";
-    return guarded_read(name, error, [&] {
-        if (path == nullptr) {
-            refuse(0, "", "no path given");
-        }
-        LineSource source(path);
-        return read_all(source, error);
-    });
+    return read_path(path, error, read_all);
 }
 
 geonav_sp3 *geonav_sp3_parse(const char *text, size_t length, const char *name,
                              geonav_ancillary_error *error)
 {
-    return guarded_read(name != nullptr ? name : "(text)", error, [&] {
-        LineSource source(text != nullptr ? text : "", text != nullptr ? length : 0);
-        return read_all(source, error);
-    });
+    return read_text(text, length, name, error, read_all);
 }
 
 void geonav_sp3_free(geonav_sp3 *sp3) { delete sp3; }
@@ -603,36 +556,36 @@ long geonav_sp3_epoch_count(const geonav_sp3 *sp3)
 
 const double *geonav_sp3_epoch_days(const geonav_sp3 *sp3)
 {
-    return sp3 != nullptr && !sp3->days.empty() ? sp3->days.data() : nullptr;
+    return sp3 != nullptr ? data_or_null(sp3->days) : nullptr;
 }
 
 const double *geonav_sp3_epoch_seconds(const geonav_sp3 *sp3)
 {
-    return sp3 != nullptr && !sp3->seconds.empty() ? sp3->seconds.data() : nullptr;
+    return sp3 != nullptr ? data_or_null(sp3->seconds) : nullptr;
 }
 
 const double *geonav_sp3_positions(const geonav_sp3 *sp3, int k)
 {
     const Sp3Satellite *s = satellite_of(sp3, k);
-    return s != nullptr && !s->pos.empty() ? s->pos.data() : nullptr;
+    return s != nullptr ? data_or_null(s->pos) : nullptr;
 }
 
 const double *geonav_sp3_clocks(const geonav_sp3 *sp3, int k)
 {
     const Sp3Satellite *s = satellite_of(sp3, k);
-    return s != nullptr && !s->clock.empty() ? s->clock.data() : nullptr;
+    return s != nullptr ? data_or_null(s->clock) : nullptr;
 }
 
 const double *geonav_sp3_velocities(const geonav_sp3 *sp3, int k)
 {
     const Sp3Satellite *s = satellite_of(sp3, k);
-    return s != nullptr && !s->vel.empty() ? s->vel.data() : nullptr;
+    return s != nullptr ? data_or_null(s->vel) : nullptr;
 }
 
 const double *geonav_sp3_clock_rates(const geonav_sp3 *sp3, int k)
 {
     const Sp3Satellite *s = satellite_of(sp3, k);
-    return s != nullptr && !s->rate.empty() ? s->rate.data() : nullptr;
+    return s != nullptr ? data_or_null(s->rate) : nullptr;
 }
 
 }  // extern "C"
