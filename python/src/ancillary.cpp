@@ -24,6 +24,8 @@
 
 #include "binding.h"
 #include "geonav.h"
+#include "geonav_constants.h"
+#include "geonav_frontend/utc_day.h"
 
 namespace py = pybind11;
 
@@ -303,21 +305,7 @@ py::tuple sp3_interpolate(const Sp3File &f, int k, int degree, const CArray<doub
 
 // ---- Time scales and frames ---------------------------------------------
 
-constexpr double kSecondsPerDay = 86400.0;
-
-// Seconds in the UTC day that starts at the Julian date `day` (0h): 86401 on
-// a day that ends in a leap second.  A status below 0 leaves 86400.
-double utc_day_length(double day)
-{
-    double today = 0.0, tomorrow = 0.0;
-    if (nav_tai_minus_utc(day, 0.5, &today) < 0 ||
-        nav_tai_minus_utc(day + 1.0, 0.5, &tomorrow) < 0) {
-        return kSecondsPerDay;
-    }
-    // Before 1972 the offset drifts within a day; only whole steps lengthen it.
-    const double step = std::round(tomorrow - today);
-    return kSecondsPerDay + (step == 1.0 ? 1.0 : 0.0);
-}
+using geonav::kSecondsPerDay;
 
 // Times of a file's scale (day at 0h, seconds after it) to UTC days and
 // seconds of the UTC day (0 to below its length): the worst status, and the
@@ -351,7 +339,7 @@ py::tuple to_utc(int scale, const CArray<double> &days, const CArray<double> &se
             const double whole = std::floor(b);
             const double day = a + whole;
             od[k] = day;
-            os[k] = (b - whole) * utc_day_length(day);
+            os[k] = (b - whole) * geonav_frontend::utc_day_seconds(day);
         }
     }
     return py::make_tuple(worst, out_days, out_seconds);
@@ -378,7 +366,7 @@ py::tuple from_utc(int scale, const CArray<double> &days, const CArray<double> &
             }
             double a = 0.0, b = 0.0;
             const int status = nav_time_convert(NAV_TIME_UTC, scale, d[k],
-                                                s[k] / utc_day_length(d[k]), 0.0, &a, &b);
+                                                s[k] / geonav_frontend::utc_day_seconds(d[k]), 0.0, &a, &b);
             if (status < 0) {
                 worst = status;
                 break;
@@ -402,7 +390,7 @@ void utc_dates(const CArray<double> &days, const CArray<double> &seconds, std::v
     b.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         a[k] = days.data()[k];
-        b[k] = seconds.data()[k] / utc_day_length(a[k]);
+        b[k] = seconds.data()[k] / geonav_frontend::utc_day_seconds(a[k]);
     }
 }
 

@@ -12,6 +12,7 @@
 // IAU 1982 mean sidereal time and has no model part (Q = I), as
 // nav_teme_to_ecef.
 #include "frames/frame_chain.h"
+#include "geonav_constants.h"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kSecondsPerDay;
 constexpr double kRadiansPerArcsecond = 4.848136811095359935899141e-6;  // ERFA_DAS2R
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 // dERA/dt: 2 pi times 1.00273781191135448 turns per UT1 day (IERS

@@ -11,12 +11,13 @@
 #include <erfa.h>
 
 #include "geonav.h"
+#include "geonav_constants.h"
 
 namespace {
 
 // GPS time runs 19 s behind TAI (TAI - UTC at the GPS epoch, 1980 Jan 6).
 constexpr double kTaiMinusGpsSeconds = 19.0;
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kSecondsPerDay;
 // The first year of UTC, and so of ERFA's table.
 constexpr int kFirstUtcYear = 1960;
 

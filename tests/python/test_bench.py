@@ -1,9 +1,10 @@
 """The benchmark calls its peers as their users do: the call forms of bench/python_bench.py."""
 
 import datetime
-import importlib.util
+import importlib.machinery
 import os
 import pathlib
+import types
 
 import numpy as np
 import pytest
@@ -17,10 +18,11 @@ SOURCE = pathlib.Path(os.environ.get("GEONAV_SOURCE_DIR",
 
 @pytest.fixture(scope="module")
 def bench():
-    spec = importlib.util.spec_from_file_location("python_bench",
-                                                  SOURCE / "bench" / "python_bench.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader = importlib.machinery.SourceFileLoader(
+        "python_bench", str(SOURCE / "bench" / "python_bench.py"))
+    module = types.ModuleType(loader.name)
+    module.__file__ = loader.path
+    loader.exec_module(module)
     return module
 
 

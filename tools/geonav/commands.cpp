@@ -123,6 +123,18 @@ auto number_option(const ParsedOptions &options, const char *name, Parse parse)
     }
 }
 
+// An Earth-orientation option (--dut1, --xp, --yp, --dx, --dy) into `value` when it is given,
+// within +-largest.  `refusal`, when the command takes none of them as it is set, is why: the
+// option is then a usage error, "option NAME" followed by it.
+void orientation_option(const ParsedOptions &options, const char *name, double largest,
+                        double &value, const char *refusal = nullptr)
+{
+    if (!options.has(name)) return;
+    if (refusal != nullptr) throw UsageError(std::string("option ") + name + refusal);
+    value = number_option(options, name,
+                          [largest](const Field &f) { return parse_real_in(f, -largest, largest); });
+}
+
 using Runner = int (*)(const ParsedOptions &);
 
 int run_sun(const ParsedOptions &options)
@@ -157,15 +169,9 @@ int run_ecef(const ParsedOptions &options)
 {
     const int precision = precision_option(options);
     EarthOrientation orientation;
-    const auto real_option = [&options](const char *name, double largest, double &value) {
-        if (!options.has(name)) return;
-        value = number_option(options, name, [largest](const Field &f) {
-            return parse_real_in(f, -largest, largest);
-        });
-    };
-    real_option("--dut1", kLargestDut1, orientation.dut1);
-    real_option("--xp", kLargestPolarMotion, orientation.xp);
-    real_option("--yp", kLargestPolarMotion, orientation.yp);
+    orientation_option(options, "--dut1", kLargestDut1, orientation.dut1);
+    orientation_option(options, "--xp", kLargestPolarMotion, orientation.xp);
+    orientation_option(options, "--yp", kLargestPolarMotion, orientation.yp);
     return run_records(options, [&orientation, precision](std::string_view r) {
         return ecef_record(r, orientation, precision);
     });
@@ -180,19 +186,11 @@ int run_tle(const ParsedOptions &options)
     }
     const bool teme = options.has("--teme");
     EarthOrientation orientation;
-    const auto real_option = [&options, teme](const char *name, double largest, double &value) {
-        if (!options.has(name)) return;
-        if (teme) {
-            throw UsageError(std::string("option ") + name +
-                             " is for Earth-fixed states; --teme gives TEME ones");
-        }
-        value = number_option(options, name, [largest](const Field &f) {
-            return parse_real_in(f, -largest, largest);
-        });
-    };
-    real_option("--dut1", kLargestDut1, orientation.dut1);
-    real_option("--xp", kLargestPolarMotion, orientation.xp);
-    real_option("--yp", kLargestPolarMotion, orientation.yp);
+    const char *const teme_refusal =
+        teme ? " is for Earth-fixed states; --teme gives TEME ones" : nullptr;
+    orientation_option(options, "--dut1", kLargestDut1, orientation.dut1, teme_refusal);
+    orientation_option(options, "--xp", kLargestPolarMotion, orientation.xp, teme_refusal);
+    orientation_option(options, "--yp", kLargestPolarMotion, orientation.yp, teme_refusal);
     const char *source = options.has("--tle") ? "--tle" : "--lines";
     TleOrbit orbit;
     try {
@@ -219,17 +217,11 @@ int run_frame(const ParsedOptions &options)
         }
     }
     settings.inverse = options.has("--inverse");
-    const auto real_option = [&options](const char *name, double largest, double &value) {
-        if (!options.has(name)) return;
-        value = number_option(options, name, [largest](const Field &f) {
-            return parse_real_in(f, -largest, largest);
-        });
-    };
-    real_option("--dut1", kLargestDut1, settings.dut1);
-    real_option("--xp", kLargestPolarMotion, settings.xp);
-    real_option("--yp", kLargestPolarMotion, settings.yp);
-    real_option("--dx", 0.1, settings.dx);
-    real_option("--dy", 0.1, settings.dy);
+    orientation_option(options, "--dut1", kLargestDut1, settings.dut1);
+    orientation_option(options, "--xp", kLargestPolarMotion, settings.xp);
+    orientation_option(options, "--yp", kLargestPolarMotion, settings.yp);
+    orientation_option(options, "--dx", kLargestPoleOffset, settings.dx);
+    orientation_option(options, "--dy", kLargestPoleOffset, settings.dy);
     return run_records(options, [&settings, precision](std::string_view r) {
         return frame_record(r, settings, precision);
     });
@@ -287,23 +279,14 @@ int run_orient(const ParsedOptions &options)
     }
     const bool inertial =
         settings.reference != NAV_ATTITUDE_ITRS && settings.reference != NAV_ATTITUDE_ORBIT;
-    const auto real_option = [&options, inertial](const char *name, double largest,
-                                                  double &value) {
-        if (!options.has(name)) return;
-        if (!inertial) {
-            throw UsageError(std::string("option ") + name +
-                             " is for an inertial --frame; itrs and orbit need no Earth "
-                             "orientation");
-        }
-        value = number_option(options, name, [largest](const Field &f) {
-            return parse_real_in(f, -largest, largest);
-        });
-    };
-    real_option("--dut1", kLargestDut1, settings.dut1);
-    real_option("--xp", kLargestPolarMotion, settings.xp);
-    real_option("--yp", kLargestPolarMotion, settings.yp);
-    real_option("--dx", 0.1, settings.dx);
-    real_option("--dy", 0.1, settings.dy);
+    const char *const orient_refusal =
+        inertial ? nullptr
+                 : " is for an inertial --frame; itrs and orbit need no Earth orientation";
+    orientation_option(options, "--dut1", kLargestDut1, settings.dut1, orient_refusal);
+    orientation_option(options, "--xp", kLargestPolarMotion, settings.xp, orient_refusal);
+    orientation_option(options, "--yp", kLargestPolarMotion, settings.yp, orient_refusal);
+    orientation_option(options, "--dx", kLargestPoleOffset, settings.dx, orient_refusal);
+    orientation_option(options, "--dy", kLargestPoleOffset, settings.dy, orient_refusal);
     return run_records(options, [&settings, precision](std::string_view r) {
         return orient_record(r, settings, precision);
     });
@@ -437,15 +420,9 @@ int run_ephemeris(const ParsedOptions &options)
         settings.degree = number_option(options, "--degree",
                                         [](const Field &f) { return parse_integer_in(f, 1, 32); });
     }
-    const auto real_option = [&options](const char *name, double largest, double &value) {
-        if (!options.has(name)) return;
-        value = number_option(options, name, [largest](const Field &f) {
-            return parse_real_in(f, -largest, largest);
-        });
-    };
-    real_option("--dut1", kLargestDut1, settings.dut1);
-    real_option("--xp", kLargestPolarMotion, settings.xp);
-    real_option("--yp", kLargestPolarMotion, settings.yp);
+    orientation_option(options, "--dut1", kLargestDut1, settings.dut1);
+    orientation_option(options, "--xp", kLargestPolarMotion, settings.xp);
+    orientation_option(options, "--yp", kLargestPolarMotion, settings.yp);
     std::unique_ptr<EphemerisFile> file;
     try {
         file = std::make_unique<EphemerisFile>(options.value("--file"), settings);

@@ -15,12 +15,14 @@
 #include "ephemeris.h"
 #include "format.h"
 #include "geonav.h"
+#include "geonav_constants.h"
+#include "geonav_frontend/utc_day.h"
 
 namespace geonav_cli {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kSecondsPerDay;
 
 std::string upper(std::string text)
 {
@@ -62,17 +64,6 @@ int frame_of(const std::string &name)
                                const std::string &value, const char *wanted)
 {
     throw EphemerisError(path + ": " + keyword + ": '" + value + "' is not " + wanted);
-}
-
-// Seconds of the UTC day that starts at the Julian date `day`: 86401 before a leap second.
-double utc_day_length(double day)
-{
-    double today = 0.0, tomorrow = 0.0;
-    if (nav_tai_minus_utc(day, 0.5, &today) < 0 ||
-        nav_tai_minus_utc(day + 1.0, 0.5, &tomorrow) < 0) {
-        return kSecondsPerDay;
-    }
-    return kSecondsPerDay + (std::round(tomorrow - today) == 1.0 ? 1.0 : 0.0);
 }
 
 bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
@@ -193,7 +184,7 @@ bool EphemerisFile::state_at(const Instant &instant, double pos[3], double vel[3
     // The UTC instant as a day at 0h, seconds after it, and the quasi Julian date of ERFA.
     const double day = static_cast<double>(jd(instant.year, 1, instant.day_of_year)) - 0.5;
     const double seconds = instant.seconds;
-    const double fraction = seconds / utc_day_length(day);
+    const double fraction = seconds / geonav_frontend::utc_day_seconds(day);
     const int count = oem_ != nullptr ? geonav_oem_segment_count(oem_) : 1;
     // The later segment first, so that a time two segments share is the second's.
     for (int s = count - 1; s >= 0; --s) {

@@ -11,14 +11,12 @@
 #include "geonav.h"
 #include "input_limits.h"
 #include "records.h"
+#include "geonav_frontend/utc_day.h"
 
 namespace geonav_cli {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-// The celestial pole offsets of the IERS series stay within a few milliarcseconds.
-constexpr double kLargestPoleOffset = 0.1;
 
 constexpr std::size_t kStateFields = 6;
 constexpr std::size_t kOrientationFields = 3;
@@ -40,20 +38,6 @@ double read_real(const std::vector<std::string_view> &fields, std::size_t index,
                  double low, double high)
 {
     return parse_real_in(Field{fields[index], static_cast<int>(index) + 1, name}, low, high);
-}
-
-// The UTC seconds of the day that starts at Julian date `midnight`: 86400, or 86401 for a day
-// that ends in a leap second (the steps of 1960s UTC likewise), as ERFA separates them.
-double day_seconds(double midnight)
-{
-    double at_0h = 0.0, at_12h = 0.0, next_0h = 0.0;
-    if (nav_tai_minus_utc(midnight, 0.0, &at_0h) < 0 ||
-        nav_tai_minus_utc(midnight, 0.5, &at_12h) < 0 ||
-        nav_tai_minus_utc(midnight + 1.0, 0.0, &next_0h) < 0) {
-        return kSecondsPerDay;
-    }
-    const double leap = next_0h - (at_0h + 2.0 * (at_12h - at_0h));
-    return (leap > 1e-6 || leap < -1e-6) ? kSecondsPerDay + leap : kSecondsPerDay;
 }
 
 }  // namespace
@@ -106,7 +90,7 @@ std::string frame_record(std::string_view record, const FrameSettings &settings,
     // The UTC instant as the library's quasi Julian date: the clock's seconds over the
     // seconds of its day (86401 on a day that ends in a leap second).
     const double midnight = static_cast<double>(jd(instant.year, 1, instant.day_of_year)) - 0.5;
-    const double fraction = instant.seconds / day_seconds(midnight);
+    const double fraction = instant.seconds / geonav_frontend::utc_day_seconds(midnight);
     geonav_frame_rotation rot;
     const int status = nav_frame_rotation(settings.frame, midnight, fraction, &eop, &rot);
     if (status < 0) {
@@ -172,7 +156,7 @@ std::string orient_record(std::string_view record, const OrientSettings &setting
         const Instant instant = parse_instant(fields, kQuaternionFields, used);
         const double midnight =
             static_cast<double>(jd(instant.year, 1, instant.day_of_year)) - 0.5;
-        const double fraction = instant.seconds / day_seconds(midnight);
+        const double fraction = instant.seconds / geonav_frontend::utc_day_seconds(midnight);
         geonav_eop eop{settings.dut1, settings.xp, settings.yp, settings.dx, settings.dy};
         const int status = nav_frame_rotation(settings.reference, midnight, fraction, &eop, &rot);
         if (status < 0) {

@@ -18,6 +18,9 @@ constexpr double kLargestLatitude = geonav::kLargestLatitude;
 // UT1 - UTC and polar motion: the limits every front end applies (geonav_constants.h).
 constexpr double kLargestDut1 = geonav::kLargestDut1;
 constexpr double kLargestPolarMotion = geonav::kLargestPolarMotion;
+// The celestial pole offsets dX, dY, arc seconds: the IERS series stay within a few
+// milliarcseconds.
+constexpr double kLargestPoleOffset = 0.1;
 
 }  // namespace geonav_cli
 

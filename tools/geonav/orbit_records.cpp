@@ -11,7 +11,7 @@ namespace geonav_cli {
 namespace {
 
 // Seconds in a day: the fraction of the day of a time of day.
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kSecondsPerDay;
 
 // Fields after the time: the six of the state, then optionally the three of the Earth's
 // orientation.

@@ -23,7 +23,7 @@ namespace geonav_cli {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+using geonav::kSecondsPerDay;
 constexpr std::size_t kOrientationFields = 3;
 // A TLE file holds one set: two lines and a name; anything much longer is not one.
 constexpr long kLargestTleFile = 64 * 1024;
