@@ -66,20 +66,12 @@ std::string frame_record(std::string_view record, const FrameSettings &settings,
     std::size_t used = 0;
     const Instant instant = parse_instant(fields, 0, used);
 
-    static const char *const kNames[kStateFields] = {"x", "y", "z", "vx", "vy", "vz"};
     double r[3], v[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        r[i] = read_real(fields, used + i, kNames[i], -kLargestDistanceKm, kLargestDistanceKm);
-    }
-    for (std::size_t i = 0; i < 3; ++i) {
-        v[i] = read_real(fields, used + 3 + i, kNames[3 + i], -kLargestSpeed, kLargestSpeed);
-    }
+    read_state_fields(fields, used, r, v);
     geonav_eop eop{settings.dut1, settings.xp, settings.yp, settings.dx, settings.dy};
     std::size_t at = used + kStateFields;
     if (count >= at + kOrientationFields) {
-        eop.dut1 = read_real(fields, at, "UT1-UTC", -kLargestDut1, kLargestDut1);
-        eop.xp = read_real(fields, at + 1, "x_p", -kLargestPolarMotion, kLargestPolarMotion);
-        eop.yp = read_real(fields, at + 2, "y_p", -kLargestPolarMotion, kLargestPolarMotion);
+        read_orientation_fields(fields, at, eop.dut1, eop.xp, eop.yp);
         at += kOrientationFields;
     }
     if (count == at + kOffsetFields) {

@@ -43,6 +43,26 @@ double read_real(const std::vector<std::string_view> &fields, std::size_t index,
 
 }  // namespace
 
+void read_state_fields(const std::vector<std::string_view> &fields, std::size_t first, double r[3],
+                       double v[3])
+{
+    static const char *const kNames[kStateFields] = {"x", "y", "z", "vx", "vy", "vz"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        r[i] = read_real(fields, first + i, kNames[i], -kLargestDistanceKm, kLargestDistanceKm);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        v[i] = read_real(fields, first + 3 + i, kNames[3 + i], -kLargestSpeed, kLargestSpeed);
+    }
+}
+
+void read_orientation_fields(const std::vector<std::string_view> &fields, std::size_t first,
+                             double &dut1, double &xp, double &yp)
+{
+    dut1 = read_real(fields, first, "UT1-UTC", -kLargestDut1, kLargestDut1);
+    xp = read_real(fields, first + 1, "x_p", -kLargestPolarMotion, kLargestPolarMotion);
+    yp = read_real(fields, first + 2, "y_p", -kLargestPolarMotion, kLargestPolarMotion);
+}
+
 std::string ecef_record(std::string_view record, const EarthOrientation &orientation, int precision)
 {
     const std::vector<std::string_view> fields = split_fields(record);
@@ -55,20 +75,11 @@ std::string ecef_record(std::string_view record, const EarthOrientation &orienta
     std::size_t used = 0;
     const Instant instant = parse_instant(fields, 0, used);
 
-    static const char *const kNames[kStateFields] = {"x", "y", "z", "vx", "vy", "vz"};
     double r_teme[3], v_teme[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        r_teme[i] = read_real(fields, used + i, kNames[i], -kLargestDistanceKm, kLargestDistanceKm);
-    }
-    for (std::size_t i = 0; i < 3; ++i) {
-        v_teme[i] = read_real(fields, used + 3 + i, kNames[3 + i], -kLargestSpeed, kLargestSpeed);
-    }
+    read_state_fields(fields, used, r_teme, v_teme);
     EarthOrientation at = orientation;
     if (count == used + kStateFields + kOrientationFields) {
-        const std::size_t first = used + kStateFields;
-        at.dut1 = read_real(fields, first, "UT1-UTC", -kLargestDut1, kLargestDut1);
-        at.xp = read_real(fields, first + 1, "x_p", -kLargestPolarMotion, kLargestPolarMotion);
-        at.yp = read_real(fields, first + 2, "y_p", -kLargestPolarMotion, kLargestPolarMotion);
+        read_orientation_fields(fields, used + kStateFields, at.dut1, at.xp, at.yp);
     }
 
     // The two-part Julian date of the instant: midnight of its day (a half day number, exact in

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geonav.h"
 #include "geonav_frontend/locate.h"
@@ -50,6 +51,14 @@ struct EarthOrientation {
     double xp = 0.0;
     double yp = 0.0;
 };
+
+// The fields of the state commands, read from `first` on, each within the front ends' limits
+// (an error names the field by its number and name): a state X Y Z VX VY VZ, km and km/s, into
+// r and v; UT1 - UTC (s) and polar motion x_p, y_p (arc seconds) into dut1, xp, yp.
+void read_state_fields(const std::vector<std::string_view> &fields, std::size_t first, double r[3],
+                       double v[3]);
+void read_orientation_fields(const std::vector<std::string_view> &fields, std::size_t first,
+                             double &dut1, double &xp, double &yp);
 
 // TIME X Y Z VX VY VZ [DUT1 XP YP] (a TEME state, km and km/s) -> Earth-fixed X Y Z, km, and
 // VX VY VZ relative to the turning Earth, km/s, with `precision` + kVelocityExtraDecimals

@@ -177,13 +177,7 @@ std::string tle_record(const TleOrbit &orbit, std::string_view record, bool teme
     const Instant instant = parse_instant(fields, 0, used);
     EarthOrientation at = orientation;
     if (count == used + kOrientationFields) {
-        const auto real = [&fields](std::size_t k, const char *name, double largest) {
-            return parse_real_in(Field{fields[k], static_cast<int>(k) + 1, name}, -largest,
-                                 largest);
-        };
-        at.dut1 = real(used, "UT1-UTC", kLargestDut1);
-        at.xp = real(used + 1, "x_p", kLargestPolarMotion);
-        at.yp = real(used + 2, "y_p", kLargestPolarMotion);
+        read_orientation_fields(fields, used, at.dut1, at.xp, at.yp);
     }
 
     // The two-part Julian date of the instant (midnight, a half day number exact in double,
