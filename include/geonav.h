@@ -28,10 +28,13 @@
  *     components, so M takes Earth-fixed vectors into the sensor frame.
  *   - A name ending in an underscore is a by-reference twin for Fortran:
  *     every argument by address, no hidden length arguments.
- *   - No numeric routine checks its arguments or reports an error;
- *     degenerate geometry gives NaN or infinite outputs.  Outputs must not
- *     overlap inputs, except where a routine says otherwise (matmpy_,
- *     filenv_).
+ *   - The solar, time, orientation and line-geolocation routines check
+ *     no argument and report no error; degenerate geometry gives NaN or
+ *     infinite outputs.  The routines that take tables, files or models
+ *     to set up (the DEM grid, the frames and Earth orientation, the
+ *     orbit from a TLE, the ancillary files, the swath) return a status,
+ *     and each says which in its contract.  Outputs must not overlap
+ *     inputs, except where a routine says otherwise (matmpy_, filenv_).
  *
  * Threading: every routine is reentrant except the users of the exported
  * nutation cache (nutime, dpsi, eps): getUnitInertialSunVector, sun2000,

@@ -15,7 +15,6 @@ import pytest
 xr = pytest.importorskip("xarray")
 pytest.importorskip("netCDF4")
 pytest.importorskip("distributed")
-pytest.importorskip("sgp4.api")
 
 import geonav  # noqa: E402
 from geonav import campaign, granules  # noqa: E402
