@@ -371,22 +371,15 @@ def _from_rows(cls: Any, path: str, rows: List[Tuple[float, ...]], method: str) 
 
 
 def _utc_day_seconds(whole: np.ndarray) -> np.ndarray:
-    """The UTC seconds of the days that start at the Julian dates ``whole``: 86400, or
-    86401 for a day that ends in a leap second (86400.1 or so for the steps of UTC in the
-    1960s), as ERFA separates them: the drift of 1960-1971 within a day is not a jump.
-    NaN days, and days before 1960, give 86400."""
+    """The UTC seconds of the days that start at the Julian dates ``whole``, as the
+    library's front ends count them (86401 for a day that ends in a leap second); NaN
+    days give 86400.  Each distinct day is asked once."""
     out = np.full(whole.shape, _SECONDS_PER_DAY)
     valid = ~np.isnan(whole)
     if not valid.any():
         return out
     days, where = np.unique(whole[valid], return_inverse=True)
-    zero = np.zeros_like(days)
-    _, at_0h = _core.tai_minus_utc(days, zero)
-    _, at_12h = _core.tai_minus_utc(days, zero + 0.5)
-    _, next_0h = _core.tai_minus_utc(days + 1.0, zero)
-    leap = next_0h - (at_0h + 2.0 * (at_12h - at_0h))
-    leap = np.where(np.abs(leap) > 1e-6, leap, 0.0)
-    out[valid] = _SECONDS_PER_DAY + leap[where]
+    out[valid] = _core.utc_day_seconds(days)[where]
     return out
 
 

@@ -32,6 +32,7 @@
 #include "geonav.h"
 #include "geonav_frontend/locate.h"
 #include "geonav_frontend/sun.h"
+#include "geonav_frontend/utc_day.h"
 #include "line_arrays.h"
 
 namespace py = pybind11;
@@ -463,6 +464,14 @@ void geonav_python::register_frames(py::module_ &m)
                           Out<int, double>{{Shape{}, Shape{}}}, kernel)(a, b, py::int_(1));
         },
         py::arg("a"), py::arg("b"));
+    m.def("utc_day_seconds",
+          points(In<double>{{"midnight"}, {1}}, Out<double>{{Shape{}}},
+                 [](const double *midnight, std::size_t n, double *seconds) {
+                     for (std::size_t k = 0; k < n; ++k) {
+                         seconds[k] = geonav_frontend::utc_day_seconds(midnight[k]);
+                     }
+                 }),
+          py::arg("midnight"), py::arg("workers") = 1);
     m.def("eop_interpolate", &eop_interpolate, py::arg("table_mjd"), py::arg("table"),
           py::arg("method"), py::arg("mjd"));
     m.def("frame_convert", &frame_convert, py::arg("frame"), py::arg("inverse"), py::arg("utc_a"),
