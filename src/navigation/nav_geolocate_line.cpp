@@ -1,11 +1,164 @@
 // Geolocation of a whole scan line in one call.
+//
+// The samples are taken two at a time, one in each lane of a two-element
+// vector of doubles (or floats, for the single-precision steps), through the
+// steps of nav_get_geonav written out once more in the same order: each lane
+// sees the same IEEE operations on the same operands as the per-sample
+// routine, with the same rounding points, so the bits are the same; only the
+// number of instructions changes, and the two samples' chains of dependent
+// divisions and square roots run side by side instead of one after the
+// other.  The line's coefficients, orientation matrix, position and Sun are
+// widened once for the whole line.  The arc sine and arc tangents are then
+// taken for each sample in turn, and its outputs stored in nav_get_geonav's
+// order.
+//
+// Without NaNs the order of the operands of a sum or a product does not
+// change its bits; with two NaNs it decides which one (and so which sign)
+// passes on, and only the per-sample routine's own machine code fixes that.
+// A sample with a NaN anywhere in its steps (a view that misses the Earth, a
+// ground point on the axis, a NaN or infinite input) is therefore made by
+// nav_get_geonav itself; every step feeds the arguments of the library
+// calls, so a NaN on the way leaves one there.
+#include <cmath>
+
+#include "constants.h"
 #include "geonav.h"
+
+namespace {
+
+using geonav::kAxisRatioPow4;
+using geonav::kAxisRatioSq;
+using geonav::kDegreesPerRadian;
+using geonav::kDiscriminantFactor;
+using geonav::kSensorAzimuthThreshold;
+
+typedef double Doubles __attribute__((vector_size(16)));
+typedef float Floats __attribute__((vector_size(8)));
+
+// Both lanes set to x.
+inline Doubles both(double x) { return Doubles{x, x}; }
+inline Floats both(float x) { return Floats{x, x}; }
+
+// Each lane widened or rounded, as static_cast does for one value.
+inline Doubles widened(Floats x) { return __builtin_convertvector(x, Doubles); }
+inline Floats rounded(Doubles x) { return __builtin_convertvector(x, Floats); }
+
+// The correctly rounded square root of each lane (the value std::sqrt gives,
+// a negative lane's NaN included).
+inline Doubles square_root(Doubles x)
+{
+#if defined(__SSE2__)
+    return __builtin_ia32_sqrtpd(x);
+#else
+    return Doubles{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
+}
+
+// The quantities of one line, widened once.
+struct LineTerms {
+    Doubles c[9];      // coefficients 0-8
+    Doubles c9_factor; // coefficient 9 times the discriminant's factor
+    Doubles m[3][3];   // orientation matrix
+    Doubles pos[3];
+    Floats sun[3];
+    Doubles sun_wide[3];
+};
+
+// What the library calls take for two samples, one a lane.
+struct PairArguments {
+    Doubles up[3];
+    Doubles sun_horizontal, sun_up, sun_east, sun_north;
+    Doubles view_horizontal, view_up, view_east, view_north;
+
+    // NaN in a lane where any step of that sample met a NaN (and perhaps
+    // where an infinity met another).
+    Doubles unusual() const
+    {
+        return (((((((up[0] + up[1]) + up[2]) + sun_up) + sun_east) + sun_north) + view_up) +
+                 view_east) +
+               view_north;
+    }
+};
+
+// The steps of nav_get_geonav up to the arguments of its library calls, for
+// the views a and b, in the routine's order of operations.
+[[gnu::always_inline]] inline void pair_arguments(const LineTerms &l, const float a[3],
+                                                  const float b[3], PairArguments &r)
+{
+    const Doubles *c = l.c;
+    const Doubles u0 = {static_cast<double>(a[0]), static_cast<double>(b[0])};
+    const Doubles u1 = {static_cast<double>(a[1]), static_cast<double>(b[1])};
+    const Doubles u2 = {static_cast<double>(a[2]), static_cast<double>(b[2])};
+
+    // The quadratic of the line of sight and its nearer root.
+    const Doubles alpha = c[0] * u0 * u0 + c[1] * u1 * u1 + c[2] * u2 * u2 + c[3] * u0 * u1 +
+                          c[4] * u0 * u2 + c[5] * u1 * u2;
+    const Doubles beta = c[6] * u0 + c[7] * u1 + c[8] * u2;
+    const Doubles delta = beta * beta - l.c9_factor * alpha;
+    const Doubles t = (-beta - square_root(delta)) / (alpha + alpha);
+
+    // d = M^T (t u) and the ground point.
+    const Doubles tu0 = t * u0;
+    const Doubles tu1 = t * u1;
+    const Doubles tu2 = t * u2;
+    Doubles d[3];
+    Doubles ground[3];
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j) {
+        d[j] = (l.m[0][j] * tu0 + l.m[1][j] * tu1) + l.m[2][j] * tu2;
+        ground[j] = l.pos[j] + d[j];
+    }
+
+    // Ellipsoid normal, and the local east and north rounded to float.
+    const Doubles n = square_root((ground[0] * ground[0] + ground[1] * ground[1]) *
+                                      both(kAxisRatioPow4) +
+                                  ground[2] * ground[2]);
+    const Doubles *up = r.up;
+    r.up[0] = ground[0] * both(kAxisRatioSq) / n;
+    r.up[1] = ground[1] * both(kAxisRatioSq) / n;
+    r.up[2] = ground[2] / n;
+    const Doubles h = square_root(up[0] * up[0] + up[1] * up[1]);
+    const Floats east0 = rounded(-up[1] / h);
+    const Floats east1 = rounded(up[0] / h);
+    const Floats east2 = both(0.0f);
+    const Doubles ex = widened(east0);
+    const Doubles ey = widened(east1);
+    const Floats north0 = rounded((-up[2]) * ey);
+    const Floats north1 = rounded(up[2] * ex);
+    const Floats north2 = rounded(up[0] * ey - ex * up[1]);
+
+    // The Sun in local components: east and north in single precision.
+    const Floats *sun = l.sun;
+    const Floats e_x = east0 * sun[0];
+    const Floats e_y = east1 * sun[1];
+    const Floats e_z = east2 * sun[2];
+    const Floats se = (e_x + e_y) + e_z;
+    const Floats n_z = north2 * sun[2];
+    const Floats n_y = north1 * sun[1];
+    const Floats n_x = north0 * sun[0];
+    const Floats sn = n_z + (n_y + n_x);
+    r.sun_east = widened(se);
+    r.sun_north = widened(sn);
+    r.sun_up = (up[0] * l.sun_wide[0] + up[1] * l.sun_wide[1]) + up[2] * l.sun_wide[2];
+    r.sun_horizontal = square_root(r.sun_east * r.sun_east + r.sun_north * r.sun_north);
+
+    // The view toward the spacecraft in local components.
+    const Doubles ez = widened(east2);
+    const Doubles nx = widened(north0);
+    const Doubles ny = widened(north1);
+    const Doubles nz = widened(north2);
+    r.view_east = ((-ex) * d[0] - ey * d[1]) - ez * d[2];
+    r.view_north = ((-nx) * d[0] - ny * d[1]) - nz * d[2];
+    r.view_up = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
+    r.view_horizontal = square_root(r.view_east * r.view_east + r.view_north * r.view_north);
+}
+
+}  // namespace
 
 // Geolocates the samples of one scan line (the contract is in geonav.h).
 //
-// Literally the per-sample loop, nav_gd_orient once and nav_get_geonav per
-// sample, which is what makes the bits the same; the orientation matrix and
-// the coefficients live on the stack.
+// nav_gd_orient once, then nav_get_geonav's steps for each sample, two
+// samples at a time; an odd last sample shares its pair with itself.
 void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[3],
                         const float angles[3], const float view[][3], int n, float lon[],
                         float lat[], float solar_zenith[], float solar_azimuth[],
@@ -19,8 +172,53 @@ void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[
     float coef[10];
     nav_gd_orient(pos, vel, angles, orient_mat, coef);
 
-    for (int k = 0; k < n; ++k) {
-        nav_get_geonav(sun, pos, view[k], coef, orient_mat, &lon[k], &lat[k], &solar_zenith[k],
-                       &solar_azimuth[k], &sensor_zenith[k], &sensor_azimuth[k]);
+    LineTerms l;
+    for (int i = 0; i < 9; ++i) {
+        l.c[i] = both(static_cast<double>(coef[i]));
+    }
+    l.c9_factor = both(static_cast<double>(coef[9]) * kDiscriminantFactor);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            l.m[i][j] = both(static_cast<double>(rows[i][j]));
+        }
+        l.pos[i] = both(static_cast<double>(pos[i]));
+        l.sun[i] = both(sun[i]);
+        l.sun_wide[i] = both(static_cast<double>(sun[i]));
+    }
+
+    for (int k = 0; k < n; k += 2) {
+        const int second = k + 1 < n ? k + 1 : k;
+        PairArguments r;
+        pair_arguments(l, view[k], view[second], r);
+        const Doubles unusual = r.unusual();
+        for (int lane = 0; lane < 2 && k + lane < n; ++lane) {
+            const int s = k + lane;
+            if (unusual[lane] != unusual[lane]) {
+                nav_get_geonav(sun, pos, view[s], coef, orient_mat, &lon[s], &lat[s],
+                               &solar_zenith[s], &solar_azimuth[s], &sensor_zenith[s],
+                               &sensor_azimuth[s]);
+                continue;
+            }
+            const float lat_deg = static_cast<float>(std::asin(r.up[2][lane]) * kDegreesPerRadian);
+            const float lon_deg =
+                static_cast<float>(std::atan2(r.up[1][lane], r.up[0][lane]) * kDegreesPerRadian);
+            const float sun_zenith = static_cast<float>(
+                std::atan2(r.sun_horizontal[lane], r.sun_up[lane]) * kDegreesPerRadian);
+            const float sun_azimuth = static_cast<float>(
+                std::atan2(r.sun_east[lane], r.sun_north[lane]) * kDegreesPerRadian);
+            const float zenith = static_cast<float>(
+                std::atan2(r.view_horizontal[lane], r.view_up[lane]) * kDegreesPerRadian);
+            float azimuth = 0.0f;
+            if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
+                azimuth = static_cast<float>(std::atan2(r.view_east[lane], r.view_north[lane]) *
+                                             kDegreesPerRadian);
+            }
+            lat[s] = lat_deg;
+            lon[s] = lon_deg;
+            solar_zenith[s] = sun_zenith;
+            solar_azimuth[s] = sun_azimuth;
+            sensor_zenith[s] = zenith;
+            sensor_azimuth[s] = azimuth;
+        }
     }
 }
