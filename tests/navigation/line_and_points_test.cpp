@@ -166,6 +166,38 @@ TEST(GeolocateLine, DegenerateAndNonFiniteInputsMatchThePerSampleLoop)
     }
 }
 
+// Short lines of every length up to a few samples, with views that see the
+// Earth and views that see space side by side (neighbouring samples are made
+// together, so a miss must not disturb its neighbours): each gives the
+// per-sample loop's bits and writes nothing past its last sample.
+TEST(GeolocateLine, ShortLinesWithMissesBetweenHitsMatchThePerSampleLoop)
+{
+    const std::vector<float> wide = scan_views(9, 80.0);  // samples 0 and 8 past the limb
+    // Hits and misses alternating: scan angles 0, -80, 20, 80, -20, -60, 40, 60, -40.
+    const int order[] = {4, 0, 5, 8, 3, 1, 6, 7, 2};
+    std::vector<float> mixed;
+    for (int k : order) {
+        mixed.insert(mixed.end(), &wide[3 * k], &wide[3 * k + 3]);
+    }
+    constexpr int kSpare = 5;
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(std::to_string(n) + " samples");
+        LineOutputs line(n + kSpare);
+        auto &v = line.values;
+        nav_geolocate_line(kSun, kPasses[2].pos, kPasses[2].vel, kPasses[2].angles,
+                           reinterpret_cast<const float(*)[3]>(mixed.data()), n, v[0].data(),
+                           v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data());
+        expect_same_line(line, per_sample(kSun, kPasses[2], mixed, n), n);
+        for (const auto &array : v) {
+            for (int k = n; k < n + kSpare; ++k) EXPECT_EQ(array[k], -7.0f) << "index " << k;
+        }
+    }
+    const LineOutputs all = whole_line(kSun, kPasses[2], mixed, 9);
+    EXPECT_TRUE(std::isnan(all.values[1][1]));
+    EXPECT_FALSE(std::isnan(all.values[1][0]));
+    EXPECT_FALSE(std::isnan(all.values[1][2]));
+}
+
 TEST(GeolocateLine, NoSamplesWritesNothing)
 {
     const std::vector<float> views = scan_views(4, 10.0);
