@@ -62,7 +62,6 @@ inline Doubles4 operator+(Doubles x, Doubles4 y) { return {x + y.lo, x + y.hi}; 
 inline Doubles4 operator-(Doubles4 x) { return {-x.lo, -x.hi}; }
 inline Floats4 operator+(Floats4 x, Floats4 y) { return {x.lo + y.lo, x.hi + y.hi}; }
 inline Floats4 operator+(Floats4 x, Floats y) { return {x.lo + y, x.hi + y}; }
-inline Floats4 operator+(Floats x, Floats4 y) { return {x + y.lo, x + y.hi}; }
 inline Floats4 operator*(Floats4 x, Floats y) { return {x.lo * y, x.hi * y}; }
 inline Doubles4 widened(Floats4 x) { return {widened(x.lo), widened(x.hi)}; }
 inline Floats4 rounded(Doubles4 x) { return {rounded(x.lo), rounded(x.hi)}; }
@@ -233,25 +232,21 @@ void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[
                                &sensor_azimuth[s]);
                 continue;
             }
-            const float lat_deg = static_cast<float>(std::asin(r.up[2][lane]) * kDegreesPerRadian);
-            const float lon_deg =
-                static_cast<float>(std::atan2(r.up[1][lane], r.up[0][lane]) * kDegreesPerRadian);
-            const float sun_zenith = static_cast<float>(
+            // Each output stored as soon as it is made, in nav_get_geonav's order.
+            lat[s] = static_cast<float>(std::asin(r.up[2][lane]) * kDegreesPerRadian);
+            lon[s] = static_cast<float>(std::atan2(r.up[1][lane], r.up[0][lane]) * kDegreesPerRadian);
+            solar_zenith[s] = static_cast<float>(
                 std::atan2(r.sun_horizontal[lane], r.sun_up[lane]) * kDegreesPerRadian);
-            const float sun_azimuth = static_cast<float>(
+            solar_azimuth[s] = static_cast<float>(
                 std::atan2(r.sun_east[lane], r.sun_north[lane]) * kDegreesPerRadian);
             const float zenith = static_cast<float>(
                 std::atan2(r.view_horizontal[lane], r.view_up[lane]) * kDegreesPerRadian);
+            sensor_zenith[s] = zenith;
             float azimuth = 0.0f;
             if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
                 azimuth = static_cast<float>(std::atan2(r.view_east[lane], r.view_north[lane]) *
                                              kDegreesPerRadian);
             }
-            lat[s] = lat_deg;
-            lon[s] = lon_deg;
-            solar_zenith[s] = sun_zenith;
-            solar_azimuth[s] = sun_azimuth;
-            sensor_zenith[s] = zenith;
             sensor_azimuth[s] = azimuth;
         }
     }
