@@ -477,8 +477,8 @@ Runner make_line_call_bound()
         a.orient = trace_nav_gd_orient(s);
         trace_nav_get_geonav(sun.data(), s.pos, g.views, coef, m.ptr, a.samples, expected);
         if (!checked) {
-            nav_geolocate_line(sun.data(), s.pos, s.vel, s.angles, views, kSamplesPerLine,
-                               out[0], out[1], out[2], out[3], out[4], out[5]);
+            nav_geolocate_line(sun.data(), s.pos, s.vel, s.angles, views, kSamplesPerLine, out[0],
+                               out[1], out[2], out[3], out[4], out[5]);
             report_trace_differences("nav_geolocate_line", out.get(), expected);
         }
     }

@@ -80,9 +80,9 @@ inline Doubles4 square_root(Doubles4 x) { return {square_root(x.lo), square_root
 
 // The quantities of one line, widened once.
 struct LineTerms {
-    Doubles c[9];      // coefficients 0-8
-    Doubles c9_factor; // coefficient 9 times the discriminant's factor
-    Doubles m[3][3];   // orientation matrix
+    Doubles c[9];       // coefficients 0-8
+    Doubles c9_factor;  // coefficient 9 times the discriminant's factor
+    Doubles m[3][3];    // orientation matrix
     Doubles pos[3];
     Floats sun[3];
     Doubles sun_wide[3];
@@ -99,7 +99,7 @@ struct Arguments {
     Doubles4 unusual() const
     {
         return (((((((up[0] + up[1]) + up[2]) + sun_up) + sun_east) + sun_north) + view_up) +
-                 view_east) +
+                view_east) +
                view_north;
     }
 };
@@ -121,7 +121,7 @@ struct Arguments {
 
     // The quadratic of the line of sight and its nearer root.
     const Doubles4 alpha = c[0] * u0 * u0 + c[1] * u1 * u1 + c[2] * u2 * u2 + c[3] * u0 * u1 +
-                          c[4] * u0 * u2 + c[5] * u1 * u2;
+                           c[4] * u0 * u2 + c[5] * u1 * u2;
     const Doubles4 beta = c[6] * u0 + c[7] * u1 + c[8] * u2;
     const Doubles4 delta = beta * beta - l.c9_factor * alpha;
     const Doubles4 t = (-beta - square_root(delta)) / (alpha + alpha);
@@ -139,9 +139,9 @@ struct Arguments {
     }
 
     // Ellipsoid normal, and the local east and north rounded to float.
-    const Doubles4 n = square_root((ground[0] * ground[0] + ground[1] * ground[1]) *
-                                      both(kAxisRatioPow4) +
-                                  ground[2] * ground[2]);
+    const Doubles4 n =
+        square_root((ground[0] * ground[0] + ground[1] * ground[1]) * both(kAxisRatioPow4) +
+                    ground[2] * ground[2]);
     const Doubles4 *up = r.up;
     r.up[0] = ground[0] * both(kAxisRatioSq) / n;
     r.up[1] = ground[1] * both(kAxisRatioSq) / n;
@@ -234,11 +234,12 @@ void nav_geolocate_line(const float sun[3], const float pos[3], const float vel[
             }
             // Each output stored as soon as it is made, in nav_get_geonav's order.
             lat[s] = static_cast<float>(std::asin(r.up[2][lane]) * kDegreesPerRadian);
-            lon[s] = static_cast<float>(std::atan2(r.up[1][lane], r.up[0][lane]) * kDegreesPerRadian);
+            lon[s] =
+                static_cast<float>(std::atan2(r.up[1][lane], r.up[0][lane]) * kDegreesPerRadian);
             solar_zenith[s] = static_cast<float>(
                 std::atan2(r.sun_horizontal[lane], r.sun_up[lane]) * kDegreesPerRadian);
-            solar_azimuth[s] = static_cast<float>(
-                std::atan2(r.sun_east[lane], r.sun_north[lane]) * kDegreesPerRadian);
+            solar_azimuth[s] = static_cast<float>(std::atan2(r.sun_east[lane], r.sun_north[lane]) *
+                                                  kDegreesPerRadian);
             const float zenith = static_cast<float>(
                 std::atan2(r.view_horizontal[lane], r.view_up[lane]) * kDegreesPerRadian);
             sensor_zenith[s] = zenith;
