@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,44 @@ TEST(GeolocateLine, ShortLinesWithMissesBetweenHitsMatchThePerSampleLoop)
     EXPECT_TRUE(std::isnan(all.values[1][1]));
     EXPECT_FALSE(std::isnan(all.values[1][0]));
     EXPECT_FALSE(std::isnan(all.values[1][2]));
+}
+
+// Any state, attitude, Sun and views, drawn at random: positions from inside
+// the Earth to far beyond it (some over a pole), attitudes of a few degrees
+// or any angle, Suns of any direction (some of zero length), and views near
+// nadir, exactly at nadir, across the limb and anywhere, mixed within a line.
+TEST(GeolocateLine, RandomLinesMatchThePerSampleLoop)
+{
+    std::mt19937 random(20250621);
+    auto uniform = [&random](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(random() % 1000001) / 1000000.0f;
+    };
+    for (int line = 0; line < 300; ++line) {
+        const float radius = uniform(3000.0f, 45000.0f);
+        const float lat = line % 25 == 0 ? 90.0f : uniform(-90.0f, 90.0f);
+        const float lon = uniform(-180.0f, 180.0f);
+        const float turn = line % 3 == 0 ? 180.0f : 3.0f;
+        State s;
+        nav_get_pos(s.pos, lat, lon, radius - 6378.0f);
+        for (int j = 0; j < 3; ++j) {
+            s.vel[j] = uniform(-8.0f, 8.0f);
+            s.angles[j] = uniform(-turn, turn);
+        }
+        float sun[3] = {uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+        if (line % 20 == 0) {
+            sun[0] = sun[1] = sun[2] = 0.0f;
+        }
+        const int n = 1 + line % 41;
+        std::vector<float> views;
+        for (int k = 0; k < n; ++k) {
+            const float spread = (k + line) % 4 == 0 ? 0.0f : (k + line) % 4 == 1 ? 0.01f : 1.5f;
+            views.push_back(uniform(-spread, spread));
+            views.push_back(uniform(-spread, spread));
+            views.push_back((k + line) % 4 == 3 ? uniform(-1.0f, 1.0f) : 1.0f);
+        }
+        SCOPED_TRACE("line " + std::to_string(line));
+        expect_same_line(whole_line(sun, s, views, n), per_sample(sun, s, views, n), n);
+    }
 }
 
 TEST(GeolocateLine, NoSamplesWritesNothing)
