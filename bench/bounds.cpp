@@ -206,9 +206,11 @@ void trace_nav_get_geonav(const float sun[3], const float pos[3],
     }
 }
 
-double nav_get_geonav_bound(const GeonavLibmArgs &a)
+namespace {
+
+// nav_get_geonav's calls after the root of the discriminant.
+[[gnu::always_inline]] inline double geonav_calls(const GeonavLibmArgs &a, double root)
 {
-    const double root = std::sqrt(a.discriminant);
     const double n = std::sqrt(after(a.normal_norm_sq, root));
     const double lat = std::asin(after(a.up_z, n));
     const double lon = std::atan2(after(a.up_y, n), a.up_x);
@@ -223,6 +225,23 @@ double nav_get_geonav_bound(const GeonavLibmArgs &a)
         view_azimuth = std::atan2(after(a.view_east, h), a.view_north);
     }
     return ((((lat + lon) + sun_zenith) + sun_azimuth) + view_zenith) + view_azimuth;
+}
+
+}  // namespace
+
+double nav_get_geonav_bound(const GeonavLibmArgs &a)
+{
+    return geonav_calls(a, std::sqrt(a.discriminant));
+}
+
+double nav_geolocate_line_bound(const LineLibmArgs &a)
+{
+    const double orient = orientation_calls(a.orient);
+    double sum = orient;
+    for (const GeonavLibmArgs &s : a.samples) {
+        sum += geonav_calls(s, std::sqrt(after(s.discriminant, orient)));
+    }
+    return sum;
 }
 
 ZenazLibmArgs trace_get_zenaz(const float pos[3], float lon, float lat)

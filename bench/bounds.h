@@ -58,6 +58,17 @@ void trace_nav_get_geonav(const float sun[3], const float pos[3],
 double nav_get_geonav_bound(const GeonavLibmArgs &a);
 
 // ---------------------------------------------------------------------------
+// nav_geolocate_line, one scan line: nav_gd_orient's calls once, then
+// nav_get_geonav's calls for each sample, every sample's chain starting after
+// the orientation (the samples need its matrix and coefficients).
+// ---------------------------------------------------------------------------
+struct LineLibmArgs {
+    OrientLibmArgs orient;
+    std::vector<GeonavLibmArgs> samples;
+};
+double nav_geolocate_line_bound(const LineLibmArgs &a);
+
+// ---------------------------------------------------------------------------
 // get_zenaz: sincos of latitude and longitude, the east norm, tan and atan for
 // the geocentric latitude, its sincos, the radius, and the zenith's root and
 // two arc tangents.  nav_get_pos: tan, atan, three sincos and one root.

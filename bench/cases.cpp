@@ -120,24 +120,17 @@ struct LineWork {
 };
 
 // The traced arguments should lead to the routine's own outputs; a difference
-// means that the routine and the algorithm it follows disagree.  Reported once.
-void check_geonav_trace(LineWork &w, const std::vector<GeonavOutputs> &expected)
+// means that the routine and the algorithm it follows disagree.
+void report_trace_differences(const char *routine, const float (*out)[kSamplesPerLine],
+                              const std::vector<GeonavOutputs> &expected)
 {
-    static bool reported = false;
-    if (reported) {
-        return;
-    }
-    reported = true;
     static const char *const kNames[6] = {"lon",           "lat",           "solar_zenith",
                                           "solar_azimuth", "sensor_zenith", "sensor_azimuth"};
-    for (int k = 0; k < kSamplesPerLine; ++k) {
-        w.geolocate(k);
-    }
     for (int j = 0; j < 6; ++j) {
         int differing = 0;
         double largest = 0.0;
         for (int k = 0; k < kSamplesPerLine; ++k) {
-            const double d = std::fabs(static_cast<double>(w.out[j][k]) - expected[k][j]);
+            const double d = std::fabs(static_cast<double>(out[j][k]) - expected[k][j]);
             if (!(d <= 1e-4)) {
                 ++differing;
                 largest = std::isnan(d) || d > largest ? d : largest;
@@ -145,11 +138,25 @@ void check_geonav_trace(LineWork &w, const std::vector<GeonavOutputs> &expected)
         }
         if (differing > 0) {
             std::fprintf(stderr,
-                         "geonav bench: nav_get_geonav %s differs from its algorithm on %d of %d "
+                         "geonav bench: %s %s differs from its algorithm on %d of %d "
                          "samples (largest difference %.6g degrees)\n",
-                         kNames[j], differing, kSamplesPerLine, largest);
+                         routine, kNames[j], differing, kSamplesPerLine, largest);
         }
     }
+}
+
+// The check of nav_get_geonav's trace, reported once.
+void check_geonav_trace(LineWork &w, const std::vector<GeonavOutputs> &expected)
+{
+    static bool reported = false;
+    if (reported) {
+        return;
+    }
+    reported = true;
+    for (int k = 0; k < kSamplesPerLine; ++k) {
+        w.geolocate(k);
+    }
+    report_trace_differences("nav_get_geonav", w.out, expected);
 }
 
 Runner make_nav_get_geonav()
@@ -446,6 +453,39 @@ Runner make_line_call()
     };
 }
 
+// The floor of the line call on the lines that the line cases reach (a
+// wall-time iteration is one call, on line 0; the instruction counts make 2
+// and 10), each line traced from its own orientation and checked against the
+// call's outputs.
+constexpr int kLineFloorLines = 16;
+
+Runner make_line_call_bound()
+{
+    const Granule &g = granule();
+    const std::array<float, 3> sun = bench_line_sun();
+    const auto *views = reinterpret_cast<const float(*)[3]>(g.views.data());
+    auto lines = std::make_shared<std::vector<LineLibmArgs>>(kLineFloorLines);
+    auto out = std::make_unique<float[][kSamplesPerLine]>(6);
+    std::vector<GeonavOutputs> expected;
+    static bool checked = false;
+    for (int i = 0; i < kLineFloorLines; ++i) {
+        const SpacecraftState &s = g.lines[i];
+        RowMatrix m;
+        float coef[10];
+        nav_gd_orient(s.pos, s.vel, s.angles, m.ptr, coef);
+        LineLibmArgs &a = (*lines)[i];
+        a.orient = trace_nav_gd_orient(s);
+        trace_nav_get_geonav(sun.data(), s.pos, g.views, coef, m.ptr, a.samples, expected);
+        if (!checked) {
+            nav_geolocate_line(sun.data(), s.pos, s.vel, s.angles, views, kSamplesPerLine, out[0],
+                               out[1], out[2], out[3], out[4], out[5]);
+            report_trace_differences("nav_geolocate_line", out.get(), expected);
+        }
+    }
+    checked = true;
+    return bound_runner(lines, nav_geolocate_line_bound);
+}
+
 // Solar angles at the ground points of a scan line, one sunangs_points call
 // for each instant of the cache-hit set, on a cache of the runner's own.
 struct PointsWork {
@@ -528,6 +568,7 @@ std::vector<Case> build_cases()
     add("granule_line", K::kWhole, 1, make_granule_line);
     add("line.per_sample_loop", K::kWhole, 1, make_line_per_sample_loop);
     add("line.nav_geolocate_line", K::kWhole, 1, make_line_call);
+    add("line.nav_geolocate_line.bound", K::kBound, 1, make_line_call_bound);
     add("line.sunangs_points", K::kWhole, 1, make_sunangs_points_line);
     return c;
 }

@@ -1119,6 +1119,16 @@ def main():
     w(f"| instructions per sample, per-sample loop | {fmt(per(loop))} | — | — |")
     w(f"| instructions per sample, `nav_geolocate_line` | {fmt(per(line))} | — | — |")
     judged("`nav_geolocate_line` / per-sample loop, instructions", ratio(line, loop), 1.02, True)
+    # The line call per sample against its floor: nav_gd_orient's and nav_get_geonav's libm calls
+    # alone on the same lines (bench/bounds.h), by time and by instructions.
+    line_floor = counts.get("line.nav_geolocate_line.bound")
+    line_ns = wall.get("line.nav_geolocate_line")
+    floor_ns = wall.get("line.nav_geolocate_line.bound")
+    w(f"| ns per sample, `nav_geolocate_line` | {fmt(per(line_ns), 1)} | — | — |")
+    w(f"| ns per sample, its floor (libm calls alone, same lines) | {fmt(per(floor_ns), 1)} | — | — |")
+    w(f"| instructions per sample, its floor | {fmt(per(line_floor))} | — | — |")
+    judged("`nav_geolocate_line` / its floor, time", ratio(line_ns, floor_ns), 1.25, True)
+    judged("`nav_geolocate_line` / its floor, instructions", ratio(line, line_floor), 1.25, True)
     w(f"| instructions per point, `sunangs_points` | {fmt(per(points))} | — | — |")
     w(f"| instructions per call, `sunangs_` (cache hit) | {fmt(hit)} | — | — |")
     judged("`sunangs_points` per point / `sunangs_`, instructions", ratio(per(points), hit), 0.3,

@@ -277,20 +277,17 @@ void nav_get_geonav(const float sun[3], const float pos[3], const float view[3],
     const double vn = toward_spacecraft(frame.north, d);
     const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
 
-    const float lat_deg = static_cast<float>(std::asin(up[2]) * kDegreesPerRadian);
-    const float lon_deg = static_cast<float>(std::atan2(up[1], up[0]) * kDegreesPerRadian);
-    const float sun_zenith = static_cast<float>(zenith_degrees(s.east, s.north, s.up));
-    const float sun_azimuth = static_cast<float>(std::atan2(s.east, s.north) * kDegreesPerRadian);
+    // Each output stored as soon as it is made (every input has been read by
+    // now, so an output that shares memory with one changes nothing).
+    *lat = static_cast<float>(std::asin(up[2]) * kDegreesPerRadian);
+    *lon = static_cast<float>(std::atan2(up[1], up[0]) * kDegreesPerRadian);
+    *solar_zenith = static_cast<float>(zenith_degrees(s.east, s.north, s.up));
+    *solar_azimuth = static_cast<float>(std::atan2(s.east, s.north) * kDegreesPerRadian);
     const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
+    *sensor_zenith = zenith;
     float azimuth = 0.0f;
     if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
         azimuth = static_cast<float>(std::atan2(ve, vn) * kDegreesPerRadian);
     }
-
-    *lat = lat_deg;
-    *lon = lon_deg;
-    *solar_zenith = sun_zenith;
-    *solar_azimuth = sun_azimuth;
-    *sensor_zenith = zenith;
     *sensor_azimuth = azimuth;
 }

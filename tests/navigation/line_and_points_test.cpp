@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,76 @@ TEST(GeolocateLine, DegenerateAndNonFiniteInputsMatchThePerSampleLoop)
                          std::to_string(&sun - suns));
             expect_same_line(whole_line(sun, s, views, n), per_sample(sun, s, views, n), n);
         }
+    }
+}
+
+// Short lines of every length up to a few samples, with views that see the
+// Earth and views that see space side by side (neighbouring samples are made
+// together, so a miss must not disturb its neighbours): each gives the
+// per-sample loop's bits and writes nothing past its last sample.
+TEST(GeolocateLine, ShortLinesWithMissesBetweenHitsMatchThePerSampleLoop)
+{
+    const std::vector<float> wide = scan_views(9, 80.0);  // samples 0 and 8 past the limb
+    // Hits and misses alternating: scan angles 0, -80, 20, 80, -20, -60, 40, 60, -40.
+    const int order[] = {4, 0, 5, 8, 3, 1, 6, 7, 2};
+    std::vector<float> mixed;
+    for (int k : order) {
+        mixed.insert(mixed.end(), &wide[3 * k], &wide[3 * k + 3]);
+    }
+    constexpr int kSpare = 5;
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(std::to_string(n) + " samples");
+        LineOutputs line(n + kSpare);
+        auto &v = line.values;
+        nav_geolocate_line(kSun, kPasses[2].pos, kPasses[2].vel, kPasses[2].angles,
+                           reinterpret_cast<const float(*)[3]>(mixed.data()), n, v[0].data(),
+                           v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data());
+        expect_same_line(line, per_sample(kSun, kPasses[2], mixed, n), n);
+        for (const auto &array : v) {
+            for (int k = n; k < n + kSpare; ++k) EXPECT_EQ(array[k], -7.0f) << "index " << k;
+        }
+    }
+    const LineOutputs all = whole_line(kSun, kPasses[2], mixed, 9);
+    EXPECT_TRUE(std::isnan(all.values[1][1]));
+    EXPECT_FALSE(std::isnan(all.values[1][0]));
+    EXPECT_FALSE(std::isnan(all.values[1][2]));
+}
+
+// Any state, attitude, Sun and views, drawn at random: positions from inside
+// the Earth to far beyond it (some over a pole), attitudes of a few degrees
+// or any angle, Suns of any direction (some of zero length), and views near
+// nadir, exactly at nadir, across the limb and anywhere, mixed within a line.
+TEST(GeolocateLine, RandomLinesMatchThePerSampleLoop)
+{
+    std::mt19937 random(20250621);
+    auto uniform = [&random](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(random() % 1000001) / 1000000.0f;
+    };
+    for (int line = 0; line < 300; ++line) {
+        const float radius = uniform(3000.0f, 45000.0f);
+        const float lat = line % 25 == 0 ? 90.0f : uniform(-90.0f, 90.0f);
+        const float lon = uniform(-180.0f, 180.0f);
+        const float turn = line % 3 == 0 ? 180.0f : 3.0f;
+        State s;
+        nav_get_pos(s.pos, lat, lon, radius - 6378.0f);
+        for (int j = 0; j < 3; ++j) {
+            s.vel[j] = uniform(-8.0f, 8.0f);
+            s.angles[j] = uniform(-turn, turn);
+        }
+        float sun[3] = {uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+        if (line % 20 == 0) {
+            sun[0] = sun[1] = sun[2] = 0.0f;
+        }
+        const int n = 1 + line % 41;
+        std::vector<float> views;
+        for (int k = 0; k < n; ++k) {
+            const float spread = (k + line) % 4 == 0 ? 0.0f : (k + line) % 4 == 1 ? 0.01f : 1.5f;
+            views.push_back(uniform(-spread, spread));
+            views.push_back(uniform(-spread, spread));
+            views.push_back((k + line) % 4 == 3 ? uniform(-1.0f, 1.0f) : 1.0f);
+        }
+        SCOPED_TRACE("line " + std::to_string(line));
+        expect_same_line(whole_line(sun, s, views, n), per_sample(sun, s, views, n), n);
     }
 }
 
