@@ -100,6 +100,10 @@ constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 struct Sight {
     double p[3];
     double w[3];
+    double w_len;  // |w|
+    // The sums of the raised ellipsoids' quadratic: w.w, p.w and p.p split
+    // into the equatorial (x, y) and polar (z) parts.
+    double ww_xy, ww_z, pw_xy, pw_z, pp_xy, pp_z;
 };
 
 Sight make_sight(const float pos[3], const float view[3], float *const orient_mat[3])
@@ -114,6 +118,13 @@ Sight make_sight(const float pos[3], const float view[3], float *const orient_ma
                   static_cast<double>(orient_mat[1][j]) * u1) +
                  static_cast<double>(orient_mat[2][j]) * u2;
     }
+    s.w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+    s.ww_xy = s.w[0] * s.w[0] + s.w[1] * s.w[1];
+    s.ww_z = s.w[2] * s.w[2];
+    s.pw_xy = s.p[0] * s.w[0] + s.p[1] * s.w[1];
+    s.pw_z = s.p[2] * s.w[2];
+    s.pp_xy = s.p[0] * s.p[0] + s.p[1] * s.p[1];
+    s.pp_z = s.p[2] * s.p[2];
     return s;
 }
 
@@ -135,9 +146,9 @@ bool raised_crossings(const Sight &s, double h, double *near, double *far)
     const double both = 1.0 / (ea2 * eb2);
     const double ia = eb2 * both;
     const double ib = ea2 * both;
-    const double alpha = (s.w[0] * s.w[0] + s.w[1] * s.w[1]) * ia + s.w[2] * s.w[2] * ib;
-    const double beta = 2.0 * ((s.p[0] * s.w[0] + s.p[1] * s.w[1]) * ia + s.p[2] * s.w[2] * ib);
-    const double gamma = (s.p[0] * s.p[0] + s.p[1] * s.p[1]) * ia + s.p[2] * s.p[2] * ib - 1.0;
+    const double alpha = s.ww_xy * ia + s.ww_z * ib;
+    const double beta = 2.0 * (s.pw_xy * ia + s.pw_z * ib);
+    const double gamma = s.pp_xy * ia + s.pp_z * ib - 1.0;
     const double delta = beta * beta - 4.0 * alpha * gamma;
     if (!(delta >= 0.0) || !(alpha > 0.0)) {
         return false;
@@ -163,8 +174,7 @@ class LineModel {
 public:
     LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
     {
-        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
-        piece_ = kModelPiece / w_len;
+        piece_ = kModelPiece / s.w_len;
         per_piece_ = 1.0 / piece_;
     }
 
@@ -402,8 +412,7 @@ Found refine(const DemReader &reader, LineModel &m, const Probe &above, const Pr
     double fa = a.f;
     double fb = b.f;
     int kept = 0;  // which end stayed last time: +1 a, -1 b
-    const Sight &s = m.sight();
-    const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+    const double w_len = m.sight().w_len;
     Probe c = b;
     int k = 0;
     for (; k < kMaxRefinements; ++k) {
@@ -722,11 +731,36 @@ bool rises_above(double f0, double f1, double f2)
     return vertex > 0.0 && vertex < 1.0 && f0 + vertex * (f1 + f2 * vertex) > 0.0;
 }
 
+// The constants of a height grid that the walk reads its patches with,
+// worked out once for a source: a line call sets them up once for all its
+// samples.
+struct WalkGrid {
+    double to_km, offset_km;              // stored value to km
+    double per_column, per_row;           // columns and rows per radian
+    double column_origin, row_origin;     // of longitude and latitude 0
+};
+
+WalkGrid walk_grid(const geonav_dem &dem)
+{
+    WalkGrid g{};
+    if (dem.heights == nullptr) {
+        return g;
+    }
+    const geonav_grid &h = *dem.heights;
+    g.to_km = h.scale * kKilometresPerMetre;
+    g.offset_km = h.offset * kKilometresPerMetre;
+    g.per_column = kDegreesPerRadian / h.transform[1];
+    g.per_row = kDegreesPerRadian / h.transform[5];
+    g.column_origin = h.transform[0] / h.transform[1] + 0.5;
+    g.row_origin = h.transform[3] / h.transform[5] + 0.5;
+    return g;
+}
+
 class CellWalk {
 public:
     // A walk on the pieces of `model`, or, with `local`, on that one
     // quadratic over the whole stretch, polished about `reference`.
-    CellWalk(const DemReader &reader, LineModel &model, const Stretch &st,
+    CellWalk(const DemReader &reader, const WalkGrid &walk, LineModel &model, const Stretch &st,
              const LineModel::Piece *local = nullptr, const Geodetic *reference = nullptr)
         : reader_(reader),
           model_(model),
@@ -738,16 +772,12 @@ public:
           geoid_(reader.source().geoid != nullptr),
           width_(reader.source().heights->width),
           rows_(reader.source().heights->height),
-          to_km_(reader.source().heights->scale * kKilometresPerMetre),
-          offset_km_(reader.source().heights->offset * kKilometresPerMetre),
-          per_column_(kDegreesPerRadian / reader.source().heights->transform[1]),
-          per_row_(kDegreesPerRadian / reader.source().heights->transform[5]),
-          column_origin_(reader.source().heights->transform[0] /
-                             reader.source().heights->transform[1] +
-                         0.5),
-          row_origin_(reader.source().heights->transform[3] /
-                          reader.source().heights->transform[5] +
-                      0.5)
+          to_km_(walk.to_km),
+          offset_km_(walk.offset_km),
+          per_column_(walk.per_column),
+          per_row_(walk.per_row),
+          column_origin_(walk.column_origin),
+          row_origin_(walk.row_origin)
     {}
 
     // The search: a status, or kMarchInstead.
@@ -1309,7 +1339,7 @@ int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stret
         return -1;
     }
     // Longitudes brought next to the grid, both by the same turns.
-    const double shift = geonav::longitude_shift(grid, 0.5 * (lon_a + lon_b));
+    const double shift = reader.heights().longitude_shift(0.5 * (lon_a + lon_b));
     lon_a += shift;
     lon_b += shift;
     const double x0 = grid.transform[0];
@@ -1338,7 +1368,7 @@ int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stret
     }
     const double width = static_cast<double>(grid.width);
     const double rows = static_cast<double>(grid.height);
-    if (geonav::grid_wraps(grid) && (c_lo < 0.0 || c_hi >= width)) {
+    if (reader.heights().wraps() && (c_lo < 0.0 || c_hi >= width)) {
         return -1;
     }
     if (c_hi < 0.0 || c_lo >= width || r_hi < 0.0 || r_lo >= rows) {
@@ -1456,8 +1486,8 @@ bool passes_near_axis(const Sight &s, double t0, double t1)
 // The search of a short stretch of a tiled grid on local_quadratics about
 // its middle: the tiles under it, then the cell walk.  kMarchInstead when
 // the rest of the search is to answer.
-Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole,
-                   const float coef[10], const float view[3], long *tests)
+Found local_search(const DemReader &reader, const WalkGrid &grid, const Sight &s,
+                   const Stretch &whole, const float coef[10], const float view[3], long *tests)
 {
     const double t_m = 0.5 * (whole.t_start + whole.t_end);
     double point[3];
@@ -1494,13 +1524,13 @@ Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole
     // The walk reads its line from `piece` and settles the crossing on it;
     // the model only carries the line.
     LineModel line(s, whole.t_start);
-    CellWalk walk(reader, line, st, &piece, &g);
+    CellWalk walk(reader, grid, line, st, &piece, &g);
     return walk.run(tests);
 }
 
 // The search of one sample, steps 1 to 4.
-Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3],
-             long *tests)
+Found search(const DemReader &reader, const WalkGrid &grid, const Sight &s, const float coef[10],
+             const float view[3], long *tests)
 {
     double low = reader.source().min_height;
     double high = reader.source().max_height;
@@ -1511,10 +1541,9 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
         return found(GEONAV_TERRAIN_MISS);
     }
     if (low != high && reader.source().heights != nullptr && reader.source().tile >= 1) {
-        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
-        if ((whole.t_end - whole.t_start) * w_len <= kLocalReach &&
+        if ((whole.t_end - whole.t_start) * s.w_len <= kLocalReach &&
             !passes_near_axis(s, whole.t_start, whole.t_end)) {
-            const Found r = local_search(reader, s, whole, coef, view, tests);
+            const Found r = local_search(reader, grid, s, whole, coef, view, tests);
             if (r.status != kMarchInstead) {
                 return r;
             }
@@ -1535,7 +1564,7 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
         return found(GEONAV_TERRAIN_MISS);
     }
     if (reader.source().heights != nullptr) {
-        CellWalk walk(reader, model, st);
+        CellWalk walk(reader, grid, model, st);
         const Found r = walk.run(tests);
         if (r.status != kMarchInstead) {
             return r;
@@ -1575,6 +1604,68 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     *out.sensor_azimuth = azimuth;
 }
 
+
+// A prepared source set up for the search: its reader and the walk's grid
+// constants, made once for a line.
+struct Source {
+    explicit Source(const geonav_dem &dem) : reader(dem), grid(walk_grid(dem)) {}
+    DemReader reader;
+    WalkGrid grid;
+};
+
+// One sample, with the source's setup `source` (made here when null).
+int terrain_sample(const geonav_dem &dem, const Source *source, const float sun[3],
+                   const float pos[3], const float view[3], const float coef[10],
+                   float *const orient_mat[3], const Outputs &out, long *tests)
+{
+    Found r = found(GEONAV_TERRAIN_MISS);
+    Sight s{};
+    if (coef[9] < 0.0f) {
+        // The spacecraft inside the ellipsoid: a miss.
+    } else if (dem.min_height == 0.0 && dem.max_height == 0.0) {
+        // A source of height 0 wherever it has data (the sea): the ellipsoid
+        // answer, without the line or the reader.
+        if (nav_view_meets_earth(coef, view)) {
+            r = found(GEONAV_TERRAIN_GROUND);
+            r.on_ellipsoid = true;
+        }
+    } else {
+        s = make_sight(pos, view, orient_mat);
+        if (source != nullptr) {
+            r = search(source->reader, source->grid, s, coef, view, tests);
+        } else {
+            const Source own(dem);
+            r = search(own.reader, own.grid, s, coef, view, tests);
+        }
+    }
+    if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
+        !r.on_ellipsoid) {
+        write_terrain_point(sun, s, r.at, out);
+        return r.status;
+    }
+    // The ellipsoid answer, to the bits of nav_get_geonav.
+    nav_get_geonav(sun, pos, view, coef, orient_mat, out.lon, out.lat, out.solar_zenith,
+                   out.solar_azimuth, out.sensor_zenith, out.sensor_azimuth);
+    if (r.status == GEONAV_TERRAIN_MISS) {
+        *out.height = kNaNf;
+        return r.status;
+    }
+    *out.height = 0.0f;
+    if (r.status == GEONAV_TERRAIN_GROUND) {
+        // On the ellipsoid of a source that is 0 where there is data: inside
+        // a grid without gaps that is enough, elsewhere the ground is read.
+        const double x = static_cast<double>(*out.lon);
+        const double y = static_cast<double>(*out.lat);
+        double ground;
+        const bool data = dem.complete ? geonav::grid_covers(*dem.heights, x, y)
+                                       : geonav::ground_height(dem, x, y, &ground);
+        if (!data) {
+            return GEONAV_TERRAIN_NO_DATA;
+        }
+    }
+    return r.status;
+}
+
 }  // namespace
 
 // Terrain-corrected geolocation of one sample (the contract is in geonav.h).
@@ -1600,43 +1691,21 @@ int geonav::terrain_geonav_counted(const geonav_dem *dem, const float sun[3], co
     }
     const Outputs out = {lon,           lat,           height,        solar_zenith,
                          solar_azimuth, sensor_zenith, sensor_azimuth};
-    Found r = found(GEONAV_TERRAIN_MISS);
-    if (coef[9] < 0.0f) {
-        // The spacecraft inside the ellipsoid: a miss.
-    } else if (dem->min_height == 0.0 && dem->max_height == 0.0) {
-        // A source of height 0 wherever it has data (the sea): the ellipsoid
-        // answer, without the line or the reader.
-        if (nav_view_meets_earth(coef, view)) {
-            r = found(GEONAV_TERRAIN_GROUND);
-            r.on_ellipsoid = true;
-        }
-    } else {
-        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view, tests);
+    return terrain_sample(*dem, nullptr, sun, pos, view, coef, orient_mat, out, tests);
+}
+
+void geonav::terrain_samples(const geonav_dem &dem, const float sun[3], const float pos[3],
+                             const float view[][3], int n, const float coef[10],
+                             float *const orient_mat[3], float lon[], float lat[],
+                             float height[], float solar_zenith[], float solar_azimuth[],
+                             float sensor_zenith[], float sensor_azimuth[], int status[])
+{
+    const Source source(dem);
+    long tests = 0;
+    for (int k = 0; k < n; ++k) {
+        const Outputs out = {&lon[k],           &lat[k],           &height[k],
+                             &solar_zenith[k],  &solar_azimuth[k], &sensor_zenith[k],
+                             &sensor_azimuth[k]};
+        status[k] = terrain_sample(dem, &source, sun, pos, view[k], coef, orient_mat, out, &tests);
     }
-    if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
-        !r.on_ellipsoid) {
-        write_terrain_point(sun, make_sight(pos, view, orient_mat), r.at, out);
-        return r.status;
-    }
-    // The ellipsoid answer, to the bits of nav_get_geonav.
-    nav_get_geonav(sun, pos, view, coef, orient_mat, lon, lat, solar_zenith, solar_azimuth,
-                   sensor_zenith, sensor_azimuth);
-    if (r.status == GEONAV_TERRAIN_MISS) {
-        *height = kNaNf;
-        return r.status;
-    }
-    *height = 0.0f;
-    if (r.status == GEONAV_TERRAIN_GROUND) {
-        // On the ellipsoid of a source that is 0 where there is data: inside
-        // a grid without gaps that is enough, elsewhere the ground is read.
-        const double x = static_cast<double>(*lon);
-        const double y = static_cast<double>(*lat);
-        double ground;
-        const bool data = dem->complete ? geonav::grid_covers(*dem->heights, x, y)
-                                        : geonav::ground_height(*dem, x, y, &ground);
-        if (!data) {
-            return GEONAV_TERRAIN_NO_DATA;
-        }
-    }
-    return r.status;
 }

@@ -84,6 +84,15 @@ int terrain_geonav_counted(const geonav_dem *dem, const float sun[3], const floa
                            float *solar_azimuth, float *sensor_zenith, float *sensor_azimuth,
                            long *tests);
 
+// nav_terrain_geonav for the n samples of a scan line whose nav_gd_orient
+// gave orient_mat and coef (dem prepared), status[k] its answer: the same
+// bits sample by sample, with the source's reader set up once for the line.
+void terrain_samples(const geonav_dem &dem, const float sun[3], const float pos[3],
+                     const float view[][3], int n, const float coef[10],
+                     float *const orient_mat[3], float lon[], float lat[], float height[],
+                     float solar_zenith[], float solar_azimuth[], float sensor_zenith[],
+                     float sensor_azimuth[], int status[]);
+
 // Whether a source was prepared by nav_dem_init or nav_dem_init_function
 // (and so can be searched).
 bool dem_prepared(const geonav_dem *dem);
