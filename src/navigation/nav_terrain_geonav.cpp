@@ -56,7 +56,6 @@ using geonav::local_frame;
 using geonav::sun_components;
 using geonav::SunComponents;
 using geonav::toward_spacecraft;
-using geonav::zenith_degrees;
 
 // Widening of the height bounds, km: the raised ellipsoid with semi-axes
 // a + h, b + h departs from the surface of geodetic height h by millimetres,
@@ -1492,7 +1491,7 @@ Found local_search(const DemReader &reader, const WalkGrid &grid, const Sight &s
     const double t_m = 0.5 * (whole.t_start + whole.t_end);
     double point[3];
     point_at(s, t_m, point);
-    const Geodetic g = geonav::geodetic_from_earth_fixed(point);
+    const Geodetic g = geonav::geodetic_quick(point);
     const LineModel::Piece whole_piece = local_quadratics(s, t_m, g, whole.t_start, whole.t_end);
     Geodetic ga = g, gb = g;
     ga.lat = whole_piece.lat[0];
@@ -1578,6 +1577,14 @@ struct Outputs {
     float *lon, *lat, *height, *solar_zenith, *solar_azimuth, *sensor_zenith, *sensor_azimuth;
 };
 
+// zenith_degrees with quick_atan2: the angles of a terrain point are within
+// a few units in the last place of a double of the library call's, far below
+// the float they are stored in.
+double quick_zenith_degrees(double e, double n, double u)
+{
+    return geonav::quick_atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
+}
+
 // Longitude, latitude, height and the four angles at a terrain point.
 void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, const Outputs &out)
 {
@@ -1590,16 +1597,17 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     const double vn = toward_spacecraft(frame.north, d);
     const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
 
-    const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
+    const float zenith = static_cast<float>(quick_zenith_degrees(ve, vn, vu));
     float azimuth = 0.0f;
     if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
-        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegreesPerRadian);
+        azimuth = static_cast<float>(geonav::quick_atan2(ve, vn) * kDegreesPerRadian);
     }
     *out.lat = static_cast<float>(at.g.lat * kDegreesPerRadian);
     *out.lon = static_cast<float>(at.g.lon * kDegreesPerRadian);
     *out.height = static_cast<float>(at.g.height * kMetresPerKilometre);
-    *out.solar_zenith = static_cast<float>(zenith_degrees(sc.east, sc.north, sc.up));
-    *out.solar_azimuth = static_cast<float>(std::atan2(sc.east, sc.north) * kDegreesPerRadian);
+    *out.solar_zenith = static_cast<float>(quick_zenith_degrees(sc.east, sc.north, sc.up));
+    *out.solar_azimuth =
+        static_cast<float>(geonav::quick_atan2(sc.east, sc.north) * kDegreesPerRadian);
     *out.sensor_zenith = zenith;
     *out.sensor_azimuth = azimuth;
 }

@@ -93,7 +93,11 @@ LatitudeOf latitude_of(const double point[3])
 
 }  // namespace
 
-geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
+namespace {
+
+// geodetic_from_earth_fixed with the arc tangent `arc` (of y, x).
+template <typename Arc>
+geonav::Geodetic geodetic_with(const double point[3], Arc arc)
 {
     const double x = point[0];
     const double y = point[1];
@@ -105,9 +109,9 @@ geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
     const double sin_phi = l.sin_phi;
     const double cos_phi = l.cos_phi;
 
-    Geodetic g;
-    g.lat = std::atan2(num, den);
-    g.lon = std::atan2(y, x);
+    geonav::Geodetic g;
+    g.lat = arc(num, den);
+    g.lon = arc(y, x);
     g.height = height_at(p, z, sin_phi, cos_phi);
     // The longitude's cosine and sine from x and y; on the axis, those of 0.
     const double cos_lambda = p > 0.0 ? x / p : 1.0;
@@ -116,6 +120,18 @@ geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
     g.up[1] = cos_phi * sin_lambda;
     g.up[2] = sin_phi;
     return g;
+}
+
+}  // namespace
+
+geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
+{
+    return geodetic_with(point, [](double y, double x) { return std::atan2(y, x); });
+}
+
+geonav::Geodetic geonav::geodetic_quick(const double point[3])
+{
+    return geodetic_with(point, [](double y, double x) { return geonav::quick_atan2(y, x); });
 }
 
 geonav::Geodetic geonav::geodetic_near(const double point[3], const Geodetic &ref)
