@@ -31,6 +31,8 @@
 // about the ellipsoid normal through the point.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "constants.h"
@@ -134,17 +136,28 @@ void point_at(const Sight &s, double t, double point[3])
     }
 }
 
-// Both crossings of the line with the ellipsoid raised by h (km): semi-axes
-// a + h and b + h.  False when the line misses it.
-bool raised_crossings(const Sight &s, double h, double *near, double *far)
+// The ellipsoid raised by h (km), semi-axes a + h and b + h, by the inverse
+// squares of its axes.
+struct Raised {
+    double ia, ib;  // 1 / (a + h)^2, 1 / (b + h)^2
+};
+
+Raised raised(double h)
 {
     const double ea = kEquatorialRadius + h;
     const double eb = kPolarRadius + h;
     // 1 / a^2 and 1 / b^2 from one division.
     const double ea2 = ea * ea, eb2 = eb * eb;
     const double both = 1.0 / (ea2 * eb2);
-    const double ia = eb2 * both;
-    const double ib = ea2 * both;
+    return Raised{eb2 * both, ea2 * both};
+}
+
+// Both crossings of the line with a raised ellipsoid.  False when the line
+// misses it.
+bool raised_crossings(const Sight &s, const Raised &e, double *near, double *far)
+{
+    const double ia = e.ia;
+    const double ib = e.ib;
     const double alpha = s.ww_xy * ia + s.ww_z * ib;
     const double beta = 2.0 * (s.pw_xy * ia + s.pw_z * ib);
     const double gamma = s.pp_xy * ia + s.pp_z * ib - 1.0;
@@ -467,17 +480,27 @@ struct Stretch {
     bool grazing;
 };
 
-bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
+// The raised ellipsoids that bound heights low_m..high_m (metres), widened by
+// kBoundMargin: the top and the bottom of a stretch.
+struct Bounds {
+    Raised top, bottom;
+};
+
+Bounds bounds_of(double low_m, double high_m)
+{
+    return Bounds{raised(high_m / kMetresPerKilometre + kBoundMargin),
+                  raised(low_m / kMetresPerKilometre - kBoundMargin)};
+}
+
+bool stretch_between(const Sight &s, const Bounds &b, Stretch *st)
 {
     double top_near, top_far;
-    if (!raised_crossings(s, high_m / kMetresPerKilometre + kBoundMargin, &top_near, &top_far) ||
-        !(top_far > 0.0)) {
+    if (!raised_crossings(s, b.top, &top_near, &top_far) || !(top_far > 0.0)) {
         return false;
     }
     st->t_start = std::fmax(top_near, 0.0);
     double bottom_near, bottom_far;
-    if (raised_crossings(s, low_m / kMetresPerKilometre - kBoundMargin, &bottom_near,
-                         &bottom_far) &&
+    if (raised_crossings(s, b.bottom, &bottom_near, &bottom_far) &&
         bottom_near > st->t_start) {
         st->t_end = bottom_near;
         st->grazing = false;
@@ -486,6 +509,11 @@ bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
         st->grazing = true;
     }
     return true;
+}
+
+bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
+{
+    return stretch_between(s, bounds_of(low_m, high_m), st);
 }
 
 // Least and greatest value of the grid cells around two probes (geoid
@@ -730,10 +758,12 @@ bool rises_above(double f0, double f1, double f2)
     return vertex > 0.0 && vertex < 1.0 && f0 + vertex * (f1 + f2 * vertex) > 0.0;
 }
 
-// The constants of a height grid that the walk reads its patches with,
-// worked out once for a source: a line call sets them up once for all its
-// samples.
+// The constants of a source that the search uses, worked out once for it (a
+// line call sets them up once for all its samples): the raised ellipsoids of
+// its least and greatest height, and those of its height grid that the walk
+// reads its patches with.
 struct WalkGrid {
+    Bounds whole;                         // the source's min_height..max_height
     double to_km, offset_km;              // stored value to km
     double per_column, per_row;           // columns and rows per radian
     double column_origin, row_origin;     // of longitude and latitude 0
@@ -742,6 +772,7 @@ struct WalkGrid {
 WalkGrid walk_grid(const geonav_dem &dem)
 {
     WalkGrid g{};
+    g.whole = bounds_of(dem.min_height, dem.max_height);
     if (dem.heights == nullptr) {
         return g;
     }
@@ -991,8 +1022,7 @@ private:
         const int ra = std::min(std::max(ri, 0), hgt - 1);
         const int rb = std::min(std::max(ri + 1, 0), hgt - 1);
         double z00, z01, z10, z11;
-        if (!geonav::grid_cell(grid_, ra, ca, &z00) || !geonav::grid_cell(grid_, ra, cb, &z01) ||
-            !geonav::grid_cell(grid_, rb, ca, &z10) || !geonav::grid_cell(grid_, rb, cb, &z11)) {
+        if (!patch_values(ra, rb, ca, cb, &z00, &z01, &z10, &z11)) {
             return false;
         }
         z00 = z00 * to_km_ + offset_km_;
@@ -1037,6 +1067,48 @@ private:
         *f0 = h_ - g0 - n_;
         *f1 = (seg.hb - h_ - h2) - g1 - (nb - n_);
         *f2 = h2 - g2;
+        return true;
+    }
+
+    // The stored values of rows ra, rb at columns ca, cb, widened; false when
+    // one of them is not data (as grid_cell says of each: the sum of the four
+    // is finite exactly when each is, floats and int16 being far from the
+    // double's overflow).
+    bool patch_values(int ra, int rb, int ca, int cb, double *z00, double *z01, double *z10,
+                      double *z11) const
+    {
+        const std::size_t w = static_cast<std::size_t>(grid_.width);
+        const std::size_t i0 = static_cast<std::size_t>(ra) * w;
+        const std::size_t i1 = static_cast<std::size_t>(rb) * w;
+        const std::size_t a = static_cast<std::size_t>(ca);
+        const std::size_t b = static_cast<std::size_t>(cb);
+        double v00, v01, v10, v11;
+        if (grid_.type == GEONAV_GRID_INT16) {
+            const std::int16_t *v = static_cast<const std::int16_t *>(grid_.values);
+            v00 = static_cast<double>(v[i0 + a]);
+            v01 = static_cast<double>(v[i0 + b]);
+            v10 = static_cast<double>(v[i1 + a]);
+            v11 = static_cast<double>(v[i1 + b]);
+        } else {
+            const float *v = static_cast<const float *>(grid_.values);
+            v00 = static_cast<double>(v[i0 + a]);
+            v01 = static_cast<double>(v[i0 + b]);
+            v10 = static_cast<double>(v[i1 + a]);
+            v11 = static_cast<double>(v[i1 + b]);
+            if (!std::isfinite((v00 + v01) + (v10 + v11))) {
+                return false;
+            }
+        }
+        if (grid_.has_nodata) {
+            const double nd = grid_.nodata;
+            if (v00 == nd || v01 == nd || v10 == nd || v11 == nd) {
+                return false;
+            }
+        }
+        *z00 = v00;
+        *z01 = v01;
+        *z10 = v10;
+        *z11 = v11;
         return true;
     }
 
@@ -1230,7 +1302,7 @@ Found constant_height(const DemReader &reader, const Sight &s, double h_m)
 {
     const double h = h_m / kMetresPerKilometre;
     double near, far;
-    if (!raised_crossings(s, h, &near, &far) || !(far > 0.0)) {
+    if (!raised_crossings(s, raised(h), &near, &far) || !(far > 0.0)) {
         return found(GEONAV_TERRAIN_MISS);
     }
     double t = std::fmax(near, 0.0);
@@ -1536,7 +1608,7 @@ Found search(const DemReader &reader, const WalkGrid &grid, const Sight &s, cons
     // The model of the line starts where the whole source's bounds start the
     // search; the tiles' stretch lies within.
     Stretch whole;
-    if (low != high && !stretch_between(s, low, high, &whole)) {
+    if (low != high && !stretch_between(s, grid.whole, &whole)) {
         return found(GEONAV_TERRAIN_MISS);
     }
     if (low != high && reader.source().heights != nullptr && reader.source().tile >= 1) {
