@@ -1486,26 +1486,33 @@ constexpr double kLocalCellMargin = 0.01;
 LineModel::Piece local_quadratics(const Sight &s, double t_m, const Geodetic &g, double start,
                                   double end)
 {
+    // The quotients by the few divisors below are products with their
+    // inverses: six divisions where the formulas have thirteen.
     const double sp = g.up[2];
     const double cp = std::sqrt(g.up[0] * g.up[0] + g.up[1] * g.up[1]);
-    const double cl = g.up[0] / cp, sl = g.up[1] / cp;
+    const double per_cp = 1.0 / cp;
+    const double cl = g.up[0] * per_cp, sl = g.up[1] * per_cp;
     const double we = -sl * s.w[0] + cl * s.w[1];
     const double wn = (-sp * cl) * s.w[0] + (-sp * sl) * s.w[1] + cp * s.w[2];
     const double wu = g.up[0] * s.w[0] + g.up[1] * s.w[1] + g.up[2] * s.w[2];
     const double e2 = geonav::kEccentricitySq;
     const double w2 = 1.0 - e2 * sp * sp;
+    const double per_w2 = 1.0 / w2;
     const double n = kEquatorialRadius / std::sqrt(w2);
-    const double m = n * (1.0 - e2) / w2;
+    const double m = n * (1.0 - e2) * per_w2;
     const double rn = m + g.height, re = n + g.height;
-    const double lat1 = wn / rn;
-    const double lon1 = we / (re * cp);
+    const double per_rn = 1.0 / rn;
+    const double per_re_cp = 1.0 / (re * cp);
+    const double lat1 = wn * per_rn;
+    const double lon1 = we * per_re_cp;
     const double h1 = wu;
     const double h2 = wn * lat1 + cp * we * lon1;
-    const double dm = 3.0 * m * e2 * sp * cp / w2 * lat1;  // dM/dt
-    const double dn = n * e2 * sp * cp / w2 * lat1;        // dN/dt
-    const double lat2 = (-wu * lat1 - sp * we * lon1) / rn - wn * (dm + h1) / (rn * rn);
-    const double lon2 = (-(cp * wu - sp * wn) * lon1) / (re * cp) -
-                        lon1 * ((dn + h1) * cp - re * sp * lat1) / (re * cp);
+    const double dm = 3.0 * m * e2 * sp * cp * per_w2 * lat1;  // dM/dt
+    const double dn = n * e2 * sp * cp * per_w2 * lat1;        // dN/dt
+    const double lat2 =
+        (-wu * lat1 - sp * we * lon1) * per_rn - wn * (dm + h1) * (per_rn * per_rn);
+    const double lon2 = (-(cp * wu - sp * wn) * lon1) * per_re_cp -
+                        lon1 * ((dn + h1) * cp - re * sp * lat1) * per_re_cp;
     LineModel::Piece p;
     p.start = start;
     p.length = end - start;
