@@ -1547,6 +1547,35 @@ LineModel::Piece sub_piece(const LineModel::Piece &p, double start, double end)
     return q;
 }
 
+// Where a descending piece first comes down to height h (km): x in [0, 1]
+// of its stretch, 0 when it starts at or below h.  False when it does not
+// descend there, or stays above h to its end.
+bool descends_to(const LineModel::Piece &p, double h, double *x)
+{
+    const double c0 = p.height[0] - h;
+    const double c1 = p.height[1];
+    const double c2 = p.height[2];
+    if (!(c1 < 0.0) || !(c0 + c1 + c2 <= 0.0)) {
+        return false;
+    }
+    if (!(c0 > 0.0)) {
+        *x = 0.0;
+        return true;
+    }
+    // The smaller root, in the form without cancellation.
+    const double disc = c1 * c1 - 4.0 * c2 * c0;
+    if (!(disc >= 0.0)) {
+        return false;
+    }
+    const double q = -0.5 * (c1 - std::sqrt(disc));
+    const double root = c0 / q;
+    if (!(root >= 0.0 && root <= 1.0)) {
+        return false;
+    }
+    *x = root;
+    return true;
+}
+
 // Whether the line between t0 and t1 comes within kPolarReach of the axis.
 bool passes_near_axis(const Sight &s, double t0, double t1)
 {
@@ -1590,7 +1619,25 @@ Found local_search(const DemReader &reader, const WalkGrid &grid, const Sight &s
         // Flat tiles under the whole stretch (the sea in a grid of land).
         return flat_height(reader, s, low, coef, view);
     }
+    // The tiles' stretch on the piece's own height (within a centimetre of
+    // the line's, against the bounds' margin of metres): where it comes down
+    // to the tiles' greatest and least heights.  A line that does not come
+    // down to the least within the stretch (grazing) takes the raised
+    // ellipsoids.
     Stretch st;
+    double x_top, x_bottom;
+    if (descends_to(whole_piece, high / kMetresPerKilometre + kBoundMargin, &x_top) &&
+        descends_to(whole_piece, low / kMetresPerKilometre - kBoundMargin, &x_bottom)) {
+        st.t_start = whole.t_start + x_top * whole_piece.length;
+        st.t_end = whole.t_start + x_bottom * whole_piece.length;
+        st.grazing = false;
+        if (!(st.t_end > st.t_start)) {
+            return found(kMarchInstead);
+        }
+        LineModel line(s, whole.t_start);
+        CellWalk walk(reader, grid, line, st, &whole_piece, &g);
+        return walk.run(tests);
+    }
     if (!stretch_between(s, low, high, &st)) {
         return found(GEONAV_TERRAIN_MISS);
     }
