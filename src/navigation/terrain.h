@@ -72,8 +72,10 @@ struct Geodetic {
 // heights within tens of km of the ellipsoid.
 Geodetic geodetic_from_earth_fixed(const double point[3]);
 
-// The same with the arc tangents of quick_atan2: latitude and longitude
-// within 1e-15 radian of geodetic_from_earth_fixed's.
+// The same with one step of Bowring's method and the arc tangents of
+// quick_atan2: the latitude within 2e-13 radian (a micrometre) for heights
+// from -1 to 12 km, the longitude within 1e-15 radian of
+// geodetic_from_earth_fixed's.
 Geodetic geodetic_quick(const double point[3]);
 
 // The same for a point near `ref` (a result of geodetic_from_earth_fixed):
