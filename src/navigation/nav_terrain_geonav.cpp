@@ -767,6 +767,7 @@ struct WalkGrid {
     double to_km, offset_km;              // stored value to km
     double per_column, per_row;           // columns and rows per radian
     double column_origin, row_origin;     // of longitude and latitude 0
+    double per_column_degree, per_row_degree;  // 1 / the steps
 };
 
 WalkGrid walk_grid(const geonav_dem &dem)
@@ -783,6 +784,8 @@ WalkGrid walk_grid(const geonav_dem &dem)
     g.per_row = kDegreesPerRadian / h.transform[5];
     g.column_origin = h.transform[0] / h.transform[1] + 0.5;
     g.row_origin = h.transform[3] / h.transform[5] + 0.5;
+    g.per_column_degree = 1.0 / h.transform[1];
+    g.per_row_degree = 1.0 / h.transform[5];
     return g;
 }
 
@@ -1346,21 +1349,25 @@ Found flat_height(const DemReader &reader, const Sight &s, double h_m, const flo
 // two that lie inside the stretch, the one further from the equator.
 bool latitude_extreme(const Sight &s, const Stretch &st, double *lat)
 {
-    const double ph_ph = s.p[0] * s.p[0] + s.p[1] * s.p[1];
-    const double ph_wh = s.p[0] * s.w[0] + s.p[1] * s.w[1];
-    const double wh_wh = s.w[0] * s.w[0] + s.w[1] * s.w[1];
-    const double den = s.w[2] * ph_wh - s.p[2] * wh_wh;
-    double candidates[2];
-    int n = 0;
-    if (den != 0.0) {
-        candidates[n++] = (s.p[2] * ph_wh - s.w[2] * ph_ph) / den;
-    }
-    if (wh_wh > 0.0) {
-        candidates[n++] = -ph_wh / wh_wh;
-    }
+    const double ph_ph = s.pp_xy;
+    const double ph_wh = s.pw_xy;
+    const double wh_wh = s.ww_xy;
+    // Each candidate num / den, divided out only when it lies inside the
+    // stretch (compared as num against the ends times den, whose rounding
+    // moves a candidate at an end, where the end's own latitude is taken).
+    const double nums[2] = {s.p[2] * ph_wh - s.w[2] * ph_ph, -ph_wh};
+    const double dens[2] = {s.w[2] * ph_wh - s.p[2] * wh_wh, wh_wh};
     bool any = false;
-    for (int k = 0; k < n; ++k) {
-        const double t = candidates[k];
+    for (int k = 0; k < 2; ++k) {
+        const double num = nums[k];
+        const double den = dens[k];
+        const bool inside = den > 0.0   ? num > st.t_start * den && num < st.t_end * den
+                            : den < 0.0 ? num < st.t_start * den && num > st.t_end * den
+                                        : false;
+        if (!inside) {
+            continue;
+        }
+        const double t = num / den;
         if (!(t > st.t_start && t < st.t_end)) {
             continue;
         }
@@ -1378,12 +1385,12 @@ bool latitude_extreme(const Sight &s, const Stretch &st, double *lat)
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
-int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
-                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
-                        double *high);
+int tile_bounds_between(const DemReader &reader, const WalkGrid &walk, const Sight &sight,
+                        const Stretch &st, const Geodetic &ga, const Geodetic &gb, double margin,
+                        double *low, double *high);
 
-int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, double *low,
-                      double *high)
+int tile_bounds_under(const DemReader &reader, const WalkGrid &walk, LineModel &s,
+                      const Stretch &st, double *low, double *high)
 {
     if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
@@ -1391,14 +1398,14 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
     Geodetic ga, gb;
     s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
     s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
-    return tile_bounds_between(reader, s.sight(), st, ga, gb, 0.0, low, high);
+    return tile_bounds_between(reader, walk, s.sight(), st, ga, gb, 0.0, low, high);
 }
 
 // The same from the latitudes and longitudes of the stretch's ends, each
 // known to `margin` cells.
-int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
-                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
-                        double *high)
+int tile_bounds_between(const DemReader &reader, const WalkGrid &walk, const Sight &sight,
+                        const Stretch &st, const Geodetic &ga, const Geodetic &gb, double margin,
+                        double *low, double *high)
 {
     if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
@@ -1415,10 +1422,12 @@ int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stret
     lon_b += shift;
     const double x0 = grid.transform[0];
 
-    const double ca = (lon_a - x0) / grid.transform[1];
-    const double cb = (lon_b - x0) / grid.transform[1];
-    const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
-    const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
+    // By products with the steps' inverses: a unit in the last place of a
+    // cell index is far inside the ring of one cell that the bounds take.
+    const double ca = (lon_a - x0) * walk.per_column_degree;
+    const double cb = (lon_b - x0) * walk.per_column_degree;
+    const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) * walk.per_row_degree;
+    const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) * walk.per_row_degree;
     const double c_lo = std::floor(std::min(ca, cb) - margin);
     const double c_hi = std::floor(std::max(ca, cb) + margin);
     double r_lo = std::floor(std::min(ra, rb) - margin);
@@ -1608,7 +1617,7 @@ Found local_search(const DemReader &reader, const WalkGrid &grid, const Sight &s
     gb.lon = whole_piece.lon[0] + whole_piece.lon[1] + whole_piece.lon[2];
     double low, high;
     const int tiles =
-        tile_bounds_between(reader, s, whole, ga, gb, kLocalCellMargin, &low, &high);
+        tile_bounds_between(reader, grid, s, whole, ga, gb, kLocalCellMargin, &low, &high);
     if (tiles == 0) {
         return found(GEONAV_TERRAIN_NO_DATA);
     }
@@ -1676,7 +1685,7 @@ Found search(const DemReader &reader, const WalkGrid &grid, const Sight &s, cons
     }
     LineModel model(s, low != high ? whole.t_start : 0.0);
     if (low != high) {
-        const int tiles = tile_bounds_under(reader, model, whole, &low, &high);
+        const int tiles = tile_bounds_under(reader, grid, model, whole, &low, &high);
         if (tiles == 0) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
