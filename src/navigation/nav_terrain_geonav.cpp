@@ -1286,7 +1286,7 @@ private:
     double per_column_, per_row_;         // columns and rows per radian
     double column_origin_, row_origin_;   // of longitude and latitude 0
     double shift_columns_ = 0.0;          // the turns' shift less the origin, columns
-    LineModel::Piece piece_{};
+    LineModel::Piece piece_;  // set by start_piece, which run() calls first
     double piece_k_ = 0.0;
     double piece_end_ = 0.0;
     double shift_ = 0.0;
