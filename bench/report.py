@@ -758,12 +758,43 @@ def terrain_section(w, terrain, campaign, misses):
           f"`--dem` a 30'' GeoTIFF of the same relief ({campaign['grid'][0]} × "
           f"{campaign['grid'][1]} int16 cells), best of the repeats.")
         w("")
-        w("| campaign: ground | seconds | granules/s | time / ellipsoid's |")
-        w("|---|---:|---:|---:|")
+        w("| campaign: ground | seconds | granules/s | time / ellipsoid's | "
+          "granules/s / ellipsoid's | target | holds |")
+        w("|---|---:|---:|---:|---:|---:|---|")
+        base = campaign["rows"][0]["granules_per_second"]
         for row in campaign["rows"]:
+            share = row.get("share", ratio(row["granules_per_second"], base))
+            target = row.get("target")
+            holds = row.get("holds")
             w(f"| {row['ground']} | {fmt(row['seconds'], 2)} | "
-              f"{fmt(row['granules_per_second'], 2)} | {fmt(row['ratio'], 2)} |")
+              f"{fmt(row['granules_per_second'], 2)} | {fmt(row['ratio'], 2)} | "
+              f"{fmt(share, 2)} | {'—' if target is None else f'≥ {target:g}'} | "
+              f"{'—' if holds is None else ('yes' if holds else 'no')} |")
+            if holds is False:
+                misses.append((f"terrain campaign, {row['ground']}, granules per second / the "
+                               "ellipsoid's", fmt(share, 2), f"at least {target:g}", ""))
         w("")
+        threads = campaign.get("threads")
+        if threads:
+            n = threads["workers"]
+            over = threads.get("fraction_of_ceiling")
+            w(f"`locate(..., dem=, workers={n})` on the first granule with the relief as a "
+              f"`geonav.Dem`, against `workers=1`, best of the repeats taken in turn "
+              f"(load average {fmt(threads['load_average'], 2)}; bit-identical to one worker: "
+              f"{'yes' if threads['same_bits'] else '**no**'}).")
+            w("")
+            w("| workers | seconds | one worker, seconds | fraction of linear | machine ceiling | "
+              "fraction of the ceiling | target | holds |")
+            w("|---:|---:|---:|---:|---:|---:|---:|---|")
+            holds = threads.get("holds")
+            w(f"| {n} | {fmt(threads['all_seconds'], 3)} | {fmt(threads['one_seconds'], 3)} | "
+              f"{fmt(threads['fraction_of_linear'], 2)} | {fmt(threads.get('ceiling'), 2)} | "
+              f"{fmt(over, 2)} | ≥ {threads['target']:g} of the ceiling | "
+              f"{'—' if holds is None else ('yes' if holds else 'no')} |")
+            w("")
+            if holds is False:
+                misses.append((f"`locate(..., dem=, workers={n})`, fraction of the ceiling",
+                               fmt(over, 2), f"at least {threads['target']:g}", ""))
     else:
         w("Campaigns with `--dem` not measured (the package, distributed, netCDF4, xarray or "
           "GDAL missing).")

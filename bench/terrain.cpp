@@ -6,10 +6,11 @@
 //   - over a realistic relief: a fractal surface of 0 to 5 km whose slopes
 //     between neighbouring cells stay under 40 degrees;
 // all with tile bounds of 16 cells.  Prints the time per sample of each and
-// the ratio to the line call (the median of five passes), the share of each
-// terrain status, and the search's comparisons of the line with the ground
-// per sample (a grid patch passed or solved, a point read), counted on every
-// tenth line by a copy of the search compiled into this program.
+// the ratio to the line call (the median of five passes) with its target and
+// whether it holds, the share of each terrain status, and the search's
+// comparisons of the line with the ground per sample (a grid patch passed or
+// solved, a point read), counted on every tenth line by a copy of the search
+// compiled into this program, with its target where it has one.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -218,11 +219,17 @@ int main(int argc, char **argv)
     grid.values = zeros.data();
     std::vector<float> bounds(2 * nav_dem_tile_count(&grid, kTile));
 
+    // Each case with its targets: at most this ratio to the line call, and at
+    // most this many tests per sample (0: none).
     struct Case {
         const char *name;
         const std::vector<float> *values;
+        double ratio_target;
+        double tests_target;
     };
-    const Case cases[] = {{"sea", &zeros}, {"mountains", &mountains}, {"realistic", &realistic}};
+    const Case cases[] = {{"sea", &zeros, 1.1, 0.0},
+                          {"mountains", &mountains, 2.0, 0.0},
+                          {"realistic", &realistic, 1.5, 4.0}};
     for (const Case &c : cases) {
         if (only != nullptr && std::string(only) != c.name) {
             continue;
@@ -246,14 +253,20 @@ int main(int argc, char **argv)
         for (int s : terrain.status) {
             if (s >= 0 && s < 5) ++counts[s];
         }
+        const double ratio = terrain_ns / line_ns;
+        char tests_target[64] = "";
+        if (c.tests_target > 0.0) {
+            std::snprintf(tests_target, sizeof tests_target, ", tests <= %g holds %s",
+                          c.tests_target, tests <= c.tests_target ? "yes" : "no");
+        }
         std::printf("%-10s line call %6.1f ns/sample, terrain %7.1f ns/sample, ratio %.2f, "
                     "%.2f tests/sample; "
                     "status ground %.2f%% no-data %.2f%% occluded %.2f%% limits %.2f%% "
-                    "miss %.2f%%\n",
-                    c.name, line_ns, terrain_ns, terrain_ns / line_ns, tests,
-                    100.0 * counts[0] / samples,
+                    "miss %.2f%%; target ratio <= %g holds %s%s\n",
+                    c.name, line_ns, terrain_ns, ratio, tests, 100.0 * counts[0] / samples,
                     100.0 * counts[1] / samples, 100.0 * counts[2] / samples,
-                    100.0 * counts[3] / samples, 100.0 * counts[4] / samples);
+                    100.0 * counts[3] / samples, 100.0 * counts[4] / samples, c.ratio_target,
+                    ratio <= c.ratio_target ? "yes" : "no", tests_target);
     }
     return 0;
 }

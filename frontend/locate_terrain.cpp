@@ -1,5 +1,6 @@
 // Terrain-corrected geolocation of a scan line with its misses masked.  See
 // terrain.h.
+#include <algorithm>
 #include <limits>
 
 #include "geonav_frontend/terrain.h"
@@ -42,7 +43,35 @@ void locate_terrain_line(const geonav_dem &dem, const float sun[3], const float 
                          const float vel[3], const float angles[3], const float (*view)[3], int n,
                          const TerrainOut &out, Azimuths azimuths)
 {
-    locate_terrain_samples(dem, orient_line(pos, vel, angles), sun, view, n, out, azimuths);
+    // nav_terrain_line on pieces of the line (a sample's bits do not depend
+    // on how the line is split), for the source's reader it sets up once per
+    // call; the statuses pass through a buffer of the piece's size.
+    constexpr int kPiece = 512;
+    int status[kPiece];
+    const LocationOut &o = out.location;
+    for (int first = 0; first < n; first += kPiece) {
+        const int count = std::min(kPiece, n - first);
+        if (nav_terrain_line(&dem, sun, pos, vel, angles, view + first, count,
+                             &o[kLongitude][first], &o[kLatitude][first], &out.height[first],
+                             &o[kSolarZenith][first], &o[kSolarAzimuth][first],
+                             &o[kSensorZenith][first], &o[kSensorAzimuth][first], status) != 0) {
+            // A source that is not prepared: the per-sample call says so for each.
+            locate_terrain_samples(dem, orient_line(pos, vel, angles), sun, view + first, count,
+                                   terrain_out_from(out, static_cast<std::size_t>(first)),
+                                   azimuths);
+            continue;
+        }
+        for (int j = 0; j < count; ++j) {
+            const int k = first + j;
+            out.status[k] = static_cast<std::int8_t>(status[j]);
+            if (status[j] == GEONAV_TERRAIN_MISS) {
+                for (float *values : o) values[k] = kNaN;
+                out.height[k] = kNaN;
+            } else if (azimuths == Azimuths::kCompass) {
+                turn_azimuths(o, k);
+            }
+        }
+    }
 }
 
 TerrainOut terrain_out_from(const TerrainOut &out, std::size_t first)

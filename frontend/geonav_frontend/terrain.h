@@ -126,8 +126,9 @@ void locate_terrain_samples(const geonav_dem &dem, const LineFrame &frame, const
                             const float (*view)[3], int n, const TerrainOut &out,
                             Azimuths azimuths);
 
-// A whole line: orient_line, then locate_terrain_samples (a position inside
-// the ellipsoid gives GEONAV_TERRAIN_MISS for every sample).
+// A whole line: nav_terrain_line, with the misses and azimuths as
+// locate_terrain_samples makes them, to its bits (a position inside the
+// ellipsoid gives GEONAV_TERRAIN_MISS for every sample).
 void locate_terrain_line(const geonav_dem &dem, const float sun[3], const float pos[3],
                          const float vel[3], const float angles[3], const float (*view)[3], int n,
                          const TerrainOut &out, Azimuths azimuths);

@@ -31,6 +31,8 @@
 // about the ellipsoid normal through the point.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "constants.h"
@@ -56,7 +58,6 @@ using geonav::local_frame;
 using geonav::sun_components;
 using geonav::SunComponents;
 using geonav::toward_spacecraft;
-using geonav::zenith_degrees;
 
 // Widening of the height bounds, km: the raised ellipsoid with semi-axes
 // a + h, b + h departs from the surface of geodetic height h by millimetres,
@@ -100,6 +101,10 @@ constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 struct Sight {
     double p[3];
     double w[3];
+    double w_len;  // |w|
+    // The sums of the raised ellipsoids' quadratic: w.w, p.w and p.p split
+    // into the equatorial (x, y) and polar (z) parts.
+    double ww_xy, ww_z, pw_xy, pw_z, pp_xy, pp_z;
 };
 
 Sight make_sight(const float pos[3], const float view[3], float *const orient_mat[3])
@@ -114,6 +119,13 @@ Sight make_sight(const float pos[3], const float view[3], float *const orient_ma
                   static_cast<double>(orient_mat[1][j]) * u1) +
                  static_cast<double>(orient_mat[2][j]) * u2;
     }
+    s.w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+    s.ww_xy = s.w[0] * s.w[0] + s.w[1] * s.w[1];
+    s.ww_z = s.w[2] * s.w[2];
+    s.pw_xy = s.p[0] * s.w[0] + s.p[1] * s.w[1];
+    s.pw_z = s.p[2] * s.w[2];
+    s.pp_xy = s.p[0] * s.p[0] + s.p[1] * s.p[1];
+    s.pp_z = s.p[2] * s.p[2];
     return s;
 }
 
@@ -124,20 +136,31 @@ void point_at(const Sight &s, double t, double point[3])
     }
 }
 
-// Both crossings of the line with the ellipsoid raised by h (km): semi-axes
-// a + h and b + h.  False when the line misses it.
-bool raised_crossings(const Sight &s, double h, double *near, double *far)
+// The ellipsoid raised by h (km), semi-axes a + h and b + h, by the inverse
+// squares of its axes.
+struct Raised {
+    double ia, ib;  // 1 / (a + h)^2, 1 / (b + h)^2
+};
+
+Raised raised(double h)
 {
     const double ea = kEquatorialRadius + h;
     const double eb = kPolarRadius + h;
     // 1 / a^2 and 1 / b^2 from one division.
     const double ea2 = ea * ea, eb2 = eb * eb;
     const double both = 1.0 / (ea2 * eb2);
-    const double ia = eb2 * both;
-    const double ib = ea2 * both;
-    const double alpha = (s.w[0] * s.w[0] + s.w[1] * s.w[1]) * ia + s.w[2] * s.w[2] * ib;
-    const double beta = 2.0 * ((s.p[0] * s.w[0] + s.p[1] * s.w[1]) * ia + s.p[2] * s.w[2] * ib);
-    const double gamma = (s.p[0] * s.p[0] + s.p[1] * s.p[1]) * ia + s.p[2] * s.p[2] * ib - 1.0;
+    return Raised{eb2 * both, ea2 * both};
+}
+
+// Both crossings of the line with a raised ellipsoid.  False when the line
+// misses it.
+bool raised_crossings(const Sight &s, const Raised &e, double *near, double *far)
+{
+    const double ia = e.ia;
+    const double ib = e.ib;
+    const double alpha = s.ww_xy * ia + s.ww_z * ib;
+    const double beta = 2.0 * (s.pw_xy * ia + s.pw_z * ib);
+    const double gamma = s.pp_xy * ia + s.pp_z * ib - 1.0;
     const double delta = beta * beta - 4.0 * alpha * gamma;
     if (!(delta >= 0.0) || !(alpha > 0.0)) {
         return false;
@@ -163,8 +186,7 @@ class LineModel {
 public:
     LineModel(const Sight &s, double t_origin) : s_(s), origin_(t_origin)
     {
-        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
-        piece_ = kModelPiece / w_len;
+        piece_ = kModelPiece / s.w_len;
         per_piece_ = 1.0 / piece_;
     }
 
@@ -402,8 +424,7 @@ Found refine(const DemReader &reader, LineModel &m, const Probe &above, const Pr
     double fa = a.f;
     double fb = b.f;
     int kept = 0;  // which end stayed last time: +1 a, -1 b
-    const Sight &s = m.sight();
-    const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
+    const double w_len = m.sight().w_len;
     Probe c = b;
     int k = 0;
     for (; k < kMaxRefinements; ++k) {
@@ -459,17 +480,27 @@ struct Stretch {
     bool grazing;
 };
 
-bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
+// The raised ellipsoids that bound heights low_m..high_m (metres), widened by
+// kBoundMargin: the top and the bottom of a stretch.
+struct Bounds {
+    Raised top, bottom;
+};
+
+Bounds bounds_of(double low_m, double high_m)
+{
+    return Bounds{raised(high_m / kMetresPerKilometre + kBoundMargin),
+                  raised(low_m / kMetresPerKilometre - kBoundMargin)};
+}
+
+bool stretch_between(const Sight &s, const Bounds &b, Stretch *st)
 {
     double top_near, top_far;
-    if (!raised_crossings(s, high_m / kMetresPerKilometre + kBoundMargin, &top_near, &top_far) ||
-        !(top_far > 0.0)) {
+    if (!raised_crossings(s, b.top, &top_near, &top_far) || !(top_far > 0.0)) {
         return false;
     }
     st->t_start = std::fmax(top_near, 0.0);
     double bottom_near, bottom_far;
-    if (raised_crossings(s, low_m / kMetresPerKilometre - kBoundMargin, &bottom_near,
-                         &bottom_far) &&
+    if (raised_crossings(s, b.bottom, &bottom_near, &bottom_far) &&
         bottom_near > st->t_start) {
         st->t_end = bottom_near;
         st->grazing = false;
@@ -478,6 +509,11 @@ bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
         st->grazing = true;
     }
     return true;
+}
+
+bool stretch_between(const Sight &s, double low_m, double high_m, Stretch *st)
+{
+    return stretch_between(s, bounds_of(low_m, high_m), st);
 }
 
 // Least and greatest value of the grid cells around two probes (geoid
@@ -722,11 +758,42 @@ bool rises_above(double f0, double f1, double f2)
     return vertex > 0.0 && vertex < 1.0 && f0 + vertex * (f1 + f2 * vertex) > 0.0;
 }
 
+// The constants of a source that the search uses, worked out once for it (a
+// line call sets them up once for all its samples): the raised ellipsoids of
+// its least and greatest height, and those of its height grid that the walk
+// reads its patches with.
+struct WalkGrid {
+    Bounds whole;                         // the source's min_height..max_height
+    double to_km, offset_km;              // stored value to km
+    double per_column, per_row;           // columns and rows per radian
+    double column_origin, row_origin;     // of longitude and latitude 0
+    double per_column_degree, per_row_degree;  // 1 / the steps
+};
+
+WalkGrid walk_grid(const geonav_dem &dem)
+{
+    WalkGrid g{};
+    g.whole = bounds_of(dem.min_height, dem.max_height);
+    if (dem.heights == nullptr) {
+        return g;
+    }
+    const geonav_grid &h = *dem.heights;
+    g.to_km = h.scale * kKilometresPerMetre;
+    g.offset_km = h.offset * kKilometresPerMetre;
+    g.per_column = kDegreesPerRadian / h.transform[1];
+    g.per_row = kDegreesPerRadian / h.transform[5];
+    g.column_origin = h.transform[0] / h.transform[1] + 0.5;
+    g.row_origin = h.transform[3] / h.transform[5] + 0.5;
+    g.per_column_degree = 1.0 / h.transform[1];
+    g.per_row_degree = 1.0 / h.transform[5];
+    return g;
+}
+
 class CellWalk {
 public:
     // A walk on the pieces of `model`, or, with `local`, on that one
     // quadratic over the whole stretch, polished about `reference`.
-    CellWalk(const DemReader &reader, LineModel &model, const Stretch &st,
+    CellWalk(const DemReader &reader, const WalkGrid &walk, LineModel &model, const Stretch &st,
              const LineModel::Piece *local = nullptr, const Geodetic *reference = nullptr)
         : reader_(reader),
           model_(model),
@@ -738,16 +805,12 @@ public:
           geoid_(reader.source().geoid != nullptr),
           width_(reader.source().heights->width),
           rows_(reader.source().heights->height),
-          to_km_(reader.source().heights->scale * kKilometresPerMetre),
-          offset_km_(reader.source().heights->offset * kKilometresPerMetre),
-          per_column_(kDegreesPerRadian / reader.source().heights->transform[1]),
-          per_row_(kDegreesPerRadian / reader.source().heights->transform[5]),
-          column_origin_(reader.source().heights->transform[0] /
-                             reader.source().heights->transform[1] +
-                         0.5),
-          row_origin_(reader.source().heights->transform[3] /
-                          reader.source().heights->transform[5] +
-                      0.5)
+          to_km_(walk.to_km),
+          offset_km_(walk.offset_km),
+          per_column_(walk.per_column),
+          per_row_(walk.per_row),
+          column_origin_(walk.column_origin),
+          row_origin_(walk.row_origin)
     {}
 
     // The search: a status, or kMarchInstead.
@@ -962,8 +1025,7 @@ private:
         const int ra = std::min(std::max(ri, 0), hgt - 1);
         const int rb = std::min(std::max(ri + 1, 0), hgt - 1);
         double z00, z01, z10, z11;
-        if (!geonav::grid_cell(grid_, ra, ca, &z00) || !geonav::grid_cell(grid_, ra, cb, &z01) ||
-            !geonav::grid_cell(grid_, rb, ca, &z10) || !geonav::grid_cell(grid_, rb, cb, &z11)) {
+        if (!patch_values(ra, rb, ca, cb, &z00, &z01, &z10, &z11)) {
             return false;
         }
         z00 = z00 * to_km_ + offset_km_;
@@ -1008,6 +1070,48 @@ private:
         *f0 = h_ - g0 - n_;
         *f1 = (seg.hb - h_ - h2) - g1 - (nb - n_);
         *f2 = h2 - g2;
+        return true;
+    }
+
+    // The stored values of rows ra, rb at columns ca, cb, widened; false when
+    // one of them is not data (as grid_cell says of each: the sum of the four
+    // is finite exactly when each is, floats and int16 being far from the
+    // double's overflow).
+    bool patch_values(int ra, int rb, int ca, int cb, double *z00, double *z01, double *z10,
+                      double *z11) const
+    {
+        const std::size_t w = static_cast<std::size_t>(grid_.width);
+        const std::size_t i0 = static_cast<std::size_t>(ra) * w;
+        const std::size_t i1 = static_cast<std::size_t>(rb) * w;
+        const std::size_t a = static_cast<std::size_t>(ca);
+        const std::size_t b = static_cast<std::size_t>(cb);
+        double v00, v01, v10, v11;
+        if (grid_.type == GEONAV_GRID_INT16) {
+            const std::int16_t *v = static_cast<const std::int16_t *>(grid_.values);
+            v00 = static_cast<double>(v[i0 + a]);
+            v01 = static_cast<double>(v[i0 + b]);
+            v10 = static_cast<double>(v[i1 + a]);
+            v11 = static_cast<double>(v[i1 + b]);
+        } else {
+            const float *v = static_cast<const float *>(grid_.values);
+            v00 = static_cast<double>(v[i0 + a]);
+            v01 = static_cast<double>(v[i0 + b]);
+            v10 = static_cast<double>(v[i1 + a]);
+            v11 = static_cast<double>(v[i1 + b]);
+            if (!std::isfinite((v00 + v01) + (v10 + v11))) {
+                return false;
+            }
+        }
+        if (grid_.has_nodata) {
+            const double nd = grid_.nodata;
+            if (v00 == nd || v01 == nd || v10 == nd || v11 == nd) {
+                return false;
+            }
+        }
+        *z00 = v00;
+        *z01 = v01;
+        *z10 = v10;
+        *z11 = v11;
         return true;
     }
 
@@ -1182,7 +1286,7 @@ private:
     double per_column_, per_row_;         // columns and rows per radian
     double column_origin_, row_origin_;   // of longitude and latitude 0
     double shift_columns_ = 0.0;          // the turns' shift less the origin, columns
-    LineModel::Piece piece_{};
+    LineModel::Piece piece_;  // set by start_piece, which run() calls first
     double piece_k_ = 0.0;
     double piece_end_ = 0.0;
     double shift_ = 0.0;
@@ -1201,7 +1305,7 @@ Found constant_height(const DemReader &reader, const Sight &s, double h_m)
 {
     const double h = h_m / kMetresPerKilometre;
     double near, far;
-    if (!raised_crossings(s, h, &near, &far) || !(far > 0.0)) {
+    if (!raised_crossings(s, raised(h), &near, &far) || !(far > 0.0)) {
         return found(GEONAV_TERRAIN_MISS);
     }
     double t = std::fmax(near, 0.0);
@@ -1245,21 +1349,25 @@ Found flat_height(const DemReader &reader, const Sight &s, double h_m, const flo
 // two that lie inside the stretch, the one further from the equator.
 bool latitude_extreme(const Sight &s, const Stretch &st, double *lat)
 {
-    const double ph_ph = s.p[0] * s.p[0] + s.p[1] * s.p[1];
-    const double ph_wh = s.p[0] * s.w[0] + s.p[1] * s.w[1];
-    const double wh_wh = s.w[0] * s.w[0] + s.w[1] * s.w[1];
-    const double den = s.w[2] * ph_wh - s.p[2] * wh_wh;
-    double candidates[2];
-    int n = 0;
-    if (den != 0.0) {
-        candidates[n++] = (s.p[2] * ph_wh - s.w[2] * ph_ph) / den;
-    }
-    if (wh_wh > 0.0) {
-        candidates[n++] = -ph_wh / wh_wh;
-    }
+    const double ph_ph = s.pp_xy;
+    const double ph_wh = s.pw_xy;
+    const double wh_wh = s.ww_xy;
+    // Each candidate num / den, divided out only when it lies inside the
+    // stretch (compared as num against the ends times den, whose rounding
+    // moves a candidate at an end, where the end's own latitude is taken).
+    const double nums[2] = {s.p[2] * ph_wh - s.w[2] * ph_ph, -ph_wh};
+    const double dens[2] = {s.w[2] * ph_wh - s.p[2] * wh_wh, wh_wh};
     bool any = false;
-    for (int k = 0; k < n; ++k) {
-        const double t = candidates[k];
+    for (int k = 0; k < 2; ++k) {
+        const double num = nums[k];
+        const double den = dens[k];
+        const bool inside = den > 0.0   ? num > st.t_start * den && num < st.t_end * den
+                            : den < 0.0 ? num < st.t_start * den && num > st.t_end * den
+                                        : false;
+        if (!inside) {
+            continue;
+        }
+        const double t = num / den;
         if (!(t > st.t_start && t < st.t_end)) {
             continue;
         }
@@ -1277,12 +1385,12 @@ bool latitude_extreme(const Sight &s, const Stretch &st, double *lat)
 // Least and greatest bound of the tiles under the stretch.  Returns 1 with
 // bounds, 0 when no tile there has data, -1 when the tiles cannot say (no
 // tiles, or a stretch across the grid's seam).
-int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
-                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
-                        double *high);
+int tile_bounds_between(const DemReader &reader, const WalkGrid &walk, const Sight &sight,
+                        const Stretch &st, const Geodetic &ga, const Geodetic &gb, double margin,
+                        double *low, double *high);
 
-int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, double *low,
-                      double *high)
+int tile_bounds_under(const DemReader &reader, const WalkGrid &walk, LineModel &s,
+                      const Stretch &st, double *low, double *high)
 {
     if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
@@ -1290,14 +1398,14 @@ int tile_bounds_under(const DemReader &reader, LineModel &s, const Stretch &st, 
     Geodetic ga, gb;
     s.at(st.t_start, &ga.lat, &ga.lon, &ga.height);
     s.at(st.t_end, &gb.lat, &gb.lon, &gb.height);
-    return tile_bounds_between(reader, s.sight(), st, ga, gb, 0.0, low, high);
+    return tile_bounds_between(reader, walk, s.sight(), st, ga, gb, 0.0, low, high);
 }
 
 // The same from the latitudes and longitudes of the stretch's ends, each
 // known to `margin` cells.
-int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stretch &st,
-                        const Geodetic &ga, const Geodetic &gb, double margin, double *low,
-                        double *high)
+int tile_bounds_between(const DemReader &reader, const WalkGrid &walk, const Sight &sight,
+                        const Stretch &st, const Geodetic &ga, const Geodetic &gb, double margin,
+                        double *low, double *high)
 {
     if (reader.source().tile < 1 || reader.source().heights == nullptr) {
         return -1;
@@ -1309,15 +1417,17 @@ int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stret
         return -1;
     }
     // Longitudes brought next to the grid, both by the same turns.
-    const double shift = geonav::longitude_shift(grid, 0.5 * (lon_a + lon_b));
+    const double shift = reader.heights().longitude_shift(0.5 * (lon_a + lon_b));
     lon_a += shift;
     lon_b += shift;
     const double x0 = grid.transform[0];
 
-    const double ca = (lon_a - x0) / grid.transform[1];
-    const double cb = (lon_b - x0) / grid.transform[1];
-    const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
-    const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) / grid.transform[5];
+    // By products with the steps' inverses: a unit in the last place of a
+    // cell index is far inside the ring of one cell that the bounds take.
+    const double ca = (lon_a - x0) * walk.per_column_degree;
+    const double cb = (lon_b - x0) * walk.per_column_degree;
+    const double ra = (ga.lat * kDegreesPerRadian - grid.transform[3]) * walk.per_row_degree;
+    const double rb = (gb.lat * kDegreesPerRadian - grid.transform[3]) * walk.per_row_degree;
     const double c_lo = std::floor(std::min(ca, cb) - margin);
     const double c_hi = std::floor(std::max(ca, cb) + margin);
     double r_lo = std::floor(std::min(ra, rb) - margin);
@@ -1338,7 +1448,7 @@ int tile_bounds_between(const DemReader &reader, const Sight &sight, const Stret
     }
     const double width = static_cast<double>(grid.width);
     const double rows = static_cast<double>(grid.height);
-    if (geonav::grid_wraps(grid) && (c_lo < 0.0 || c_hi >= width)) {
+    if (reader.heights().wraps() && (c_lo < 0.0 || c_hi >= width)) {
         return -1;
     }
     if (c_hi < 0.0 || c_lo >= width || r_hi < 0.0 || r_lo >= rows) {
@@ -1385,26 +1495,33 @@ constexpr double kLocalCellMargin = 0.01;
 LineModel::Piece local_quadratics(const Sight &s, double t_m, const Geodetic &g, double start,
                                   double end)
 {
+    // The quotients by the few divisors below are products with their
+    // inverses: six divisions where the formulas have thirteen.
     const double sp = g.up[2];
     const double cp = std::sqrt(g.up[0] * g.up[0] + g.up[1] * g.up[1]);
-    const double cl = g.up[0] / cp, sl = g.up[1] / cp;
+    const double per_cp = 1.0 / cp;
+    const double cl = g.up[0] * per_cp, sl = g.up[1] * per_cp;
     const double we = -sl * s.w[0] + cl * s.w[1];
     const double wn = (-sp * cl) * s.w[0] + (-sp * sl) * s.w[1] + cp * s.w[2];
     const double wu = g.up[0] * s.w[0] + g.up[1] * s.w[1] + g.up[2] * s.w[2];
     const double e2 = geonav::kEccentricitySq;
     const double w2 = 1.0 - e2 * sp * sp;
+    const double per_w2 = 1.0 / w2;
     const double n = kEquatorialRadius / std::sqrt(w2);
-    const double m = n * (1.0 - e2) / w2;
+    const double m = n * (1.0 - e2) * per_w2;
     const double rn = m + g.height, re = n + g.height;
-    const double lat1 = wn / rn;
-    const double lon1 = we / (re * cp);
+    const double per_rn = 1.0 / rn;
+    const double per_re_cp = 1.0 / (re * cp);
+    const double lat1 = wn * per_rn;
+    const double lon1 = we * per_re_cp;
     const double h1 = wu;
     const double h2 = wn * lat1 + cp * we * lon1;
-    const double dm = 3.0 * m * e2 * sp * cp / w2 * lat1;  // dM/dt
-    const double dn = n * e2 * sp * cp / w2 * lat1;        // dN/dt
-    const double lat2 = (-wu * lat1 - sp * we * lon1) / rn - wn * (dm + h1) / (rn * rn);
-    const double lon2 = (-(cp * wu - sp * wn) * lon1) / (re * cp) -
-                        lon1 * ((dn + h1) * cp - re * sp * lat1) / (re * cp);
+    const double dm = 3.0 * m * e2 * sp * cp * per_w2 * lat1;  // dM/dt
+    const double dn = n * e2 * sp * cp * per_w2 * lat1;        // dN/dt
+    const double lat2 =
+        (-wu * lat1 - sp * we * lon1) * per_rn - wn * (dm + h1) * (per_rn * per_rn);
+    const double lon2 = (-(cp * wu - sp * wn) * lon1) * per_re_cp -
+                        lon1 * ((dn + h1) * cp - re * sp * lat1) * per_re_cp;
     LineModel::Piece p;
     p.start = start;
     p.length = end - start;
@@ -1439,6 +1556,35 @@ LineModel::Piece sub_piece(const LineModel::Piece &p, double start, double end)
     return q;
 }
 
+// Where a descending piece first comes down to height h (km): x in [0, 1]
+// of its stretch, 0 when it starts at or below h.  False when it does not
+// descend there, or stays above h to its end.
+bool descends_to(const LineModel::Piece &p, double h, double *x)
+{
+    const double c0 = p.height[0] - h;
+    const double c1 = p.height[1];
+    const double c2 = p.height[2];
+    if (!(c1 < 0.0) || !(c0 + c1 + c2 <= 0.0)) {
+        return false;
+    }
+    if (!(c0 > 0.0)) {
+        *x = 0.0;
+        return true;
+    }
+    // The smaller root, in the form without cancellation.
+    const double disc = c1 * c1 - 4.0 * c2 * c0;
+    if (!(disc >= 0.0)) {
+        return false;
+    }
+    const double q = -0.5 * (c1 - std::sqrt(disc));
+    const double root = c0 / q;
+    if (!(root >= 0.0 && root <= 1.0)) {
+        return false;
+    }
+    *x = root;
+    return true;
+}
+
 // Whether the line between t0 and t1 comes within kPolarReach of the axis.
 bool passes_near_axis(const Sight &s, double t0, double t1)
 {
@@ -1456,13 +1602,13 @@ bool passes_near_axis(const Sight &s, double t0, double t1)
 // The search of a short stretch of a tiled grid on local_quadratics about
 // its middle: the tiles under it, then the cell walk.  kMarchInstead when
 // the rest of the search is to answer.
-Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole,
-                   const float coef[10], const float view[3], long *tests)
+Found local_search(const DemReader &reader, const WalkGrid &grid, const Sight &s,
+                   const Stretch &whole, const float coef[10], const float view[3], long *tests)
 {
     const double t_m = 0.5 * (whole.t_start + whole.t_end);
     double point[3];
     point_at(s, t_m, point);
-    const Geodetic g = geonav::geodetic_from_earth_fixed(point);
+    const Geodetic g = geonav::geodetic_quick(point);
     const LineModel::Piece whole_piece = local_quadratics(s, t_m, g, whole.t_start, whole.t_end);
     Geodetic ga = g, gb = g;
     ga.lat = whole_piece.lat[0];
@@ -1471,7 +1617,7 @@ Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole
     gb.lon = whole_piece.lon[0] + whole_piece.lon[1] + whole_piece.lon[2];
     double low, high;
     const int tiles =
-        tile_bounds_between(reader, s, whole, ga, gb, kLocalCellMargin, &low, &high);
+        tile_bounds_between(reader, grid, s, whole, ga, gb, kLocalCellMargin, &low, &high);
     if (tiles == 0) {
         return found(GEONAV_TERRAIN_NO_DATA);
     }
@@ -1482,7 +1628,25 @@ Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole
         // Flat tiles under the whole stretch (the sea in a grid of land).
         return flat_height(reader, s, low, coef, view);
     }
+    // The tiles' stretch on the piece's own height (within a centimetre of
+    // the line's, against the bounds' margin of metres): where it comes down
+    // to the tiles' greatest and least heights.  A line that does not come
+    // down to the least within the stretch (grazing) takes the raised
+    // ellipsoids.
     Stretch st;
+    double x_top, x_bottom;
+    if (descends_to(whole_piece, high / kMetresPerKilometre + kBoundMargin, &x_top) &&
+        descends_to(whole_piece, low / kMetresPerKilometre - kBoundMargin, &x_bottom)) {
+        st.t_start = whole.t_start + x_top * whole_piece.length;
+        st.t_end = whole.t_start + x_bottom * whole_piece.length;
+        st.grazing = false;
+        if (!(st.t_end > st.t_start)) {
+            return found(kMarchInstead);
+        }
+        LineModel line(s, whole.t_start);
+        CellWalk walk(reader, grid, line, st, &whole_piece, &g);
+        return walk.run(tests);
+    }
     if (!stretch_between(s, low, high, &st)) {
         return found(GEONAV_TERRAIN_MISS);
     }
@@ -1494,27 +1658,26 @@ Found local_search(const DemReader &reader, const Sight &s, const Stretch &whole
     // The walk reads its line from `piece` and settles the crossing on it;
     // the model only carries the line.
     LineModel line(s, whole.t_start);
-    CellWalk walk(reader, line, st, &piece, &g);
+    CellWalk walk(reader, grid, line, st, &piece, &g);
     return walk.run(tests);
 }
 
 // The search of one sample, steps 1 to 4.
-Found search(const DemReader &reader, const Sight &s, const float coef[10], const float view[3],
-             long *tests)
+Found search(const DemReader &reader, const WalkGrid &grid, const Sight &s, const float coef[10],
+             const float view[3], long *tests)
 {
     double low = reader.source().min_height;
     double high = reader.source().max_height;
     // The model of the line starts where the whole source's bounds start the
     // search; the tiles' stretch lies within.
     Stretch whole;
-    if (low != high && !stretch_between(s, low, high, &whole)) {
+    if (low != high && !stretch_between(s, grid.whole, &whole)) {
         return found(GEONAV_TERRAIN_MISS);
     }
     if (low != high && reader.source().heights != nullptr && reader.source().tile >= 1) {
-        const double w_len = std::sqrt(s.w[0] * s.w[0] + s.w[1] * s.w[1] + s.w[2] * s.w[2]);
-        if ((whole.t_end - whole.t_start) * w_len <= kLocalReach &&
+        if ((whole.t_end - whole.t_start) * s.w_len <= kLocalReach &&
             !passes_near_axis(s, whole.t_start, whole.t_end)) {
-            const Found r = local_search(reader, s, whole, coef, view, tests);
+            const Found r = local_search(reader, grid, s, whole, coef, view, tests);
             if (r.status != kMarchInstead) {
                 return r;
             }
@@ -1522,7 +1685,7 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
     }
     LineModel model(s, low != high ? whole.t_start : 0.0);
     if (low != high) {
-        const int tiles = tile_bounds_under(reader, model, whole, &low, &high);
+        const int tiles = tile_bounds_under(reader, grid, model, whole, &low, &high);
         if (tiles == 0) {
             return found(GEONAV_TERRAIN_NO_DATA);
         }
@@ -1535,7 +1698,7 @@ Found search(const DemReader &reader, const Sight &s, const float coef[10], cons
         return found(GEONAV_TERRAIN_MISS);
     }
     if (reader.source().heights != nullptr) {
-        CellWalk walk(reader, model, st);
+        CellWalk walk(reader, grid, model, st);
         const Found r = walk.run(tests);
         if (r.status != kMarchInstead) {
             return r;
@@ -1549,6 +1712,14 @@ struct Outputs {
     float *lon, *lat, *height, *solar_zenith, *solar_azimuth, *sensor_zenith, *sensor_azimuth;
 };
 
+// zenith_degrees with quick_atan2: the angles of a terrain point are within
+// a few units in the last place of a double of the library call's, far below
+// the float they are stored in.
+double quick_zenith_degrees(double e, double n, double u)
+{
+    return geonav::quick_atan2(std::sqrt(e * e + n * n), u) * kDegreesPerRadian;
+}
+
 // Longitude, latitude, height and the four angles at a terrain point.
 void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, const Outputs &out)
 {
@@ -1561,18 +1732,81 @@ void write_terrain_point(const float sun[3], const Sight &s, const Probe &at, co
     const double vn = toward_spacecraft(frame.north, d);
     const double vu = ((-up[0]) * d[0] - up[1] * d[1]) - up[2] * d[2];
 
-    const float zenith = static_cast<float>(zenith_degrees(ve, vn, vu));
+    const float zenith = static_cast<float>(quick_zenith_degrees(ve, vn, vu));
     float azimuth = 0.0f;
     if (static_cast<double>(zenith) > kSensorAzimuthThreshold) {
-        azimuth = static_cast<float>(std::atan2(ve, vn) * kDegreesPerRadian);
+        azimuth = static_cast<float>(geonav::quick_atan2(ve, vn) * kDegreesPerRadian);
     }
     *out.lat = static_cast<float>(at.g.lat * kDegreesPerRadian);
     *out.lon = static_cast<float>(at.g.lon * kDegreesPerRadian);
     *out.height = static_cast<float>(at.g.height * kMetresPerKilometre);
-    *out.solar_zenith = static_cast<float>(zenith_degrees(sc.east, sc.north, sc.up));
-    *out.solar_azimuth = static_cast<float>(std::atan2(sc.east, sc.north) * kDegreesPerRadian);
+    *out.solar_zenith = static_cast<float>(quick_zenith_degrees(sc.east, sc.north, sc.up));
+    *out.solar_azimuth =
+        static_cast<float>(geonav::quick_atan2(sc.east, sc.north) * kDegreesPerRadian);
     *out.sensor_zenith = zenith;
     *out.sensor_azimuth = azimuth;
+}
+
+
+// A prepared source set up for the search: its reader and the walk's grid
+// constants, made once for a line.
+struct Source {
+    explicit Source(const geonav_dem &dem) : reader(dem), grid(walk_grid(dem)) {}
+    DemReader reader;
+    WalkGrid grid;
+};
+
+// One sample, with the source's setup `source` (made here when null).
+int terrain_sample(const geonav_dem &dem, const Source *source, const float sun[3],
+                   const float pos[3], const float view[3], const float coef[10],
+                   float *const orient_mat[3], const Outputs &out, long *tests)
+{
+    Found r = found(GEONAV_TERRAIN_MISS);
+    Sight s{};
+    if (coef[9] < 0.0f) {
+        // The spacecraft inside the ellipsoid: a miss.
+    } else if (dem.min_height == 0.0 && dem.max_height == 0.0) {
+        // A source of height 0 wherever it has data (the sea): the ellipsoid
+        // answer, without the line or the reader.
+        if (nav_view_meets_earth(coef, view)) {
+            r = found(GEONAV_TERRAIN_GROUND);
+            r.on_ellipsoid = true;
+        }
+    } else {
+        s = make_sight(pos, view, orient_mat);
+        if (source != nullptr) {
+            r = search(source->reader, source->grid, s, coef, view, tests);
+        } else {
+            const Source own(dem);
+            r = search(own.reader, own.grid, s, coef, view, tests);
+        }
+    }
+    if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
+        !r.on_ellipsoid) {
+        write_terrain_point(sun, s, r.at, out);
+        return r.status;
+    }
+    // The ellipsoid answer, to the bits of nav_get_geonav.
+    nav_get_geonav(sun, pos, view, coef, orient_mat, out.lon, out.lat, out.solar_zenith,
+                   out.solar_azimuth, out.sensor_zenith, out.sensor_azimuth);
+    if (r.status == GEONAV_TERRAIN_MISS) {
+        *out.height = kNaNf;
+        return r.status;
+    }
+    *out.height = 0.0f;
+    if (r.status == GEONAV_TERRAIN_GROUND) {
+        // On the ellipsoid of a source that is 0 where there is data: inside
+        // a grid without gaps that is enough, elsewhere the ground is read.
+        const double x = static_cast<double>(*out.lon);
+        const double y = static_cast<double>(*out.lat);
+        double ground;
+        const bool data = dem.complete ? geonav::grid_covers(*dem.heights, x, y)
+                                       : geonav::ground_height(dem, x, y, &ground);
+        if (!data) {
+            return GEONAV_TERRAIN_NO_DATA;
+        }
+    }
+    return r.status;
 }
 
 }  // namespace
@@ -1600,43 +1834,21 @@ int geonav::terrain_geonav_counted(const geonav_dem *dem, const float sun[3], co
     }
     const Outputs out = {lon,           lat,           height,        solar_zenith,
                          solar_azimuth, sensor_zenith, sensor_azimuth};
-    Found r = found(GEONAV_TERRAIN_MISS);
-    if (coef[9] < 0.0f) {
-        // The spacecraft inside the ellipsoid: a miss.
-    } else if (dem->min_height == 0.0 && dem->max_height == 0.0) {
-        // A source of height 0 wherever it has data (the sea): the ellipsoid
-        // answer, without the line or the reader.
-        if (nav_view_meets_earth(coef, view)) {
-            r = found(GEONAV_TERRAIN_GROUND);
-            r.on_ellipsoid = true;
-        }
-    } else {
-        r = search(DemReader(*dem), make_sight(pos, view, orient_mat), coef, view, tests);
+    return terrain_sample(*dem, nullptr, sun, pos, view, coef, orient_mat, out, tests);
+}
+
+void geonav::terrain_samples(const geonav_dem &dem, const float sun[3], const float pos[3],
+                             const float view[][3], int n, const float coef[10],
+                             float *const orient_mat[3], float lon[], float lat[],
+                             float height[], float solar_zenith[], float solar_azimuth[],
+                             float sensor_zenith[], float sensor_azimuth[], int status[])
+{
+    const Source source(dem);
+    long tests = 0;
+    for (int k = 0; k < n; ++k) {
+        const Outputs out = {&lon[k],           &lat[k],           &height[k],
+                             &solar_zenith[k],  &solar_azimuth[k], &sensor_zenith[k],
+                             &sensor_azimuth[k]};
+        status[k] = terrain_sample(dem, &source, sun, pos, view[k], coef, orient_mat, out, &tests);
     }
-    if ((r.status == GEONAV_TERRAIN_GROUND || r.status == GEONAV_TERRAIN_OCCLUDED) &&
-        !r.on_ellipsoid) {
-        write_terrain_point(sun, make_sight(pos, view, orient_mat), r.at, out);
-        return r.status;
-    }
-    // The ellipsoid answer, to the bits of nav_get_geonav.
-    nav_get_geonav(sun, pos, view, coef, orient_mat, lon, lat, solar_zenith, solar_azimuth,
-                   sensor_zenith, sensor_azimuth);
-    if (r.status == GEONAV_TERRAIN_MISS) {
-        *height = kNaNf;
-        return r.status;
-    }
-    *height = 0.0f;
-    if (r.status == GEONAV_TERRAIN_GROUND) {
-        // On the ellipsoid of a source that is 0 where there is data: inside
-        // a grid without gaps that is enough, elsewhere the ground is read.
-        const double x = static_cast<double>(*lon);
-        const double y = static_cast<double>(*lat);
-        double ground;
-        const bool data = dem->complete ? geonav::grid_covers(*dem->heights, x, y)
-                                        : geonav::ground_height(*dem, x, y, &ground);
-        if (!data) {
-            return GEONAV_TERRAIN_NO_DATA;
-        }
-    }
-    return r.status;
 }

@@ -42,10 +42,11 @@ void zero_ground_line(const geonav_dem &dem, const float sun[3], const float pos
 // Terrain-corrected geolocation of a scan line (the contract is in
 // geonav.h).
 //
-// nav_gd_orient once, then nav_terrain_geonav per sample: with a source of
-// height 0 each sample's ellipsoid answer is nav_get_geonav's, which is what
-// makes the bits those of nav_geolocate_line (called for the whole line
-// when the source is 0 wherever it has data).
+// nav_gd_orient once, then nav_terrain_geonav's steps per sample (the
+// source's reader set up once for the line): with a source of height 0 each
+// sample's ellipsoid answer is nav_get_geonav's, which is what makes the bits
+// those of nav_geolocate_line (called for the whole line when the source is 0
+// wherever it has data).
 int nav_terrain_line(const geonav_dem *dem, const float sun[3], const float pos[3],
                      const float vel[3], const float angles[3], const float view[][3], int n,
                      float lon[], float lat[], float height[], float solar_zenith[],
@@ -68,10 +69,7 @@ int nav_terrain_line(const geonav_dem *dem, const float sun[3], const float pos[
                          solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth, status);
         return 0;
     }
-    for (int k = 0; k < n; ++k) {
-        status[k] = nav_terrain_geonav(dem, sun, pos, view[k], coef, orient_mat, &lon[k], &lat[k],
-                                       &height[k], &solar_zenith[k], &solar_azimuth[k],
-                                       &sensor_zenith[k], &sensor_azimuth[k]);
-    }
+    geonav::terrain_samples(*dem, sun, pos, view, n, coef, orient_mat, lon, lat, height,
+                            solar_zenith, solar_azimuth, sensor_zenith, sensor_azimuth, status);
     return 0;
 }

@@ -12,6 +12,54 @@
 
 namespace geonav {
 
+// atan2(y, x), radians, within a few units in the last place, without the
+// library call's switch of the rounding mode (which costs more than the
+// arithmetic): the ratio of the smaller side to the larger reduced to
+// |u| <= 1/16 about the nearest eighth (atan r = atan c + atan((r - c) /
+// (1 + r c))), whose arc tangent is its odd series to u^13 (the next term
+// is under 1e-18 of it), then placed in its octant.  Zeros, infinities and
+// NaN go to the library call.
+inline double quick_atan2(double y, double x)
+{
+    // atan(k / 8), k = 0..8.
+    static constexpr double kAtanEighths[9] = {0.0,
+                                               0.12435499454676144,
+                                               0.24497866312686414,
+                                               0.35877067027057225,
+                                               0.4636476090008061,
+                                               0.5585993153435624,
+                                               0.6435011087932844,
+                                               0.7188299996216245,
+                                               0.7853981633974483};
+    constexpr double kHalfPi = 1.5707963267948966;
+    constexpr double kPiHere = 3.141592653589793;
+    const double ax = std::fabs(x);
+    const double ay = std::fabs(y);
+    const bool steep = ay > ax;
+    const double num = steep ? ax : ay;
+    const double den = steep ? ay : ax;
+    if (!(ax < INFINITY) || !(ay < INFINITY) || !(den > 0.0)) {
+        return std::atan2(y, x);
+    }
+    const int k = static_cast<int>(num / den * 8.0 + 0.5);
+    const double c = static_cast<double>(k) * 0.125;
+    const double u = (num - c * den) / (den + c * num);
+    const double u2 = u * u;
+    const double series =
+        u * (1.0 - u2 * (1.0 / 3.0 -
+                         u2 * (1.0 / 5.0 -
+                               u2 * (1.0 / 7.0 -
+                                     u2 * (1.0 / 9.0 - u2 * (1.0 / 11.0 - u2 * (1.0 / 13.0)))))));
+    double a = kAtanEighths[k] + series;
+    if (steep) {
+        a = kHalfPi - a;
+    }
+    if (x < 0.0) {
+        a = kPiHere - a;
+    }
+    return y < 0.0 ? -a : a;
+}
+
 // Geodetic coordinates of an Earth-fixed point.
 struct Geodetic {
     double lat, lon;  // radians
@@ -23,6 +71,12 @@ struct Geodetic {
 // Bowring's method iterated twice: exact to far below a millimetre for
 // heights within tens of km of the ellipsoid.
 Geodetic geodetic_from_earth_fixed(const double point[3]);
+
+// The same with one step of Bowring's method and the arc tangents of
+// quick_atan2: the latitude within 2e-13 radian (a micrometre) for heights
+// from -1 to 12 km, the longitude within 1e-15 radian of
+// geodetic_from_earth_fixed's.
+Geodetic geodetic_quick(const double point[3]);
 
 // The same for a point near `ref` (a result of geodetic_from_earth_fixed):
 // latitude and longitude as ref's plus their differences from it, which take
@@ -83,6 +137,15 @@ int terrain_geonav_counted(const geonav_dem *dem, const float sun[3], const floa
                            float *lon, float *lat, float *height, float *solar_zenith,
                            float *solar_azimuth, float *sensor_zenith, float *sensor_azimuth,
                            long *tests);
+
+// nav_terrain_geonav for the n samples of a scan line whose nav_gd_orient
+// gave orient_mat and coef (dem prepared), status[k] its answer: the same
+// bits sample by sample, with the source's reader set up once for the line.
+void terrain_samples(const geonav_dem &dem, const float sun[3], const float pos[3],
+                     const float view[][3], int n, const float coef[10],
+                     float *const orient_mat[3], float lon[], float lat[], float height[],
+                     float solar_zenith[], float solar_azimuth[], float sensor_zenith[],
+                     float sensor_azimuth[], int status[]);
 
 // Whether a source was prepared by nav_dem_init or nav_dem_init_function
 // (and so can be searched).

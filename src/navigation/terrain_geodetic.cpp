@@ -5,7 +5,8 @@
 // the geodetic latitude is phi = atan2(z + e'^2 b sin^3 u, p - e^2 a cos^3
 // u); u is then taken again from that latitude (tan u = (b / a) tan phi) and
 // the step repeated.  Two steps leave an error far below a micrometre within
-// tens of km of the surface.  The sines and cosines of u and phi are formed
+// tens of km of the surface; the quick form, for the terrain search's
+// reference points, takes one (within a micrometre up to 12 km).  The sines and cosines of u and phi are formed
 // from the two sides of their tangents (a quotient by the hypotenuse), so
 // that the only trigonometric calls are the two arc tangents of the latitude
 // and longitude themselves.  The height is p cos phi + z sin phi -
@@ -29,15 +30,15 @@ namespace {
 // next term, x^9 / 9, is under 1e-19 there).
 constexpr double kSeriesLimit = 0.01;
 
-// Bowring's two steps for the point x, y, z (p = sqrt(x^2 + y^2)): the two
-// sides num, den of the geodetic latitude's tangent.
-void latitude_sides(double z, double p, double *num_out, double *den_out)
+// Bowring's steps (two, or one) for the point x, y, z (p = sqrt(x^2 + y^2)):
+// the two sides num, den of the geodetic latitude's tangent.
+void latitude_sides(double z, double p, int steps, double *num_out, double *den_out)
 {
     double u_sin_side = z * geonav::kEquatorialRadius;
     double u_cos_side = p * geonav::kPolarRadius;
     double num = 0.0;
     double den = 0.0;
-    for (int step = 0; step < 2; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const double u_len = std::sqrt(u_sin_side * u_sin_side + u_cos_side * u_cos_side);
         const double su = u_sin_side / u_len;
         const double cu = u_cos_side / u_len;
@@ -80,11 +81,11 @@ struct LatitudeOf {
     double cos_phi;
 };
 
-LatitudeOf latitude_of(const double point[3])
+LatitudeOf latitude_of(const double point[3], int steps = 2)
 {
     LatitudeOf l;
     l.p = std::sqrt(point[0] * point[0] + point[1] * point[1]);
-    latitude_sides(point[2], l.p, &l.num, &l.den);
+    latitude_sides(point[2], l.p, steps, &l.num, &l.den);
     const double phi_len = std::sqrt(l.num * l.num + l.den * l.den);
     l.sin_phi = l.num / phi_len;
     l.cos_phi = l.den / phi_len;
@@ -93,21 +94,26 @@ LatitudeOf latitude_of(const double point[3])
 
 }  // namespace
 
-geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
+namespace {
+
+// geodetic_from_earth_fixed with the arc tangent `arc` (of y, x) and
+// Bowring's `steps`.
+template <typename Arc>
+geonav::Geodetic geodetic_with(const double point[3], int steps, Arc arc)
 {
     const double x = point[0];
     const double y = point[1];
     const double z = point[2];
-    const LatitudeOf l = latitude_of(point);
+    const LatitudeOf l = latitude_of(point, steps);
     const double p = l.p;
     const double num = l.num;
     const double den = l.den;
     const double sin_phi = l.sin_phi;
     const double cos_phi = l.cos_phi;
 
-    Geodetic g;
-    g.lat = std::atan2(num, den);
-    g.lon = std::atan2(y, x);
+    geonav::Geodetic g;
+    g.lat = arc(num, den);
+    g.lon = arc(y, x);
     g.height = height_at(p, z, sin_phi, cos_phi);
     // The longitude's cosine and sine from x and y; on the axis, those of 0.
     const double cos_lambda = p > 0.0 ? x / p : 1.0;
@@ -116,6 +122,18 @@ geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
     g.up[1] = cos_phi * sin_lambda;
     g.up[2] = sin_phi;
     return g;
+}
+
+}  // namespace
+
+geonav::Geodetic geonav::geodetic_from_earth_fixed(const double point[3])
+{
+    return geodetic_with(point, 2, [](double y, double x) { return std::atan2(y, x); });
+}
+
+geonav::Geodetic geonav::geodetic_quick(const double point[3])
+{
+    return geodetic_with(point, 1, [](double y, double x) { return geonav::quick_atan2(y, x); });
 }
 
 geonav::Geodetic geonav::geodetic_near(const double point[3], const Geodetic &ref)

@@ -354,6 +354,59 @@ TEST(NavTerrain, SyntheticShapesAgainstBruteForce)
     EXPECT_GE(occluded_cases, 6);
 }
 
+// A wall one cell wide, 1 km from the point toward the sensor, whose top the
+// line clips by a few metres: the first crossing is on the wall, and the
+// line comes out of it again before it meets the ground at the point, later.
+// A search that judged the wall's patches or tiles by the line's height at
+// their ends, or by bounds a little short, would answer that later crossing.
+// The wall's top is set from the line's own height, read off the reference
+// at faces 0.5 and 1.5 km toward the sensor (it is straight between them to
+// centimetres).
+TEST(NavTerrain, ClippedWallIsTheFirstCrossingNotTheGroundBehindIt)
+{
+    const Scene s;
+    const double kClipsM[] = {40.0, 5.0};
+    const double kObliqueScans[] = {-55.0, -30.0, -10.0, 10.0, 30.0, 55.0};
+    const int kTiles[] = {0, 4, 16};
+    for (double scan : kObliqueScans) {
+        const std::vector<float> view = scan_view(scan);
+        float lon0, lat0;
+        ellipsoid_point(s, view.data(), &lon0, &lat0);
+        const double toward = lon0 > 20.0f ? -1.0 : 1.0;
+        auto toward_km = [&](double lon) { return toward * km_east(lon, lon0, lat0); };
+        auto line_height_m = [&](double e) {
+            const RefCrossing face = ref_crossing(
+                s, view.data(), [&](double lon, double) { return toward_km(lon) <= e ? 1e6 : -1e6; });
+            return face.at.h * 1000.0;
+        };
+        const double near_m = line_height_m(0.5);
+        const double far_m = line_height_m(1.5);
+        for (double clip : kClipsM) {
+            const Grid g = grid_about(lon0, lat0, 0.4, [&](double lon, double) {
+                const double e = toward_km(lon);
+                return std::fabs(e - 1.0) < 0.45 ? near_m + (far_m - near_m) * (e - 0.5) + clip
+                                                 : 0.0;
+            });
+            const RefCrossing ref = ref_crossing(
+                s, view.data(), [&](double lon, double lat) { return ref_bilinear(g, lon, lat); });
+            ASSERT_TRUE(ref.found) << "scan " << scan;
+            ASSERT_GT(toward_km(ref.at.lon), 0.5) << "scan " << scan;
+            ASSERT_TRUE(ref.occluded && ref.emerges_km > 0.02) << "scan " << scan;
+            for (int tile : kTiles) {
+                SCOPED_TRACE("scan " + std::to_string(scan) + ", clip " + std::to_string(clip) +
+                             " m, tile " + std::to_string(tile));
+                std::vector<float> bounds(2 * nav_dem_tile_count(&g.grid, tile));
+                geonav_dem dem;
+                ASSERT_EQ(nav_dem_init(&dem, &g.grid, nullptr, tile, bounds.data()), 0);
+                const Terrain t = terrain_sample(dem, s, view.data());
+                EXPECT_EQ(t.status, GEONAV_TERRAIN_OCCLUDED);
+                EXPECT_LT(ground_distance(t.lon, t.lat, ref.at.lon, ref.at.lat), 0.001);
+                EXPECT_NEAR(t.height, ref.at.h * 1000.0, 0.5);
+            }
+        }
+    }
+}
+
 // The search along lines that cross the date line, and over the far north
 // where a degree of longitude is short: the cone of 3 km under the point,
 // against the reference (which reads the grid a turn further east where the
