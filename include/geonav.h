@@ -1165,8 +1165,10 @@ GEONAV_API int nav_swath_check(const geonav_swath *swath);
  * swath.
  *
  * \param[in] swath  the swath
- * \return 15 lines + 3 samples (about 250 kB for a 2030 x 1354 granule);
- *         0 for a swath that nav_swath_check refuses
+ * \return 19 lines + 3 samples + 64 (lines - 1): per whole line its frame
+ *         and scan plane, per sample the scan's terms, per interval a fit
+ *         of the model (about 1.3 MB for a 2030 x 1354 granule); 0 for a
+ *         swath that nav_swath_check refuses
  */
 GEONAV_API size_t nav_swath_workspace(const geonav_swath *swath);
 
@@ -1182,8 +1184,8 @@ GEONAV_API size_t nav_swath_workspace(const geonav_swath *swath);
  * \return 0; a GEONAV_SWATH_ error of nav_swath_check, or
  *         GEONAV_SWATH_EPREPARED for a NULL workspace
  *
- * One pass over the lines, about the cost of geolocating a few hundred
- * samples.  Prepare once per granule; the arrays the swath points to must
+ * One pass over the lines, seven evaluations of the model per interval
+ * (about a millisecond for a 2030-line granule).  Prepare once per granule; the arrays the swath points to must
  * not change afterwards (prepare again if they do).  A prepared swath is
  * only read: any number of threads may invert points with it at once.
  */

@@ -65,6 +65,24 @@ constexpr int kSecantSteps = 8;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Doubles of a prepared line: position, velocity, the rows of M.
 constexpr size_t kLineDoubles = 15;
+// Doubles of a line's scan plane, Earth-fixed: its unit normal N and offset
+// N . p, so that a point's distance from it is N . G - N . p.
+constexpr size_t kPlaneDoubles = 4;
+// Doubles of an interval's cubic fit of the model in the fraction s: four
+// power coefficients of the rows of M (36), of M p (12) and of p (12), and
+// a flag, 1 where the fit holds the model to kFitAngle and kFitKilometres.
+constexpr size_t kFitDoubles = 64;
+constexpr size_t kFitRows = 0, kFitMp = 36, kFitPos = 48, kFitFlag = 60;
+// How closely the fit must follow the model, at fractions between its
+// nodes, for the fast solution in its interval: M's components (radians)
+// and M p and p (km).  A kilometre-scale point then is off the model's by
+// a few millimetres at most.
+constexpr double kFitAngle = 2e-10;
+constexpr double kFitKilometres = 1e-6;
+// Newton steps on the fit's distance before its interval is solved on the
+// model instead, and the step in s that ends them.
+constexpr int kNewtonSteps = 8;
+constexpr double kNewtonTolerance = 1e-10;
 // Below this size an arc tangent is its odd series to x^7 (the next term,
 // x^9 / 9, is under 1e-19 there).
 constexpr double kSeriesLimit = 0.01;
@@ -108,9 +126,16 @@ struct ScanModel {
     // The prepared sines and cosines of the scan angles, or the unit
     // normals of the planes of neighbouring views, three doubles each.
     const double *per_sample;
+    // Cross-track scan: the prepared scan planes of the whole lines and the
+    // intervals' fits of the model.
+    const double *planes;
+    const double *fits;
 
     explicit ScanModel(const geonav_swath &s)
-        : swath(s), per_sample(s.prepared + kLineDoubles * static_cast<size_t>(s.lines))
+        : swath(s),
+          per_sample(s.prepared + kLineDoubles * static_cast<size_t>(s.lines)),
+          planes(per_sample + 3 * static_cast<size_t>(s.samples)),
+          fits(planes + kPlaneDoubles * static_cast<size_t>(s.lines))
     {
         const double tilt = static_cast<double>(s.along_track) * kRadiansPerDegree;
         normal[0] = std::cos(tilt);
@@ -538,7 +563,60 @@ bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double 
     return false;
 }
 
-Answer solve(const Search &search, const double up[3], int guess, int *line_out)
+// Step 4: the sample of w, the sensor-frame point at line i + fraction
+// seen from pos, and the status.
+Answer conclude(const Search &search, const double up[3], int i, double fraction,
+                const double w[3], const double pos[3])
+{
+    const double sample = search.scan.sample(w);
+    const double line = static_cast<double>(i) + fraction;
+    if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
+        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN : GEONAV_INVERSE_NO_CONVERGENCE,
+                kNaN, kNaN};
+    }
+    // Hidden: the spacecraft is not above the point's horizon, so the line of
+    // sight enters the surface through the point before reaching it.
+    const double toward[3] = {pos[0] - search.point[0], pos[1] - search.point[1],
+                              pos[2] - search.point[2]};
+    const double elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
+    const int status = elevation > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
+    return {status, line, sample};
+}
+
+// Steps 2 and 3 within interval i, from the evaluations at its two lines, on
+// the interpolated frames and then on the model itself; step 4.  A root at
+// either line (r 0 there, or the two lines' r of one sign by a rounding)
+// is that line.
+Answer within(const Search &search, const double up[3], int i, const Evaluation &lo,
+              const Evaluation &hi)
+{
+    if (lo.r == 0.0 || hi.r == 0.0 || !opposite(lo.r, hi.r)) {
+        const bool first = std::fabs(lo.r) <= std::fabs(hi.r);
+        const Evaluation &at = first ? lo : hi;
+        return conclude(search, up, i, first ? 0.0 : 1.0, at.w, at.pos);
+    }
+    // Step 2: Illinois on [0, 1] of interval i, on the interpolated frames.
+    Evaluation last = lo;
+    double c = -lo.r / (hi.r - lo.r);
+    auto interpolated = [&](double x) { return search.at(i, x); };
+    if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, kFirstTolerance, &c, &last)) {
+        return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+    }
+    // Step 3: Illinois on the model itself from that root, within the
+    // same bracket (the whole lines' r are the model's own).  Where the
+    // states are consistent the first evaluation confirms the root;
+    // where the velocities are not the positions' derivative the model
+    // turns within the interval, and its root here is the answer.
+    auto on_model = [&](double x) { return search.on_model(i, x); };
+    if (!illinois(on_model, lo.r, hi.r, kFractionSteps, kLineTolerance, &c, &last)) {
+        return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+    }
+    return conclude(search, up, i, c, last.w, last.pos);
+}
+
+// The search of any scan: whole lines from the middle line, then the
+// interval on the model.
+Answer solve(const Search &search, const double up[3], int guess)
 {
     int i = 0;
     Evaluation lo, hi;
@@ -548,40 +626,118 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
     if (found != GEONAV_INVERSE_FOUND) {
         return {found, kNaN, kNaN};
     }
-    *line_out = i;
-    Evaluation last = lo;
-    if (!exact) {
-        // Step 2: Illinois on [0, 1] of interval i, on the interpolated
-        // frames.
-        double c = -lo.r / (hi.r - lo.r);
-        auto interpolated = [&](double x) { return search.at(i, x); };
-        if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, kFirstTolerance, &c, &last)) {
-            return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
-        }
-        // Step 3: Illinois on the model itself from that root, within the
-        // same bracket (the whole lines' r are the model's own).  Where the
-        // states are consistent the first evaluation confirms the root;
-        // where the velocities are not the positions' derivative the model
-        // turns within the interval, and its root here is the answer.
-        auto on_model = [&](double x) { return search.on_model(i, x); };
-        if (!illinois(on_model, lo.r, hi.r, kFractionSteps, kLineTolerance, &c, &last)) {
-            return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
-        }
-        fraction = c;
+    if (exact) {
+        return conclude(search, up, i, fraction, lo.w, lo.pos);
     }
-    const double sample = search.scan.sample(last.w);
-    const double line = static_cast<double>(i) + fraction;
-    if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
-        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN : GEONAV_INVERSE_NO_CONVERGENCE,
-                kNaN, kNaN};
+    return within(search, up, i, lo, hi);
+}
+
+// The search of a cross-track scan, whose scan plane is one per line.
+//   1. The two end lines' distances from their planes, N . G - N . p with
+//      the prepared planes; of one sign, the search of any scan decides
+//      (the point beyond an end, or in the plane of an even number of
+//      lines).  Otherwise whole lines i, i + 1 of opposite signs within
+//      them: from the secant of the ends, each step takes the two lines
+//      around its estimate, which either bracket the root or narrow the
+//      bracket, the next estimate the secant of those two; halving after
+//      kSecantSteps.  Every step depends on the point alone, so which of
+//      several roots (a jittery attitude) is found is the point's own.
+//   2. Within an interval whose fit holds the model, the fit's w in the
+//      fraction s, a cubic per component, its distance from the scan plane
+//      solved by Newton steps from the secant of the two lines; its w and
+//      p at that fraction give the sample and the status.  In an interval
+//      whose fit does not hold, or where the steps do not settle, the
+//      steps on the model of the search of any scan.
+Answer solve_planes(const Search &search, const double up[3], int guess)
+{
+    const int last = search.swath.lines - 1;
+    const double *planes = search.scan.planes;
+    const double *g = search.point;
+    auto distance = [&](int k) {
+        const double *q = planes + kPlaneDoubles * static_cast<size_t>(k);
+        return ((q[0] * g[0] + q[1] * g[1]) + q[2] * g[2]) - q[3];
+    };
+    int a = 0, b = last;
+    double ra = distance(a), rb = distance(b);
+    if (!(std::isfinite(ra) && std::isfinite(rb))) {
+        return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
     }
-    // Hidden: the spacecraft is not above the point's horizon, so the line of
-    // sight enters the surface through the point before reaching it.
-    const double toward[3] = {last.pos[0] - search.point[0], last.pos[1] - search.point[1],
-                              last.pos[2] - search.point[2]};
-    const double elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
-    const int status = elevation > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
-    return {status, line, sample};
+    if (!opposite(ra, rb)) {
+        return solve(search, up, guess);
+    }
+    double x = static_cast<double>(a) - ra * static_cast<double>(b - a) / (rb - ra);
+    for (int step = 0; b - a > 1; ++step) {
+        if (step < kSecantSteps && std::isfinite(x)) {
+            const double low = static_cast<double>(a), high = static_cast<double>(b - 1);
+            const int k = static_cast<int>(std::floor(std::clamp(x, low, high)));
+            const double rk = k == a ? ra : distance(k);
+            const double rk1 = k + 1 == b ? rb : distance(k + 1);
+            if (opposite(rk, rk1)) {
+                a = k;
+                b = k + 1;
+                ra = rk;
+                rb = rk1;
+            } else if (!opposite(rk, ra)) {
+                a = k + 1;
+                ra = rk1;
+            } else {
+                b = k;
+                rb = rk;
+            }
+            x = static_cast<double>(k) - rk / (rk1 - rk);
+        } else {
+            const int k = a + (b - a) / 2;
+            const double rk = distance(k);
+            if (!opposite(rk, ra)) {
+                a = k;
+                ra = rk;
+            } else {
+                b = k;
+                rb = rk;
+            }
+        }
+    }
+    const double *fit = search.scan.fits + kFitDoubles * static_cast<size_t>(a);
+    if (fit[kFitFlag] == 1.0) {
+        // w's power coefficients in s, and its distance's.
+        const double *m = fit + kFitRows;
+        const double *mp = fit + kFitMp;
+        const double *n = search.scan.normal;
+        double wk[4][3], rk[4];
+        for (int k = 0; k < 4; ++k) {
+            for (int r = 0; r < 3; ++r) {
+                const double *row = m + 9 * k + 3 * r;
+                wk[k][r] = ((row[0] * g[0] + row[1] * g[1]) + row[2] * g[2]) - mp[3 * k + r];
+            }
+            rk[k] = (wk[k][0] * n[0] + wk[k][1] * n[1]) + wk[k][2] * n[2];
+        }
+        double s = std::clamp(ra / (ra - rb), 0.0, 1.0);
+        bool settled = false;
+        for (int step = 0; step < kNewtonSteps; ++step) {
+            const double f = ((rk[3] * s + rk[2]) * s + rk[1]) * s + rk[0];
+            const double slope = (3.0 * rk[3] * s + 2.0 * rk[2]) * s + rk[1];
+            const double next = std::clamp(s - f / slope, 0.0, 1.0);
+            if (!std::isfinite(next)) {
+                break;
+            }
+            const bool small = std::fabs(next - s) < kNewtonTolerance;
+            s = next;
+            if (small) {
+                settled = true;
+                break;
+            }
+        }
+        if (settled) {
+            const double *pk = fit + kFitPos;
+            double w[3], pos[3];
+            for (int c = 0; c < 3; ++c) {
+                w[c] = ((wk[3][c] * s + wk[2][c]) * s + wk[1][c]) * s + wk[0][c];
+                pos[c] = ((pk[9 + c] * s + pk[6 + c]) * s + pk[3 + c]) * s + pk[c];
+            }
+            return conclude(search, up, a, s, w, pos);
+        }
+    }
+    return within(search, up, a, search.at_line(a), search.at_line(b));
 }
 
 }  // namespace
@@ -592,9 +748,76 @@ size_t nav_swath_workspace(const geonav_swath *swath)
     if (nav_swath_check(swath) != 0) {
         return 0;
     }
-    return kLineDoubles * static_cast<size_t>(swath->lines) +
-           3 * static_cast<size_t>(swath->samples);
+    const size_t lines = static_cast<size_t>(swath->lines);
+    return (kLineDoubles + kPlaneDoubles) * lines + 3 * static_cast<size_t>(swath->samples) +
+           kFitDoubles * (lines - 1);
 }
+
+namespace {
+
+// The model's values that an interval's fit follows: the rows of M, M p and
+// p.
+constexpr int kFitValues = 15;
+
+void fit_values(const geonav::SwathFrame &frame, double v[kFitValues])
+{
+    const double *p = frame.pos;
+    for (int r = 0; r < 3; ++r) {
+        const double *row = frame.m[r];
+        for (int c = 0; c < 3; ++c) v[3 * r + c] = row[c];
+        v[9 + r] = (row[0] * p[0] + row[1] * p[1]) + row[2] * p[2];
+        v[12 + r] = p[r];
+    }
+}
+
+// Where value q's power coefficient k lies in a fit.
+size_t fit_slot(int q, int k)
+{
+    if (q < 9) {
+        return kFitRows + 9 * static_cast<size_t>(k) + static_cast<size_t>(q);
+    }
+    const size_t base = q < 12 ? kFitMp : kFitPos;
+    return base + 3 * static_cast<size_t>(k) + static_cast<size_t>(q < 12 ? q - 9 : q - 12);
+}
+
+// The fit of interval i: the cubic in s through the model's values at s =
+// 0, 1/3, 2/3 and 1, and its flag from the model at s = 1/6, 1/2 and 5/6.
+void fit_interval(const geonav_swath &swath, int i, geonav::SwathCache *cache, double *fit)
+{
+    double v[4][kFitValues];
+    for (int node = 0; node < 4; ++node) {
+        geonav::SwathFrame frame;
+        geonav::swath_frame(swath, i, node / 3.0, cache, &frame);
+        fit_values(frame, v[node]);
+    }
+    for (int q = 0; q < kFitValues; ++q) {
+        const double d1 = v[1][q] - v[0][q];
+        const double d2 = (v[2][q] - v[1][q]) - d1;
+        const double d3 = ((v[3][q] - v[2][q]) - (v[2][q] - v[1][q])) - d2;
+        fit[fit_slot(q, 0)] = v[0][q];
+        fit[fit_slot(q, 1)] = (3.0 * d1 - 1.5 * d2) + d3;
+        fit[fit_slot(q, 2)] = 4.5 * (d2 - d3);
+        fit[fit_slot(q, 3)] = 4.5 * d3;
+    }
+    bool holds = true;
+    for (const double s : {1.0 / 6.0, 0.5, 5.0 / 6.0}) {
+        geonav::SwathFrame frame;
+        geonav::swath_frame(swath, i, s, cache, &frame);
+        double model[kFitValues];
+        fit_values(frame, model);
+        for (int q = 0; q < kFitValues; ++q) {
+            const double value =
+                ((fit[fit_slot(q, 3)] * s + fit[fit_slot(q, 2)]) * s + fit[fit_slot(q, 1)]) * s +
+                fit[fit_slot(q, 0)];
+            const double limit = q < 9 ? kFitAngle : kFitKilometres;
+            holds = holds && std::fabs(value - model[q]) <= limit;
+        }
+    }
+    for (size_t k = kFitFlag; k < kFitDoubles; ++k) fit[k] = 0.0;
+    fit[kFitFlag] = holds ? 1.0 : 0.0;
+}
+
+}  // namespace
 
 // Prepares a swath for the inverse (the contract is in geonav.h): the
 // model's whole-line frames (swath_frame at the start of each interval, the
@@ -647,6 +870,29 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
             for (int c = 0; c < 3; ++c) q[c] = n[c] / length;
         }
     }
+    // Cross-track scan: each line's scan plane, Earth-fixed, and each
+    // interval's fit (none for a view table, whose plane is the point's).
+    double *planes = per_sample + 3 * static_cast<size_t>(swath->samples);
+    double *fits = planes + kPlaneDoubles * static_cast<size_t>(swath->lines);
+    const double tilt = static_cast<double>(swath->along_track) * kRadiansPerDegree;
+    const double normal[3] = {std::cos(tilt), 0.0, -std::sin(tilt)};
+    for (int k = 0; k <= last; ++k) {
+        const double *f = workspace + kLineDoubles * static_cast<size_t>(k);
+        const double *m = f + 6;
+        double *q = planes + kPlaneDoubles * static_cast<size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            q[c] = (normal[0] * m[c] + normal[1] * m[3 + c]) + normal[2] * m[6 + c];
+        }
+        q[3] = (q[0] * f[0] + q[1] * f[1]) + q[2] * f[2];
+    }
+    for (int i = 0; i < last; ++i) {
+        double *fit = fits + kFitDoubles * static_cast<size_t>(i);
+        if (swath->view == nullptr) {
+            fit_interval(*swath, i, &cache, fit);
+        } else {
+            for (size_t k = 0; k < kFitDoubles; ++k) fit[k] = 0.0;
+        }
+    }
     swath->prepared = workspace;
     return 0;
 }
@@ -677,8 +923,8 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
         double up[3];
         geonav::earth_fixed_point(lon[k] * kRadiansPerDegree, lat[k] * kRadiansPerDegree, h,
                                   search.point, up);
-        int line_found = guess;
-        const Answer answer = solve(search, up, guess, &line_found);
+        const Answer answer = swath->view == nullptr ? solve_planes(search, up, guess)
+                                                     : solve(search, up, guess);
         status[k] = answer.status;
         line[k] = answer.line;
         sample[k] = answer.sample;
