@@ -75,10 +75,13 @@ constexpr size_t kFitDoubles = 64;
 constexpr size_t kFitRows = 0, kFitMp = 36, kFitPos = 48, kFitFlag = 60;
 // How closely the fit must follow the model, at fractions between its
 // nodes, for the fast solution in its interval: M's components (radians)
-// and M p and p (km).  A kilometre-scale point then is off the model's by
-// a few millimetres at most.
-constexpr double kFitAngle = 2e-10;
-constexpr double kFitKilometres = 1e-6;
+// and M p and p (km).  A point's w then is off the model's by some
+// 6400 km x 2e-9 + 2e-6 km, a centimetre and a half, at most (velocities a
+// metre or two per second off their positions' derivative still fit;
+// several metres per second do not, and their intervals are solved on the
+// model).
+constexpr double kFitAngle = 2e-9;
+constexpr double kFitKilometres = 2e-6;
 // Newton steps on the fit's distance before its interval is solved on the
 // model instead, and the step in s that ends them.
 constexpr int kNewtonSteps = 8;
@@ -92,6 +95,16 @@ constexpr double kOutward = std::numeric_limits<double>::infinity();
 
 // Steps of the walk to a point's sample before a binary search instead.
 constexpr int kWalkSteps = 8;
+// Cross-track scan: a table of the sample below a point's scan angle, by
+// the tangent of that angle in buckets a quarter of a sample wide or less:
+// a header (1 where the table is used, the first tangent, buckets per unit
+// of tangent, the number of buckets) and the buckets.
+constexpr size_t kTableHeader = 4;
+constexpr int kBucketsPerSample = 4;
+// The table is used where every bucket is narrower than the smallest step of
+// the tangent between samples by this factor (so a bucket holds one sample's
+// tangent at most, with room for roundings).
+constexpr double kBucketMargin = 1.5;
 
 // Arc tangent to about 0.1 degree, for a first guess of a sample: the
 // rational form pi/4 x - x (|x| - 1) (0.2447 + 0.0663 |x|) on -1..1, and
@@ -130,12 +143,14 @@ struct ScanModel {
     // intervals' fits of the model.
     const double *planes;
     const double *fits;
+    const double *table;
 
     explicit ScanModel(const geonav_swath &s)
         : swath(s),
           per_sample(s.prepared + kLineDoubles * static_cast<size_t>(s.lines)),
           planes(per_sample + 3 * static_cast<size_t>(s.samples)),
-          fits(planes + kPlaneDoubles * static_cast<size_t>(s.lines))
+          fits(planes + kPlaneDoubles * static_cast<size_t>(s.lines)),
+          table(fits + kFitDoubles * static_cast<size_t>(s.lines - 1))
     {
         const double tilt = static_cast<double>(s.along_track) * kRadiansPerDegree;
         normal[0] = std::cos(tilt);
@@ -234,7 +249,18 @@ struct ScanModel {
         // step of the scan, then walked to, a few samples at most for an
         // even scan; a binary search when the walk runs long.  Whatever the
         // guess, the sample found is the same.
-        const float *s = swath.scan_angle;
+        if (table[0] == 1.0) {
+            // The bucket of the tangent gives the sample below or the one
+            // before it.
+            const double tangent = order * (w[1] / along);
+            const double bucket = std::clamp(std::floor((tangent - table[1]) * table[2]), 0.0,
+                                             table[3] - 1.0);
+            int lo = static_cast<int>(table[kTableHeader + static_cast<size_t>(bucket)]);
+            if (lo < last && order * turn(lo + 1) >= 0.0) {
+                ++lo;
+            }
+            return from_sample(w, along, lo);
+        }
         const double guess = (rough_atan(w[1] / along) - first_angle) * per_step;
         int lo = guess >= 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
         int walked = 0;
@@ -260,8 +286,15 @@ struct ScanModel {
                 }
             }
         }
+        return from_sample(w, along, lo);
+    }
+
+    // Cross-track scan: the fractional sample of w from sample lo, the
+    // small angle between them as its odd series, over the step's width.
+    double from_sample(const double w[3], double along, int lo) const
+    {
         const double *sc = per_sample + 3 * lo;
-        const double x = turn(lo) / (along * sc[1] + w[1] * sc[0]);
+        const double x = (w[1] * sc[1] - along * sc[0]) / (along * sc[1] + w[1] * sc[0]);
         double from_lo;
         if (std::fabs(x) < kSeriesLimit) {
             const double x2 = x * x;
@@ -269,9 +302,7 @@ struct ScanModel {
         } else {
             from_lo = std::atan(x);
         }
-        const double width =
-            (static_cast<double>(s[lo + 1]) - static_cast<double>(s[lo])) * kRadiansPerDegree;
-        return static_cast<double>(lo) + from_lo / width;
+        return static_cast<double>(lo) + from_lo * sc[2];
     }
 };
 
@@ -749,8 +780,9 @@ size_t nav_swath_workspace(const geonav_swath *swath)
         return 0;
     }
     const size_t lines = static_cast<size_t>(swath->lines);
-    return (kLineDoubles + kPlaneDoubles) * lines + 3 * static_cast<size_t>(swath->samples) +
-           kFitDoubles * (lines - 1);
+    const size_t samples = static_cast<size_t>(swath->samples);
+    return (kLineDoubles + kPlaneDoubles) * lines + (3 + kBucketsPerSample) * samples +
+           kFitDoubles * (lines - 1) + kTableHeader;
 }
 
 namespace {
@@ -817,6 +849,46 @@ void fit_interval(const geonav_swath &swath, int i, geonav::SwathCache *cache, d
     fit[kFitFlag] = holds ? 1.0 : 0.0;
 }
 
+// The table of a cross-track scan's samples by tangent (unused, header 0,
+// for a view table or a scan with steps too uneven for it).
+void fill_table(const geonav_swath &swath, double *table)
+{
+    const int samples = swath.samples;
+    const int buckets = kBucketsPerSample * samples;
+    for (size_t k = 0; k < kTableHeader + static_cast<size_t>(buckets); ++k) table[k] = 0.0;
+    if (swath.view != nullptr) {
+        return;
+    }
+    const float *s = swath.scan_angle;
+    const double order = s[1] > s[0] ? 1.0 : -1.0;
+    auto tangent = [&](int j) {
+        return order * std::tan(static_cast<double>(s[j]) * kRadiansPerDegree);
+    };
+    const double first = tangent(0);
+    const double range = tangent(samples - 1) - first;
+    const double width = range / buckets;
+    double smallest = range;
+    for (int j = 0; j + 1 < samples; ++j) {
+        smallest = std::min(smallest, tangent(j + 1) - tangent(j));
+    }
+    if (!(smallest > kBucketMargin * width)) {
+        return;
+    }
+    const int last = samples - 2;
+    int below = 0;
+    for (int b = 0; b < buckets; ++b) {
+        const double start = first + b * width;
+        while (below < last && tangent(below + 1) <= start) {
+            ++below;
+        }
+        table[kTableHeader + static_cast<size_t>(b)] = below;
+    }
+    table[0] = 1.0;
+    table[1] = first;
+    table[2] = buckets / range;
+    table[3] = buckets;
+}
+
 }  // namespace
 
 // Prepares a swath for the inverse (the contract is in geonav.h): the
@@ -861,6 +933,11 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
             const double angle = static_cast<double>(swath->scan_angle[j]) * kRadiansPerDegree;
             q[0] = std::sin(angle);
             q[1] = std::cos(angle);
+            if (j + 1 < swath->samples) {
+                const double next =
+                    static_cast<double>(swath->scan_angle[j + 1]) * kRadiansPerDegree;
+                q[2] = 1.0 / (next - angle);
+            }
         } else if (j + 1 < swath->samples) {
             const float *a = swath->view[j];
             const float *b = swath->view[j + 1];
@@ -893,6 +970,7 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
             for (size_t k = 0; k < kFitDoubles; ++k) fit[k] = 0.0;
         }
     }
+    fill_table(*swath, fits + kFitDoubles * static_cast<size_t>(last));
     swath->prepared = workspace;
     return 0;
 }

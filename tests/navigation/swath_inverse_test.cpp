@@ -284,6 +284,7 @@ const Configuration kConfigurations[] = {
     {"per-line states, curved view table, attitude",    -5.0f, true,  false, true,  0.02},
     {"per-line states 1.4 m/s off, attitude",           0.0f,  true,  false, false, 0.0, 1.4},
     {"10-s table 1.4 m/s off, tilted scan",             10.0f, false, true,  false, 0.0, 1.4},
+    {"per-line states 8 m/s off, attitude",             0.0f,  true,  false, false, 0.0, 8.0},
 };
 // clang-format on
 
