@@ -1165,10 +1165,11 @@ GEONAV_API int nav_swath_check(const geonav_swath *swath);
  * swath.
  *
  * \param[in] swath  the swath
- * \return 19 lines + 3 samples + 64 (lines - 1): per whole line its frame
- *         and scan plane, per sample the scan's terms, per interval a fit
- *         of the model (about 1.3 MB for a 2030 x 1354 granule); 0 for a
- *         swath that nav_swath_check refuses
+ * \return 19 lines + 7 samples + 64 (lines - 1) + 4: per whole line its
+ *         frame and scan plane, per sample the scan's terms and a table of
+ *         the samples by scan angle, per interval a fit of the model (about
+ *         1.4 MB for a 2030 x 1354 granule); 0 for a swath that
+ *         nav_swath_check refuses
  */
 GEONAV_API size_t nav_swath_workspace(const geonav_swath *swath);
 

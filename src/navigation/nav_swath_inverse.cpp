@@ -68,11 +68,15 @@ constexpr size_t kLineDoubles = 15;
 // Doubles of a line's scan plane, Earth-fixed: its unit normal N and offset
 // N . p, so that a point's distance from it is N . G - N . p.
 constexpr size_t kPlaneDoubles = 4;
-// Doubles of an interval's cubic fit of the model in the fraction s: four
-// power coefficients of the rows of M (36), of M p (12) and of p (12), and
-// a flag, 1 where the fit holds the model to kFitAngle and kFitKilometres.
+// Doubles of an interval's cubic fit of the model in the fraction s, for a
+// cross-track scan: four power coefficients each of the Earth-fixed scan
+// plane normal N = M^T n, the scan's centre direction C = M^T c and the
+// sensor's y axis Y (row 1 of M), 36; of their products with p, 12; of p,
+// 12; and a flag, 1 where the fit holds the model to kFitAngle and
+// kFitKilometres.  A point G is then N . G - N . p from the scan plane,
+// C . G - C . p along the centre direction and Y . G - Y . p along y.
 constexpr size_t kFitDoubles = 64;
-constexpr size_t kFitRows = 0, kFitMp = 36, kFitPos = 48, kFitFlag = 60;
+constexpr size_t kFitAxes = 0, kFitOffsets = 36, kFitPos = 48, kFitFlag = 60;
 // How closely the fit must follow the model, at fractions between its
 // nodes, for the fast solution in its interval: M's components (radians)
 // and M p and p (km).  A point's w then is off the model's by some
@@ -120,6 +124,70 @@ double rough_atan(double x)
     const double y = 1.0 / a;
     const double inner = kQuarterPi * y - y * (y - 1.0) * (kFirst + kSecond * y);
     return std::copysign(2.0 * kQuarterPi - inner, x);
+}
+
+// floor(x) for a finite x of magnitude below 2^62, inline (floor is a call
+// on the baseline x86-64).
+double floor_of(double x)
+{
+    const double whole = static_cast<double>(static_cast<long long>(x));
+    return whole > x ? whole - 1.0 : whole;
+}
+
+// Sine and cosine of x, |x| up to a few radians: x less the nearest
+// multiple of pi/2 (pi/2 in two parts, the first with a short mantissa so
+// that its product with the multiple is exact), and the odd and even
+// minimax polynomials of that remainder, within a unit in the last place
+// of the two (1.1e-16 measured).  Only +, * and floor, so the bits are the
+// same on every machine.
+void sin_cos(double x, double *sine, double *cosine)
+{
+    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+    constexpr double kHalfPiHigh = 1.57079632673412561417e+00;
+    constexpr double kHalfPiLow = 6.07710050650619224932e-11;
+    constexpr double kS[6] = {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
+                              -1.98412698298579493134e-04, 2.75573137070700676789e-06,
+                              -2.50507602534068634195e-08, 1.58969099521155010221e-10};
+    constexpr double kC[6] = {4.16666666666666019037e-02,  -1.38888888888741095749e-03,
+                              2.48015872894767294178e-05,  -2.75573143513906633035e-07,
+                              2.08757232129817482790e-09,  -1.13596475577881948265e-11};
+    const double k = floor_of(x * kTwoOverPi + 0.5);
+    const double r = (x - k * kHalfPiHigh) - k * kHalfPiLow;
+    const double z = r * r;
+    const double odd =
+        kS[0] + z * (kS[1] + z * (kS[2] + z * (kS[3] + z * (kS[4] + z * kS[5]))));
+    const double even =
+        z * (kC[0] + z * (kC[1] + z * (kC[2] + z * (kC[3] + z * (kC[4] + z * kC[5])))));
+    const double s = r + (z * r) * odd;
+    const double c = 1.0 - (0.5 * z - z * even);
+    switch (static_cast<int>(k) & 3) {
+    case 0: *sine = s; *cosine = c; break;
+    case 1: *sine = c; *cosine = -s; break;
+    case 2: *sine = -s; *cosine = -c; break;
+    default: *sine = -c; *cosine = s; break;
+    }
+}
+
+// Earth-fixed point, km, and unit ellipsoid normal of a geodetic longitude
+// (degrees, any turn) and latitude (degrees, -90 to 90) and height (km):
+// the longitude brought within +-180 first (exactly), the sines and
+// cosines from sin_cos.
+void earth_fixed_point(double lon, double lat, double height, double point[3], double up[3])
+{
+    if (!(std::fabs(lon) <= 2.0 * kQuarterTurnDegrees)) {
+        lon = std::remainder(lon, 4.0 * kQuarterTurnDegrees);
+    }
+    double sin_lat, cos_lat, sin_lon, cos_lon;
+    sin_cos(lat * kRadiansPerDegree, &sin_lat, &cos_lat);
+    sin_cos(lon * kRadiansPerDegree, &sin_lon, &cos_lon);
+    const double n =
+        geonav::kEquatorialRadius / std::sqrt(1.0 - geonav::kEccentricitySq * sin_lat * sin_lat);
+    up[0] = cos_lat * cos_lon;
+    up[1] = cos_lat * sin_lon;
+    up[2] = sin_lat;
+    point[0] = (n + height) * up[0];
+    point[1] = (n + height) * up[1];
+    point[2] = (n * (1.0 - geonav::kEccentricitySq) + height) * sin_lat;
 }
 
 // The scan model's answers for a point w in the sensor frame.
@@ -219,7 +287,6 @@ struct ScanModel {
     // Fractional sample of w (outside 0 .. samples - 1 beyond the scan).
     double sample(const double w[3]) const
     {
-        const int last = swath.samples - 2;
         if (swath.view != nullptr) {
             const int j = view_interval(w);
             const float *a = swath.view[j];
@@ -237,12 +304,21 @@ struct ScanModel {
         // by the sign of its turn from each (no arc tangent), then the small
         // angle from the sample below as its odd series.
         const double along = (w[0] * centre[0] + w[1] * centre[1]) + w[2] * centre[2];
+        return scan_sample(along, w[1]);
+    }
+
+    // Cross-track scan: the fractional sample of a point at `along` km
+    // along the scan's centre direction and wy km along the sensor's y axis
+    // (outside 0 .. samples - 1 beyond the scan).
+    double scan_sample(double along, double wy) const
+    {
+        const int last = swath.samples - 2;
         if (!(along > 0.0)) {
-            return order * w[1] > 0.0 ? kOutward : -kOutward;
+            return order * wy > 0.0 ? kOutward : -kOutward;
         }
         auto turn = [&](int j) {
             const double *sc = per_sample + 3 * j;
-            return w[1] * sc[1] - along * sc[0];
+            return wy * sc[1] - along * sc[0];
         };
         // The last sample at or before w's angle (the first interval when
         // none is): first guessed from a rough arc tangent and the mean
@@ -252,16 +328,16 @@ struct ScanModel {
         if (table[0] == 1.0) {
             // The bucket of the tangent gives the sample below or the one
             // before it.
-            const double tangent = order * (w[1] / along);
-            const double bucket = std::clamp(std::floor((tangent - table[1]) * table[2]), 0.0,
-                                             table[3] - 1.0);
+            const double tangent = order * (wy / along);
+            double bucket = (tangent - table[1]) * table[2];
+            bucket = bucket >= 0.0 ? floor_of(std::min(bucket, table[3] - 1.0)) : 0.0;
             int lo = static_cast<int>(table[kTableHeader + static_cast<size_t>(bucket)]);
             if (lo < last && order * turn(lo + 1) >= 0.0) {
                 ++lo;
             }
-            return from_sample(w, along, lo);
+            return from_sample(wy, along, lo);
         }
-        const double guess = (rough_atan(w[1] / along) - first_angle) * per_step;
+        const double guess = (rough_atan(wy / along) - first_angle) * per_step;
         int lo = guess >= 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
         int walked = 0;
         while (lo < last && order * turn(lo + 1) >= 0.0 && walked < kWalkSteps) {
@@ -286,15 +362,15 @@ struct ScanModel {
                 }
             }
         }
-        return from_sample(w, along, lo);
+        return from_sample(wy, along, lo);
     }
 
     // Cross-track scan: the fractional sample of w from sample lo, the
     // small angle between them as its odd series, over the step's width.
-    double from_sample(const double w[3], double along, int lo) const
+    double from_sample(double wy, double along, int lo) const
     {
         const double *sc = per_sample + 3 * lo;
-        const double x = (w[1] * sc[1] - along * sc[0]) / (along * sc[1] + w[1] * sc[0]);
+        const double x = (wy * sc[1] - along * sc[0]) / (along * sc[1] + wy * sc[0]);
         double from_lo;
         if (std::fabs(x) < kSeriesLimit) {
             const double x2 = x * x;
@@ -597,9 +673,17 @@ bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double 
 // Step 4: the sample of w, the sensor-frame point at line i + fraction
 // seen from pos, and the status.
 Answer conclude(const Search &search, const double up[3], int i, double fraction,
+                double sample, const double pos[3]);
+
+Answer conclude(const Search &search, const double up[3], int i, double fraction,
                 const double w[3], const double pos[3])
 {
-    const double sample = search.scan.sample(w);
+    return conclude(search, up, i, fraction, search.scan.sample(w), pos);
+}
+
+Answer conclude(const Search &search, const double up[3], int i, double fraction,
+                double sample, const double pos[3])
+{
     const double line = static_cast<double>(i) + fraction;
     if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
         return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN : GEONAV_INVERSE_NO_CONVERGENCE,
@@ -700,7 +784,7 @@ Answer solve_planes(const Search &search, const double up[3], int guess)
     for (int step = 0; b - a > 1; ++step) {
         if (step < kSecantSteps && std::isfinite(x)) {
             const double low = static_cast<double>(a), high = static_cast<double>(b - 1);
-            const int k = static_cast<int>(std::floor(std::clamp(x, low, high)));
+            const int k = static_cast<int>(floor_of(std::clamp(x, low, high)));
             const double rk = k == a ? ra : distance(k);
             const double rk1 = k + 1 == b ? rb : distance(k + 1);
             if (opposite(rk, rk1)) {
@@ -730,23 +814,21 @@ Answer solve_planes(const Search &search, const double up[3], int guess)
     }
     const double *fit = search.scan.fits + kFitDoubles * static_cast<size_t>(a);
     if (fit[kFitFlag] == 1.0) {
-        // w's power coefficients in s, and its distance's.
-        const double *m = fit + kFitRows;
-        const double *mp = fit + kFitMp;
-        const double *n = search.scan.normal;
-        double wk[4][3], rk[4];
-        for (int k = 0; k < 4; ++k) {
-            for (int r = 0; r < 3; ++r) {
-                const double *row = m + 9 * k + 3 * r;
-                wk[k][r] = ((row[0] * g[0] + row[1] * g[1]) + row[2] * g[2]) - mp[3 * k + r];
-            }
-            rk[k] = (wk[k][0] * n[0] + wk[k][1] * n[1]) + wk[k][2] * n[2];
-        }
+        // The distance's power coefficients in s.
+        const double *axes = fit + kFitAxes;
+        const double *offsets = fit + kFitOffsets;
+        auto across = [&](const double *axis, double offset) {
+            return ((axis[0] * g[0] + axis[1] * g[1]) + axis[2] * g[2]) - offset;
+        };
+        const double r0 = across(axes, offsets[0]);
+        const double r1 = across(axes + 3, offsets[1]);
+        const double r2 = across(axes + 6, offsets[2]);
+        const double r3 = across(axes + 9, offsets[3]);
         double s = std::clamp(ra / (ra - rb), 0.0, 1.0);
         bool settled = false;
         for (int step = 0; step < kNewtonSteps; ++step) {
-            const double f = ((rk[3] * s + rk[2]) * s + rk[1]) * s + rk[0];
-            const double slope = (3.0 * rk[3] * s + 2.0 * rk[2]) * s + rk[1];
+            const double f = ((r3 * s + r2) * s + r1) * s + r0;
+            const double slope = (3.0 * r3 * s + 2.0 * r2) * s + r1;
             const double next = std::clamp(s - f / slope, 0.0, 1.0);
             if (!std::isfinite(next)) {
                 break;
@@ -759,13 +841,19 @@ Answer solve_planes(const Search &search, const double up[3], int guess)
             }
         }
         if (settled) {
-            const double *pk = fit + kFitPos;
-            double w[3], pos[3];
+            // The centre direction, the y axis and p at s.
+            auto at_s = [s](const double *k, size_t stride) {
+                return ((k[3 * stride] * s + k[2 * stride]) * s + k[stride]) * s + k[0];
+            };
+            double centre[3], y[3], pos[3];
             for (int c = 0; c < 3; ++c) {
-                w[c] = ((wk[3][c] * s + wk[2][c]) * s + wk[1][c]) * s + wk[0][c];
-                pos[c] = ((pk[9 + c] * s + pk[6 + c]) * s + pk[3 + c]) * s + pk[c];
+                centre[c] = at_s(axes + 12 + c, 3);
+                y[c] = at_s(axes + 24 + c, 3);
+                pos[c] = at_s(fit + kFitPos + c, 3);
             }
-            return conclude(search, up, a, s, w, pos);
+            const double along = across(centre, at_s(offsets + 4, 1));
+            const double wy = across(y, at_s(offsets + 8, 1));
+            return conclude(search, up, a, s, search.scan.scan_sample(along, wy), pos);
         }
     }
     return within(search, up, a, search.at_line(a), search.at_line(b));
@@ -791,36 +879,45 @@ namespace {
 // p.
 constexpr int kFitValues = 15;
 
-void fit_values(const geonav::SwathFrame &frame, double v[kFitValues])
+void fit_values(const geonav::SwathFrame &frame, const double normal[3], const double centre[3],
+                double v[kFitValues])
 {
     const double *p = frame.pos;
-    for (int r = 0; r < 3; ++r) {
-        const double *row = frame.m[r];
-        for (int c = 0; c < 3; ++c) v[3 * r + c] = row[c];
-        v[9 + r] = (row[0] * p[0] + row[1] * p[1]) + row[2] * p[2];
-        v[12 + r] = p[r];
+    const double(*m)[3] = frame.m;
+    const double y[3] = {0.0, 1.0, 0.0};
+    const double *directions[3] = {normal, centre, y};
+    for (int a = 0; a < 3; ++a) {
+        const double *d = directions[a];
+        double *axis = v + 3 * a;
+        for (int c = 0; c < 3; ++c) axis[c] = (d[0] * m[0][c] + d[1] * m[1][c]) + d[2] * m[2][c];
+        v[9 + a] = (axis[0] * p[0] + axis[1] * p[1]) + axis[2] * p[2];
+        v[12 + a] = p[a];
     }
 }
 
 // Where value q's power coefficient k lies in a fit.
 size_t fit_slot(int q, int k)
 {
+    const size_t kk = static_cast<size_t>(k);
     if (q < 9) {
-        return kFitRows + 9 * static_cast<size_t>(k) + static_cast<size_t>(q);
+        return kFitAxes + 12 * static_cast<size_t>(q / 3) + 3 * kk + static_cast<size_t>(q % 3);
     }
-    const size_t base = q < 12 ? kFitMp : kFitPos;
-    return base + 3 * static_cast<size_t>(k) + static_cast<size_t>(q < 12 ? q - 9 : q - 12);
+    if (q < 12) {
+        return kFitOffsets + 4 * static_cast<size_t>(q - 9) + kk;
+    }
+    return kFitPos + 3 * kk + static_cast<size_t>(q - 12);
 }
 
 // The fit of interval i: the cubic in s through the model's values at s =
 // 0, 1/3, 2/3 and 1, and its flag from the model at s = 1/6, 1/2 and 5/6.
-void fit_interval(const geonav_swath &swath, int i, geonav::SwathCache *cache, double *fit)
+void fit_interval(const geonav_swath &swath, int i, const double normal[3], const double centre[3],
+                  geonav::SwathCache *cache, double *fit)
 {
     double v[4][kFitValues];
     for (int node = 0; node < 4; ++node) {
         geonav::SwathFrame frame;
         geonav::swath_frame(swath, i, node / 3.0, cache, &frame);
-        fit_values(frame, v[node]);
+        fit_values(frame, normal, centre, v[node]);
     }
     for (int q = 0; q < kFitValues; ++q) {
         const double d1 = v[1][q] - v[0][q];
@@ -836,7 +933,7 @@ void fit_interval(const geonav_swath &swath, int i, geonav::SwathCache *cache, d
         geonav::SwathFrame frame;
         geonav::swath_frame(swath, i, s, cache, &frame);
         double model[kFitValues];
-        fit_values(frame, model);
+        fit_values(frame, normal, centre, model);
         for (int q = 0; q < kFitValues; ++q) {
             const double value =
                 ((fit[fit_slot(q, 3)] * s + fit[fit_slot(q, 2)]) * s + fit[fit_slot(q, 1)]) * s +
@@ -953,6 +1050,7 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
     double *fits = planes + kPlaneDoubles * static_cast<size_t>(swath->lines);
     const double tilt = static_cast<double>(swath->along_track) * kRadiansPerDegree;
     const double normal[3] = {std::cos(tilt), 0.0, -std::sin(tilt)};
+    const double centre[3] = {std::sin(tilt), 0.0, std::cos(tilt)};
     for (int k = 0; k <= last; ++k) {
         const double *f = workspace + kLineDoubles * static_cast<size_t>(k);
         const double *m = f + 6;
@@ -965,7 +1063,7 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
     for (int i = 0; i < last; ++i) {
         double *fit = fits + kFitDoubles * static_cast<size_t>(i);
         if (swath->view == nullptr) {
-            fit_interval(*swath, i, &cache, fit);
+            fit_interval(*swath, i, normal, centre, &cache, fit);
         } else {
             for (size_t k = 0; k < kFitDoubles; ++k) fit[k] = 0.0;
         }
@@ -999,8 +1097,7 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
         }
         Search search{*swath, scan, cache, {0.0, 0.0, 0.0}};
         double up[3];
-        geonav::earth_fixed_point(lon[k] * kRadiansPerDegree, lat[k] * kRadiansPerDegree, h,
-                                  search.point, up);
+        earth_fixed_point(lon[k], lat[k], h, search.point, up);
         const Answer answer = swath->view == nullptr ? solve_planes(search, up, guess)
                                                      : solve(search, up, guess);
         status[k] = answer.status;
