@@ -90,6 +90,10 @@ constexpr double kFitKilometres = 2e-6;
 // model instead, and the step in s that ends them.
 constexpr int kNewtonSteps = 8;
 constexpr double kNewtonTolerance = 1e-10;
+// The Newton steps also end where the fit's distance from the scan plane is
+// this small, km (a micrometre: 1e-9 line at a kilometre a line), before a
+// step.
+constexpr double kDistanceTolerance = 1e-9;
 // Below this size an arc tangent is its odd series to x^7 (the next term,
 // x^9 / 9, is under 1e-19 there).
 constexpr double kSeriesLimit = 0.01;
@@ -780,26 +784,63 @@ Answer solve_planes(const Search &search, const double up[3], int guess)
     if (!opposite(ra, rb)) {
         return solve(search, up, guess);
     }
+    // The first estimate: the inverse quadratic interpolation of the line
+    // from the distances at the ends and the middle (the secant of the ends
+    // where it is not finite), within the bracket that the middle narrows.
+    const int middle = last / 2;
     double x = static_cast<double>(a) - ra * static_cast<double>(b - a) / (rb - ra);
+    if (middle > 0 && middle < last) {
+        const double rm = distance(middle);
+        const double quadratic =
+            static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
+            static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
+        if (std::isfinite(quadratic)) {
+            x = quadratic;
+        }
+        if (!opposite(rm, ra)) {
+            a = middle;
+            ra = rm;
+        } else {
+            b = middle;
+            rb = rm;
+        }
+    }
     for (int step = 0; b - a > 1; ++step) {
         if (step < kSecantSteps && std::isfinite(x)) {
+            // Up to four lines around the estimate, k - 1 to k + 2 within
+            // the bracket: the first neighbouring two of opposite signs
+            // among them are the answer's; none, and the bracket narrows
+            // to their side, the next estimate the secant of the outer two.
             const double low = static_cast<double>(a), high = static_cast<double>(b - 1);
             const int k = static_cast<int>(floor_of(std::clamp(x, low, high)));
-            const double rk = k == a ? ra : distance(k);
-            const double rk1 = k + 1 == b ? rb : distance(k + 1);
-            if (opposite(rk, rk1)) {
-                a = k;
-                b = k + 1;
-                ra = rk;
-                rb = rk1;
-            } else if (!opposite(rk, ra)) {
-                a = k + 1;
-                ra = rk1;
-            } else {
-                b = k;
-                rb = rk;
+            const int first = std::max(k - 1, a), count = std::min(k + 2, b) - first + 1;
+            double r[4];
+            for (int q = 0; q < count; ++q) {
+                const int line = first + q;
+                r[q] = line == a ? ra : line == b ? rb : distance(line);
             }
-            x = static_cast<double>(k) - rk / (rk1 - rk);
+            int change = -1;
+            for (int q = 0; q + 1 < count && change < 0; ++q) {
+                if (opposite(r[q], r[q + 1])) {
+                    change = q;
+                }
+            }
+            if (change >= 0) {
+                a = first + change;
+                b = a + 1;
+                ra = r[change];
+                rb = r[change + 1];
+                break;
+            }
+            if (!opposite(r[0], ra)) {
+                a = first + count - 1;
+                ra = r[count - 1];
+            } else {
+                b = first;
+                rb = r[0];
+            }
+            x = static_cast<double>(first) -
+                r[0] * static_cast<double>(count - 1) / (r[count - 1] - r[0]);
         } else {
             const int k = a + (b - a) / 2;
             const double rk = distance(k);
@@ -828,6 +869,10 @@ Answer solve_planes(const Search &search, const double up[3], int guess)
         bool settled = false;
         for (int step = 0; step < kNewtonSteps; ++step) {
             const double f = ((r3 * s + r2) * s + r1) * s + r0;
+            if (std::fabs(f) <= kDistanceTolerance) {
+                settled = true;
+                break;
+            }
             const double slope = (3.0 * r3 * s + 2.0 * r2) * s + r1;
             const double next = std::clamp(s - f / slope, 0.0, 1.0);
             if (!std::isfinite(next)) {
