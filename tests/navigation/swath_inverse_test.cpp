@@ -460,6 +460,38 @@ TEST(SwathInverse, NoWrongFoundOverTheGlobe)
     EXPECT_GT(seen[GEONAV_INVERSE_OUTSIDE_SCAN], 0);
 }
 
+// Granules at high northern and southern latitudes and turned about the
+// Earth's axis to every quarter of longitude, their points given in other
+// turns of longitude too: every point is found at its own line and sample.
+TEST(SwathInverse, EveryQuarterOfLatitudeAndLongitude)
+{
+    for (const int first_line : {0, 6800, -6800}) {
+        Granule g(kLines, first_line, kSamples, 55.0, 0.0f, true, false, false);
+        const std::vector<double> pos = g.pos, vel = g.vel;
+        for (const double turn : {0.0, 90.0, 180.0, -90.0, 135.0}) {
+            const double c = std::cos(turn * kRad), s = std::sin(turn * kRad);
+            for (size_t k = 0; k < pos.size(); k += 3) {
+                g.pos[k] = c * pos[k] - s * pos[k + 1];
+                g.pos[k + 1] = s * pos[k] + c * pos[k + 1];
+                g.vel[k] = c * vel[k] - s * vel[k + 1];
+                g.vel[k + 1] = s * vel[k] + c * vel[k + 1];
+            }
+            g.prepare();
+            Points p = model_points(g.swath, 400, 41);
+            for (size_t k = 0; k < p.lon.size(); ++k) {
+                p.lon[k] += 360.0 * static_cast<double>(static_cast<int>(k % 5) - 2);
+            }
+            const Inverse r = invert(g.swath, p);
+            for (size_t k = 0; k < p.lon.size(); ++k) {
+                ASSERT_EQ(r.status[k], GEONAV_INVERSE_FOUND)
+                    << first_line << " " << turn << " point " << k << " at " << p.lat[k];
+                EXPECT_NEAR(r.line[k], p.line[k], 1e-6) << first_line << " " << turn << " " << k;
+                EXPECT_NEAR(r.sample[k], p.sample[k], 1e-6) << first_line << " " << turn << " " << k;
+            }
+        }
+    }
+}
+
 TEST(SwathInverse, PointsWithoutCoordinatesHaveNoAnswer)
 {
     const Granule g(kLines, 0, kSamples, 55.0, 0.0f, false, false, false);
