@@ -101,6 +101,8 @@ constexpr double kSeriesLimit = 0.01;
 // scan.
 constexpr double kOutward = std::numeric_limits<double>::infinity();
 
+// Points that go through each step of the inverse together.
+constexpr int kBlock = 16;
 // Steps of the walk to a point's sample before a binary search instead.
 constexpr int kWalkSteps = 8;
 // Cross-track scan: a table of the sample below a point's scan angle, by
@@ -767,7 +769,42 @@ Answer solve(const Search &search, const double up[3], int guess)
 //      p at that fraction give the sample and the status.  In an interval
 //      whose fit does not hold, or where the steps do not settle, the
 //      steps on the model of the search of any scan.
-Answer solve_planes(const Search &search, const double up[3], int guess)
+// A cross-track point's start: its distances from the planes of the first,
+// the middle and the last line, and the first estimate of its line, the
+// inverse quadratic interpolation of the line from the three (the secant of
+// the ends where it is not finite).  Computed for a block of points at a
+// time, each point's from its own G alone.
+struct Start {
+    double first, middle, last;
+    double estimate;
+};
+
+Start start_of(const ScanModel &scan, int lines, const double g[3])
+{
+    const int last = lines - 1;
+    const int middle = last / 2;
+    auto distance = [&](int k) {
+        const double *q = scan.planes + kPlaneDoubles * static_cast<size_t>(k);
+        return ((q[0] * g[0] + q[1] * g[1]) + q[2] * g[2]) - q[3];
+    };
+    Start start;
+    start.first = distance(0);
+    start.last = distance(last);
+    start.middle = distance(middle);
+    const double ra = start.first, rb = start.last, rm = start.middle;
+    start.estimate = -ra * static_cast<double>(last) / (rb - ra);
+    if (middle > 0) {
+        const double quadratic =
+            static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
+            static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
+        if (std::isfinite(quadratic)) {
+            start.estimate = quadratic;
+        }
+    }
+    return start;
+}
+
+Answer solve_planes(const Search &search, const double up[3], int guess, const Start &start)
 {
     const int last = search.swath.lines - 1;
     const double *planes = search.scan.planes;
@@ -777,32 +814,23 @@ Answer solve_planes(const Search &search, const double up[3], int guess)
         return ((q[0] * g[0] + q[1] * g[1]) + q[2] * g[2]) - q[3];
     };
     int a = 0, b = last;
-    double ra = distance(a), rb = distance(b);
+    double ra = start.first, rb = start.last;
     if (!(std::isfinite(ra) && std::isfinite(rb))) {
         return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
     }
     if (!opposite(ra, rb)) {
         return solve(search, up, guess);
     }
-    // The first estimate: the inverse quadratic interpolation of the line
-    // from the distances at the ends and the middle (the secant of the ends
-    // where it is not finite), within the bracket that the middle narrows.
+    // Within the bracket that the middle line narrows.
     const int middle = last / 2;
-    double x = static_cast<double>(a) - ra * static_cast<double>(b - a) / (rb - ra);
-    if (middle > 0 && middle < last) {
-        const double rm = distance(middle);
-        const double quadratic =
-            static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
-            static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
-        if (std::isfinite(quadratic)) {
-            x = quadratic;
-        }
-        if (!opposite(rm, ra)) {
+    double x = start.estimate;
+    if (middle > 0) {
+        if (!opposite(start.middle, ra)) {
             a = middle;
-            ra = rm;
+            ra = start.middle;
         } else {
             b = middle;
-            rb = rm;
+            rb = start.middle;
         }
     }
     for (int step = 0; b - a > 1; ++step) {
@@ -1131,23 +1159,46 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
     // several sign changes of r it brackets (a jittery attitude) is the
     // point's own, never the previous point's.
     const int guess = (swath->lines - 1) / 2;
-    for (int k = 0; k < n; ++k) {
-        const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
-        line[k] = kNaN;
-        sample[k] = kNaN;
-        if (!(std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
-              std::isfinite(h))) {
-            status[k] = GEONAV_INVERSE_NO_CONVERGENCE;
-            continue;
+    // Blocks of points go through each step together, so that the
+    // processor overlaps the points' independent arithmetic; each point's
+    // steps are its own, whatever the block.
+    for (int first = 0; first < n; first += kBlock) {
+        const int count = std::min(kBlock, n - first);
+        double point[kBlock][3], up[kBlock][3];
+        bool valid[kBlock];
+        for (int q = 0; q < count; ++q) {
+            const int k = first + q;
+            const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
+            valid[q] = std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
+                       std::isfinite(h);
+            if (valid[q]) {
+                earth_fixed_point(lon[k], lat[k], h, point[q], up[q]);
+            }
         }
-        Search search{*swath, scan, cache, {0.0, 0.0, 0.0}};
-        double up[3];
-        earth_fixed_point(lon[k], lat[k], h, search.point, up);
-        const Answer answer = swath->view == nullptr ? solve_planes(search, up, guess)
-                                                     : solve(search, up, guess);
-        status[k] = answer.status;
-        line[k] = answer.line;
-        sample[k] = answer.sample;
+        Start start[kBlock];
+        if (swath->view == nullptr) {
+            for (int q = 0; q < count; ++q) {
+                if (valid[q]) {
+                    start[q] = start_of(scan, swath->lines, point[q]);
+                }
+            }
+        }
+        for (int q = 0; q < count; ++q) {
+            const int k = first + q;
+            line[k] = kNaN;
+            sample[k] = kNaN;
+            if (!valid[q]) {
+                status[k] = GEONAV_INVERSE_NO_CONVERGENCE;
+                continue;
+            }
+            Search search{*swath, scan, cache, {point[q][0], point[q][1], point[q][2]}};
+            const Answer answer = swath->view == nullptr
+                                      ? solve_planes(search, up[q], guess, start[q])
+                                      : solve(search, up[q], guess);
+            status[k] = answer.status;
+            line[k] = answer.line;
+            sample[k] = answer.sample;
+        }
     }
     return 0;
 }
