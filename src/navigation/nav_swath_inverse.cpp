@@ -804,11 +804,13 @@ Start start_of(const ScanModel &scan, int lines, const double g[3])
     return start;
 }
 
-Answer solve_planes(const Search &search, const double up[3], int guess, const Start &start)
+enum class Bracketed { lines, general, none };
+
+Bracketed bracket_lines(const ScanModel &scan, int lines, const double g[3], const Start &start,
+                        int *a_out, double *ra_out, double *rb_out)
 {
-    const int last = search.swath.lines - 1;
-    const double *planes = search.scan.planes;
-    const double *g = search.point;
+    const int last = lines - 1;
+    const double *planes = scan.planes;
     auto distance = [&](int k) {
         const double *q = planes + kPlaneDoubles * static_cast<size_t>(k);
         return ((q[0] * g[0] + q[1] * g[1]) + q[2] * g[2]) - q[3];
@@ -816,10 +818,10 @@ Answer solve_planes(const Search &search, const double up[3], int guess, const S
     int a = 0, b = last;
     double ra = start.first, rb = start.last;
     if (!(std::isfinite(ra) && std::isfinite(rb))) {
-        return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+        return Bracketed::none;
     }
     if (!opposite(ra, rb)) {
-        return solve(search, up, guess);
+        return Bracketed::general;
     }
     // Within the bracket that the middle line narrows.
     const int middle = last / 2;
@@ -881,7 +883,23 @@ Answer solve_planes(const Search &search, const double up[3], int guess, const S
             }
         }
     }
-    const double *fit = search.scan.fits + kFitDoubles * static_cast<size_t>(a);
+    *a_out = a;
+    *ra_out = ra;
+    *rb_out = rb;
+    return Bracketed::lines;
+}
+
+// Step 2 of a cross-track point: the root of the fit's distance in
+// interval a, and there the point along the scan's centre and the y axis
+// and the spacecraft's position; false where the interval's fit does not
+// hold or the steps do not settle.
+struct Root {
+    double s, along, wy, pos[3];
+};
+
+bool fit_root(const ScanModel &scan, const double g[3], int a, double ra, double rb, Root *root)
+{
+    const double *fit = scan.fits + kFitDoubles * static_cast<size_t>(a);
     if (fit[kFitFlag] == 1.0) {
         // The distance's power coefficients in s.
         const double *axes = fit + kFitAxes;
@@ -918,18 +936,19 @@ Answer solve_planes(const Search &search, const double up[3], int guess, const S
             auto at_s = [s](const double *k, size_t stride) {
                 return ((k[3 * stride] * s + k[2 * stride]) * s + k[stride]) * s + k[0];
             };
-            double centre[3], y[3], pos[3];
+            double centre[3], y[3];
             for (int c = 0; c < 3; ++c) {
                 centre[c] = at_s(axes + 12 + c, 3);
                 y[c] = at_s(axes + 24 + c, 3);
-                pos[c] = at_s(fit + kFitPos + c, 3);
+                root->pos[c] = at_s(fit + kFitPos + c, 3);
             }
-            const double along = across(centre, at_s(offsets + 4, 1));
-            const double wy = across(y, at_s(offsets + 8, 1));
-            return conclude(search, up, a, s, search.scan.scan_sample(along, wy), pos);
+            root->s = s;
+            root->along = across(centre, at_s(offsets + 4, 1));
+            root->wy = across(y, at_s(offsets + 8, 1));
+            return true;
         }
     }
-    return within(search, up, a, search.at_line(a), search.at_line(b));
+    return false;
 }
 
 }  // namespace
@@ -1176,11 +1195,25 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
             }
         }
         Start start[kBlock];
+        Bracketed bracketed[kBlock];
+        int interval[kBlock];
+        double r_first[kBlock], r_second[kBlock];
+        Root root[kBlock];
+        bool fitted[kBlock];
         if (swath->view == nullptr) {
             for (int q = 0; q < count; ++q) {
                 if (valid[q]) {
                     start[q] = start_of(scan, swath->lines, point[q]);
                 }
+            }
+            for (int q = 0; q < count; ++q) {
+                bracketed[q] = valid[q] ? bracket_lines(scan, swath->lines, point[q], start[q],
+                                                        &interval[q], &r_first[q], &r_second[q])
+                                        : Bracketed::none;
+            }
+            for (int q = 0; q < count; ++q) {
+                fitted[q] = bracketed[q] == Bracketed::lines &&
+                            fit_root(scan, point[q], interval[q], r_first[q], r_second[q], &root[q]);
             }
         }
         for (int q = 0; q < count; ++q) {
@@ -1192,9 +1225,19 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
                 continue;
             }
             Search search{*swath, scan, cache, {point[q][0], point[q][1], point[q][2]}};
-            const Answer answer = swath->view == nullptr
-                                      ? solve_planes(search, up[q], guess, start[q])
-                                      : solve(search, up[q], guess);
+            Answer answer;
+            if (swath->view != nullptr || bracketed[q] == Bracketed::general) {
+                answer = solve(search, up[q], guess);
+            } else if (bracketed[q] == Bracketed::none) {
+                answer = {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+            } else if (fitted[q]) {
+                const Root &r = root[q];
+                answer = conclude(search, up[q], interval[q], r.s, scan.scan_sample(r.along, r.wy),
+                                  r.pos);
+            } else {
+                const int i = interval[q];
+                answer = within(search, up[q], i, search.at_line(i), search.at_line(i + 1));
+            }
             status[k] = answer.status;
             line[k] = answer.line;
             sample[k] = answer.sample;
