@@ -1,12 +1,26 @@
 // Inverse geolocation: the fractional scan line and sample of a swath whose
 // line of sight meets a given ground point; and the swath's preparation for
-// it, the model's state and orientation at every whole line kept once.
+// it: the model's state and orientation at every whole line, and for a
+// cross-track scan each line's scan plane, each interval's cubic fit of the
+// model and a table of the samples by scan angle.
 //
 // In the sensor frame of line l the point is w(l) = M(l) (G - p(l)).  Its
 // distance from the scan plane, r(l) = w . n (km; n the plane's unit normal,
 // for a view table the normal of the plane of the two views around the
 // point), changes sign at the line that sees it, and nearly linearly: the
-// spacecraft moves by the same distance each line.  So
+// spacecraft moves by the same distance each line.
+//
+// A cross-track scan has one scan plane per line, prepared Earth-fixed, so
+// r(l) = N_l . G - N_l . p_l (start_of, bracket_lines and fit_root below):
+//   a. the ends' and the middle line's r, an estimate of the line from them,
+//      and the four lines around each estimate until two neighbours differ
+//      in sign;
+//   b. within that interval the prepared cubic of the model in the fraction
+//      (checked against the model at prepare), its r solved by Newton steps,
+//      and the sample of the point's scan angle there;
+//   c. an interval whose cubic does not follow the model, and a point whose
+//      ends' r have one sign, go the way of a view table's points.
+// A view table's point (and those of c):
 //   1. the whole line before a root is found among the whole lines by
 //      secant steps rounded to whole lines (from the middle line, for every
 //      point, and a first slope from the speed across the plane), ending on
@@ -32,9 +46,9 @@
 //      scan plane (a cross-track scan), or the position of w between the two
 //      views of its plane (a view table), interpolated among the samples.
 // Every step depends on the point and the swath alone (the table interval
-// kept between points is a hint that changes no bit), so blocks of points
-// give the same results however an array is split or ordered.  Nothing is
-// allocated.
+// kept between points is a hint that changes no bit; points go through the
+// steps in blocks, each point's steps its own), so blocks of points give the
+// same results however an array is split or ordered.  Nothing is allocated.
 #include <cmath>
 #include <limits>
 
@@ -754,21 +768,25 @@ Answer solve(const Search &search, const double up[3], int guess)
 }
 
 // The search of a cross-track scan, whose scan plane is one per line.
-//   1. The two end lines' distances from their planes, N . G - N . p with
-//      the prepared planes; of one sign, the search of any scan decides
-//      (the point beyond an end, or in the plane of an even number of
-//      lines).  Otherwise whole lines i, i + 1 of opposite signs within
-//      them: from the secant of the ends, each step takes the two lines
-//      around its estimate, which either bracket the root or narrow the
-//      bracket, the next estimate the secant of those two; halving after
-//      kSecantSteps.  Every step depends on the point alone, so which of
-//      several roots (a jittery attitude) is found is the point's own.
-//   2. Within an interval whose fit holds the model, the fit's w in the
-//      fraction s, a cubic per component, its distance from the scan plane
-//      solved by Newton steps from the secant of the two lines; its w and
-//      p at that fraction give the sample and the status.  In an interval
-//      whose fit does not hold, or where the steps do not settle, the
-//      steps on the model of the search of any scan.
+//   1. The first, middle and last lines' distances from their planes,
+//      N . G - N . p with the prepared planes (start_of); the ends' of one
+//      sign, the search of any scan decides (the point beyond an end, or in
+//      the plane of an even number of lines).  Otherwise whole lines i,
+//      i + 1 of opposite signs within them (bracket_lines): from the
+//      inverse quadratic interpolation of the three, each step takes the
+//      four lines around its estimate, which either hold two neighbours of
+//      opposite signs or narrow the bracket, the next estimate the secant of
+//      the outer two; halving after kSecantSteps.  Every step depends on the
+//      point alone, so which of several roots (a jittery attitude) is found
+//      is the point's own.
+//   2. Within an interval whose fit holds the model (fit_root), the fit's
+//      distance from the scan plane, a cubic in the fraction s, solved by
+//      Newton steps from the secant of the two lines; the fit's centre
+//      direction, y axis and position at that fraction give the sample and
+//      the status.  In an interval whose fit does not hold, or where the
+//      steps do not settle, the steps on the model of the search of any
+//      scan (within).
+
 // A cross-track point's start: its distances from the planes of the first,
 // the middle and the last line, and the first estimate of its line, the
 // inverse quadratic interpolation of the line from the three (the secant of
