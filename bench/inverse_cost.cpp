@@ -176,6 +176,12 @@ int main(int argc, char **argv)
         std::printf("  %s   %8.1f ns  %5.2f x the sample\n", names[m], figures[m],
                     figures[m] / per_sample);
     }
+    // The target: every case at most half the line call's cost per sample.
+    constexpr double kTargetShare = 0.5;
+    double worst_share = 0.0;
+    for (int m = 0; m < 4; ++m) worst_share = std::max(worst_share, figures[m] / per_sample);
+    std::printf("  target: at most %.1f x the sample in every case: %s (worst %.2f x)\n",
+                kTargetShare, worst_share <= kTargetShare ? "holds" : "not met", worst_share);
     std::printf("  nav_swath_prepare of the granule      %8.1f us (once)\n", prepare_ns / 1e3);
     std::printf("  found %d of %d; worst %.1e line, %.1e sample\n", found, 2 * kPoints, worst_line,
                 worst_sample);
@@ -185,6 +191,8 @@ int main(int argc, char **argv)
     std::printf("inverse_random_steered_ns=%.2f\ninverse_sorted_steered_ns=%.2f\n", figures[2],
                 figures[3]);
     std::printf("prepare_us=%.1f\n", prepare_ns / 1e3);
+    std::printf("inverse_target_share=%.2f\ninverse_worst_share=%.2f\ninverse_target_holds=%d\n",
+                kTargetShare, worst_share, worst_share <= kTargetShare ? 1 : 0);
     std::printf("inverse_worst_line=%.3g\ninverse_worst_sample=%.3g\n", worst_line, worst_sample);
     return 0;
 }

@@ -894,6 +894,12 @@ def inverse_section(w, cost, inv, misses):
             w(f"| {label} | {fmt(cost.get(key), 1)} | {fmt(ratio(cost.get(key), line_ns), 2)} | "
               f"≤ {INVERSE_SHARE_OF_SAMPLE:g} |")
         w("")
+        worst = max((ratio(cost.get(k), line_ns) or 0.0) for k in (
+            "inverse_random_ns", "inverse_sorted_ns", "inverse_random_steered_ns",
+            "inverse_sorted_steered_ns"))
+        w(f"Target: every case at most {INVERSE_SHARE_OF_SAMPLE:g} × the line call's sample: "
+          f"{'holds' if worst <= INVERSE_SHARE_OF_SAMPLE else 'not met'} (worst {fmt(worst, 2)} ×).")
+        w("")
         w(f"Preparation (`nav_swath_prepare`, once a granule): {fmt(cost.get('prepare_us'), 1)} µs; "
           f"worst error {cost.get('inverse_worst_line', '?')} line, "
           f"{cost.get('inverse_worst_sample', '?')} sample.")

@@ -1067,7 +1067,7 @@ GEONAV_API int nav_terrain_line(const geonav_dem *dem, const float sun[3], const
  * workspace the caller owns: the whole lines' frames); a prepared swath is
  * read-only.  The array calls carry only a hint from one point to the next
  * (the table interval), which speeds the search but changes no result:
- * every point's search starts from the same line, so each point's answer
+ * every point's search starts from the same lines, so each point's answer
  * depends on that point and the swath alone, and a caller may split an
  * array into blocks, one per thread, in any way, and the bits are the same.  nav_swath_locate checks the swath at
  * each call (a pass over the lines, the table and the samples: a few
@@ -1168,8 +1168,11 @@ GEONAV_API int nav_swath_check(const geonav_swath *swath);
  * swath.
  *
  * \param[in] swath  the swath
- * \return 15 lines + 3 samples (about 250 kB for a 2030 x 1354 granule);
- *         0 for a swath that nav_swath_check refuses
+ * \return 19 lines + 7 samples + 64 (lines - 1) + 4: per whole line its
+ *         frame and scan plane, per sample the scan's terms and a table of
+ *         the samples by scan angle, per interval a fit of the model (about
+ *         1.4 MB for a 2030 x 1354 granule); 0 for a swath that
+ *         nav_swath_check refuses
  */
 GEONAV_API size_t nav_swath_workspace(const geonav_swath *swath);
 
@@ -1185,8 +1188,8 @@ GEONAV_API size_t nav_swath_workspace(const geonav_swath *swath);
  * \return 0; a GEONAV_SWATH_ error of nav_swath_check, or
  *         GEONAV_SWATH_EPREPARED for a NULL workspace
  *
- * One pass over the lines, about the cost of geolocating a few hundred
- * samples.  Prepare once per granule; the arrays the swath points to must
+ * One pass over the lines, seven evaluations of the model per interval
+ * (about a millisecond for a 2030-line granule).  Prepare once per granule; the arrays the swath points to must
  * not change afterwards (prepare again if they do).  A prepared swath is
  * only read: any number of threads may invert points with it at once.
  */
@@ -1232,25 +1235,34 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  *         is written)
  *
  * line and sample are written for FOUND and HIDDEN, and NaN otherwise.  The
- * line is a root of the model itself, settled when a step changes it by
- * less than 1e-4, and the sample is that of the last line evaluated (within
- * 1e-4 line of it).  On a 2030 x 1354 granule the answers are within a few
- * 1e-9 line and 1e-8 sample of the model's truth, and the model's ground
- * point at the answer within a millimetre of the point; for velocities a
- * metre per second off their positions' derivative, within a few
- * centimetres.
+ * line is a root of the model, the sample that of the model at that line.
+ * On a 2030 x 1354 granule the answers are within a few 1e-9 line and 1e-8
+ * sample of the model's truth, and the model's ground point at the answer
+ * within a centimetre and a half of the point; for velocities a metre per
+ * second off their positions' derivative, within about a decimetre.
  *
  * The search: the point's distance from the scan plane of line l (for a
  * view table, the plane of the two views around it) changes sign at the
- * line that sees it; secant steps among whole lines, started at the
- * granule's middle line for every point, find two neighbouring whole lines
- * around a root; the Illinois variant of regula falsi finds the fraction
- * between them, first with the orientation interpolated linearly between
- * the two lines' (cheap, and off the model's by about 1e-9 radian when the
- * velocities are the positions' derivative), then on the model's own
- * orientation from that fraction (one evaluation where the two agree).
- * The sample is then the point's scan angle interpolated among the scan
- * angles, or its position between the two views of its plane.
+ * line that sees it.
+ *   - Cross-track scan: the distances at the first, middle and last lines
+ *     (products with the prepared scan planes) give a first estimate, and
+ *     the four lines around each estimate either bracket the root between
+ *     two neighbours or narrow the bracket, usually in one step.  Within
+ *     the interval the model is prepared as a cubic in the fraction (the
+ *     scan plane, the scan's centre direction, the y axis and the
+ *     position), checked against the model at three fractions between its
+ *     nodes to 2e-9 radian and 2 mm; Newton steps solve the cubic's
+ *     distance, and the sample is the scan angle of the point there (the
+ *     sample below it from a table by its tangent).  In an interval whose
+ *     cubic does not follow the model (velocities several metres per
+ *     second off their positions' derivative) the fraction is found on the
+ *     model's own frame, as for a view table.
+ *   - View table, and a cross-track point whose two end lines' distances
+ *     have one sign: secant steps among whole lines from the middle line;
+ *     the Illinois variant of regula falsi finds the fraction between them,
+ *     first on the two lines' orientations interpolated, then on the
+ *     model's own, to 1e-4 line; the sample is the point's position between
+ *     the two views of its plane.
  *
  * What the answer depends on: the point and the swath alone, never the
  * other points, their order, the split of an array into calls or the
@@ -1258,15 +1270,15 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  * attitude that jitters from line to line by more than the ground moves in
  * a line; velocities off their positions' derivative, which turn the
  * model's frame to and fro within an interval of per-line states), the
- * answer is the root the point's own search from the middle line reaches,
- * a true root of the model, not necessarily the line the point was made
- * at.  Where that search turns back at a line with the root on neither
- * side (the distance turning between whole lines), it takes the two end
- * lines as its bracket; when they do not bracket a root either the status
- * is NO_CONVERGENCE.  The distance must otherwise change sign once over the
- * granule (it does for a granule shorter than half an orbit).  A point takes
- * about five evaluations: three or four products with prepared whole lines,
- * one state interpolation between them and one frame of the model.
+ * answer is the root the point's own search reaches, a true root of the
+ * model, not necessarily the line the point was made at.  Where the search
+ * from the middle turns back at a line with the root on neither side (the
+ * distance turning between whole lines), it takes the two end lines as its
+ * bracket; when they do not bracket a root either the status is
+ * NO_CONVERGENCE.  The distance must otherwise change sign once over the
+ * granule (it does for a granule shorter than half an orbit).  Points go
+ * through the steps in blocks of 16; a cross-track point costs about one
+ * line call's sample (see docs/inverse.md).
  */
 GEONAV_API int nav_swath_inverse(const geonav_swath *swath, const double lon[],
                                  const double lat[], const double height[], int n,

@@ -1,12 +1,26 @@
 // Inverse geolocation: the fractional scan line and sample of a swath whose
 // line of sight meets a given ground point; and the swath's preparation for
-// it, the model's state and orientation at every whole line kept once.
+// it: the model's state and orientation at every whole line, and for a
+// cross-track scan each line's scan plane, each interval's cubic fit of the
+// model and a table of the samples by scan angle.
 //
 // In the sensor frame of line l the point is w(l) = M(l) (G - p(l)).  Its
 // distance from the scan plane, r(l) = w . n (km; n the plane's unit normal,
 // for a view table the normal of the plane of the two views around the
 // point), changes sign at the line that sees it, and nearly linearly: the
-// spacecraft moves by the same distance each line.  So
+// spacecraft moves by the same distance each line.
+//
+// A cross-track scan has one scan plane per line, prepared Earth-fixed, so
+// r(l) = N_l . G - N_l . p_l (start_of, bracket_lines and fit_root below):
+//   a. the ends' and the middle line's r, an estimate of the line from them,
+//      and the four lines around each estimate until two neighbours differ
+//      in sign;
+//   b. within that interval the prepared cubic of the model in the fraction
+//      (checked against the model at prepare), its r solved by Newton steps,
+//      and the sample of the point's scan angle there;
+//   c. an interval whose cubic does not follow the model, and a point whose
+//      ends' r have one sign, go the way of a view table's points.
+// A view table's point (and those of c):
 //   1. the whole line before a root is found among the whole lines by
 //      secant steps rounded to whole lines (from the middle line, for every
 //      point, and a first slope from the speed across the plane), ending on
@@ -32,9 +46,9 @@
 //      scan plane (a cross-track scan), or the position of w between the two
 //      views of its plane (a view table), interpolated among the samples.
 // Every step depends on the point and the swath alone (the table interval
-// kept between points is a hint that changes no bit), so blocks of points
-// give the same results however an array is split or ordered.  Nothing is
-// allocated.
+// kept between points is a hint that changes no bit; points go through the
+// steps in blocks, each point's steps its own), so blocks of points give the
+// same results however an array is split or ordered.  Nothing is allocated.
 #include <cmath>
 #include <limits>
 
@@ -65,6 +79,35 @@ constexpr int kSecantSteps = 8;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Doubles of a prepared line: position, velocity, the rows of M.
 constexpr size_t kLineDoubles = 15;
+// Doubles of a line's scan plane, Earth-fixed: its unit normal N and offset
+// N . p, so that a point's distance from it is N . G - N . p.
+constexpr size_t kPlaneDoubles = 4;
+// Doubles of an interval's cubic fit of the model in the fraction s, for a
+// cross-track scan: four power coefficients each of the Earth-fixed scan
+// plane normal N = M^T n, the scan's centre direction C = M^T c and the
+// sensor's y axis Y (row 1 of M), 36; of their products with p, 12; of p,
+// 12; and a flag, 1 where the fit holds the model to kFitAngle and
+// kFitKilometres.  A point G is then N . G - N . p from the scan plane,
+// C . G - C . p along the centre direction and Y . G - Y . p along y.
+constexpr size_t kFitDoubles = 64;
+constexpr size_t kFitAxes = 0, kFitOffsets = 36, kFitPos = 48, kFitFlag = 60;
+// How closely the fit must follow the model, at fractions between its
+// nodes, for the fast solution in its interval: M's components (radians)
+// and M p and p (km).  A point's w then is off the model's by some
+// 6400 km x 2e-9 + 2e-6 km, a centimetre and a half, at most (velocities a
+// metre or two per second off their positions' derivative still fit;
+// several metres per second do not, and their intervals are solved on the
+// model).
+constexpr double kFitAngle = 2e-9;
+constexpr double kFitKilometres = 2e-6;
+// Newton steps on the fit's distance before its interval is solved on the
+// model instead, and the step in s that ends them.
+constexpr int kNewtonSteps = 8;
+constexpr double kNewtonTolerance = 1e-10;
+// The Newton steps also end where the fit's distance from the scan plane is
+// this small, km (a micrometre: 1e-9 line at a kilometre a line), before a
+// step.
+constexpr double kDistanceTolerance = 1e-9;
 // Below this size an arc tangent is its odd series to x^7 (the next term,
 // x^9 / 9, is under 1e-19 there).
 constexpr double kSeriesLimit = 0.01;
@@ -72,8 +115,20 @@ constexpr double kSeriesLimit = 0.01;
 // scan.
 constexpr double kOutward = std::numeric_limits<double>::infinity();
 
+// Points that go through each step of the inverse together.
+constexpr int kBlock = 16;
 // Steps of the walk to a point's sample before a binary search instead.
 constexpr int kWalkSteps = 8;
+// Cross-track scan: a table of the sample below a point's scan angle, by
+// the tangent of that angle in buckets a quarter of a sample wide or less:
+// a header (1 where the table is used, the first tangent, buckets per unit
+// of tangent, the number of buckets) and the buckets.
+constexpr size_t kTableHeader = 4;
+constexpr int kBucketsPerSample = 4;
+// The table is used where every bucket is narrower than the smallest step of
+// the tangent between samples by this factor (so a bucket holds one sample's
+// tangent at most, with room for roundings).
+constexpr double kBucketMargin = 1.5;
 
 // Arc tangent to about 0.1 degree, for a first guess of a sample: the
 // rational form pi/4 x - x (|x| - 1) (0.2447 + 0.0663 |x|) on -1..1, and
@@ -89,6 +144,70 @@ double rough_atan(double x)
     const double y = 1.0 / a;
     const double inner = kQuarterPi * y - y * (y - 1.0) * (kFirst + kSecond * y);
     return std::copysign(2.0 * kQuarterPi - inner, x);
+}
+
+// floor(x) for a finite x of magnitude below 2^62, inline (floor is a call
+// on the baseline x86-64).
+double floor_of(double x)
+{
+    const double whole = static_cast<double>(static_cast<long long>(x));
+    return whole > x ? whole - 1.0 : whole;
+}
+
+// Sine and cosine of x, |x| up to a few radians: x less the nearest
+// multiple of pi/2 (pi/2 in two parts, the first with a short mantissa so
+// that its product with the multiple is exact), and the odd and even
+// minimax polynomials of that remainder, within a unit in the last place
+// of the two (1.1e-16 measured).  Only +, * and floor, so the bits are the
+// same on every machine.
+void sin_cos(double x, double *sine, double *cosine)
+{
+    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+    constexpr double kHalfPiHigh = 1.57079632673412561417e+00;
+    constexpr double kHalfPiLow = 6.07710050650619224932e-11;
+    constexpr double kS[6] = {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
+                              -1.98412698298579493134e-04, 2.75573137070700676789e-06,
+                              -2.50507602534068634195e-08, 1.58969099521155010221e-10};
+    constexpr double kC[6] = {4.16666666666666019037e-02,  -1.38888888888741095749e-03,
+                              2.48015872894767294178e-05,  -2.75573143513906633035e-07,
+                              2.08757232129817482790e-09,  -1.13596475577881948265e-11};
+    const double k = floor_of(x * kTwoOverPi + 0.5);
+    const double r = (x - k * kHalfPiHigh) - k * kHalfPiLow;
+    const double z = r * r;
+    const double odd =
+        kS[0] + z * (kS[1] + z * (kS[2] + z * (kS[3] + z * (kS[4] + z * kS[5]))));
+    const double even =
+        z * (kC[0] + z * (kC[1] + z * (kC[2] + z * (kC[3] + z * (kC[4] + z * kC[5])))));
+    const double s = r + (z * r) * odd;
+    const double c = 1.0 - (0.5 * z - z * even);
+    switch (static_cast<int>(k) & 3) {
+    case 0: *sine = s; *cosine = c; break;
+    case 1: *sine = c; *cosine = -s; break;
+    case 2: *sine = -s; *cosine = -c; break;
+    default: *sine = -c; *cosine = s; break;
+    }
+}
+
+// Earth-fixed point, km, and unit ellipsoid normal of a geodetic longitude
+// (degrees, any turn) and latitude (degrees, -90 to 90) and height (km):
+// the longitude brought within +-180 first (exactly), the sines and
+// cosines from sin_cos.
+void earth_fixed_point(double lon, double lat, double height, double point[3], double up[3])
+{
+    if (!(std::fabs(lon) <= 2.0 * kQuarterTurnDegrees)) {
+        lon = std::remainder(lon, 4.0 * kQuarterTurnDegrees);
+    }
+    double sin_lat, cos_lat, sin_lon, cos_lon;
+    sin_cos(lat * kRadiansPerDegree, &sin_lat, &cos_lat);
+    sin_cos(lon * kRadiansPerDegree, &sin_lon, &cos_lon);
+    const double n =
+        geonav::kEquatorialRadius / std::sqrt(1.0 - geonav::kEccentricitySq * sin_lat * sin_lat);
+    up[0] = cos_lat * cos_lon;
+    up[1] = cos_lat * sin_lon;
+    up[2] = sin_lat;
+    point[0] = (n + height) * up[0];
+    point[1] = (n + height) * up[1];
+    point[2] = (n * (1.0 - geonav::kEccentricitySq) + height) * sin_lat;
 }
 
 // The scan model's answers for a point w in the sensor frame.
@@ -108,9 +227,18 @@ struct ScanModel {
     // The prepared sines and cosines of the scan angles, or the unit
     // normals of the planes of neighbouring views, three doubles each.
     const double *per_sample;
+    // Cross-track scan: the prepared scan planes of the whole lines and the
+    // intervals' fits of the model.
+    const double *planes;
+    const double *fits;
+    const double *table;
 
     explicit ScanModel(const geonav_swath &s)
-        : swath(s), per_sample(s.prepared + kLineDoubles * static_cast<size_t>(s.lines))
+        : swath(s),
+          per_sample(s.prepared + kLineDoubles * static_cast<size_t>(s.lines)),
+          planes(per_sample + 3 * static_cast<size_t>(s.samples)),
+          fits(planes + kPlaneDoubles * static_cast<size_t>(s.lines)),
+          table(fits + kFitDoubles * static_cast<size_t>(s.lines - 1))
     {
         const double tilt = static_cast<double>(s.along_track) * kRadiansPerDegree;
         normal[0] = std::cos(tilt);
@@ -179,7 +307,6 @@ struct ScanModel {
     // Fractional sample of w (outside 0 .. samples - 1 beyond the scan).
     double sample(const double w[3]) const
     {
-        const int last = swath.samples - 2;
         if (swath.view != nullptr) {
             const int j = view_interval(w);
             const float *a = swath.view[j];
@@ -197,20 +324,40 @@ struct ScanModel {
         // by the sign of its turn from each (no arc tangent), then the small
         // angle from the sample below as its odd series.
         const double along = (w[0] * centre[0] + w[1] * centre[1]) + w[2] * centre[2];
+        return scan_sample(along, w[1]);
+    }
+
+    // Cross-track scan: the fractional sample of a point at `along` km
+    // along the scan's centre direction and wy km along the sensor's y axis
+    // (outside 0 .. samples - 1 beyond the scan).
+    double scan_sample(double along, double wy) const
+    {
+        const int last = swath.samples - 2;
         if (!(along > 0.0)) {
-            return order * w[1] > 0.0 ? kOutward : -kOutward;
+            return order * wy > 0.0 ? kOutward : -kOutward;
         }
         auto turn = [&](int j) {
             const double *sc = per_sample + 3 * j;
-            return w[1] * sc[1] - along * sc[0];
+            return wy * sc[1] - along * sc[0];
         };
         // The last sample at or before w's angle (the first interval when
         // none is): first guessed from a rough arc tangent and the mean
         // step of the scan, then walked to, a few samples at most for an
         // even scan; a binary search when the walk runs long.  Whatever the
         // guess, the sample found is the same.
-        const float *s = swath.scan_angle;
-        const double guess = (rough_atan(w[1] / along) - first_angle) * per_step;
+        if (table[0] == 1.0) {
+            // The bucket of the tangent gives the sample below or the one
+            // before it.
+            const double tangent = order * (wy / along);
+            double bucket = (tangent - table[1]) * table[2];
+            bucket = bucket >= 0.0 ? floor_of(std::min(bucket, table[3] - 1.0)) : 0.0;
+            int lo = static_cast<int>(table[kTableHeader + static_cast<size_t>(bucket)]);
+            if (lo < last && order * turn(lo + 1) >= 0.0) {
+                ++lo;
+            }
+            return from_sample(wy, along, lo);
+        }
+        const double guess = (rough_atan(wy / along) - first_angle) * per_step;
         int lo = guess >= 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
         int walked = 0;
         while (lo < last && order * turn(lo + 1) >= 0.0 && walked < kWalkSteps) {
@@ -235,8 +382,15 @@ struct ScanModel {
                 }
             }
         }
+        return from_sample(wy, along, lo);
+    }
+
+    // Cross-track scan: the fractional sample of w from sample lo, the
+    // small angle between them as its odd series, over the step's width.
+    double from_sample(double wy, double along, int lo) const
+    {
         const double *sc = per_sample + 3 * lo;
-        const double x = turn(lo) / (along * sc[1] + w[1] * sc[0]);
+        const double x = (wy * sc[1] - along * sc[0]) / (along * sc[1] + wy * sc[0]);
         double from_lo;
         if (std::fabs(x) < kSeriesLimit) {
             const double x2 = x * x;
@@ -244,9 +398,7 @@ struct ScanModel {
         } else {
             from_lo = std::atan(x);
         }
-        const double width =
-            (static_cast<double>(s[lo + 1]) - static_cast<double>(s[lo])) * kRadiansPerDegree;
-        return static_cast<double>(lo) + from_lo / width;
+        return static_cast<double>(lo) + from_lo * sc[2];
     }
 };
 
@@ -538,7 +690,68 @@ bool illinois(const Evaluate &evaluate, double f0, double f1, int steps, double 
     return false;
 }
 
-Answer solve(const Search &search, const double up[3], int guess, int *line_out)
+// Step 4: the sample of w, the sensor-frame point at line i + fraction
+// seen from pos, and the status.
+Answer conclude(const Search &search, const double up[3], int i, double fraction,
+                double sample, const double pos[3]);
+
+Answer conclude(const Search &search, const double up[3], int i, double fraction,
+                const double w[3], const double pos[3])
+{
+    return conclude(search, up, i, fraction, search.scan.sample(w), pos);
+}
+
+Answer conclude(const Search &search, const double up[3], int i, double fraction,
+                double sample, const double pos[3])
+{
+    const double line = static_cast<double>(i) + fraction;
+    if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
+        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN : GEONAV_INVERSE_NO_CONVERGENCE,
+                kNaN, kNaN};
+    }
+    // Hidden: the spacecraft is not above the point's horizon, so the line of
+    // sight enters the surface through the point before reaching it.
+    const double toward[3] = {pos[0] - search.point[0], pos[1] - search.point[1],
+                              pos[2] - search.point[2]};
+    const double elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
+    const int status = elevation > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
+    return {status, line, sample};
+}
+
+// Steps 2 and 3 within interval i, from the evaluations at its two lines, on
+// the interpolated frames and then on the model itself; step 4.  A root at
+// either line (r 0 there, or the two lines' r of one sign by a rounding)
+// is that line.
+Answer within(const Search &search, const double up[3], int i, const Evaluation &lo,
+              const Evaluation &hi)
+{
+    if (lo.r == 0.0 || hi.r == 0.0 || !opposite(lo.r, hi.r)) {
+        const bool first = std::fabs(lo.r) <= std::fabs(hi.r);
+        const Evaluation &at = first ? lo : hi;
+        return conclude(search, up, i, first ? 0.0 : 1.0, at.w, at.pos);
+    }
+    // Step 2: Illinois on [0, 1] of interval i, on the interpolated frames.
+    Evaluation last = lo;
+    double c = -lo.r / (hi.r - lo.r);
+    auto interpolated = [&](double x) { return search.at(i, x); };
+    if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, kFirstTolerance, &c, &last)) {
+        return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+    }
+    // Step 3: Illinois on the model itself from that root, within the
+    // same bracket (the whole lines' r are the model's own).  Where the
+    // states are consistent the first evaluation confirms the root;
+    // where the velocities are not the positions' derivative the model
+    // turns within the interval, and its root here is the answer.
+    auto on_model = [&](double x) { return search.on_model(i, x); };
+    if (!illinois(on_model, lo.r, hi.r, kFractionSteps, kLineTolerance, &c, &last)) {
+        return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+    }
+    return conclude(search, up, i, c, last.w, last.pos);
+}
+
+// The search of any scan: whole lines from the middle line, then the
+// interval on the model.
+Answer solve(const Search &search, const double up[3], int guess)
 {
     int i = 0;
     Evaluation lo, hi;
@@ -548,40 +761,212 @@ Answer solve(const Search &search, const double up[3], int guess, int *line_out)
     if (found != GEONAV_INVERSE_FOUND) {
         return {found, kNaN, kNaN};
     }
-    *line_out = i;
-    Evaluation last = lo;
-    if (!exact) {
-        // Step 2: Illinois on [0, 1] of interval i, on the interpolated
-        // frames.
-        double c = -lo.r / (hi.r - lo.r);
-        auto interpolated = [&](double x) { return search.at(i, x); };
-        if (!illinois(interpolated, lo.r, hi.r, kFractionSteps, kFirstTolerance, &c, &last)) {
-            return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
-        }
-        // Step 3: Illinois on the model itself from that root, within the
-        // same bracket (the whole lines' r are the model's own).  Where the
-        // states are consistent the first evaluation confirms the root;
-        // where the velocities are not the positions' derivative the model
-        // turns within the interval, and its root here is the answer.
-        auto on_model = [&](double x) { return search.on_model(i, x); };
-        if (!illinois(on_model, lo.r, hi.r, kFractionSteps, kLineTolerance, &c, &last)) {
-            return {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
-        }
-        fraction = c;
+    if (exact) {
+        return conclude(search, up, i, fraction, lo.w, lo.pos);
     }
-    const double sample = search.scan.sample(last.w);
-    const double line = static_cast<double>(i) + fraction;
-    if (!(sample >= 0.0 && sample <= static_cast<double>(search.swath.samples - 1))) {
-        return {!std::isnan(sample) ? GEONAV_INVERSE_OUTSIDE_SCAN : GEONAV_INVERSE_NO_CONVERGENCE,
-                kNaN, kNaN};
+    return within(search, up, i, lo, hi);
+}
+
+// The search of a cross-track scan, whose scan plane is one per line.
+//   1. The first, middle and last lines' distances from their planes,
+//      N . G - N . p with the prepared planes (start_of); the ends' of one
+//      sign, the search of any scan decides (the point beyond an end, or in
+//      the plane of an even number of lines).  Otherwise whole lines i,
+//      i + 1 of opposite signs within them (bracket_lines): from the
+//      inverse quadratic interpolation of the three, each step takes the
+//      four lines around its estimate, which either hold two neighbours of
+//      opposite signs or narrow the bracket, the next estimate the secant of
+//      the outer two; halving after kSecantSteps.  Every step depends on the
+//      point alone, so which of several roots (a jittery attitude) is found
+//      is the point's own.
+//   2. Within an interval whose fit holds the model (fit_root), the fit's
+//      distance from the scan plane, a cubic in the fraction s, solved by
+//      Newton steps from the secant of the two lines; the fit's centre
+//      direction, y axis and position at that fraction give the sample and
+//      the status.  In an interval whose fit does not hold, or where the
+//      steps do not settle, the steps on the model of the search of any
+//      scan (within).
+
+// A cross-track point's start: its distances from the planes of the first,
+// the middle and the last line, and the first estimate of its line, the
+// inverse quadratic interpolation of the line from the three (the secant of
+// the ends where it is not finite).  Computed for a block of points at a
+// time, each point's from its own G alone.
+struct Start {
+    double first, middle, last;
+    double estimate;
+};
+
+Start start_of(const ScanModel &scan, int lines, const double g[3])
+{
+    const int last = lines - 1;
+    const int middle = last / 2;
+    auto distance = [&](int k) {
+        const double *q = scan.planes + kPlaneDoubles * static_cast<size_t>(k);
+        return ((q[0] * g[0] + q[1] * g[1]) + q[2] * g[2]) - q[3];
+    };
+    Start start;
+    start.first = distance(0);
+    start.last = distance(last);
+    start.middle = distance(middle);
+    const double ra = start.first, rb = start.last, rm = start.middle;
+    start.estimate = -ra * static_cast<double>(last) / (rb - ra);
+    if (middle > 0) {
+        const double quadratic =
+            static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
+            static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
+        if (std::isfinite(quadratic)) {
+            start.estimate = quadratic;
+        }
     }
-    // Hidden: the spacecraft is not above the point's horizon, so the line of
-    // sight enters the surface through the point before reaching it.
-    const double toward[3] = {last.pos[0] - search.point[0], last.pos[1] - search.point[1],
-                              last.pos[2] - search.point[2]};
-    const double elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
-    const int status = elevation > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
-    return {status, line, sample};
+    return start;
+}
+
+enum class Bracketed { lines, general, none };
+
+Bracketed bracket_lines(const ScanModel &scan, int lines, const double g[3], const Start &start,
+                        int *a_out, double *ra_out, double *rb_out)
+{
+    const int last = lines - 1;
+    const double *planes = scan.planes;
+    auto distance = [&](int k) {
+        const double *q = planes + kPlaneDoubles * static_cast<size_t>(k);
+        return ((q[0] * g[0] + q[1] * g[1]) + q[2] * g[2]) - q[3];
+    };
+    int a = 0, b = last;
+    double ra = start.first, rb = start.last;
+    if (!(std::isfinite(ra) && std::isfinite(rb))) {
+        return Bracketed::none;
+    }
+    if (!opposite(ra, rb)) {
+        return Bracketed::general;
+    }
+    // Within the bracket that the middle line narrows.
+    const int middle = last / 2;
+    double x = start.estimate;
+    if (middle > 0) {
+        if (!opposite(start.middle, ra)) {
+            a = middle;
+            ra = start.middle;
+        } else {
+            b = middle;
+            rb = start.middle;
+        }
+    }
+    for (int step = 0; b - a > 1; ++step) {
+        if (step < kSecantSteps && std::isfinite(x)) {
+            // Up to four lines around the estimate, k - 1 to k + 2 within
+            // the bracket: the first neighbouring two of opposite signs
+            // among them are the answer's; none, and the bracket narrows
+            // to their side, the next estimate the secant of the outer two.
+            const double low = static_cast<double>(a), high = static_cast<double>(b - 1);
+            const int k = static_cast<int>(floor_of(std::clamp(x, low, high)));
+            const int first = std::max(k - 1, a), count = std::min(k + 2, b) - first + 1;
+            double r[4];
+            for (int q = 0; q < count; ++q) {
+                const int line = first + q;
+                r[q] = line == a ? ra : line == b ? rb : distance(line);
+            }
+            int change = -1;
+            for (int q = 0; q + 1 < count && change < 0; ++q) {
+                if (opposite(r[q], r[q + 1])) {
+                    change = q;
+                }
+            }
+            if (change >= 0) {
+                a = first + change;
+                b = a + 1;
+                ra = r[change];
+                rb = r[change + 1];
+                break;
+            }
+            if (!opposite(r[0], ra)) {
+                a = first + count - 1;
+                ra = r[count - 1];
+            } else {
+                b = first;
+                rb = r[0];
+            }
+            x = static_cast<double>(first) -
+                r[0] * static_cast<double>(count - 1) / (r[count - 1] - r[0]);
+        } else {
+            const int k = a + (b - a) / 2;
+            const double rk = distance(k);
+            if (!opposite(rk, ra)) {
+                a = k;
+                ra = rk;
+            } else {
+                b = k;
+                rb = rk;
+            }
+        }
+    }
+    *a_out = a;
+    *ra_out = ra;
+    *rb_out = rb;
+    return Bracketed::lines;
+}
+
+// Step 2 of a cross-track point: the root of the fit's distance in
+// interval a, and there the point along the scan's centre and the y axis
+// and the spacecraft's position; false where the interval's fit does not
+// hold or the steps do not settle.
+struct Root {
+    double s, along, wy, pos[3];
+};
+
+bool fit_root(const ScanModel &scan, const double g[3], int a, double ra, double rb, Root *root)
+{
+    const double *fit = scan.fits + kFitDoubles * static_cast<size_t>(a);
+    if (fit[kFitFlag] == 1.0) {
+        // The distance's power coefficients in s.
+        const double *axes = fit + kFitAxes;
+        const double *offsets = fit + kFitOffsets;
+        auto across = [&](const double *axis, double offset) {
+            return ((axis[0] * g[0] + axis[1] * g[1]) + axis[2] * g[2]) - offset;
+        };
+        const double r0 = across(axes, offsets[0]);
+        const double r1 = across(axes + 3, offsets[1]);
+        const double r2 = across(axes + 6, offsets[2]);
+        const double r3 = across(axes + 9, offsets[3]);
+        double s = std::clamp(ra / (ra - rb), 0.0, 1.0);
+        bool settled = false;
+        for (int step = 0; step < kNewtonSteps; ++step) {
+            const double f = ((r3 * s + r2) * s + r1) * s + r0;
+            if (std::fabs(f) <= kDistanceTolerance) {
+                settled = true;
+                break;
+            }
+            const double slope = (3.0 * r3 * s + 2.0 * r2) * s + r1;
+            const double next = std::clamp(s - f / slope, 0.0, 1.0);
+            if (!std::isfinite(next)) {
+                break;
+            }
+            const bool small = std::fabs(next - s) < kNewtonTolerance;
+            s = next;
+            if (small) {
+                settled = true;
+                break;
+            }
+        }
+        if (settled) {
+            // The centre direction, the y axis and p at s.
+            auto at_s = [s](const double *k, size_t stride) {
+                return ((k[3 * stride] * s + k[2 * stride]) * s + k[stride]) * s + k[0];
+            };
+            double centre[3], y[3];
+            for (int c = 0; c < 3; ++c) {
+                centre[c] = at_s(axes + 12 + c, 3);
+                y[c] = at_s(axes + 24 + c, 3);
+                root->pos[c] = at_s(fit + kFitPos + c, 3);
+            }
+            root->s = s;
+            root->along = across(centre, at_s(offsets + 4, 1));
+            root->wy = across(y, at_s(offsets + 8, 1));
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -592,9 +977,126 @@ size_t nav_swath_workspace(const geonav_swath *swath)
     if (nav_swath_check(swath) != 0) {
         return 0;
     }
-    return kLineDoubles * static_cast<size_t>(swath->lines) +
-           3 * static_cast<size_t>(swath->samples);
+    const size_t lines = static_cast<size_t>(swath->lines);
+    const size_t samples = static_cast<size_t>(swath->samples);
+    return (kLineDoubles + kPlaneDoubles) * lines + (3 + kBucketsPerSample) * samples +
+           kFitDoubles * (lines - 1) + kTableHeader;
 }
+
+namespace {
+
+// The model's values that an interval's fit follows: the rows of M, M p and
+// p.
+constexpr int kFitValues = 15;
+
+void fit_values(const geonav::SwathFrame &frame, const double normal[3], const double centre[3],
+                double v[kFitValues])
+{
+    const double *p = frame.pos;
+    const double(*m)[3] = frame.m;
+    const double y[3] = {0.0, 1.0, 0.0};
+    const double *directions[3] = {normal, centre, y};
+    for (int a = 0; a < 3; ++a) {
+        const double *d = directions[a];
+        double *axis = v + 3 * a;
+        for (int c = 0; c < 3; ++c) axis[c] = (d[0] * m[0][c] + d[1] * m[1][c]) + d[2] * m[2][c];
+        v[9 + a] = (axis[0] * p[0] + axis[1] * p[1]) + axis[2] * p[2];
+        v[12 + a] = p[a];
+    }
+}
+
+// Where value q's power coefficient k lies in a fit.
+size_t fit_slot(int q, int k)
+{
+    const size_t kk = static_cast<size_t>(k);
+    if (q < 9) {
+        return kFitAxes + 12 * static_cast<size_t>(q / 3) + 3 * kk + static_cast<size_t>(q % 3);
+    }
+    if (q < 12) {
+        return kFitOffsets + 4 * static_cast<size_t>(q - 9) + kk;
+    }
+    return kFitPos + 3 * kk + static_cast<size_t>(q - 12);
+}
+
+// The fit of interval i: the cubic in s through the model's values at s =
+// 0, 1/3, 2/3 and 1, and its flag from the model at s = 1/6, 1/2 and 5/6.
+void fit_interval(const geonav_swath &swath, int i, const double normal[3], const double centre[3],
+                  geonav::SwathCache *cache, double *fit)
+{
+    double v[4][kFitValues];
+    for (int node = 0; node < 4; ++node) {
+        geonav::SwathFrame frame;
+        geonav::swath_frame(swath, i, node / 3.0, cache, &frame);
+        fit_values(frame, normal, centre, v[node]);
+    }
+    for (int q = 0; q < kFitValues; ++q) {
+        const double d1 = v[1][q] - v[0][q];
+        const double d2 = (v[2][q] - v[1][q]) - d1;
+        const double d3 = ((v[3][q] - v[2][q]) - (v[2][q] - v[1][q])) - d2;
+        fit[fit_slot(q, 0)] = v[0][q];
+        fit[fit_slot(q, 1)] = (3.0 * d1 - 1.5 * d2) + d3;
+        fit[fit_slot(q, 2)] = 4.5 * (d2 - d3);
+        fit[fit_slot(q, 3)] = 4.5 * d3;
+    }
+    bool holds = true;
+    for (const double s : {1.0 / 6.0, 0.5, 5.0 / 6.0}) {
+        geonav::SwathFrame frame;
+        geonav::swath_frame(swath, i, s, cache, &frame);
+        double model[kFitValues];
+        fit_values(frame, normal, centre, model);
+        for (int q = 0; q < kFitValues; ++q) {
+            const double value =
+                ((fit[fit_slot(q, 3)] * s + fit[fit_slot(q, 2)]) * s + fit[fit_slot(q, 1)]) * s +
+                fit[fit_slot(q, 0)];
+            const double limit = q < 9 ? kFitAngle : kFitKilometres;
+            holds = holds && std::fabs(value - model[q]) <= limit;
+        }
+    }
+    for (size_t k = kFitFlag; k < kFitDoubles; ++k) fit[k] = 0.0;
+    fit[kFitFlag] = holds ? 1.0 : 0.0;
+}
+
+// The table of a cross-track scan's samples by tangent (unused, header 0,
+// for a view table or a scan with steps too uneven for it).
+void fill_table(const geonav_swath &swath, double *table)
+{
+    const int samples = swath.samples;
+    const int buckets = kBucketsPerSample * samples;
+    for (size_t k = 0; k < kTableHeader + static_cast<size_t>(buckets); ++k) table[k] = 0.0;
+    if (swath.view != nullptr) {
+        return;
+    }
+    const float *s = swath.scan_angle;
+    const double order = s[1] > s[0] ? 1.0 : -1.0;
+    auto tangent = [&](int j) {
+        return order * std::tan(static_cast<double>(s[j]) * kRadiansPerDegree);
+    };
+    const double first = tangent(0);
+    const double range = tangent(samples - 1) - first;
+    const double width = range / buckets;
+    double smallest = range;
+    for (int j = 0; j + 1 < samples; ++j) {
+        smallest = std::min(smallest, tangent(j + 1) - tangent(j));
+    }
+    if (!(smallest > kBucketMargin * width)) {
+        return;
+    }
+    const int last = samples - 2;
+    int below = 0;
+    for (int b = 0; b < buckets; ++b) {
+        const double start = first + b * width;
+        while (below < last && tangent(below + 1) <= start) {
+            ++below;
+        }
+        table[kTableHeader + static_cast<size_t>(b)] = below;
+    }
+    table[0] = 1.0;
+    table[1] = first;
+    table[2] = buckets / range;
+    table[3] = buckets;
+}
+
+}  // namespace
 
 // Prepares a swath for the inverse (the contract is in geonav.h): the
 // model's whole-line frames (swath_frame at the start of each interval, the
@@ -638,6 +1140,11 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
             const double angle = static_cast<double>(swath->scan_angle[j]) * kRadiansPerDegree;
             q[0] = std::sin(angle);
             q[1] = std::cos(angle);
+            if (j + 1 < swath->samples) {
+                const double next =
+                    static_cast<double>(swath->scan_angle[j + 1]) * kRadiansPerDegree;
+                q[2] = 1.0 / (next - angle);
+            }
         } else if (j + 1 < swath->samples) {
             const float *a = swath->view[j];
             const float *b = swath->view[j + 1];
@@ -647,6 +1154,31 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
             for (int c = 0; c < 3; ++c) q[c] = n[c] / length;
         }
     }
+    // Cross-track scan: each line's scan plane, Earth-fixed, and each
+    // interval's fit (none for a view table, whose plane is the point's).
+    double *planes = per_sample + 3 * static_cast<size_t>(swath->samples);
+    double *fits = planes + kPlaneDoubles * static_cast<size_t>(swath->lines);
+    const double tilt = static_cast<double>(swath->along_track) * kRadiansPerDegree;
+    const double normal[3] = {std::cos(tilt), 0.0, -std::sin(tilt)};
+    const double centre[3] = {std::sin(tilt), 0.0, std::cos(tilt)};
+    for (int k = 0; k <= last; ++k) {
+        const double *f = workspace + kLineDoubles * static_cast<size_t>(k);
+        const double *m = f + 6;
+        double *q = planes + kPlaneDoubles * static_cast<size_t>(k);
+        for (int c = 0; c < 3; ++c) {
+            q[c] = (normal[0] * m[c] + normal[1] * m[3 + c]) + normal[2] * m[6 + c];
+        }
+        q[3] = (q[0] * f[0] + q[1] * f[1]) + q[2] * f[2];
+    }
+    for (int i = 0; i < last; ++i) {
+        double *fit = fits + kFitDoubles * static_cast<size_t>(i);
+        if (swath->view == nullptr) {
+            fit_interval(*swath, i, normal, centre, &cache, fit);
+        } else {
+            for (size_t k = 0; k < kFitDoubles; ++k) fit[k] = 0.0;
+        }
+    }
+    fill_table(*swath, fits + kFitDoubles * static_cast<size_t>(last));
     swath->prepared = workspace;
     return 0;
 }
@@ -664,24 +1196,70 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
     // several sign changes of r it brackets (a jittery attitude) is the
     // point's own, never the previous point's.
     const int guess = (swath->lines - 1) / 2;
-    for (int k = 0; k < n; ++k) {
-        const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
-        line[k] = kNaN;
-        sample[k] = kNaN;
-        if (!(std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
-              std::isfinite(h))) {
-            status[k] = GEONAV_INVERSE_NO_CONVERGENCE;
-            continue;
+    // Blocks of points go through each step together, so that the
+    // processor overlaps the points' independent arithmetic; each point's
+    // steps are its own, whatever the block.
+    for (int first = 0; first < n; first += kBlock) {
+        const int count = std::min(kBlock, n - first);
+        double point[kBlock][3], up[kBlock][3];
+        bool valid[kBlock];
+        for (int q = 0; q < count; ++q) {
+            const int k = first + q;
+            const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
+            valid[q] = std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
+                       std::isfinite(h);
+            if (valid[q]) {
+                earth_fixed_point(lon[k], lat[k], h, point[q], up[q]);
+            }
         }
-        Search search{*swath, scan, cache, {0.0, 0.0, 0.0}};
-        double up[3];
-        geonav::earth_fixed_point(lon[k] * kRadiansPerDegree, lat[k] * kRadiansPerDegree, h,
-                                  search.point, up);
-        int line_found = guess;
-        const Answer answer = solve(search, up, guess, &line_found);
-        status[k] = answer.status;
-        line[k] = answer.line;
-        sample[k] = answer.sample;
+        Start start[kBlock];
+        Bracketed bracketed[kBlock];
+        int interval[kBlock];
+        double r_first[kBlock], r_second[kBlock];
+        Root root[kBlock];
+        bool fitted[kBlock];
+        if (swath->view == nullptr) {
+            for (int q = 0; q < count; ++q) {
+                if (valid[q]) {
+                    start[q] = start_of(scan, swath->lines, point[q]);
+                }
+            }
+            for (int q = 0; q < count; ++q) {
+                bracketed[q] = valid[q] ? bracket_lines(scan, swath->lines, point[q], start[q],
+                                                        &interval[q], &r_first[q], &r_second[q])
+                                        : Bracketed::none;
+            }
+            for (int q = 0; q < count; ++q) {
+                fitted[q] = bracketed[q] == Bracketed::lines &&
+                            fit_root(scan, point[q], interval[q], r_first[q], r_second[q], &root[q]);
+            }
+        }
+        for (int q = 0; q < count; ++q) {
+            const int k = first + q;
+            line[k] = kNaN;
+            sample[k] = kNaN;
+            if (!valid[q]) {
+                status[k] = GEONAV_INVERSE_NO_CONVERGENCE;
+                continue;
+            }
+            Search search{*swath, scan, cache, {point[q][0], point[q][1], point[q][2]}};
+            Answer answer;
+            if (swath->view != nullptr || bracketed[q] == Bracketed::general) {
+                answer = solve(search, up[q], guess);
+            } else if (bracketed[q] == Bracketed::none) {
+                answer = {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+            } else if (fitted[q]) {
+                const Root &r = root[q];
+                answer = conclude(search, up[q], interval[q], r.s, scan.scan_sample(r.along, r.wy),
+                                  r.pos);
+            } else {
+                const int i = interval[q];
+                answer = within(search, up[q], i, search.at_line(i), search.at_line(i + 1));
+            }
+            status[k] = answer.status;
+            line[k] = answer.line;
+            sample[k] = answer.sample;
+        }
     }
     return 0;
 }

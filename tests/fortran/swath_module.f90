@@ -46,7 +46,7 @@ program swath_module
 
     call check(nav_swath_check(swath) == 0, 'nav_swath_check')
     allocate(workspace(nav_swath_workspace(swath)))
-    call check(size(workspace) == 15 * lines + 3 * samples, 'nav_swath_workspace')
+    call check(size(workspace) == 19 * lines + 7 * samples + 64 * (lines - 1) + 4, 'nav_swath_workspace')
     call check(nav_swath_inverse(swath, lon, lat, height, 1, found_line, found_sample, status) &
                == GEONAV_SWATH_EPREPARED, 'nav_swath_inverse before nav_swath_prepare')
     call check(nav_swath_prepare(swath, workspace) == 0, 'nav_swath_prepare')

@@ -284,6 +284,7 @@ const Configuration kConfigurations[] = {
     {"per-line states, curved view table, attitude",    -5.0f, true,  false, true,  0.02},
     {"per-line states 1.4 m/s off, attitude",           0.0f,  true,  false, false, 0.0, 1.4},
     {"10-s table 1.4 m/s off, tilted scan",             10.0f, false, true,  false, 0.0, 1.4},
+    {"per-line states 8 m/s off, attitude",             0.0f,  true,  false, false, 0.0, 8.0},
 };
 // clang-format on
 
@@ -459,6 +460,38 @@ TEST(SwathInverse, NoWrongFoundOverTheGlobe)
     EXPECT_GT(seen[GEONAV_INVERSE_OUTSIDE_SCAN], 0);
 }
 
+// Granules at high northern and southern latitudes and turned about the
+// Earth's axis to every quarter of longitude, their points given in other
+// turns of longitude too: every point is found at its own line and sample.
+TEST(SwathInverse, EveryQuarterOfLatitudeAndLongitude)
+{
+    for (const int first_line : {0, 6800, -6800}) {
+        Granule g(kLines, first_line, kSamples, 55.0, 0.0f, true, false, false);
+        const std::vector<double> pos = g.pos, vel = g.vel;
+        for (const double turn : {0.0, 90.0, 180.0, -90.0, 135.0}) {
+            const double c = std::cos(turn * kRad), s = std::sin(turn * kRad);
+            for (size_t k = 0; k < pos.size(); k += 3) {
+                g.pos[k] = c * pos[k] - s * pos[k + 1];
+                g.pos[k + 1] = s * pos[k] + c * pos[k + 1];
+                g.vel[k] = c * vel[k] - s * vel[k + 1];
+                g.vel[k + 1] = s * vel[k] + c * vel[k + 1];
+            }
+            g.prepare();
+            Points p = model_points(g.swath, 400, 41);
+            for (size_t k = 0; k < p.lon.size(); ++k) {
+                p.lon[k] += 360.0 * static_cast<double>(static_cast<int>(k % 5) - 2);
+            }
+            const Inverse r = invert(g.swath, p);
+            for (size_t k = 0; k < p.lon.size(); ++k) {
+                ASSERT_EQ(r.status[k], GEONAV_INVERSE_FOUND)
+                    << first_line << " " << turn << " point " << k << " at " << p.lat[k];
+                EXPECT_NEAR(r.line[k], p.line[k], 1e-6) << first_line << " " << turn << " " << k;
+                EXPECT_NEAR(r.sample[k], p.sample[k], 1e-6) << first_line << " " << turn << " " << k;
+            }
+        }
+    }
+}
+
 TEST(SwathInverse, PointsWithoutCoordinatesHaveNoAnswer)
 {
     const Granule g(kLines, 0, kSamples, 55.0, 0.0f, false, false, false);
@@ -568,38 +601,56 @@ TEST(SwathInverseTerrain, HeightsFromTheGroundAndPointsInItsShadowHidden)
 // Blocks and order.
 // ---------------------------------------------------------------------------
 
+// Each point's answer has the same bits alone (last to first), and among
+// the points shuffled and cut into blocks of random sizes, as threads would
+// take them; for per-line states and a coarser table, points on the granule
+// and beyond its ends.
 TEST(SwathInverse, SameBitsInBlocksAndInAnyOrder)
 {
-    const Granule pass(kLines + 400, -200, kSamples, 60.0, 0.0f, true, true, false);
-    const Granule g(kLines, 0, kSamples, 55.0, 0.0f, true, true, false);
-    const Points p = model_points(pass.swath, 5000, 3);
-    const int n = static_cast<int>(p.lon.size());
-    const Inverse whole = invert(g.swath, p);
+    for (const bool table : {false, true}) {
+        const Granule pass(kLines + 400, -200, kSamples, 60.0, 0.0f, true, table, false);
+        const Granule g(kLines, 0, kSamples, 55.0, 0.0f, true, table, false);
+        const Points p = model_points(pass.swath, 5000, 3);
+        const int n = static_cast<int>(p.lon.size());
+        const Inverse whole = invert(g.swath, p);
 
-    // Blocks of random sizes, as threads would take them.
-    Inverse blocks{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
-    std::mt19937 random(5);
-    for (int first = 0; first < n;) {
-        const int size = std::min(n - first, 1 + static_cast<int>(random() % 700));
-        ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[first], &p.lat[first], &p.height[first], size,
-                                    &blocks.line[first], &blocks.sample[first],
-                                    &blocks.status[first]),
-                  0);
-        first += size;
-    }
-    // Every point alone, last to first.
-    Inverse single{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
-    for (int k = n - 1; k >= 0; --k) {
-        ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[k], &p.lat[k], &p.height[k], 1,
-                                    &single.line[k], &single.sample[k], &single.status[k]),
-                  0);
-    }
-    for (int k = 0; k < n; ++k) {
-        for (const Inverse *other : {&blocks, &single}) {
-            ASSERT_EQ(other->status[k], whole.status[k]) << k;
-            ASSERT_EQ(bits_of(other->line[k]), bits_of(whole.line[k])) << k;
-            ASSERT_EQ(bits_of(other->sample[k]), bits_of(whole.sample[k])) << k;
+        std::vector<int> order(n);
+        for (int k = 0; k < n; ++k) order[k] = k;
+        std::mt19937 random(5);
+        std::shuffle(order.begin(), order.end(), random);
+        Points shuffled;
+        for (const int k : order) {
+            shuffled.lon.push_back(p.lon[k]);
+            shuffled.lat.push_back(p.lat[k]);
+            shuffled.height.push_back(p.height[k]);
         }
+        Inverse blocks{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
+        for (int first = 0; first < n;) {
+            const int size = std::min(n - first, 1 + static_cast<int>(random() % 700));
+            ASSERT_EQ(nav_swath_inverse(&g.swath, &shuffled.lon[first], &shuffled.lat[first],
+                                        &shuffled.height[first], size, &blocks.line[first],
+                                        &blocks.sample[first], &blocks.status[first]),
+                      0);
+            first += size;
+        }
+        Inverse single{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
+        for (int k = n - 1; k >= 0; --k) {
+            ASSERT_EQ(nav_swath_inverse(&g.swath, &p.lon[k], &p.lat[k], &p.height[k], 1,
+                                        &single.line[k], &single.sample[k], &single.status[k]),
+                      0);
+        }
+        int found = 0;
+        for (int q = 0; q < n; ++q) {
+            const int k = order[q];
+            found += whole.status[k] == GEONAV_INVERSE_FOUND;
+            ASSERT_EQ(blocks.status[q], whole.status[k]) << k;
+            ASSERT_EQ(bits_of(blocks.line[q]), bits_of(whole.line[k])) << k;
+            ASSERT_EQ(bits_of(blocks.sample[q]), bits_of(whole.sample[k])) << k;
+            ASSERT_EQ(single.status[k], whole.status[k]) << k;
+            ASSERT_EQ(bits_of(single.line[k]), bits_of(whole.line[k])) << k;
+            ASSERT_EQ(bits_of(single.sample[k]), bits_of(whole.sample[k])) << k;
+        }
+        EXPECT_GT(found, n / 2) << (table ? "table" : "per-line states");
     }
 }
 
