@@ -355,6 +355,21 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
 // latitude in radians just past a quarter turn), as the normalisation by
 // the horizontal length turns them; so no square root or division is taken
 // for the frame (the same vectors within a few ulps).
+//
+// The two angles of sunangs_'s arc tangents, each from one arc sine of an
+// argument of at most the square root of one half (where its slope is at
+// most that of the square root of two, so that the angle keeps the accuracy
+// of its argument) and a quarter or half turn: half as many operations as
+// an arc tangent.  The zenith from the Sun's up component where that is at
+// most sqrt(1/2) in size, else from its horizontal length (the Sun vector
+// and the frame are unit vectors within a few ulps); the azimuth from the
+// smaller of the east and north components over the horizontal length.
+constexpr double kQuarterTurn = 1.5707963267948966;  // pi / 2, rounded
+constexpr double kHalfTurn = 3.141592653589793;      // pi, rounded
+constexpr double kSqrtHalf = 0.7071067811865476;
+
+inline V magnitude(V x) { return x < 0.0 ? -x : x; }
+
 void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
 {
     const Ops::SinCos l = Ops::sincos(lon * kRadiansPerDegreeShort);
@@ -365,16 +380,36 @@ void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
     const V side = phi.cos < 0.0 ? Ops::splat(-1.0) : Ops::splat(1.0);
     const V s_north = side * (p.z * phi.cos - phi.sin * outward);
     const V s_east = side * (p.y * l.cos - p.x * l.sin);
+    const V horizontal = Ops::sqrt(s_north * s_north + s_east * s_east);
 
-    zenith = Ops::atan2(Ops::sqrt(s_north * s_north + s_east * s_east), s_up) *
-             kDegreesPerRadianShort;
-    const V raw = Ops::atan2(s_east, s_north) * kDegreesPerRadianShort;
+    // Zenith: the complement of the elevation asin(up), or asin(horizontal) (turned about a
+    // quarter turn below the horizon).
+    const auto near_horizon = magnitude(s_up) <= kSqrtHalf;
+    const V elevation_or_zenith = Ops::asin(near_horizon ? s_up : horizontal);
+    const V steep = s_up > 0.0 ? elevation_or_zenith : kHalfTurn - elevation_or_zenith;
+    zenith = (near_horizon ? kQuarterTurn - elevation_or_zenith : steep) * kDegreesPerRadianShort;
+
+    // Azimuth, clockwise from north, -pi to pi as atan2(east, north).
+    const auto along_north = magnitude(s_east) <= magnitude(s_north);
+    const V r = Ops::asin((along_north ? s_east : s_north) / horizontal);
+    const V behind = s_east < 0.0 ? -kHalfTurn - r : kHalfTurn - r;
+    const V from_north = s_north > 0.0 ? r : behind;
+    const V from_east = kQuarterTurn - r;
+    const V from_side = s_east > 0.0 ? from_east : -from_east;
+    const V raw = (along_north ? from_north : from_side) * kDegreesPerRadianShort;
     const V wrapped = raw < 0.0 ? raw + kFullTurnDegrees : raw;
     azimuth = zenith > kGroundAzimuthThreshold ? wrapped : Ops::splat(0.0);
 }
 
+// The azimuths as stored (stored_angles): NaN where there is no zenith, and a full turn 0.
+inline V stored_azimuths(V zenith, V azimuth)
+{
+    const V turned = azimuth >= kFullTurnDegrees ? Ops::splat(0.0) : azimuth;
+    return zenith != zenith ? nan_vector() : turned;
+}
+
 void sun_angles(const Instants &times, const double *lon, const double *lat, std::ptrdiff_t n,
-                double *zenith, double *azimuth)
+                double *zenith, double *azimuth, bool stored)
 {
     // The Sun of the block before, and the instant it belongs to (an index
     // into the points), so that a run of points at one instant costs one
@@ -382,6 +417,29 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
     // lane the bits of that instant in any lane of a mixed block.
     SunVector held{};
     std::ptrdiff_t held_point = -1;
+
+    if (times.stride == 0) {
+        // One instant for every point: its Sun once, then the points alone, the full
+        // vectors stored straight and a tail padded.
+        const InstantLanes lanes = instant_lanes(times, 0, 0);
+        const SunVector sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
+        std::ptrdiff_t first = 0;
+        for (; first + W <= n; first += W) {
+            V zen, azi;
+            solar_angles(sun, load(lon + first), load(lat + first), zen, azi);
+            if (stored) azi = stored_azimuths(zen, azi);
+            store(zenith + first, zen);
+            store(azimuth + first, azi);
+        }
+        if (first < n) {
+            V zen, azi;
+            solar_angles(sun, load_padded(lon, first, n), load_padded(lat, first, n), zen, azi);
+            if (stored) azi = stored_azimuths(zen, azi);
+            store_partial(zenith, zen, first, n);
+            store_partial(azimuth, azi, first, n);
+        }
+        return;
+    }
 
     for (std::ptrdiff_t first = 0; first < n; first += W) {
         std::ptrdiff_t last = first + W - 1;
@@ -408,6 +466,7 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
 
         V zen, azi;
         solar_angles(sun, load_padded(lon, first, n), load_padded(lat, first, n), zen, azi);
+        if (stored) azi = stored_azimuths(zen, azi);
         store_partial(zenith, zen, first, n);
         store_partial(azimuth, azi, first, n);
     }

@@ -16,8 +16,13 @@
 #define GEONAV_PYTHON_BLOCKS_H
 
 #include <algorithm>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -59,6 +64,118 @@ void for_blocks(std::size_t n, int workers, std::size_t grain, Body body)
         // No thread for block `started`: it and the rest run here.
     }
     body(first_of(started), n);
+    for (std::thread &t : threads) t.join();
+}
+
+// Threads kept between calls, for for_chunks: starting a thread costs tens
+// of microseconds here, a large part of a call that threads make a
+// millisecond long.  The threads wait on a condition variable for a task;
+// run() lets up to `helpers` of them take one (a task run by several threads
+// at once, and more than once by a thread that comes back for it, as the
+// chunks of for_chunks are), runs it on the calling thread too, and returns
+// when every thread that took it is done with it.  One task at a time: run()
+// returns false at once, with nothing run, when another call is running a
+// task (another thread of the process), so that the caller goes its own way.
+// The threads are never ended (the process ends them); a child process made
+// by fork, which has none of them, makes a pool of its own.
+class ThreadPool {
+public:
+    template <typename Task> bool run(std::size_t helpers, Task &task)
+    {
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        std::unique_lock<std::mutex> lock(state_);
+        while (threads_.size() < helpers) {
+            try {
+                threads_.emplace_back([this] { wait_for_tasks(); });
+            } catch (const std::exception &) {
+                break;  // fewer threads: the task is shared by those there are
+            }
+        }
+        task_ = [](void *t) { (*static_cast<Task *>(t))(); };
+        context_ = &task;
+        to_take_ = std::min(helpers, threads_.size());
+        lock.unlock();
+        wake_.notify_all();
+        task();
+        lock.lock();
+        to_take_ = 0;  // no thread starts the task once the caller is done with it
+        done_.wait(lock, [this] { return running_ == 0; });
+        return true;
+    }
+
+    // The pool of this process.
+    static ThreadPool &of_process()
+    {
+        static std::mutex guard;
+        static ThreadPool *pool = nullptr;
+        std::lock_guard<std::mutex> lock(guard);
+        if (pool == nullptr || pool->owner_ != ::getpid()) {
+            pool = new ThreadPool;  // never deleted: its threads outlive every call
+        }
+        return *pool;
+    }
+
+private:
+    void wait_for_tasks()
+    {
+        std::unique_lock<std::mutex> lock(state_);
+        for (;;) {
+            wake_.wait(lock, [this] { return to_take_ > 0; });
+            --to_take_;
+            ++running_;
+            void (*task)(void *) = task_;
+            void *context = context_;
+            lock.unlock();
+            task(context);
+            lock.lock();
+            if (--running_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex busy_, state_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    void (*task_)(void *) = nullptr;
+    void *context_ = nullptr;
+    std::size_t to_take_ = 0, running_ = 0;
+    const pid_t owner_ = ::getpid();
+};
+
+// for_chunks(n, workers, grain, chunk, body): as for_blocks, as many threads
+// (those of ThreadPool, or threads of its own when the pool is busy), but
+// the work handed out a chunk of `chunk` elements at a time to whichever
+// thread is free (the calling thread among them), in the order of the
+// elements: so that a thread slowed by other work on the machine, or woken
+// late, leaves its share to the others instead of holding up the call.
+// body(first, last) is called on each chunk once; the same rules apply to
+// it, and the results are the same bits whatever the threads.
+template <typename Body>
+void for_chunks(std::size_t n, int workers, std::size_t grain, std::size_t chunk, Body body)
+{
+    const std::size_t blocks = block_count(n, workers, grain);
+    if (blocks <= 1) {
+        body(std::size_t{0}, n);
+        return;
+    }
+    chunk = std::max<std::size_t>(chunk, 1);
+    std::atomic<std::size_t> next{0};
+    auto work = [&next, &body, n, chunk] {
+        for (;;) {
+            const std::size_t first = next.fetch_add(chunk, std::memory_order_relaxed);
+            if (first >= n) return;
+            body(first, std::min(first + chunk, n));
+        }
+    };
+    if (ThreadPool::of_process().run(blocks - 1, work)) return;
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(blocks - 1);
+        while (threads.size() + 1 < blocks) threads.emplace_back(work);
+    } catch (const std::exception &) {
+        // Fewer threads: the chunks are shared by those that started and this one.
+    }
+    work();
     for (std::thread &t : threads) t.join();
 }
 

@@ -107,6 +107,7 @@ void sun_angles(const int *year, const int *day, const float *hours, const float
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -125,6 +126,9 @@ namespace py = pybind11;
 // Points converted and handed to the loop at a time: a few pages of each
 // input on the stack of the thread.
 constexpr std::size_t kChunkPoints = 2048;
+// Points handed to a thread at a time (for_chunks): a few dozen chunks a
+// thread for a million points, each thousands of times the cost of taking it.
+constexpr std::size_t kThreadChunkPoints = 8192;
 // The datetime64 NaT.
 constexpr std::int64_t kNotATime = INT64_MIN;
 // The date a NaT is given (as geonav._time does), so that only its NaN seconds carry it.
@@ -310,7 +314,8 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
         float *z = zenith.mutable_data(), *a = azimuth.mutable_data();
         {
             py::gil_scoped_release release;
-            for_blocks(n, threads, kGrainPoints, [&](std::size_t first, std::size_t last) {
+            for_chunks(n, threads, kGrainPoints, kThreadChunkPoints,
+                       [&](std::size_t first, std::size_t last) {
                 int year[kChunkPoints], day[kChunkPoints];
                 double seconds[kChunkPoints];
                 float hours[kChunkPoints], lon32[kChunkPoints], lat32[kChunkPoints];
@@ -331,7 +336,8 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
     double *z = zenith.mutable_data(), *a = azimuth.mutable_data();
     {
         py::gil_scoped_release release;
-        for_blocks(n, threads, kGrainPoints, [&](std::size_t first, std::size_t last) {
+        for_chunks(n, threads, kGrainPoints, kThreadChunkPoints,
+                       [&](std::size_t first, std::size_t last) {
             int year[kChunkPoints], day[kChunkPoints];
             double seconds[kChunkPoints], lon64[kChunkPoints], lat64[kChunkPoints];
             // One instant and float64 coordinates: the block in one call,
@@ -365,10 +371,86 @@ py::tuple split_datetimes(const CArray<std::int64_t> &raw, std::int64_t ticks)
     return py::make_tuple(year, day, seconds);
 }
 
+// Whether every value of a C-ordered float32 or float64 array lies within
+// [low, high] (a NaN within them when kNanPasses), read on the threads
+// asked: the package's check of its limits in one pass, for the arrays of
+// many points.  The values are compared in their own type, as numpy compares
+// an array with a Python float; the package finds and names a value outside
+// itself.
+// 16 bytes of values, in GCC's generic vectors (the width every x86-64 has).
+template <typename T> struct Vec16;
+template <> struct Vec16<float> {
+    typedef float type __attribute__((vector_size(16)));
+};
+template <> struct Vec16<double> {
+    typedef double type __attribute__((vector_size(16)));
+};
+
+template <bool kNanPasses, typename T>
+bool any_outside(const T *values, std::size_t count, T low, T high)
+{
+    using Vec = typename Vec16<T>::type;
+    constexpr std::size_t kLanes = sizeof(Vec) / sizeof(T);
+    using Mask = decltype(Vec{} < Vec{});
+    auto outside_of = [low, high](const T *p) {
+        Vec v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (kNanPasses) {
+            return (v < low) | (v > high);
+        } else {
+            return ~((v >= low) & (v <= high));
+        }
+    };
+    Mask bad{};
+    std::size_t k = 0;
+    for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
+        bad |= (outside_of(values + k) | outside_of(values + k + kLanes)) |
+               (outside_of(values + k + 2 * kLanes) | outside_of(values + k + 3 * kLanes));
+    }
+    bool outside = false;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) outside |= bad[lane] != 0;
+    for (; k < count; ++k) {
+        const T v = values[k];
+        outside |= kNanPasses ? v < low || v > high : !(v >= low && v <= high);
+    }
+    return outside;
+}
+
+template <typename T>
+bool within_in(const T *values, std::size_t n, double low, double high, bool nan_passes,
+               int threads)
+{
+    const T lo = static_cast<T>(low), hi = static_cast<T>(high);
+    std::atomic<bool> outside{false};
+    for_chunks(n, threads, kGrainPoints, kThreadChunkPoints,
+               [&](std::size_t first, std::size_t last) {
+                   if (outside.load(std::memory_order_relaxed)) return;
+                   const bool bad = nan_passes
+                                        ? any_outside<true>(values + first, last - first, lo, hi)
+                                        : any_outside<false>(values + first, last - first, lo, hi);
+                   if (bad) outside.store(true, std::memory_order_relaxed);
+               });
+    return !outside.load();
+}
+
+bool within_limits(const py::array &a, double low, double high, bool nan_passes,
+                   const py::object &workers)
+{
+    const int threads = worker_count(workers);
+    const Coordinates c = coordinates_of(a, static_cast<std::size_t>(a.size()), "values");
+    const auto n = static_cast<std::size_t>(a.size());
+    py::gil_scoped_release release;
+    return c.is_double
+               ? within_in(static_cast<const double *>(c.data), n, low, high, nan_passes, threads)
+               : within_in(static_cast<const float *>(c.data), n, low, high, nan_passes, threads);
+}
+
 }  // namespace
 
 void register_solar(py::module_ &m)
 {
+    m.def("within_limits", &within_limits, py::arg("values"), py::arg("low"), py::arg("high"),
+          py::arg("nan_passes"), py::arg("workers") = 1);
     m.def("sun_angles_of_datetimes", &sun_angles_of_datetimes, py::arg("time"), py::arg("ticks"),
           py::arg("lon"), py::arg("lat"), py::arg("exact"), py::arg("workers") = 1);
     m.def("split_datetimes", &split_datetimes, py::arg("time"), py::arg("ticks"));
