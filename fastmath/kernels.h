@@ -370,35 +370,55 @@ constexpr double kSqrtHalf = 0.7071067811865476;
 
 inline V magnitude(V x) { return x < 0.0 ? -x : x; }
 
-void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
+// K blocks of W points at a time, each step taken for all K before the next, so that
+// the calls of independent blocks follow each other (the processor overlaps them).
+template <int K>
+void solar_angles_of(const SunVector &p, const V *lon, const V *lat, V *zenith, V *azimuth)
 {
-    const Ops::SinCos l = Ops::sincos(lon * kRadiansPerDegreeShort);
-    const Ops::SinCos phi = Ops::sincos(lat * kRadiansPerDegreeShort);
-    // The Sun's component along the horizontal direction of the meridian, outward.
-    const V outward = p.x * l.cos + p.y * l.sin;
-    const V s_up = phi.cos * outward + p.z * phi.sin;
-    const V side = phi.cos < 0.0 ? Ops::splat(-1.0) : Ops::splat(1.0);
-    const V s_north = side * (p.z * phi.cos - phi.sin * outward);
-    const V s_east = side * (p.y * l.cos - p.x * l.sin);
-    const V horizontal = Ops::sqrt(s_north * s_north + s_east * s_east);
-
+    Ops::SinCos l[K], phi[K];
+    for (int k = 0; k < K; ++k) l[k] = Ops::sincos(lon[k] * kRadiansPerDegreeShort);
+    for (int k = 0; k < K; ++k) phi[k] = Ops::sincos(lat[k] * kRadiansPerDegreeShort);
+    V s_up[K], s_north[K], s_east[K], horizontal[K], r[K];
+    for (int k = 0; k < K; ++k) {
+        // The Sun's component along the horizontal direction of the meridian, outward.
+        const V outward = p.x * l[k].cos + p.y * l[k].sin;
+        s_up[k] = phi[k].cos * outward + p.z * phi[k].sin;
+        const V side = phi[k].cos < 0.0 ? Ops::splat(-1.0) : Ops::splat(1.0);
+        s_north[k] = side * (p.z * phi[k].cos - phi[k].sin * outward);
+        s_east[k] = side * (p.y * l[k].cos - p.x * l[k].sin);
+        horizontal[k] = Ops::sqrt(s_north[k] * s_north[k] + s_east[k] * s_east[k]);
+    }
     // Zenith: the complement of the elevation asin(up), or asin(horizontal) (turned about a
     // quarter turn below the horizon).
-    const auto near_horizon = magnitude(s_up) <= kSqrtHalf;
-    const V elevation_or_zenith = Ops::asin(near_horizon ? s_up : horizontal);
-    const V steep = s_up > 0.0 ? elevation_or_zenith : kHalfTurn - elevation_or_zenith;
-    zenith = (near_horizon ? kQuarterTurn - elevation_or_zenith : steep) * kDegreesPerRadianShort;
-
+    for (int k = 0; k < K; ++k) {
+        const auto near_horizon = magnitude(s_up[k]) <= kSqrtHalf;
+        r[k] = Ops::asin(near_horizon ? s_up[k] : horizontal[k]);
+    }
+    for (int k = 0; k < K; ++k) {
+        const auto near_horizon = magnitude(s_up[k]) <= kSqrtHalf;
+        const V steep = s_up[k] > 0.0 ? r[k] : kHalfTurn - r[k];
+        zenith[k] = (near_horizon ? kQuarterTurn - r[k] : steep) * kDegreesPerRadianShort;
+    }
     // Azimuth, clockwise from north, -pi to pi as atan2(east, north).
-    const auto along_north = magnitude(s_east) <= magnitude(s_north);
-    const V r = Ops::asin((along_north ? s_east : s_north) / horizontal);
-    const V behind = s_east < 0.0 ? -kHalfTurn - r : kHalfTurn - r;
-    const V from_north = s_north > 0.0 ? r : behind;
-    const V from_east = kQuarterTurn - r;
-    const V from_side = s_east > 0.0 ? from_east : -from_east;
-    const V raw = (along_north ? from_north : from_side) * kDegreesPerRadianShort;
-    const V wrapped = raw < 0.0 ? raw + kFullTurnDegrees : raw;
-    azimuth = zenith > kGroundAzimuthThreshold ? wrapped : Ops::splat(0.0);
+    for (int k = 0; k < K; ++k) {
+        const auto along_north = magnitude(s_east[k]) <= magnitude(s_north[k]);
+        r[k] = Ops::asin((along_north ? s_east[k] : s_north[k]) / horizontal[k]);
+    }
+    for (int k = 0; k < K; ++k) {
+        const auto along_north = magnitude(s_east[k]) <= magnitude(s_north[k]);
+        const V behind = s_east[k] < 0.0 ? -kHalfTurn - r[k] : kHalfTurn - r[k];
+        const V from_north = s_north[k] > 0.0 ? r[k] : behind;
+        const V from_east = kQuarterTurn - r[k];
+        const V from_side = s_east[k] > 0.0 ? from_east : -from_east;
+        const V raw = (along_north ? from_north : from_side) * kDegreesPerRadianShort;
+        const V wrapped = raw < 0.0 ? raw + kFullTurnDegrees : raw;
+        azimuth[k] = zenith[k] > kGroundAzimuthThreshold ? wrapped : Ops::splat(0.0);
+    }
+}
+
+inline void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
+{
+    solar_angles_of<1>(p, &lon, &lat, &zenith, &azimuth);
 }
 
 // The azimuths as stored (stored_angles): NaN where there is no zenith, and a full turn 0.
@@ -424,6 +444,20 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
         const InstantLanes lanes = instant_lanes(times, 0, 0);
         const SunVector sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
         std::ptrdiff_t first = 0;
+        constexpr int kBlocks = 8;
+        for (; first + kBlocks * W <= n; first += kBlocks * W) {
+            V lons[kBlocks], lats[kBlocks], zen[kBlocks], azi[kBlocks];
+            for (int k = 0; k < kBlocks; ++k) {
+                lons[k] = load(lon + first + k * W);
+                lats[k] = load(lat + first + k * W);
+            }
+            solar_angles_of<kBlocks>(sun, lons, lats, zen, azi);
+            for (int k = 0; k < kBlocks; ++k) {
+                if (stored) azi[k] = stored_azimuths(zen[k], azi[k]);
+                store(zenith + first + k * W, zen[k]);
+                store(azimuth + first + k * W, azi[k]);
+            }
+        }
         for (; first + W <= n; first += W) {
             V zen, azi;
             solar_angles(sun, load(lon + first), load(lat + first), zen, azi);
