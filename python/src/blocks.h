@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -69,11 +70,11 @@ void for_blocks(std::size_t n, int workers, std::size_t grain, Body body)
 
 // Threads kept between calls, for for_chunks: starting a thread costs tens
 // of microseconds here, a large part of a call that threads make a
-// millisecond long.  The threads wait on a condition variable for a task;
-// run() lets up to `helpers` of them take one (a task run by several threads
-// at once, and more than once by a thread that comes back for it, as the
-// chunks of for_chunks are), runs it on the calling thread too, and returns
-// when every thread that took it is done with it.  One task at a time: run()
+// millisecond long.  Each thread waits on a condition variable of its own
+// (woken alone, it contends with no other for a lock); run() wakes up to
+// `helpers` of them, each to run the task once (the task of for_chunks takes
+// chunks until none is left), runs it on the calling thread too, and returns
+// when every thread woken is done with it.  One task at a time: run()
 // returns false at once, with nothing run, when another call is running a
 // task (another thread of the process), so that the caller goes its own way.
 // The threads are never ended (the process ends them); a child process made
@@ -84,23 +85,31 @@ public:
     {
         std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) return false;
-        std::unique_lock<std::mutex> lock(state_);
-        while (threads_.size() < helpers) {
+        while (helpers_.size() < helpers) {
             try {
-                threads_.emplace_back([this] { wait_for_tasks(); });
+                auto helper = std::make_unique<Helper>();
+                Helper *h = helper.get();
+                helper->thread = std::thread([this, h] { wait_for_tasks(*h); });
+                helpers_.push_back(std::move(helper));
             } catch (const std::exception &) {
                 break;  // fewer threads: the task is shared by those there are
             }
         }
+        const std::size_t woken = std::min(helpers, helpers_.size());
         task_ = [](void *t) { (*static_cast<Task *>(t))(); };
         context_ = &task;
-        to_take_ = std::min(helpers, threads_.size());
-        lock.unlock();
-        wake_.notify_all();
+        running_.store(woken);
+        for (std::size_t k = 0; k < woken; ++k) {
+            Helper &h = *helpers_[k];
+            {
+                std::lock_guard<std::mutex> lock(h.mutex);
+                h.has_task = true;
+            }
+            h.wake.notify_one();
+        }
         task();
-        lock.lock();
-        to_take_ = 0;  // no thread starts the task once the caller is done with it
-        done_.wait(lock, [this] { return running_ == 0; });
+        std::unique_lock<std::mutex> lock(done_mutex_);
+        done_.wait(lock, [this] { return running_.load() == 0; });
         return true;
     }
 
@@ -117,28 +126,35 @@ public:
     }
 
 private:
-    void wait_for_tasks()
+    struct Helper {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool has_task = false;
+        std::thread thread;
+    };
+
+    void wait_for_tasks(Helper &h)
     {
-        std::unique_lock<std::mutex> lock(state_);
         for (;;) {
-            wake_.wait(lock, [this] { return to_take_ > 0; });
-            --to_take_;
-            ++running_;
-            void (*task)(void *) = task_;
-            void *context = context_;
-            lock.unlock();
-            task(context);
-            lock.lock();
-            if (--running_ == 0) done_.notify_all();
+            {
+                std::unique_lock<std::mutex> lock(h.mutex);
+                h.wake.wait(lock, [&h] { return h.has_task; });
+                h.has_task = false;
+            }
+            task_(context_);
+            if (running_.fetch_sub(1) == 1) {
+                std::lock_guard<std::mutex> lock(done_mutex_);
+                done_.notify_one();
+            }
         }
     }
 
-    std::mutex busy_, state_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
+    std::mutex busy_, done_mutex_;
+    std::condition_variable done_;
+    std::vector<std::unique_ptr<Helper>> helpers_;
     void (*task_)(void *) = nullptr;
     void *context_ = nullptr;
-    std::size_t to_take_ = 0, running_ = 0;
+    std::atomic<std::size_t> running_{0};
     const pid_t owner_ = ::getpid();
 };
 

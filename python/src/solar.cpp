@@ -107,6 +107,10 @@ void sun_angles(const int *year, const int *day, const float *hours, const float
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
@@ -377,38 +381,59 @@ py::tuple split_datetimes(const CArray<std::int64_t> &raw, std::int64_t ticks)
 // many points.  The values are compared in their own type, as numpy compares
 // an array with a Python float; the package finds and names a value outside
 // itself.
-// 16 bytes of values, in GCC's generic vectors (the width every x86-64 has).
-template <typename T> struct Vec16;
-template <> struct Vec16<float> {
-    typedef float type __attribute__((vector_size(16)));
+#if defined(__SSE2__)
+// SSE2 (every x86-64): two doubles or four floats a comparison, the lanes outside
+// accumulated in a mask.
+struct Lanes64 {
+    using V = __m128d;
+    static V load(const double *p) { return _mm_loadu_pd(p); }
+    static V splat(double x) { return _mm_set1_pd(x); }
+    static V below(V v, V low) { return _mm_cmplt_pd(v, low); }
+    static V above(V v, V high) { return _mm_cmpgt_pd(v, high); }
+    static V not_at_least(V v, V low) { return _mm_cmpnge_pd(v, low); }
+    static V not_at_most(V v, V high) { return _mm_cmpnle_pd(v, high); }
+    static V either(V a, V b) { return _mm_or_pd(a, b); }
+    static V none() { return _mm_setzero_pd(); }
+    static bool any(V m) { return _mm_movemask_pd(m) != 0; }
 };
-template <> struct Vec16<double> {
-    typedef double type __attribute__((vector_size(16)));
+struct Lanes32 {
+    using V = __m128;
+    static V load(const float *p) { return _mm_loadu_ps(p); }
+    static V splat(float x) { return _mm_set1_ps(x); }
+    static V below(V v, V low) { return _mm_cmplt_ps(v, low); }
+    static V above(V v, V high) { return _mm_cmpgt_ps(v, high); }
+    static V not_at_least(V v, V low) { return _mm_cmpnge_ps(v, low); }
+    static V not_at_most(V v, V high) { return _mm_cmpnle_ps(v, high); }
+    static V either(V a, V b) { return _mm_or_ps(a, b); }
+    static V none() { return _mm_setzero_ps(); }
+    static bool any(V m) { return _mm_movemask_ps(m) != 0; }
 };
+template <typename T> struct LanesOf;
+template <> struct LanesOf<double> {
+    using type = Lanes64;
+};
+template <> struct LanesOf<float> {
+    using type = Lanes32;
+};
+#endif
 
 template <bool kNanPasses, typename T>
 bool any_outside(const T *values, std::size_t count, T low, T high)
 {
-    using Vec = typename Vec16<T>::type;
-    constexpr std::size_t kLanes = sizeof(Vec) / sizeof(T);
-    using Mask = decltype(Vec{} < Vec{});
-    auto outside_of = [low, high](const T *p) {
-        Vec v;
-        std::memcpy(&v, p, sizeof v);
-        if constexpr (kNanPasses) {
-            return (v < low) | (v > high);
-        } else {
-            return ~((v >= low) & (v <= high));
-        }
-    };
-    Mask bad{};
-    std::size_t k = 0;
-    for (; k + 4 * kLanes <= count; k += 4 * kLanes) {
-        bad |= (outside_of(values + k) | outside_of(values + k + kLanes)) |
-               (outside_of(values + k + 2 * kLanes) | outside_of(values + k + 3 * kLanes));
-    }
     bool outside = false;
-    for (std::size_t lane = 0; lane < kLanes; ++lane) outside |= bad[lane] != 0;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    using L = typename LanesOf<T>::type;
+    constexpr std::size_t kLanes = 16 / sizeof(T);
+    const typename L::V lo = L::splat(low), hi = L::splat(high);
+    typename L::V bad = L::none();
+    for (; k + kLanes <= count; k += kLanes) {
+        const typename L::V v = L::load(values + k);
+        bad = kNanPasses ? L::either(bad, L::either(L::below(v, lo), L::above(v, hi)))
+                         : L::either(bad, L::either(L::not_at_least(v, lo), L::not_at_most(v, hi)));
+    }
+    outside = L::any(bad);
+#endif
     for (; k < count; ++k) {
         const T v = values[k];
         outside |= kNanPasses ? v < low || v > high : !(v >= low && v <= high);
