@@ -43,6 +43,9 @@ CALLS = {
         g["point_time"], g["lon"], g["lat"], **kw),
     "sun_angles, fast": lambda g, **kw: geonav.sun_angles(g["point_time"], g["lon"], g["lat"],
                                                           exact=False, **kw),
+    "sun_angles, fast, one time": lambda g, **kw: geonav.sun_angles(
+        g["time"][0], g["lon"].astype(np.float64), g["lat"].astype(np.float64), exact=False,
+        **kw),
     "view_angles": lambda g, **kw: geonav.view_angles(
         g["pos"][np.arange(POINTS) % LINES], g["lon"], g["lat"], **kw),
 }
@@ -55,6 +58,18 @@ def test_any_number_of_workers_gives_the_bits_of_one(granule, call):
         many = CALLS[call](granule, workers=workers)
         for a, b in zip(one, many):
             assert same_bits(a, b), (call, workers)
+
+
+@pytest.mark.parametrize("call", ["sun_angles, one time", "sun_angles, fast, one time"])
+def test_calls_with_workers_from_several_threads_at_once_give_the_bits_of_one(granule, call):
+    # The threads of the calls are shared: a call finding them busy starts its own.
+    from concurrent.futures import ThreadPoolExecutor
+    one = CALLS[call](granule)
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(lambda w: CALLS[call](granule, workers=w), [2, 4, 7, -1] * 3))
+    for many in results:
+        for a, b in zip(one, many):
+            assert same_bits(a, b), call
 
 
 @pytest.mark.parametrize("workers, error", [
