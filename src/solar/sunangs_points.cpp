@@ -16,7 +16,5 @@ void sunangs_points(geonav_nutation *cache, int year, int day, float hours, cons
     }
     float sun_fixed[3];
     geonav::sunangs_earth_fixed_sun(*cache, year, day, hours, sun_fixed);
-    for (int k = 0; k < n; ++k) {
-        geonav::sunangs_at_point(sun_fixed, lon[k], lat[k], &zenith[k], &azimuth[k]);
-    }
+    geonav::sunangs_at_points(sun_fixed, lon, lat, n, zenith, azimuth);
 }
