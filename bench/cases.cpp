@@ -478,7 +478,7 @@ Runner make_sunangs_points_line()
 // sunangs_ per point at one instant (the package's sun_angles at one time):
 // sunangs_points over random points uniform over the sphere, and the bound
 // of its work per point.  The batch is the points.
-constexpr int kSpherePoints = 4096;
+constexpr int kSpherePoints = 1 << 16;
 
 std::vector<SunInstant> sphere_points()
 {

@@ -43,6 +43,22 @@ std::size_t run_end(const int *year, const int *day, const Seconds *sec, std::si
     return last;
 }
 
+// No direction without a zenith (a NaN time, longitude or latitude): NaN, not sunangs' 0;
+// the others as stored (sunangs' azimuths lie in [0, 360], kept as they are but a full
+// turn, which stored_azimuth turns to 0).  hours[i * hours_stride] is point i's.
+void store_azimuths(const float *zenith, float *azimuth, const float *hours,
+                    std::size_t hours_stride, std::size_t n)
+{
+    constexpr float kTurn = 360.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float a = azimuth[i];
+        azimuth[i] = std::isnan(zenith[i]) || std::isnan(hours[i * hours_stride])
+                         ? std::numeric_limits<float>::quiet_NaN()
+                     : a >= 0.0f && a < kTurn ? a
+                                              : geonav_frontend::stored_azimuth(a);
+    }
+}
+
 }  // namespace
 
 template <typename T>
@@ -80,12 +96,19 @@ void sun_angles(const int *year, const int *day, const float *hours, const float
                        static_cast<int>(last - first), zenith + first, azimuth + first);
         first = last;
     }
-    // No direction without a zenith (a NaN time, longitude or latitude): NaN, not sunangs' 0.
-    for (std::size_t i = 0; i < n; ++i) {
-        azimuth[i] = std::isnan(zenith[i]) || std::isnan(hours[i])
-                         ? std::numeric_limits<float>::quiet_NaN()
-                         : geonav_frontend::stored_azimuth(azimuth[i]);
+    store_azimuths(zenith, azimuth, hours, 1, n);
+}
+
+void sun_angles_at(int year, int day, float hours, const float *lon, const float *lat,
+                   std::size_t n, float *zenith, float *azimuth)
+{
+    for (std::size_t first = 0; first < n; first += kLongestRun) {
+        const std::size_t count = std::min(n - first, kLongestRun);
+        geonav_nutation cache = GEONAV_NUTATION_INIT;
+        sunangs_points(&cache, year, day, hours, lon + first, lat + first,
+                       static_cast<int>(count), zenith + first, azimuth + first);
     }
+    store_azimuths(zenith, azimuth, &hours, 0, n);
 }
 
 }  // namespace geonav_python
@@ -325,12 +348,20 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
                 float hours[kChunkPoints], lon32[kChunkPoints], lat32[kChunkPoints];
                 for (std::size_t at = first; at < last; at += kChunkPoints) {
                     const std::size_t count = std::min(kChunkPoints, last - at);
-                    split_times(t, stride, ticks, at, count, year, day, seconds);
-                    for (std::size_t k = 0; k < count; ++k) {
+                    // One instant: split once, its Sun once a chunk.
+                    split_times(t, stride, ticks, at, stride == 0 ? 1 : count, year, day,
+                                seconds);
+                    for (std::size_t k = 0; k < (stride == 0 ? 1 : count); ++k) {
                         hours[k] = static_cast<float>(seconds[k] / kSecondsPerHour);
                     }
-                    sun_angles(year, day, hours, values_in(lons, at, count, lon32),
-                               values_in(lats, at, count, lat32), count, z + at, a + at);
+                    const float *lon_at = values_in(lons, at, count, lon32);
+                    const float *lat_at = values_in(lats, at, count, lat32);
+                    if (stride == 0) {
+                        sun_angles_at(year[0], day[0], hours[0], lon_at, lat_at, count, z + at,
+                                      a + at);
+                    } else {
+                        sun_angles(year, day, hours, lon_at, lat_at, count, z + at, a + at);
+                    }
                 }
             });
         }
