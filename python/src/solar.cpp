@@ -130,12 +130,15 @@ void sun_angles_at(int year, int day, float hours, const float *lon, const float
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <sys/mman.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -312,6 +315,29 @@ Coordinates coordinates_of(const py::array &a, std::size_t n, const char *name)
     return {a.data(), is_double};
 }
 
+// An output of n values for the threads to fill.  A large one (a few huge pages or more)
+// is given memory aligned to the huge pages the system gives a region that asks for
+// them, so that its first touch takes a fault a huge page instead of one a small page
+// for the most part (the allocator's own alignment leaves the ends of the region in
+// small pages); numpy frees it as any other array's.
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+
+template <typename T> CArray<T> output_of(std::size_t n)
+{
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
+    const std::size_t bytes = n * sizeof(T);
+    void *memory = nullptr;
+    if (bytes < 2 * kHugePage || posix_memalign(&memory, kHugePage, bytes) != 0) {
+        return CArray<T>(shape);
+    }
+#if defined(MADV_HUGEPAGE)
+    madvise(memory, (bytes + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
+#endif
+    py::capsule owner(memory, [](void *p) { std::free(p); });
+    return CArray<T>(shape, {static_cast<py::ssize_t>(sizeof(T))}, static_cast<T *>(memory),
+                     owner);
+}
+
 // Solar zenith and azimuth of the points from datetime64 values (see above):
 // `exact` the bits of sunangs_ per point in float32 (the seconds turned to
 // float32 hours as the package turns them), else the fast mode in float64.
@@ -335,9 +361,8 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
     }
     const std::ptrdiff_t stride = times == 1 && n != 1 ? 0 : 1;
     const std::int64_t *t = raw.data();
-    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
     if (exact) {
-        CArray<float> zenith(shape), azimuth(shape);
+        CArray<float> zenith = output_of<float>(n), azimuth = output_of<float>(n);
         float *z = zenith.mutable_data(), *a = azimuth.mutable_data();
         {
             py::gil_scoped_release release;
@@ -367,7 +392,7 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
         }
         return py::make_tuple(zenith, azimuth);
     }
-    CArray<double> zenith(shape), azimuth(shape);
+    CArray<double> zenith = output_of<double>(n), azimuth = output_of<double>(n);
     double *z = zenith.mutable_data(), *a = azimuth.mutable_data();
     {
         py::gil_scoped_release release;
