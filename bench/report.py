@@ -637,10 +637,11 @@ def losses_section(w, py, c, ceiling):
               "theory is computed once per distinct instant, so per point.")
         if "fast_points" in sun:
             w(f"- `sun_angles(exact=False)`, one instant ({fmt(sun['fast_one'] * ns, 1)} "
-              "ns/point): per point two sine-cosine pairs and two arc tangents of SLEEF's "
-              "deterministic functions (the same bits on every vector extension), and the "
-              "memory of the inputs and of the fresh outputs; `get_alt_az` takes numpy's "
-              "faster, extension-dependent functions.  An instant per point "
+              "ns/point): per point two sine-cosine pairs and two arc sines of SLEEF's "
+              "deterministic functions (the same bits on every vector extension), eight "
+              "vectors of points a step, and the memory of the inputs and of the fresh outputs "
+              "(their first touch: page faults); `get_alt_az` takes numpy's faster, "
+              "extension-dependent functions.  An instant per point "
               f"({fmt(sun['fast_points'] * ns, 1)} ns/point): the Sun and its nutation "
               "computed for every point, eight instants a vector, about 16 sines and cosines "
               "each.")
@@ -650,7 +651,8 @@ def losses_section(w, py, c, ceiling):
               f"({fmt(ratio(sun['fast_one'], sun['fast_workers_all']), 2)}× one thread): at "
               f"{fmt(sun['fast_workers_all'] * ns, 2)} ns/point the threads move 32 bytes a "
               "point (two float64 inputs read, two outputs written and first touched): the "
-              "memory and the page faults of the fresh outputs, shared with the other work on "
+              "page faults of the fresh outputs (which the system serves largely one at a time "
+              "whatever the threads faulting), and the memory, shared with the other work on "
               "the machine, bound it, where the exact path "
               f"({fmt(ratio(sun['geonav'], sun['workers_all']), 2)}×) is bound by its "
               "arithmetic.")
