@@ -15,9 +15,9 @@
 #ifndef GEONAV_PYTHON_BLOCKS_H
 #define GEONAV_PYTHON_BLOCKS_H
 
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

@@ -156,7 +156,7 @@ namespace py = pybind11;
 // Points converted and handed to the loop at a time: a few pages of each
 // input on the stack of the thread.
 constexpr std::size_t kChunkPoints = 2048;
-// Points handed to a thread at a time (for_chunks): a few dozen chunks a
+// Points handed to a thread at a time (for_chunks): several chunks a
 // thread for a million points, each thousands of times the cost of taking it.
 constexpr std::size_t kThreadChunkPoints = 8192;
 // The datetime64 NaT.
@@ -319,7 +319,7 @@ Coordinates coordinates_of(const py::array &a, std::size_t n, const char *name)
 // is given memory aligned to the huge pages the system gives a region that asks for
 // them, so that its first touch takes a fault a huge page instead of one a small page
 // for the most part (the allocator's own alignment leaves the ends of the region in
-// small pages); numpy frees it as any other array's.
+// small pages).  The array owns it: freed with the array's last reference, as numpy's own.
 constexpr std::size_t kHugePage = std::size_t{1} << 21;
 
 template <typename T> CArray<T> output_of(std::size_t n)
@@ -331,7 +331,7 @@ template <typename T> CArray<T> output_of(std::size_t n)
         return CArray<T>(shape);
     }
 #if defined(MADV_HUGEPAGE)
-    madvise(memory, (bytes + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
+    madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
     py::capsule owner(memory, [](void *p) { std::free(p); });
     return CArray<T>(shape, {static_cast<py::ssize_t>(sizeof(T))}, static_cast<T *>(memory),
