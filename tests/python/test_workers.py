@@ -72,6 +72,32 @@ def test_calls_with_workers_from_several_threads_at_once_give_the_bits_of_one(gr
             assert same_bits(a, b), call
 
 
+@pytest.mark.parametrize("exact, dtype, points", [(True, np.float32, 1_100_000),
+                                                   (False, np.float64, 600_000)])
+def test_outputs_of_many_points_are_ordinary_arrays_with_the_bits_of_pieces(exact, dtype,
+                                                                            points):
+    # Outputs of a few huge pages or more have memory of their own (aligned to huge pages):
+    # arrays like any other, which outlive their call and its inputs.
+    rng = np.random.default_rng(11)
+    lon = rng.uniform(-180.0, 360.0, points).astype(dtype)
+    lat = rng.uniform(-90.0, 90.0, points).astype(dtype)
+    lon[points // 2] = np.nan
+    when = np.datetime64("2024-06-01T11:00:00")
+    zenith, azimuth = geonav.sun_angles(when, lon, lat, exact=exact, workers=3)
+    half = points // 2
+    pieces = [geonav.sun_angles(when, lon[s], lat[s], exact=exact)
+              for s in (slice(0, half), slice(half, None))]
+    del lon, lat
+    for whole, part in ((zenith, 0), (azimuth, 1)):
+        assert whole.dtype == dtype and whole.flags.c_contiguous and whole.flags.writeable
+        assert same_bits(whole, np.concatenate([p[part] for p in pieces]))
+    zenith[:10] = 0.0
+    assert np.isnan(azimuth[half]) and not np.isnan(np.delete(azimuth, half)).any()
+    copy = np.array(zenith)
+    del zenith, azimuth
+    assert copy[:10].sum() == 0.0
+
+
 @pytest.mark.parametrize("workers, error", [
     (0, ValueError), (-100_000, ValueError), (2.0, TypeError), ("4", TypeError),
     (True, TypeError),
