@@ -15,9 +15,6 @@ void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float ho
 // east, latitude north, degrees) from that Earth-fixed Sun.  Pure.
 void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith,
                       float *azimuth);
-// sunangs_at_point at n points, the same bits, several points a step.
-void sunangs_at_points(const float sun_fixed[3], const float lon[], const float lat[], int n,
-                       float zenith[], float azimuth[]);
 
 }  // namespace geonav
 

@@ -71,96 +71,56 @@ void sunangs_earth_fixed_sun(geonav_nutation &cache, int year, int day, float ho
 // case: cos(90 deg) with the short degrees per radian is about -8.45e-11,
 // and east comes from that small horizontal part.  The azimuth is brought
 // into 0..360 after its rounding to float.
-namespace {
-
-// The angles of sunangs_at_point at K points, each step taken for all K before the next:
-// the same operations on each point as one at a time, the libm calls of independent
-// points following each other (the processor overlaps them).
-template <int K>
-void sunangs_at_points_of(const float sun_fixed[3], const float *lon, const float *lat,
-                          float *zenith, float *azimuth)
+void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith, float *azimuth)
 {
     const float px = sun_fixed[0];
     const float py = sun_fixed[1];
     const float pz = sun_fixed[2];
 
     // Local up.
-    float ux[K], uy[K], uz[K];
-    for (int k = 0; k < K; ++k) {
-        const double longitude = static_cast<double>(lon[k]) / kDegreesPerRadianShort;
-        const double latitude = static_cast<double>(lat[k]) / kDegreesPerRadianShort;
-        const double cos_latitude = std::cos(latitude);
-        ux[k] = static_cast<float>(std::cos(longitude) * cos_latitude);
-        uy[k] = static_cast<float>(std::sin(longitude) * cos_latitude);
-        uz[k] = static_cast<float>(std::sin(latitude));
-    }
+    const double longitude = static_cast<double>(lon) / kDegreesPerRadianShort;
+    const double latitude = static_cast<double>(lat) / kDegreesPerRadianShort;
+    const double cos_latitude = std::cos(latitude);
+    const float ux = static_cast<float>(std::cos(longitude) * cos_latitude);
+    const float uy = static_cast<float>(std::sin(longitude) * cos_latitude);
+    const float uz = static_cast<float>(std::sin(latitude));
 
-    double s_up[K], s_north[K], s_east[K];
-    for (int k = 0; k < K; ++k) {
-        // Local east, horizontal.
-        const float ux2 = ux[k] * ux[k];
-        const float uy2 = uy[k] * uy[k];
-        const float horizontal_sq = ux2 + uy2;
-        const double h = std::sqrt(static_cast<double>(horizontal_sq));
-        const float ex = static_cast<float>(static_cast<double>(-uy[k]) / h);
-        const float ey = static_cast<float>(static_cast<double>(ux[k]) / h);
-        const float ez = 0.0f;
+    // Local east, horizontal.
+    const float ux2 = ux * ux;
+    const float uy2 = uy * uy;
+    const float horizontal_sq = ux2 + uy2;
+    const double h = std::sqrt(static_cast<double>(horizontal_sq));
+    const float ex = static_cast<float>(static_cast<double>(-uy) / h);
+    const float ey = static_cast<float>(static_cast<double>(ux) / h);
+    const float ez = 0.0f;
 
-        // Local north = up x east, in float.
-        const float nx_a = ez * uy[k];
-        const float nx_b = uz[k] * ey;
-        const float nx = nx_a - nx_b;
-        const float ny_a = uz[k] * ex;
-        const float ny_b = ez * ux[k];
-        const float ny = ny_a - ny_b;
-        const float nz_a = ux[k] * ey;
-        const float nz_b = uy[k] * ex;
-        const float nz = nz_a - nz_b;
+    // Local north = up x east, in float.
+    const float nx_a = ez * uy;
+    const float nx_b = uz * ey;
+    const float nx = nx_a - nx_b;
+    const float ny_a = uz * ex;
+    const float ny_b = ez * ux;
+    const float ny = ny_a - ny_b;
+    const float nz_a = ux * ey;
+    const float nz_b = uy * ex;
+    const float nz = nz_a - nz_b;
 
-        s_up[k] = project(px, ux[k], py, uy[k], pz, uz[k]);
-        s_north[k] = project(nx, px, ny, py, nz, pz);
-        s_east[k] = project(px, ex, py, ey, ez, pz);
-    }
+    const double s_up = project(px, ux, py, uy, pz, uz);
+    const double s_north = project(nx, px, ny, py, nz, pz);
+    const double s_east = project(px, ex, py, ey, ez, pz);
 
-    float zen[K];
-    for (int k = 0; k < K; ++k) {
-        zen[k] = static_cast<float>(
-            std::atan2(std::sqrt(s_north[k] * s_north[k] + s_east[k] * s_east[k]), s_up[k]) *
-            kDegreesPerRadianShort);
-        zenith[k] = zen[k];
-    }
+    const float zen = static_cast<float>(
+        std::atan2(std::sqrt(s_north * s_north + s_east * s_east), s_up) * kDegreesPerRadianShort);
+    *zenith = zen;
 
-    for (int k = 0; k < K; ++k) {
-        if (static_cast<double>(zen[k]) > kGroundAzimuthThreshold) {
-            float az =
-                static_cast<float>(std::atan2(s_east[k], s_north[k]) * kDegreesPerRadianShort);
-            if (az < 0.0f) {
-                az = az + kFullTurnDegreesF;
-            }
-            azimuth[k] = az;
-        } else {
-            azimuth[k] = 0.0f;
+    if (static_cast<double>(zen) > kGroundAzimuthThreshold) {
+        float az = static_cast<float>(std::atan2(s_east, s_north) * kDegreesPerRadianShort);
+        if (az < 0.0f) {
+            az = az + kFullTurnDegreesF;
         }
-    }
-}
-
-}  // namespace
-
-void sunangs_at_point(const float sun_fixed[3], float lon, float lat, float *zenith, float *azimuth)
-{
-    sunangs_at_points_of<1>(sun_fixed, &lon, &lat, zenith, azimuth);
-}
-
-void sunangs_at_points(const float sun_fixed[3], const float lon[], const float lat[], int n,
-                       float zenith[], float azimuth[])
-{
-    constexpr int kTogether = 2;
-    int k = 0;
-    for (; k + kTogether <= n; k += kTogether) {
-        sunangs_at_points_of<kTogether>(sun_fixed, lon + k, lat + k, zenith + k, azimuth + k);
-    }
-    for (; k < n; ++k) {
-        sunangs_at_points_of<1>(sun_fixed, lon + k, lat + k, zenith + k, azimuth + k);
+        *azimuth = az;
+    } else {
+        *azimuth = 0.0f;
     }
 }
 

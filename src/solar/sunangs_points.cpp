@@ -16,5 +16,7 @@ void sunangs_points(geonav_nutation *cache, int year, int day, float hours, cons
     }
     float sun_fixed[3];
     geonav::sunangs_earth_fixed_sun(*cache, year, day, hours, sun_fixed);
-    geonav::sunangs_at_points(sun_fixed, lon, lat, n, zenith, azimuth);
+    for (int k = 0; k < n; ++k) {
+        geonav::sunangs_at_point(sun_fixed, lon[k], lat[k], &zenith[k], &azimuth[k]);
+    }
 }
