@@ -79,10 +79,10 @@ void fast_sun_angles(const Instants &times, const double *lon, const double *lat
                      std::ptrdiff_t n, double *zenith, double *azimuth,
                      Isa isa = Isa::automatic);
 
-// fast_sun_angles with its azimuths as the front ends store them: NaN where
-// the zenith is NaN (a NaN or infinite coordinate, a NaN instant), and
-// 0 <= azimuth < 360 (a full turn given as 0); the zeniths, and every other
-// azimuth, the same bits.
+// fast_sun_angles with its angles as the front ends store them: where the
+// zenith is NaN (a NaN or infinite coordinate, a NaN instant), the quiet NaN
+// of __builtin_nan("") in both, and 0 <= azimuth < 360 (a full turn given
+// as 0); every other angle the same bits.
 void fast_stored_sun_angles(const Instants &times, const double *lon, const double *lat,
                             std::ptrdiff_t n, double *zenith, double *azimuth,
                             Isa isa = Isa::automatic);

@@ -421,11 +421,15 @@ inline void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth
     solar_angles_of<1>(p, &lon, &lat, &zenith, &azimuth);
 }
 
-// The azimuths as stored (stored_angles): NaN where there is no zenith, and a full turn 0.
-inline V stored_azimuths(V zenith, V azimuth)
+// The angles as stored (fast_stored_sun_angles): where there is no zenith, the one NaN of
+// nan_vector in both (whichever NaN the arithmetic carried, so that the bits do not depend
+// on the order of the operands the compiler chose); a full turn of azimuth 0.
+inline void store_angles(V &zenith, V &azimuth)
 {
     const V turned = azimuth >= kFullTurnDegrees ? Ops::splat(0.0) : azimuth;
-    return zenith != zenith ? nan_vector() : turned;
+    const auto none = zenith != zenith;
+    azimuth = none ? nan_vector() : turned;
+    zenith = none ? nan_vector() : zenith;
 }
 
 void sun_angles(const Instants &times, const double *lon, const double *lat, std::ptrdiff_t n,
@@ -453,7 +457,7 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
             }
             solar_angles_of<kBlocks>(sun, lons, lats, zen, azi);
             for (int k = 0; k < kBlocks; ++k) {
-                if (stored) azi[k] = stored_azimuths(zen[k], azi[k]);
+                if (stored) store_angles(zen[k], azi[k]);
                 store(zenith + first + k * W, zen[k]);
                 store(azimuth + first + k * W, azi[k]);
             }
@@ -461,14 +465,14 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
         for (; first + W <= n; first += W) {
             V zen, azi;
             solar_angles(sun, load(lon + first), load(lat + first), zen, azi);
-            if (stored) azi = stored_azimuths(zen, azi);
+            if (stored) store_angles(zen, azi);
             store(zenith + first, zen);
             store(azimuth + first, azi);
         }
         if (first < n) {
             V zen, azi;
             solar_angles(sun, load_padded(lon, first, n), load_padded(lat, first, n), zen, azi);
-            if (stored) azi = stored_azimuths(zen, azi);
+            if (stored) store_angles(zen, azi);
             store_partial(zenith, zen, first, n);
             store_partial(azimuth, azi, first, n);
         }
@@ -500,7 +504,7 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
 
         V zen, azi;
         solar_angles(sun, load_padded(lon, first, n), load_padded(lat, first, n), zen, azi);
-        if (stored) azi = stored_azimuths(zen, azi);
+        if (stored) store_angles(zen, azi);
         store_partial(zenith, zen, first, n);
         store_partial(azimuth, azi, first, n);
     }

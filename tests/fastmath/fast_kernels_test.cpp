@@ -377,15 +377,21 @@ TEST(FastSunAngles, NonFiniteInputsStayInTheirLanes)
     double stored_zen[5], stored_azi[5];
     geonav::fast::fast_stored_sun_angles({&year, &day, &seconds, 0}, lon, lat, 5, stored_zen,
                                          stored_azi);
-    EXPECT_TRUE(same_bits(stored_zen, zen, 5));
-    for (int i : {1, 2, 3}) EXPECT_TRUE(std::isnan(stored_azi[i])) << i;
-    for (int i : {0, 4}) EXPECT_TRUE(same_bits(stored_azi[i], azi[i])) << i;
+    const double quiet = __builtin_nan("");
+    for (int i : {1, 2, 3}) {
+        EXPECT_TRUE(same_bits(stored_zen[i], quiet)) << i;
+        EXPECT_TRUE(same_bits(stored_azi[i], quiet)) << i;
+    }
+    for (int i : {0, 4}) {
+        EXPECT_TRUE(same_bits(stored_zen[i], zen[i])) << i;
+        EXPECT_TRUE(same_bits(stored_azi[i], azi[i])) << i;
+    }
 
     const double bad_seconds = kNaN;
     geonav::fast::fast_sun_angles({&year, &day, &bad_seconds, 0}, lon, lat, 1, zen, azi);
     EXPECT_TRUE(std::isnan(zen[0]));
     geonav::fast::fast_stored_sun_angles({&year, &day, &bad_seconds, 0}, lon, lat, 1, zen, azi);
-    EXPECT_TRUE(std::isnan(zen[0]) && std::isnan(azi[0]));
+    EXPECT_TRUE(same_bits(zen[0], quiet) && same_bits(azi[0], quiet));
 }
 
 // One instant for all points, the same instant repeated per point, per-point
