@@ -20,11 +20,12 @@
 //
 // Order of operations: every formula is evaluated as the exact routine
 // writes it (the same sums in the same order, the same constants), but in
-// double from start to end, with two departures of a few ulps, well inside
+// double from start to end, with three departures of a few ulps, well inside
 // the mode's accuracy: a division by the degrees in a radian or the arc
-// seconds in a degree is a product by its reciprocal, and the solar angles'
-// local frame is written in the sines and cosines of the point (see
-// solar_angles).  The build keeps -ffp-contract=off, so no
+// seconds in a degree is a product by its reciprocal, the solar angles'
+// local frame is written in the sines and cosines of the point, and their
+// two arc tangents are taken as arc sines (see solar_angles_of).  The
+// build keeps -ffp-contract=off, so no
 // multiply-add is fused and each lane sees the same IEEE operations for
 // every extension; a tail shorter than W runs the same vector code on a
 // block padded with copies of its last point.
@@ -346,8 +347,8 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
     }
 }
 
-// The solar zenith and azimuth of sunangs_ at W points, in double.  The
-// local frame of sunangs_ (up, east = z x up normalised, north = up x east)
+// The solar zenith and azimuth of sunangs_ at K blocks of W points, in
+// double.  The local frame of sunangs_ (up, east = z x up normalised, north = up x east)
 // written out in the sines and cosines of the longitude and latitude: up =
 // (cos lon cos lat, sin lon cos lat, sin lat), east = (-sin lon, cos lon, 0),
 // north = (-cos lon sin lat, -sin lon sin lat, cos lat), east and north
@@ -359,8 +360,8 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
 // The two angles of sunangs_'s arc tangents, each from one arc sine of an
 // argument of at most the square root of one half (where its slope is at
 // most that of the square root of two, so that the angle keeps the accuracy
-// of its argument) and a quarter or half turn: half as many operations as
-// an arc tangent.  The zenith from the Sun's up component where that is at
+// of its argument) and a quarter or half turn: about half the time of an
+// arc tangent.  The zenith from the Sun's up component where that is at
 // most sqrt(1/2) in size, else from its horizontal length (the Sun vector
 // and the frame are unit vectors within a few ulps); the azimuth from the
 // smaller of the east and north components over the horizontal length.
