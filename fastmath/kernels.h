@@ -247,14 +247,35 @@ struct InstantLanes {
     V t, tg, f;
 };
 
-InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last)
+// The day numbers (jd) of the last two days met, for the blocks of one call:
+// the instants of a call mostly fall on one day or two (a span across a
+// midnight), whose points come in any order.
+struct DayNumbers {
+    int year[2] = {0, 0}, day[2] = {0, 0}, number[2] = {0, 0};
+    int filled = 0, next = 0;
+
+    int of(int y, int d)
+    {
+        for (int s = 0; s < filled; ++s) {
+            if (year[s] == y && day[s] == d) return number[s];
+        }
+        const int slot = next;
+        next = 1 - next;
+        filled = filled < 2 ? filled + 1 : 2;
+        year[slot] = y;
+        day[slot] = d;
+        number[slot] = jd(y, 1, d);
+        return number[slot];
+    }
+};
+
+InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last,
+                           DayNumbers &days)
 {
     // instant_days in vector form: the same operations lane by lane, the
-    // calendar (jd) per lane only, once per day of the block.
+    // calendar (jd) per lane only for a day not met just before.
     int year[W], day[W];
     double day_number[W], day_of_year[W], seconds[W];
-    int held_year = 0, held_day = 0, held_number = 0;
-    bool held = false;
     for (int k = 0; k < W; ++k) {
         std::ptrdiff_t i = first + k;
         if (i > last) {
@@ -264,13 +285,7 @@ InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptr
         year[k] = times.year[j];
         day[k] = times.day[j];
         seconds[k] = times.seconds[j];
-        if (!held || year[k] != held_year || day[k] != held_day) {
-            held_year = year[k];
-            held_day = day[k];
-            held_number = jd(held_year, 1, held_day);
-            held = true;
-        }
-        day_number[k] = static_cast<double>(held_number);
+        day_number[k] = static_cast<double>(days.of(year[k], day[k]));
         day_of_year[k] = static_cast<double>(day[k]);
     }
     const V sec = load(seconds);
@@ -284,8 +299,8 @@ InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptr
     store(whole, whole_day);
     for (int k = 0; k < W; ++k) {
         const int truncated = static_cast<int>(whole[k]);
-        hour_angle_number[k] = truncated == day[k] ? day_number[k]
-                                                   : static_cast<double>(jd(year[k], 1, truncated));
+        hour_angle_number[k] =
+            truncated == day[k] ? day_number[k] : static_cast<double>(days.of(year[k], truncated));
     }
     const V tg = (load(hour_angle_number) - kJ2000Midnight) + f;
     return {t, tg, f};
@@ -302,8 +317,9 @@ inline bool same_instant(const Instants &times, std::ptrdiff_t a, std::ptrdiff_t
 
 void sun_vectors(const Instants &times, std::ptrdiff_t n, double *out)
 {
+    DayNumbers days;
     for (std::ptrdiff_t first = 0; first < n; first += W) {
-        const InstantLanes lanes = instant_lanes(times, first, n - 1);
+        const InstantLanes lanes = instant_lanes(times, first, n - 1, days);
         const SunVector sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
         double x[W], y[W], z[W];
         store(x, sun.x);
@@ -442,11 +458,12 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
     // lane the bits of that instant in any lane of a mixed block.
     SunVector held{};
     std::ptrdiff_t held_point = -1;
+    DayNumbers days;
 
     if (times.stride == 0) {
         // One instant for every point: its Sun once, then the points alone, the full
         // vectors stored straight and a tail padded.
-        const InstantLanes lanes = instant_lanes(times, 0, 0);
+        const InstantLanes lanes = instant_lanes(times, 0, 0, days);
         const SunVector sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
         std::ptrdiff_t first = 0;
         constexpr int kBlocks = 8;
@@ -493,13 +510,13 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
         SunVector sun;
         if (one_instant) {
             if (held_point < 0 || !same_instant(times, held_point, first)) {
-                const InstantLanes lanes = instant_lanes(times, first, first);
+                const InstantLanes lanes = instant_lanes(times, first, first, days);
                 held = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
                 held_point = first;
             }
             sun = held;
         } else {
-            const InstantLanes lanes = instant_lanes(times, first, last);
+            const InstantLanes lanes = instant_lanes(times, first, last, days);
             sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
         }
 
