@@ -247,6 +247,13 @@ void split_times_in(const std::int64_t *raw, std::ptrdiff_t stride, std::size_t 
         return;
     }
     for (std::size_t k = 0; k < count; ++k) {
+        // A time repeated from the point before (the points of one scan line) is split once.
+        if (k > 0 && raw[first + k] == raw[first + k - 1]) {
+            year[k] = year[k - 1];
+            day[k] = day[k - 1];
+            seconds[k] = seconds[k - 1];
+            continue;
+        }
         split_time<kTicks>(raw[first + k], year[k], day[k], seconds[k], held);
     }
 }

@@ -182,7 +182,10 @@ def test_the_compiled_split_of_datetimes_is_the_packages(unit, ticks):
     # Midnights, leap days and the last tick of a day.
     days = np.array(["1904-02-29", "1970-01-01", "2000-02-29", "2000-12-31", "2100-03-01"],
                     dtype="datetime64[D]").astype(f"datetime64[{unit}]").view(np.int64)
-    raw = np.concatenate([raw, days, days - 1])
+    # Runs of one time (a scan line's), a NaT among them, and a run across a new day.
+    runs = np.repeat(np.concatenate([days[:2], [np.iinfo(np.int64).min], days[1:3] - 1,
+                                     days[2:3]]), 3)
+    raw = np.concatenate([raw, days, days - 1, runs])
     for ours, theirs in zip(_core.split_datetimes(raw, ticks), _time.split(raw.view(
             f"datetime64[{unit}]"))):
         assert same_bits(ours, theirs)
