@@ -71,14 +71,17 @@ void for_blocks(std::size_t n, int workers, std::size_t grain, Body body)
 // Threads kept between calls, for for_chunks: starting a thread costs tens
 // of microseconds here, a large part of a call that threads make a
 // millisecond long.  Each thread waits on a condition variable of its own
-// (woken alone, it contends with no other for a lock); run() wakes up to
-// `helpers` of them, each to run the task once (the task of for_chunks takes
-// chunks until none is left), runs it on the calling thread too, and returns
-// when every thread woken is done with it.  One task at a time: run()
-// returns false at once, with nothing run, when another call is running a
-// task (another thread of the process), so that the caller goes its own way.
-// The threads are never ended (the process ends them); a child process made
-// by fork, which has none of them, makes a pool of its own.
+// (woken alone, it contends with no other for a lock).  run() wakes up to
+// `helpers` of them and runs the task on the calling thread too; a thread
+// joins the task if it wakes while the caller is still in it, runs it once
+// (the task of for_chunks takes chunks until none is left), and run()
+// returns when the caller is done and every thread that joined is: a thread
+// the system has not run by then (a busy machine) is not waited for.  One
+// task at a time: run() returns false at once, with nothing run, when
+// another call is running a task (another thread of the process), so that
+// the caller goes its own way.  The threads are never ended (the process
+// ends them); a child process made by fork, which has none of them, makes a
+// pool of its own.
 class ThreadPool {
 public:
     template <typename Task> bool run(std::size_t helpers, Task &task)
@@ -98,7 +101,7 @@ public:
         const std::size_t woken = std::min(helpers, helpers_.size());
         task_ = [](void *t) { (*static_cast<Task *>(t))(); };
         context_ = &task;
-        running_.store(woken);
+        places_.store(static_cast<long>(woken));
         for (std::size_t k = 0; k < woken; ++k) {
             Helper &h = *helpers_[k];
             {
@@ -108,6 +111,8 @@ public:
             h.wake.notify_one();
         }
         task();
+        // No thread joins from here on; those that did are waited for.
+        places_.store(0);
         std::unique_lock<std::mutex> lock(done_mutex_);
         done_.wait(lock, [this] { return running_.load() == 0; });
         return true;
@@ -133,6 +138,28 @@ private:
         std::thread thread;
     };
 
+    // Counted as running first, then a place taken (or not: then no longer running), so
+    // that the caller, which closes the places before it waits, waits for every thread
+    // that took one.
+    bool join()
+    {
+        running_.fetch_add(1);
+        long places = places_.load();
+        while (places > 0 && !places_.compare_exchange_weak(places, places - 1)) {
+        }
+        if (places > 0) return true;
+        leave();
+        return false;
+    }
+
+    void leave()
+    {
+        if (running_.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> lock(done_mutex_);
+            done_.notify_one();
+        }
+    }
+
     void wait_for_tasks(Helper &h)
     {
         for (;;) {
@@ -141,11 +168,9 @@ private:
                 h.wake.wait(lock, [&h] { return h.has_task; });
                 h.has_task = false;
             }
+            if (!join()) continue;
             task_(context_);
-            if (running_.fetch_sub(1) == 1) {
-                std::lock_guard<std::mutex> lock(done_mutex_);
-                done_.notify_one();
-            }
+            leave();
         }
     }
 
@@ -154,6 +179,7 @@ private:
     std::vector<std::unique_ptr<Helper>> helpers_;
     void (*task_)(void *) = nullptr;
     void *context_ = nullptr;
+    std::atomic<long> places_{0};
     std::atomic<std::size_t> running_{0};
     const pid_t owner_ = ::getpid();
 };
