@@ -373,7 +373,9 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
         float *z = zenith.mutable_data(), *a = azimuth.mutable_data();
         {
             py::gil_scoped_release release;
-            for_chunks(n, threads, kGrainPoints, kThreadChunkPoints,
+            // A chunk of the exact loop a thread at a time: the Sun is taken once a chunk
+            // of it anyway, and the last chunk, when the other threads are done, is short.
+            for_chunks(n, threads, kGrainPoints, kChunkPoints,
                        [&](std::size_t first, std::size_t last) {
                 int year[kChunkPoints], day[kChunkPoints];
                 double seconds[kChunkPoints];
