@@ -428,4 +428,18 @@ double sunangs_bound(const SunLibmArgs &a, bool refill)
     return zenith + azimuth;
 }
 
+double sunangs_point_bound(const LocalSunLibmArgs &l)
+{
+    const SinCos lon = sin_cos(l.lon);
+    const SinCos lat = sin_cos(l.lat);
+    const double h = std::sqrt(after(l.horizontal_sq, (lon.s + lon.c) + (lat.s + lat.c)));
+    const double zenith =
+        std::atan2(std::sqrt(after(l.sun_horizontal_sq, h)), after(l.sun_up, h));
+    double azimuth = 0.0;
+    if (zenith * kDegreesPerRadianShort > kGroundAzimuthThreshold) {
+        azimuth = std::atan2(after(l.sun_east, h), l.sun_north);
+    }
+    return zenith + azimuth;
+}
+
 }  // namespace geonav_bench

@@ -133,6 +133,9 @@ double inertial_sun_bound(const SunLibmArgs &a, bool refill);
 double gha2000_bound(const SunLibmArgs &a, bool refill);
 double rotating_sun_bound(const SunLibmArgs &a, bool refill);  // l_sun_, getUnitRotatingSunVector
 double sunangs_bound(const SunLibmArgs &a, bool refill);
+// sunangs_'s work per point past its one Sun (sunangs_points at one instant):
+// the local part of sunangs_bound alone.
+double sunangs_point_bound(const LocalSunLibmArgs &l);
 
 }  // namespace geonav_bench
 

@@ -4,7 +4,9 @@
 // be dropped.
 #include "cases.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -513,6 +515,65 @@ Runner make_sunangs_points_line()
     };
 }
 
+// sunangs_ per point at one instant (the package's sun_angles at one time):
+// sunangs_points over random points uniform over the sphere, and the bound
+// of its work per point.  The batch is the points.
+constexpr int kSpherePoints = 1 << 16;
+
+std::vector<SunInstant> sphere_points()
+{
+    // Random, as the package's benchmark draws them (neighbours that differ little would
+    // let the libm's branches be predicted, which scattered points do not): splitmix64.
+    std::uint64_t state = 20240601;
+    auto uniform = [&state](double low, double high) {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        z ^= z >> 31;
+        return low + (high - low) * (static_cast<double>(z >> 11) * 0x1.0p-53);
+    };
+    std::vector<SunInstant> points;
+    const SunInstant at = cache_hit_instants().front();
+    for (int k = 0; k < kSpherePoints; ++k) {
+        SunInstant p = at;
+        p.lon = static_cast<float>(uniform(-180.0, 180.0));
+        p.lat = static_cast<float>(std::asin(uniform(-1.0, 1.0)) * geonav::kDegreesPerRadian);
+        points.push_back(p);
+    }
+    return points;
+}
+
+Runner make_sunangs_sphere_points()
+{
+    auto w = std::make_shared<PointsWork>();
+    w->lon.clear();
+    w->lat.clear();
+    for (const SunInstant &p : sphere_points()) {
+        w->lon.push_back(p.lon);
+        w->lat.push_back(p.lat);
+    }
+    w->zenith.resize(kSpherePoints);
+    w->azimuth.resize(kSpherePoints);
+    return [w](long calls) {
+        const SunInstant at = cache_hit_instants().front();
+        // `calls` points, a whole set a call: the per-point cost, the one Sun shared by them.
+        for (long done = 0; done < calls; done += kSpherePoints) {
+            const int m = static_cast<int>(std::min<long>(kSpherePoints, calls - done));
+            sunangs_points(&w->cache, at.year, at.day, at.hours, w->lon.data(), w->lat.data(), m,
+                           w->zenith.data(), w->azimuth.data());
+        }
+    };
+}
+
+Runner make_sunangs_sphere_points_bound()
+{
+    auto args = std::make_shared<std::vector<LocalSunLibmArgs>>();
+    for (const SunInstant &p : sphere_points()) {
+        args->push_back(trace_sun(p).local);
+    }
+    return bound_runner(args, sunangs_point_bound);
+}
+
 std::vector<Case> build_cases()
 {
     using K = CaseKind;
@@ -570,6 +631,8 @@ std::vector<Case> build_cases()
     add("line.nav_geolocate_line", K::kWhole, 1, make_line_call);
     add("line.nav_geolocate_line.bound", K::kBound, 1, make_line_call_bound);
     add("line.sunangs_points", K::kWhole, 1, make_sunangs_points_line);
+    add("sunangs_points.sphere", K::kRoutine, kSpherePoints, make_sunangs_sphere_points);
+    add("sunangs_points.sphere.bound", K::kBound, kSpherePoints, make_sunangs_sphere_points_bound);
     return c;
 }
 

@@ -49,6 +49,8 @@ ROUTINES = [
     ("nav_get_pos", "nav_get_pos", "nav_get_pos.bound", None),
     ("sunangs_, cache hit", "sunangs_.hit", "sunangs_.hit.bound", 1.5),
     ("sunangs_, cache miss", "sunangs_.miss", "sunangs_.miss.bound", None),
+    ("sunangs_points, per point at one instant (points over the sphere)",
+     "sunangs_points.sphere", "sunangs_points.sphere.bound", None),
     ("l_sun_, cache hit", "l_sun_.hit", "l_sun_.hit.bound", 1.5),
     ("l_sun_, cache miss", "l_sun_.miss", "l_sun_.miss.bound", None),
     ("getUnitRotatingSunVector&lt;double&gt;, cache hit", "rotating_sun_double.hit",
@@ -205,7 +207,7 @@ def cpu_model():
 ARCSEC = 3600.0  # arc seconds in a degree
 
 
-def python_section(w, py, ceiling, judged, ceiling_note, misses):
+def python_section(w, py, ceiling, judged, ceiling_note, misses, point_floor=None):
     """The Python package: locate against the line call and pyorbital, sun_angles against
     pyorbital (both against ERFA), and locate on dask's threaded scheduler."""
     ns = 1e9
@@ -274,6 +276,13 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
         w(f"| `sun_angles`, its compiled loop alone (arguments already converted), ns/point | "
           f"{fmt(sun['loop'] * ns, 1)} | — | — |")
         judged("`sun_angles` / its compiled loop", ratio(sun["geonav"], sun["loop"]), 1.25, True)
+        if point_floor:
+            # The floor: the libm calls of sunangs_'s float32 formulas per point at one instant
+            # (sunangs_points.sphere.bound of the wall times, see bench/bounds.h).
+            w(f"| `sunangs_points`' floor per point (its libm calls), ns/point | "
+              f"{fmt(point_floor, 1)} | — | — |")
+            judged("`sun_angles` per point / its floor", ratio(sun["geonav"] * ns, point_floor),
+                   1.25, True)
         judged("`sun_angles` on the granule, an instant per line / one instant",
                ratio(sun["granule_instant_per_line"], sun["granule_one_instant"]), 1.3, True)
         w(f"| `sun_angles(exact=False)`, one instant, ns/point | {fmt(sun['fast_one'] * ns, 1)} "
@@ -628,10 +637,11 @@ def losses_section(w, py, c, ceiling):
               "theory is computed once per distinct instant, so per point.")
         if "fast_points" in sun:
             w(f"- `sun_angles(exact=False)`, one instant ({fmt(sun['fast_one'] * ns, 1)} "
-              "ns/point): per point two sine-cosine pairs and two arc tangents of SLEEF's "
-              "deterministic functions (the same bits on every vector extension), and the "
-              "memory of the inputs and of the fresh outputs; `get_alt_az` takes numpy's "
-              "faster, extension-dependent functions.  An instant per point "
+              "ns/point): per point two sine-cosine pairs and two arc sines of SLEEF's "
+              "deterministic functions (the same bits on every vector extension), eight "
+              "vectors of points a step, and the memory of the inputs and of the fresh outputs "
+              "(their first touch: page faults); `get_alt_az` takes numpy's faster, "
+              "extension-dependent functions.  An instant per point "
               f"({fmt(sun['fast_points'] * ns, 1)} ns/point): the Sun and its nutation "
               "computed for every point, eight instants a vector, about 16 sines and cosines "
               "each.")
@@ -641,7 +651,8 @@ def losses_section(w, py, c, ceiling):
               f"({fmt(ratio(sun['fast_one'], sun['fast_workers_all']), 2)}× one thread): at "
               f"{fmt(sun['fast_workers_all'] * ns, 2)} ns/point the threads move 32 bytes a "
               "point (two float64 inputs read, two outputs written and first touched): the "
-              "memory and the page faults of the fresh outputs, shared with the other work on "
+              "page faults of the fresh outputs (which the system serves largely one at a time "
+              "whatever the threads faulting), and the memory, shared with the other work on "
               "the machine, bound it, where the exact path "
               f"({fmt(ratio(sun['geonav'], sun['workers_all']), 2)}×) is bound by its "
               "arithmetic.")
@@ -1186,7 +1197,8 @@ def main():
           f"on the machine) | {fmt(float(c_scaling) / float(s_threads), 2)} | — | — |")
     w("")
     if python:
-        python_section(w, python, ceiling, judged, ceiling_note, line_failures)
+        python_section(w, python, ceiling, judged, ceiling_note, line_failures,
+                       point_floor=wall.get("sunangs_points.sphere.bound"))
     else:
         w("## Python package")
         w("")

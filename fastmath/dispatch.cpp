@@ -136,7 +136,16 @@ void fast_sun_angles(const Instants &times, const double *lon, const double *lat
 {
     const detail::KernelTable &k = kernels(isa);
     if (n > 0) {
-        k.sun_angles(times, lon, lat, n, zenith, azimuth);
+        k.sun_angles(times, lon, lat, n, zenith, azimuth, false);
+    }
+}
+
+void fast_stored_sun_angles(const Instants &times, const double *lon, const double *lat,
+                            std::ptrdiff_t n, double *zenith, double *azimuth, Isa isa)
+{
+    const detail::KernelTable &k = kernels(isa);
+    if (n > 0) {
+        k.sun_angles(times, lon, lat, n, zenith, azimuth, true);
     }
 }
 

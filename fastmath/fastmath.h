@@ -79,6 +79,14 @@ void fast_sun_angles(const Instants &times, const double *lon, const double *lat
                      std::ptrdiff_t n, double *zenith, double *azimuth,
                      Isa isa = Isa::automatic);
 
+// fast_sun_angles with its angles as the front ends store them: where the
+// zenith is NaN (a NaN or infinite coordinate, a NaN instant), the quiet NaN
+// of __builtin_nan("") in both, and 0 <= azimuth < 360 (a full turn given
+// as 0); every other angle the same bits.
+void fast_stored_sun_angles(const Instants &times, const double *lon, const double *lat,
+                            std::ptrdiff_t n, double *zenith, double *azimuth,
+                            Isa isa = Isa::automatic);
+
 // Outputs of fast_locate_line, n values each (T = float or double).  miss
 // may be null; every other pointer must hold n values.
 template <typename T> struct LocateOutputs {

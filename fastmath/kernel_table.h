@@ -30,7 +30,7 @@ LineGeometry line_geometry(const double sun[3], const double pos[3], const doubl
 struct KernelTable {
     void (*sun_vectors)(const Instants &times, std::ptrdiff_t n, double *sun);
     void (*sun_angles)(const Instants &times, const double *lon, const double *lat,
-                       std::ptrdiff_t n, double *zenith, double *azimuth);
+                       std::ptrdiff_t n, double *zenith, double *azimuth, bool stored);
     void (*locate_float)(const LineGeometry &line, const double *views, std::ptrdiff_t n,
                          const LocateOutputs<float> &out);
     void (*locate_double)(const LineGeometry &line, const double *views, std::ptrdiff_t n,

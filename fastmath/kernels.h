@@ -20,11 +20,12 @@
 //
 // Order of operations: every formula is evaluated as the exact routine
 // writes it (the same sums in the same order, the same constants), but in
-// double from start to end, with two departures of a few ulps, well inside
+// double from start to end, with three departures of a few ulps, well inside
 // the mode's accuracy: a division by the degrees in a radian or the arc
-// seconds in a degree is a product by its reciprocal, and the solar angles'
-// local frame is written in the sines and cosines of the point (see
-// solar_angles).  The build keeps -ffp-contract=off, so no
+// seconds in a degree is a product by its reciprocal, the solar angles'
+// local frame is written in the sines and cosines of the point, and their
+// two arc tangents are taken as arc sines (see solar_angles_of).  The
+// build keeps -ffp-contract=off, so no
 // multiply-add is fused and each lane sees the same IEEE operations for
 // every extension; a tail shorter than W runs the same vector code on a
 // block padded with copies of its last point.
@@ -246,14 +247,35 @@ struct InstantLanes {
     V t, tg, f;
 };
 
-InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last)
+// The day numbers (jd) of the last two days met, for the blocks of one call:
+// the instants of a call mostly fall on one day or two (a span across a
+// midnight), whose points come in any order.
+struct DayNumbers {
+    int year[2] = {0, 0}, day[2] = {0, 0}, number[2] = {0, 0};
+    int filled = 0, next = 0;
+
+    int of(int y, int d)
+    {
+        for (int s = 0; s < filled; ++s) {
+            if (year[s] == y && day[s] == d) return number[s];
+        }
+        const int slot = next;
+        next = 1 - next;
+        filled = filled < 2 ? filled + 1 : 2;
+        year[slot] = y;
+        day[slot] = d;
+        number[slot] = jd(y, 1, d);
+        return number[slot];
+    }
+};
+
+InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptrdiff_t last,
+                           DayNumbers &days)
 {
     // instant_days in vector form: the same operations lane by lane, the
-    // calendar (jd) per lane only, once per day of the block.
+    // calendar (jd) per lane only for a day not met just before.
     int year[W], day[W];
     double day_number[W], day_of_year[W], seconds[W];
-    int held_year = 0, held_day = 0, held_number = 0;
-    bool held = false;
     for (int k = 0; k < W; ++k) {
         std::ptrdiff_t i = first + k;
         if (i > last) {
@@ -263,13 +285,7 @@ InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptr
         year[k] = times.year[j];
         day[k] = times.day[j];
         seconds[k] = times.seconds[j];
-        if (!held || year[k] != held_year || day[k] != held_day) {
-            held_year = year[k];
-            held_day = day[k];
-            held_number = jd(held_year, 1, held_day);
-            held = true;
-        }
-        day_number[k] = static_cast<double>(held_number);
+        day_number[k] = static_cast<double>(days.of(year[k], day[k]));
         day_of_year[k] = static_cast<double>(day[k]);
     }
     const V sec = load(seconds);
@@ -283,8 +299,8 @@ InstantLanes instant_lanes(const Instants &times, std::ptrdiff_t first, std::ptr
     store(whole, whole_day);
     for (int k = 0; k < W; ++k) {
         const int truncated = static_cast<int>(whole[k]);
-        hour_angle_number[k] = truncated == day[k] ? day_number[k]
-                                                   : static_cast<double>(jd(year[k], 1, truncated));
+        hour_angle_number[k] =
+            truncated == day[k] ? day_number[k] : static_cast<double>(days.of(year[k], truncated));
     }
     const V tg = (load(hour_angle_number) - kJ2000Midnight) + f;
     return {t, tg, f};
@@ -301,8 +317,9 @@ inline bool same_instant(const Instants &times, std::ptrdiff_t a, std::ptrdiff_t
 
 void sun_vectors(const Instants &times, std::ptrdiff_t n, double *out)
 {
+    DayNumbers days;
     for (std::ptrdiff_t first = 0; first < n; first += W) {
-        const InstantLanes lanes = instant_lanes(times, first, n - 1);
+        const InstantLanes lanes = instant_lanes(times, first, n - 1, days);
         const SunVector sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
         double x[W], y[W], z[W];
         store(x, sun.x);
@@ -346,8 +363,8 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
     }
 }
 
-// The solar zenith and azimuth of sunangs_ at W points, in double.  The
-// local frame of sunangs_ (up, east = z x up normalised, north = up x east)
+// The solar zenith and azimuth of sunangs_ at K blocks of W points, in
+// double.  The local frame of sunangs_ (up, east = z x up normalised, north = up x east)
 // written out in the sines and cosines of the longitude and latitude: up =
 // (cos lon cos lat, sin lon cos lat, sin lat), east = (-sin lon, cos lon, 0),
 // north = (-cos lon sin lat, -sin lon sin lat, cos lat), east and north
@@ -355,26 +372,85 @@ inline void store_partial(double *p, V v, std::ptrdiff_t first, std::ptrdiff_t n
 // latitude in radians just past a quarter turn), as the normalisation by
 // the horizontal length turns them; so no square root or division is taken
 // for the frame (the same vectors within a few ulps).
-void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
-{
-    const Ops::SinCos l = Ops::sincos(lon * kRadiansPerDegreeShort);
-    const Ops::SinCos phi = Ops::sincos(lat * kRadiansPerDegreeShort);
-    // The Sun's component along the horizontal direction of the meridian, outward.
-    const V outward = p.x * l.cos + p.y * l.sin;
-    const V s_up = phi.cos * outward + p.z * phi.sin;
-    const V side = phi.cos < 0.0 ? Ops::splat(-1.0) : Ops::splat(1.0);
-    const V s_north = side * (p.z * phi.cos - phi.sin * outward);
-    const V s_east = side * (p.y * l.cos - p.x * l.sin);
+//
+// The two angles of sunangs_'s arc tangents, each from one arc sine of an
+// argument of at most the square root of one half (where its slope is at
+// most that of the square root of two, so that the angle keeps the accuracy
+// of its argument) and a quarter or half turn: about half the time of an
+// arc tangent.  The zenith from the Sun's up component where that is at
+// most sqrt(1/2) in size, else from its horizontal length (the Sun vector
+// and the frame are unit vectors within a few ulps); the azimuth from the
+// smaller of the east and north components over the horizontal length.
+constexpr double kQuarterTurn = 1.5707963267948966;  // pi / 2, rounded
+constexpr double kHalfTurn = 3.141592653589793;      // pi, rounded
+constexpr double kSqrtHalf = 0.7071067811865476;
 
-    zenith = Ops::atan2(Ops::sqrt(s_north * s_north + s_east * s_east), s_up) *
-             kDegreesPerRadianShort;
-    const V raw = Ops::atan2(s_east, s_north) * kDegreesPerRadianShort;
-    const V wrapped = raw < 0.0 ? raw + kFullTurnDegrees : raw;
-    azimuth = zenith > kGroundAzimuthThreshold ? wrapped : Ops::splat(0.0);
+inline V magnitude(V x) { return x < 0.0 ? -x : x; }
+
+// K blocks of W points at a time, each step taken for all K before the next, so that
+// the calls of independent blocks follow each other (the processor overlaps them).
+template <int K>
+void solar_angles_of(const SunVector &p, const V *lon, const V *lat, V *zenith, V *azimuth)
+{
+    Ops::SinCos l[K], phi[K];
+    for (int k = 0; k < K; ++k) l[k] = Ops::sincos(lon[k] * kRadiansPerDegreeShort);
+    for (int k = 0; k < K; ++k) phi[k] = Ops::sincos(lat[k] * kRadiansPerDegreeShort);
+    V s_up[K], s_north[K], s_east[K], horizontal[K], r[K];
+    for (int k = 0; k < K; ++k) {
+        // The Sun's component along the horizontal direction of the meridian, outward.
+        const V outward = p.x * l[k].cos + p.y * l[k].sin;
+        s_up[k] = phi[k].cos * outward + p.z * phi[k].sin;
+        const V side = phi[k].cos < 0.0 ? Ops::splat(-1.0) : Ops::splat(1.0);
+        s_north[k] = side * (p.z * phi[k].cos - phi[k].sin * outward);
+        s_east[k] = side * (p.y * l[k].cos - p.x * l[k].sin);
+        horizontal[k] = Ops::sqrt(s_north[k] * s_north[k] + s_east[k] * s_east[k]);
+    }
+    // Zenith: the complement of the elevation asin(up), or asin(horizontal) (turned about a
+    // quarter turn below the horizon).
+    for (int k = 0; k < K; ++k) {
+        const auto near_horizon = magnitude(s_up[k]) <= kSqrtHalf;
+        r[k] = Ops::asin(near_horizon ? s_up[k] : horizontal[k]);
+    }
+    for (int k = 0; k < K; ++k) {
+        const auto near_horizon = magnitude(s_up[k]) <= kSqrtHalf;
+        const V steep = s_up[k] > 0.0 ? r[k] : kHalfTurn - r[k];
+        zenith[k] = (near_horizon ? kQuarterTurn - r[k] : steep) * kDegreesPerRadianShort;
+    }
+    // Azimuth, clockwise from north, -pi to pi as atan2(east, north).
+    for (int k = 0; k < K; ++k) {
+        const auto along_north = magnitude(s_east[k]) <= magnitude(s_north[k]);
+        r[k] = Ops::asin((along_north ? s_east[k] : s_north[k]) / horizontal[k]);
+    }
+    for (int k = 0; k < K; ++k) {
+        const auto along_north = magnitude(s_east[k]) <= magnitude(s_north[k]);
+        const V behind = s_east[k] < 0.0 ? -kHalfTurn - r[k] : kHalfTurn - r[k];
+        const V from_north = s_north[k] > 0.0 ? r[k] : behind;
+        const V from_east = kQuarterTurn - r[k];
+        const V from_side = s_east[k] > 0.0 ? from_east : -from_east;
+        const V raw = (along_north ? from_north : from_side) * kDegreesPerRadianShort;
+        const V wrapped = raw < 0.0 ? raw + kFullTurnDegrees : raw;
+        azimuth[k] = zenith[k] > kGroundAzimuthThreshold ? wrapped : Ops::splat(0.0);
+    }
+}
+
+inline void solar_angles(const SunVector &p, V lon, V lat, V &zenith, V &azimuth)
+{
+    solar_angles_of<1>(p, &lon, &lat, &zenith, &azimuth);
+}
+
+// The angles as stored (fast_stored_sun_angles): where there is no zenith, the one NaN of
+// nan_vector in both (whichever NaN the arithmetic carried, so that the bits do not depend
+// on the order of the operands the compiler chose); a full turn of azimuth 0.
+inline void store_angles(V &zenith, V &azimuth)
+{
+    const V turned = azimuth >= kFullTurnDegrees ? Ops::splat(0.0) : azimuth;
+    const auto none = zenith != zenith;
+    azimuth = none ? nan_vector() : turned;
+    zenith = none ? nan_vector() : zenith;
 }
 
 void sun_angles(const Instants &times, const double *lon, const double *lat, std::ptrdiff_t n,
-                double *zenith, double *azimuth)
+                double *zenith, double *azimuth, bool stored)
 {
     // The Sun of the block before, and the instant it belongs to (an index
     // into the points), so that a run of points at one instant costs one
@@ -382,6 +458,44 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
     // lane the bits of that instant in any lane of a mixed block.
     SunVector held{};
     std::ptrdiff_t held_point = -1;
+    DayNumbers days;
+
+    if (times.stride == 0) {
+        // One instant for every point: its Sun once, then the points alone, the full
+        // vectors stored straight and a tail padded.
+        const InstantLanes lanes = instant_lanes(times, 0, 0, days);
+        const SunVector sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
+        std::ptrdiff_t first = 0;
+        constexpr int kBlocks = 8;
+        for (; first + kBlocks * W <= n; first += kBlocks * W) {
+            V lons[kBlocks], lats[kBlocks], zen[kBlocks], azi[kBlocks];
+            for (int k = 0; k < kBlocks; ++k) {
+                lons[k] = load(lon + first + k * W);
+                lats[k] = load(lat + first + k * W);
+            }
+            solar_angles_of<kBlocks>(sun, lons, lats, zen, azi);
+            for (int k = 0; k < kBlocks; ++k) {
+                if (stored) store_angles(zen[k], azi[k]);
+                store(zenith + first + k * W, zen[k]);
+                store(azimuth + first + k * W, azi[k]);
+            }
+        }
+        for (; first + W <= n; first += W) {
+            V zen, azi;
+            solar_angles(sun, load(lon + first), load(lat + first), zen, azi);
+            if (stored) store_angles(zen, azi);
+            store(zenith + first, zen);
+            store(azimuth + first, azi);
+        }
+        if (first < n) {
+            V zen, azi;
+            solar_angles(sun, load_padded(lon, first, n), load_padded(lat, first, n), zen, azi);
+            if (stored) store_angles(zen, azi);
+            store_partial(zenith, zen, first, n);
+            store_partial(azimuth, azi, first, n);
+        }
+        return;
+    }
 
     for (std::ptrdiff_t first = 0; first < n; first += W) {
         std::ptrdiff_t last = first + W - 1;
@@ -396,18 +510,19 @@ void sun_angles(const Instants &times, const double *lon, const double *lat, std
         SunVector sun;
         if (one_instant) {
             if (held_point < 0 || !same_instant(times, held_point, first)) {
-                const InstantLanes lanes = instant_lanes(times, first, first);
+                const InstantLanes lanes = instant_lanes(times, first, first, days);
                 held = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
                 held_point = first;
             }
             sun = held;
         } else {
-            const InstantLanes lanes = instant_lanes(times, first, last);
+            const InstantLanes lanes = instant_lanes(times, first, last, days);
             sun = earth_fixed_sun(lanes.t, lanes.tg, lanes.f);
         }
 
         V zen, azi;
         solar_angles(sun, load_padded(lon, first, n), load_padded(lat, first, n), zen, azi);
+        if (stored) store_angles(zen, azi);
         store_partial(zenith, zen, first, n);
         store_partial(azimuth, azi, first, n);
     }

@@ -33,7 +33,7 @@ from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 
-from . import _time
+from . import _core, _time
 
 REAL = "real"
 INTEGER = "integer"
@@ -293,9 +293,26 @@ def exact(name: str, value: Any) -> bool:
     return bool(value)
 
 
-def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
+_COMPILED_LIMITS = (np.dtype(np.float32), np.dtype(np.float64))
+# Values from which the compiled check of the limits is taken, on the threads of the call.
+_COMPILED_LIMITS_SIZE = 1 << 16
+
+
+def _check_limits(routine: Routine, arg: Arg, array: np.ndarray, workers: int = 1) -> None:
     assert arg.limits is not None
     low, high, what = arg.limits
+    # The usual case first: every value within the limits, in one compiled pass over a large
+    # C-ordered float array (on the call's threads), else in two reductions (a NaN makes the
+    # comparisons false and takes the full check below; the extremes are compared as arrays,
+    # as the values are below).  Only a value outside is looked for, and named, below.
+    if (array.size >= _COMPILED_LIMITS_SIZE and array.dtype in _COMPILED_LIMITS
+            and array.flags.c_contiguous):
+        if _core.within_limits(array, float(low), float(high), arg.nan_passes, workers):
+            return
+    elif array.size and array.dtype.kind in "fiu":
+        values = array.reshape(-1)
+        if (values.min(keepdims=True) >= low)[0] and (values.max(keepdims=True) <= high)[0]:
+            return
     bad = ~((array >= low) & (array <= high))  # NaN too
     if arg.nan_passes:
         bad &= ~np.isnan(array)
@@ -311,13 +328,14 @@ def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
     )
 
 
-def _check_values(routine: Routine, arg: Arg, array: np.ndarray) -> None:
+def _check_values(routine: Routine, arg: Arg, array: np.ndarray, workers: int = 1) -> None:
     """The argument's values within their limits and its own check (after every argument's
-    shape is known good, so that a wrong shape is named before a value)."""
+    shape is known good, so that a wrong shape is named before a value); the limits on up
+    to ``workers`` threads."""
     if arg.kind in _TIMES:
         return
     if arg.limits is not None:
-        _check_limits(routine, arg, array)
+        _check_limits(routine, arg, array, workers)
     if arg.check is not None:
         arg.check(routine.name, arg.name, array)
 
@@ -488,8 +506,9 @@ def _run_flat(routine: Routine, values: Sequence[Any],
     arrays = [_convert(routine, arg, value, cast=not routine.blocked, values=False)
               for arg, value in zip(routine.args, values)]
     lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
+    workers = max(int(options.get("workers") or 1), 1)
     for arg, array in zip(routine.args, arrays):
-        _check_values(routine, arg, array)
+        _check_values(routine, arg, array, workers)
     if routine.blocked:
         return lead, _run_blocked(routine, arrays, lead, options)
     flat = [_flat_times(array, lead) if arg.kind == TIME else _flat(arg, array, lead)

@@ -44,19 +44,10 @@ void fast_sun_angles(const int *year, const int *day, const double *sec, const d
                      std::ptrdiff_t time_stride)
 {
     const geonav::fast::Instants times{year, day, sec, time_stride};
-    geonav::fast::fast_sun_angles(times, lon, lat, static_cast<std::ptrdiff_t>(n), zenith,
-                                  azimuth);
-    // No direction without a zenith (a NaN time, longitude or latitude): NaN.  The kernel's
-    // azimuths are 0..360 already: only a full turn (or anything else outside [0, 360)) goes
-    // through stored_azimuth, the rest are kept as they are, which is what it would give.
-    constexpr double kTurn = 360.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double a = azimuth[i];
-        const bool none = std::isnan(zenith[i]) || std::isnan(sec[i * time_stride]);
-        azimuth[i] = none ? std::numeric_limits<double>::quiet_NaN()
-                     : (a >= 0.0 && a < kTurn) ? a
-                                               : geonav_frontend::stored_azimuth(a);
-    }
+    // The azimuths stored by the kernel itself: NaN without a zenith (a NaN time, longitude
+    // or latitude), 0 <= azimuth < 360.  A NaN time gives a NaN zenith.
+    geonav::fast::fast_stored_sun_angles(times, lon, lat, static_cast<std::ptrdiff_t>(n), zenith,
+                                         azimuth);
 }
 
 void fast_locate_with_sun(const double *sun, const double *pos, const double *vel,

@@ -90,6 +90,10 @@ void sun_vector(const int *year, const int *day, const double *sec, std::size_t 
 void sun_angles(const int *year, const int *day, const float *hours, const float *lon,
                 const float *lat, std::size_t n, float *zenith, float *azimuth);
 
+// The same at one instant for all n points.
+void sun_angles_at(int year, int day, float hours, const float *lon, const float *lat,
+                   std::size_t n, float *zenith, float *azimuth);
+
 // The calendar routines per element: jd, jdate and jddate.
 void julian_day(const int *year, const int *month, const int *day, std::size_t n, int *jday);
 void year_and_day(const int *jday, std::size_t n, int *year, int *doy);

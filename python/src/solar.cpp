@@ -43,6 +43,22 @@ std::size_t run_end(const int *year, const int *day, const Seconds *sec, std::si
     return last;
 }
 
+// No direction without a zenith (a NaN time, longitude or latitude): NaN, not sunangs' 0;
+// the others as stored (sunangs' azimuths lie in [0, 360], kept as they are but a full
+// turn, which stored_azimuth turns to 0).  hours[i * hours_stride] is point i's.
+void store_azimuths(const float *zenith, float *azimuth, const float *hours,
+                    std::size_t hours_stride, std::size_t n)
+{
+    constexpr float kTurn = 360.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float a = azimuth[i];
+        azimuth[i] = std::isnan(zenith[i]) || std::isnan(hours[i * hours_stride])
+                         ? std::numeric_limits<float>::quiet_NaN()
+                     : a >= 0.0f && a < kTurn ? a
+                                              : geonav_frontend::stored_azimuth(a);
+    }
+}
+
 }  // namespace
 
 template <typename T>
@@ -80,12 +96,19 @@ void sun_angles(const int *year, const int *day, const float *hours, const float
                        static_cast<int>(last - first), zenith + first, azimuth + first);
         first = last;
     }
-    // No direction without a zenith (a NaN time, longitude or latitude): NaN, not sunangs' 0.
-    for (std::size_t i = 0; i < n; ++i) {
-        azimuth[i] = std::isnan(zenith[i]) || std::isnan(hours[i])
-                         ? std::numeric_limits<float>::quiet_NaN()
-                         : geonav_frontend::stored_azimuth(azimuth[i]);
+    store_azimuths(zenith, azimuth, hours, 1, n);
+}
+
+void sun_angles_at(int year, int day, float hours, const float *lon, const float *lat,
+                   std::size_t n, float *zenith, float *azimuth)
+{
+    for (std::size_t first = 0; first < n; first += kLongestRun) {
+        const std::size_t count = std::min(n - first, kLongestRun);
+        geonav_nutation cache = GEONAV_NUTATION_INIT;
+        sunangs_points(&cache, year, day, hours, lon + first, lat + first,
+                       static_cast<int>(count), zenith + first, azimuth + first);
     }
+    store_azimuths(zenith, azimuth, &hours, 0, n);
 }
 
 }  // namespace geonav_python
@@ -107,7 +130,15 @@ void sun_angles(const int *year, const int *day, const float *hours, const float
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -125,6 +156,9 @@ namespace py = pybind11;
 // Points converted and handed to the loop at a time: a few pages of each
 // input on the stack of the thread.
 constexpr std::size_t kChunkPoints = 2048;
+// Points handed to a thread at a time (for_chunks): several chunks a
+// thread for a million points, each thousands of times the cost of taking it.
+constexpr std::size_t kThreadChunkPoints = 8192;
 // The datetime64 NaT.
 constexpr std::int64_t kNotATime = INT64_MIN;
 // The date a NaT is given (as geonav._time does), so that only its NaN seconds carry it.
@@ -213,6 +247,13 @@ void split_times_in(const std::int64_t *raw, std::ptrdiff_t stride, std::size_t 
         return;
     }
     for (std::size_t k = 0; k < count; ++k) {
+        // A time repeated from the point before (the points of one scan line) is split once.
+        if (k > 0 && raw[first + k] == raw[first + k - 1]) {
+            year[k] = year[k - 1];
+            day[k] = day[k - 1];
+            seconds[k] = seconds[k - 1];
+            continue;
+        }
         split_time<kTicks>(raw[first + k], year[k], day[k], seconds[k], held);
     }
 }
@@ -281,6 +322,29 @@ Coordinates coordinates_of(const py::array &a, std::size_t n, const char *name)
     return {a.data(), is_double};
 }
 
+// An output of n values for the threads to fill.  A large one (a few huge pages or more)
+// is given memory aligned to the huge pages the system gives a region that asks for
+// them, so that its first touch takes a fault a huge page instead of one a small page
+// for the most part (the allocator's own alignment leaves the ends of the region in
+// small pages).  The array owns it: freed with the array's last reference, as numpy's own.
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+
+template <typename T> CArray<T> output_of(std::size_t n)
+{
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
+    const std::size_t bytes = n * sizeof(T);
+    void *memory = nullptr;
+    if (bytes < 2 * kHugePage || posix_memalign(&memory, kHugePage, bytes) != 0) {
+        return CArray<T>(shape);
+    }
+#if defined(MADV_HUGEPAGE)
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    py::capsule owner(memory, [](void *p) { std::free(p); });
+    return CArray<T>(shape, {static_cast<py::ssize_t>(sizeof(T))}, static_cast<T *>(memory),
+                     owner);
+}
+
 // Solar zenith and azimuth of the points from datetime64 values (see above):
 // `exact` the bits of sunangs_ per point in float32 (the seconds turned to
 // float32 hours as the package turns them), else the fast mode in float64.
@@ -304,34 +368,45 @@ py::tuple sun_angles_of_datetimes(const CArray<std::int64_t> &raw, std::int64_t 
     }
     const std::ptrdiff_t stride = times == 1 && n != 1 ? 0 : 1;
     const std::int64_t *t = raw.data();
-    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
     if (exact) {
-        CArray<float> zenith(shape), azimuth(shape);
+        CArray<float> zenith = output_of<float>(n), azimuth = output_of<float>(n);
         float *z = zenith.mutable_data(), *a = azimuth.mutable_data();
         {
             py::gil_scoped_release release;
-            for_blocks(n, threads, kGrainPoints, [&](std::size_t first, std::size_t last) {
+            // A chunk of the exact loop a thread at a time: the Sun is taken once a chunk
+            // of it anyway, and the last chunk, when the other threads are done, is short.
+            for_chunks(n, threads, kGrainPoints, kChunkPoints,
+                       [&](std::size_t first, std::size_t last) {
                 int year[kChunkPoints], day[kChunkPoints];
                 double seconds[kChunkPoints];
                 float hours[kChunkPoints], lon32[kChunkPoints], lat32[kChunkPoints];
                 for (std::size_t at = first; at < last; at += kChunkPoints) {
                     const std::size_t count = std::min(kChunkPoints, last - at);
-                    split_times(t, stride, ticks, at, count, year, day, seconds);
-                    for (std::size_t k = 0; k < count; ++k) {
+                    // One instant: split once, its Sun once a chunk.
+                    split_times(t, stride, ticks, at, stride == 0 ? 1 : count, year, day,
+                                seconds);
+                    for (std::size_t k = 0; k < (stride == 0 ? 1 : count); ++k) {
                         hours[k] = static_cast<float>(seconds[k] / kSecondsPerHour);
                     }
-                    sun_angles(year, day, hours, values_in(lons, at, count, lon32),
-                               values_in(lats, at, count, lat32), count, z + at, a + at);
+                    const float *lon_at = values_in(lons, at, count, lon32);
+                    const float *lat_at = values_in(lats, at, count, lat32);
+                    if (stride == 0) {
+                        sun_angles_at(year[0], day[0], hours[0], lon_at, lat_at, count, z + at,
+                                      a + at);
+                    } else {
+                        sun_angles(year, day, hours, lon_at, lat_at, count, z + at, a + at);
+                    }
                 }
             });
         }
         return py::make_tuple(zenith, azimuth);
     }
-    CArray<double> zenith(shape), azimuth(shape);
+    CArray<double> zenith = output_of<double>(n), azimuth = output_of<double>(n);
     double *z = zenith.mutable_data(), *a = azimuth.mutable_data();
     {
         py::gil_scoped_release release;
-        for_blocks(n, threads, kGrainPoints, [&](std::size_t first, std::size_t last) {
+        for_chunks(n, threads, kGrainPoints, kThreadChunkPoints,
+                       [&](std::size_t first, std::size_t last) {
             int year[kChunkPoints], day[kChunkPoints];
             double seconds[kChunkPoints], lon64[kChunkPoints], lat64[kChunkPoints];
             // One instant and float64 coordinates: the block in one call,
@@ -365,10 +440,107 @@ py::tuple split_datetimes(const CArray<std::int64_t> &raw, std::int64_t ticks)
     return py::make_tuple(year, day, seconds);
 }
 
+// Whether every value of a C-ordered float32 or float64 array lies within
+// [low, high] (a NaN within them when kNanPasses), read on the threads
+// asked: the package's check of its limits in one pass, for the arrays of
+// many points.  The values are compared in their own type, as numpy compares
+// an array with a Python float; the package finds and names a value outside
+// itself.
+#if defined(__SSE2__)
+// SSE2 (every x86-64): two doubles or four floats a comparison, the lanes outside
+// accumulated in a mask.
+struct Lanes64 {
+    using V = __m128d;
+    static V load(const double *p) { return _mm_loadu_pd(p); }
+    static V splat(double x) { return _mm_set1_pd(x); }
+    static V below(V v, V low) { return _mm_cmplt_pd(v, low); }
+    static V above(V v, V high) { return _mm_cmpgt_pd(v, high); }
+    static V not_at_least(V v, V low) { return _mm_cmpnge_pd(v, low); }
+    static V not_at_most(V v, V high) { return _mm_cmpnle_pd(v, high); }
+    static V either(V a, V b) { return _mm_or_pd(a, b); }
+    static V none() { return _mm_setzero_pd(); }
+    static bool any(V m) { return _mm_movemask_pd(m) != 0; }
+};
+struct Lanes32 {
+    using V = __m128;
+    static V load(const float *p) { return _mm_loadu_ps(p); }
+    static V splat(float x) { return _mm_set1_ps(x); }
+    static V below(V v, V low) { return _mm_cmplt_ps(v, low); }
+    static V above(V v, V high) { return _mm_cmpgt_ps(v, high); }
+    static V not_at_least(V v, V low) { return _mm_cmpnge_ps(v, low); }
+    static V not_at_most(V v, V high) { return _mm_cmpnle_ps(v, high); }
+    static V either(V a, V b) { return _mm_or_ps(a, b); }
+    static V none() { return _mm_setzero_ps(); }
+    static bool any(V m) { return _mm_movemask_ps(m) != 0; }
+};
+template <typename T> struct LanesOf;
+template <> struct LanesOf<double> {
+    using type = Lanes64;
+};
+template <> struct LanesOf<float> {
+    using type = Lanes32;
+};
+#endif
+
+template <bool kNanPasses, typename T>
+bool any_outside(const T *values, std::size_t count, T low, T high)
+{
+    bool outside = false;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    using L = typename LanesOf<T>::type;
+    constexpr std::size_t kLanes = 16 / sizeof(T);
+    const typename L::V lo = L::splat(low), hi = L::splat(high);
+    typename L::V bad = L::none();
+    for (; k + kLanes <= count; k += kLanes) {
+        const typename L::V v = L::load(values + k);
+        bad = kNanPasses ? L::either(bad, L::either(L::below(v, lo), L::above(v, hi)))
+                         : L::either(bad, L::either(L::not_at_least(v, lo), L::not_at_most(v, hi)));
+    }
+    outside = L::any(bad);
+#endif
+    for (; k < count; ++k) {
+        const T v = values[k];
+        outside |= kNanPasses ? v < low || v > high : !(v >= low && v <= high);
+    }
+    return outside;
+}
+
+template <typename T>
+bool within_in(const T *values, std::size_t n, double low, double high, bool nan_passes,
+               int threads)
+{
+    const T lo = static_cast<T>(low), hi = static_cast<T>(high);
+    std::atomic<bool> outside{false};
+    for_chunks(n, threads, kGrainPoints, kThreadChunkPoints,
+               [&](std::size_t first, std::size_t last) {
+                   if (outside.load(std::memory_order_relaxed)) return;
+                   const bool bad = nan_passes
+                                        ? any_outside<true>(values + first, last - first, lo, hi)
+                                        : any_outside<false>(values + first, last - first, lo, hi);
+                   if (bad) outside.store(true, std::memory_order_relaxed);
+               });
+    return !outside.load();
+}
+
+bool within_limits(const py::array &a, double low, double high, bool nan_passes,
+                   const py::object &workers)
+{
+    const int threads = worker_count(workers);
+    const Coordinates c = coordinates_of(a, static_cast<std::size_t>(a.size()), "values");
+    const auto n = static_cast<std::size_t>(a.size());
+    py::gil_scoped_release release;
+    return c.is_double
+               ? within_in(static_cast<const double *>(c.data), n, low, high, nan_passes, threads)
+               : within_in(static_cast<const float *>(c.data), n, low, high, nan_passes, threads);
+}
+
 }  // namespace
 
 void register_solar(py::module_ &m)
 {
+    m.def("within_limits", &within_limits, py::arg("values"), py::arg("low"), py::arg("high"),
+          py::arg("nan_passes"), py::arg("workers") = 1);
     m.def("sun_angles_of_datetimes", &sun_angles_of_datetimes, py::arg("time"), py::arg("ticks"),
           py::arg("lon"), py::arg("lat"), py::arg("exact"), py::arg("workers") = 1);
     m.def("split_datetimes", &split_datetimes, py::arg("time"), py::arg("ticks"));

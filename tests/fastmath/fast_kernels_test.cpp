@@ -235,7 +235,8 @@ const Instant kInstants[] = {
 
 // Ground points: poles, the date line, and the neighbourhood of each
 // instant's subsolar point (zeniths near the 0.05 threshold, azimuths near
-// 0 and 360 just south of it and near 180 just north), then random points.
+// 0 and 360 just south of it and near 180 just north), rings about it (see
+// below), then random points.
 std::vector<std::pair<double, double>> ground_points(const double sun[3], std::uint32_t seed)
 {
     std::vector<std::pair<double, double>> pts = {
@@ -246,6 +247,26 @@ std::vector<std::pair<double, double>> ground_points(const double sun[3], std::u
     for (double dlat : {0.0, -0.01, -0.049, -0.051, -1.0, -30.0, 0.02, 1.0, 30.0}) {
         for (double dlon : {0.0, 1e-7, -1e-7, 1e-4, -1e-4}) {
             pts.push_back({sub_lon + dlon, sub_lat + dlat});
+        }
+    }
+    // Rings about the subsolar point: zeniths either side of 45 and 135 degrees and at the
+    // horizon, the Sun seen from every side (azimuths either side of 45, 135, 225 and 315),
+    // where the angles are taken from one formula or the other.
+    const double phi = sub_lat / kDegPerRadShort, lambda = sub_lon / kDegPerRadShort;
+    for (double z : {44.999, 45.0, 45.001, 90.0, 134.999, 135.0, 135.001}) {
+        for (double b = 0.0; b < 360.0; b += 2.5) {
+            for (double db : {0.0, 1e-6}) {
+                const double zr = z / kDegPerRadShort, br = (b + db) / kDegPerRadShort;
+                const double lat2 = std::asin(std::sin(phi) * std::cos(zr) +
+                                              std::cos(phi) * std::sin(zr) * std::cos(br));
+                const double lon2 =
+                    lambda + std::atan2(std::sin(br) * std::sin(zr) * std::cos(phi),
+                                        std::cos(zr) - std::sin(phi) * std::sin(lat2));
+                double lon_deg = lon2 * kDegPerRadShort;
+                if (lon_deg > 180.0) lon_deg -= 360.0;
+                if (lon_deg < -180.0) lon_deg += 360.0;
+                pts.push_back({lon_deg, lat2 * kDegPerRadShort});
+            }
         }
     }
     Uniform uniform(seed);
@@ -281,6 +302,14 @@ TEST(FastSunAngles, WithinTheToleranceOfTheDoubleReference)
         const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(pts.size());
         std::vector<double> zen(n), azi(n);
         geonav::fast::fast_sun_angles(one, lon.data(), lat.data(), n, zen.data(), azi.data());
+        // As stored: the same zeniths, and the azimuths but a full turn.
+        std::vector<double> stored_zen(n), stored_azi(n);
+        geonav::fast::fast_stored_sun_angles(one, lon.data(), lat.data(), n, stored_zen.data(),
+                                             stored_azi.data());
+        EXPECT_TRUE(same_bits(stored_zen.data(), zen.data(), static_cast<int>(n)));
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            EXPECT_TRUE(same_bits(stored_azi[i], azi[i] == 360.0 ? 0.0 : azi[i])) << i;
+        }
 
         for (std::ptrdiff_t i = 0; i < n; ++i) {
             double rz, ra;
@@ -344,9 +373,25 @@ TEST(FastSunAngles, NonFiniteInputsStayInTheirLanes)
     EXPECT_TRUE(same_bits(azi[0], azi[4]));
     EXPECT_FALSE(std::isnan(zen[0]));
 
+    // As stored, no direction without a zenith: NaN, and the other lanes as they were.
+    double stored_zen[5], stored_azi[5];
+    geonav::fast::fast_stored_sun_angles({&year, &day, &seconds, 0}, lon, lat, 5, stored_zen,
+                                         stored_azi);
+    const double quiet = __builtin_nan("");
+    for (int i : {1, 2, 3}) {
+        EXPECT_TRUE(same_bits(stored_zen[i], quiet)) << i;
+        EXPECT_TRUE(same_bits(stored_azi[i], quiet)) << i;
+    }
+    for (int i : {0, 4}) {
+        EXPECT_TRUE(same_bits(stored_zen[i], zen[i])) << i;
+        EXPECT_TRUE(same_bits(stored_azi[i], azi[i])) << i;
+    }
+
     const double bad_seconds = kNaN;
     geonav::fast::fast_sun_angles({&year, &day, &bad_seconds, 0}, lon, lat, 1, zen, azi);
     EXPECT_TRUE(std::isnan(zen[0]));
+    geonav::fast::fast_stored_sun_angles({&year, &day, &bad_seconds, 0}, lon, lat, 1, zen, azi);
+    EXPECT_TRUE(same_bits(zen[0], quiet) && same_bits(azi[0], quiet));
 }
 
 // One instant for all points, the same instant repeated per point, per-point

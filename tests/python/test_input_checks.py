@@ -112,6 +112,44 @@ def test_nan_is_a_mask_not_an_error(call):
     assert all(np.isnan(v).all() for v in values)
 
 
+# Arrays of many points are checked in one compiled pass (on the call's threads) before the
+# value outside is looked for and named: the value at either end, or inside the last of the
+# chunks a thread takes, of float32 and float64 arrays; just past each limit, and NaN where it
+# is no mask.
+MANY = 300_001
+# clang-format off
+REFUSED_AMONG_MANY = [
+    ("lon", 0, 360.00002, np.float64, r"lon holds 360\.00002 at index 0, outside -180 to 360"),
+    ("lon", MANY - 1, -180.5, np.float32, r"lon holds -180\.5 at index 300000, outside"),
+    ("lat", 294_913, 90.000001, np.float64, r"lat holds 90\.000001 at index 294913, outside"),
+    ("lat", 150_000, -np.inf, np.float32, r"lat holds -inf at index 150000, outside"),
+    ("height", 7, np.nan, np.float64, None),  # NaN is a mask: no error
+    ("height", 200_000, -1.5e6, np.float64, r"height holds -1500000\.0 at index 200000"),
+]
+# clang-format on
+
+
+@pytest.mark.parametrize("workers", [1, 4])
+@pytest.mark.parametrize("name, index, value, dtype, message", REFUSED_AMONG_MANY)
+def test_a_value_outside_among_many_points_is_named(name, index, value, dtype, message,
+                                                     workers):
+    arrays = {"lon": np.linspace(-180.0, 360.0, MANY, dtype=dtype),
+              "lat": np.linspace(-90.0, 90.0, MANY, dtype=dtype),
+              "height": np.linspace(-1e6, 1e6, MANY, dtype=dtype)}
+    arrays[name][index] = value
+    for exact in (True, False):
+        def call():
+            return geonav.sun_angles(T0, arrays["lon"], arrays["lat"], arrays["height"],
+                                     exact=exact, workers=workers)
+        if message is None:
+            zenith, azimuth = call()
+            assert np.isnan(zenith[index]) and np.isnan(azimuth[index])
+            assert not np.isnan(np.delete(zenith, index)).any()
+        else:
+            with pytest.raises(ValueError, match="^sun_angles: " + message):
+                call()
+
+
 def test_a_dask_block_is_refused_when_computed_and_a_numpy_argument_at_once():
     da = pytest.importorskip("dask.array")
     lazy = geonav.view_angles(da.from_array(np.array([POS, POS * 1e3]), chunks=(1, 3)), 0.0, 0.0)

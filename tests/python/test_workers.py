@@ -43,6 +43,9 @@ CALLS = {
         g["point_time"], g["lon"], g["lat"], **kw),
     "sun_angles, fast": lambda g, **kw: geonav.sun_angles(g["point_time"], g["lon"], g["lat"],
                                                           exact=False, **kw),
+    "sun_angles, fast, one time": lambda g, **kw: geonav.sun_angles(
+        g["time"][0], g["lon"].astype(np.float64), g["lat"].astype(np.float64), exact=False,
+        **kw),
     "view_angles": lambda g, **kw: geonav.view_angles(
         g["pos"][np.arange(POINTS) % LINES], g["lon"], g["lat"], **kw),
 }
@@ -55,6 +58,44 @@ def test_any_number_of_workers_gives_the_bits_of_one(granule, call):
         many = CALLS[call](granule, workers=workers)
         for a, b in zip(one, many):
             assert same_bits(a, b), (call, workers)
+
+
+@pytest.mark.parametrize("call", ["sun_angles, one time", "sun_angles, fast, one time"])
+def test_calls_with_workers_from_several_threads_at_once_give_the_bits_of_one(granule, call):
+    # The threads of the calls are shared: a call finding them busy starts its own.
+    from concurrent.futures import ThreadPoolExecutor
+    one = CALLS[call](granule)
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(lambda w: CALLS[call](granule, workers=w), [2, 4, 7, -1] * 3))
+    for many in results:
+        for a, b in zip(one, many):
+            assert same_bits(a, b), call
+
+
+@pytest.mark.parametrize("exact, dtype, points", [(True, np.float32, 1_100_000),
+                                                   (False, np.float64, 600_000)])
+def test_outputs_of_many_points_are_ordinary_arrays_with_the_bits_of_pieces(exact, dtype,
+                                                                            points):
+    # Outputs of a few huge pages or more have memory of their own (aligned to huge pages):
+    # arrays like any other, which outlive their call and its inputs.
+    rng = np.random.default_rng(11)
+    lon = rng.uniform(-180.0, 360.0, points).astype(dtype)
+    lat = rng.uniform(-90.0, 90.0, points).astype(dtype)
+    lon[points // 2] = np.nan
+    when = np.datetime64("2024-06-01T11:00:00")
+    zenith, azimuth = geonav.sun_angles(when, lon, lat, exact=exact, workers=3)
+    half = points // 2
+    pieces = [geonav.sun_angles(when, lon[s], lat[s], exact=exact)
+              for s in (slice(0, half), slice(half, None))]
+    del lon, lat
+    for whole, part in ((zenith, 0), (azimuth, 1)):
+        assert whole.dtype == dtype and whole.flags.c_contiguous and whole.flags.writeable
+        assert same_bits(whole, np.concatenate([p[part] for p in pieces]))
+    zenith[:10] = 0.0
+    assert np.isnan(azimuth[half]) and not np.isnan(np.delete(azimuth, half)).any()
+    copy = np.array(zenith)
+    del zenith, azimuth
+    assert copy[:10].sum() == 0.0
 
 
 @pytest.mark.parametrize("workers, error", [
@@ -141,7 +182,10 @@ def test_the_compiled_split_of_datetimes_is_the_packages(unit, ticks):
     # Midnights, leap days and the last tick of a day.
     days = np.array(["1904-02-29", "1970-01-01", "2000-02-29", "2000-12-31", "2100-03-01"],
                     dtype="datetime64[D]").astype(f"datetime64[{unit}]").view(np.int64)
-    raw = np.concatenate([raw, days, days - 1])
+    # Runs of one time (a scan line's), a NaT among them, and a run across a new day.
+    runs = np.repeat(np.concatenate([days[:2], [np.iinfo(np.int64).min], days[1:3] - 1,
+                                     days[2:3]]), 3)
+    raw = np.concatenate([raw, days, days - 1, runs])
     for ours, theirs in zip(_core.split_datetimes(raw, ticks), _time.split(raw.view(
             f"datetime64[{unit}]"))):
         assert same_bits(ours, theirs)

@@ -87,6 +87,21 @@ TEST(SunangsPoints, EachPointMatchesSunangsRFromTheEntryCache)
         EXPECT_TRUE(same_bits(cache.dpsi, after_one_call.dpsi));
         EXPECT_TRUE(same_bits(cache.eps, after_one_call.eps));
         EXPECT_EQ(cache.filled, after_one_call.filled);
+
+        // Any count of points, from any first one (the points are taken several at a time):
+        // each the bits of its own.
+        for (int first : {0, 1, 3}) {
+            for (int count : {1, 2, 3, n - first}) {
+                std::vector<float> z(count, -7.0f), a(count, -7.0f);
+                geonav_nutation again = cache;
+                sunangs_points(&again, t.year, t.day, t.hours, lon.data() + first,
+                               lat.data() + first, count, z.data(), a.data());
+                EXPECT_TRUE(same_bits(z.data(), ref_zenith.data() + first, count))
+                    << first << " " << count;
+                EXPECT_TRUE(same_bits(a.data(), ref_azimuth.data() + first, count))
+                    << first << " " << count;
+            }
+        }
     }
 }
 
