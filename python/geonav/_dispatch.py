@@ -296,6 +296,12 @@ def exact(name: str, value: Any) -> bool:
 def _check_limits(routine: Routine, arg: Arg, array: np.ndarray) -> None:
     assert arg.limits is not None
     low, high, what = arg.limits
+    # The smallest and the largest value first: two passes over the array, and no temporary
+    # array, when every value is served (a NaN makes both NaN, and then the full test runs).
+    # On a dask block each numpy pass hands the interpreter lock to the other blocks' threads
+    # and back, so that fewer passes are fewer waits.
+    if array.size and low <= array.min() and array.max() <= high:
+        return
     bad = ~((array >= low) & (array <= high))  # NaN too
     if arg.nan_passes:
         bad &= ~np.isnan(array)

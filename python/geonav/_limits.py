@@ -50,6 +50,10 @@ def _first(bad: np.ndarray, array: np.ndarray) -> Tuple[str, str]:
 
 def _components_within(function: str, name: str, array: np.ndarray, largest: float,
                        unit: str) -> None:
+    # Two passes and no temporary when every component is within (a NaN fails both
+    # comparisons, and then the full test runs and lets it pass).
+    if array.size and -largest <= array.min() and array.max() <= largest:
+        return
     bad = (np.abs(array) > largest).any(axis=-1)  # NaN passes
     if not bad.any():
         return
