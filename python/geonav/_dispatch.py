@@ -488,14 +488,18 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
     return tuple(out.reshape(-1) for out in outs)
 
 
-def _run_flat(routine: Routine, values: Sequence[Any],
-              options: Dict[str, Any]) -> Tuple[Tuple[int, ...], Any]:
-    """The broadcast leading shape, and the kernel's outputs on the flattened arguments."""
+def _run_flat(routine: Routine, values: Sequence[Any], options: Dict[str, Any],
+              checked: Sequence[bool] = ()) -> Tuple[Tuple[int, ...], Any]:
+    """The broadcast leading shape, and the kernel's outputs on the flattened arguments.
+
+    ``checked`` marks the arguments whose values are known good already (on a dask block,
+    those that were numpy arrays when the graph was built, checked whole then)."""
     arrays = [_convert(routine, arg, value, cast=not routine.blocked, values=False)
               for arg, value in zip(routine.args, values)]
     lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
-    for arg, array in zip(routine.args, arrays):
-        _check_values(routine, arg, array)
+    for k, (arg, array) in enumerate(zip(routine.args, arrays)):
+        if not (k < len(checked) and checked[k]):
+            _check_values(routine, arg, array)
     if routine.blocked:
         return lead, _run_blocked(routine, arrays, lead, options)
     flat = [_flat_times(array, lead) if arg.kind == TIME else _flat(arg, array, lead)
@@ -503,8 +507,9 @@ def _run_flat(routine: Routine, values: Sequence[Any],
     return lead, routine.kernel(*flat, **options)
 
 
-def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
-    lead, outs = _run_flat(routine, values, options)
+def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any],
+              checked: Sequence[bool] = ()) -> Tuple[Any, ...]:
+    lead, outs = _run_flat(routine, values, options, checked)
     shaped = []
     for out in outs:  # a stacked array iterates over its outputs, each a view
         out = out.reshape(lead + out.shape[1:])
@@ -512,16 +517,19 @@ def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) 
     return tuple(shaped)
 
 
-def _block(routine: Routine, options: Dict[str, Any], *blocks: Any) -> Any:
-    """dask's block function: the numpy path on one block of every input."""
-    outs = tuple(np.asarray(out) for out in run_numpy(routine, blocks, options))
+def _block(routine: Routine, options: Dict[str, Any], checked: Tuple[bool, ...],
+           *blocks: Any) -> Any:
+    """dask's block function: the numpy path on one block of every input (the values of the
+    arguments ``checked`` marks not checked again)."""
+    outs = tuple(np.asarray(out) for out in run_numpy(routine, blocks, options, checked))
     return outs[0] if len(outs) == 1 else outs
 
 
-def _stacked_block(routine: Routine, options: Dict[str, Any], *blocks: Any) -> np.ndarray:
+def _stacked_block(routine: Routine, options: Dict[str, Any], checked: Tuple[bool, ...],
+                   *blocks: Any) -> np.ndarray:
     """dask's block function of a stacked routine: its outputs in one array, the output axis
     just before the outputs' core axes (a view of the kernel's buffer, no copy)."""
-    lead, stacked = _run_flat(routine, blocks, options)
+    lead, stacked = _run_flat(routine, blocks, options, checked)
     core = stacked.ndim - 2
     shaped = stacked.reshape(stacked.shape[:1] + lead + stacked.shape[2:])
     return np.moveaxis(shaped, 0, -1 - core)
@@ -574,6 +582,8 @@ def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
 def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
     da = _dask_array()
     _check_lazy(routine, values)
+    # The numpy arguments are checked whole above: their blocks are not checked again.
+    checked = tuple(not _is_dask(value) for value in values)
     prepared = []
     for arg, value in zip(routine.args, values):
         if _is_dask(value):
@@ -589,7 +599,7 @@ def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -
         inputs = _signature(routine).split("->")[0]
         core = routine.outputs[0].core_dims
         stacked = da.apply_gufunc(
-            functools.partial(_stacked_block, routine, options),
+            functools.partial(_stacked_block, routine, options, checked),
             f"{inputs}->({','.join(('output',) + core)})",
             *prepared,
             output_dtypes=dtypes[0],
@@ -600,7 +610,7 @@ def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -
         tail = (slice(None),) * len(core)
         return tuple(stacked[(Ellipsis, k) + tail] for k in range(len(routine.outputs)))
     outs = da.apply_gufunc(
-        functools.partial(_block, routine, options),
+        functools.partial(_block, routine, options, checked),
         _signature(routine),
         *prepared,
         output_dtypes=dtypes,

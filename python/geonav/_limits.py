@@ -81,6 +81,8 @@ def spacecraft_position(function: str, name: str, array: np.ndarray) -> None:
 
 def velocity(function: str, name: str, array: np.ndarray) -> None:
     """A velocity, km/s: each component within the largest speed."""
+    if array.size and -_SPEED <= array.min() and array.max() <= _SPEED:
+        return  # two passes, no temporary; a NaN fails both and takes the full test
     bad = (np.abs(array) > _SPEED).any(axis=-1)
     if not bad.any():
         return
