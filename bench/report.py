@@ -238,7 +238,10 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses):
     w(f"| pyorbital.geoloc (lon, lat only), ns/sample | {fmt(py['pyorbital'] * ns, 1)} | — | — |")
     judged("pyorbital / `locate`", ratio(py["pyorbital"], py["locate"]), None, False, 1)
     if "fast" in py:
-        w(f"| `locate(exact=False)`, ns/sample | {fmt(py['fast'] * ns, 1)} | — | — |")
+        # Six float64 outputs a sample; pyorbital's compiled kernel, as published, takes 62 ns
+        # a sample for its three (the Debian pyorbital measured here is its Python one).
+        judged("`locate(exact=False)`, ns/sample, one core", py["fast"] * ns, 20.0, True, 1,
+               note="pyorbital's compiled kernel as published: 62 ns/sample for three outputs")
         judged("pyorbital / `locate(exact=False)`", ratio(py["pyorbital"], py["fast"]), 10.0,
                False, 1)
     workers = py.get("workers")
