@@ -26,6 +26,7 @@ same for every routine:
 from __future__ import annotations
 
 import functools
+import operator
 import os
 import sys
 from dataclasses import dataclass, field
@@ -579,6 +580,37 @@ def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
         _check_values(routine, arg, array)
 
 
+def _blockwise(da: Any, function: Callable[..., Any], routine: Routine, arrays: Sequence[Any],
+               core: Tuple[str, ...], dtype: Any, sizes: Dict[str, int]) -> Any:
+    """``function`` on the blocks of the arguments (dask or numpy) as one dask array of the
+    broadcast leading dims and the ``core`` dims (``sizes`` gives those no argument has).
+
+    Each block of an argument is whole along its core axes (rechunked so when they are
+    split); its leading axes line up with the others' from the right, as numpy broadcasts
+    them.  ``blockwise`` directly, as ``apply_gufunc`` would build it but without the
+    transposition of every argument (a task per argument and block, before the blocks'
+    own tasks, which dask's scheduler then runs one by one on its calling thread).
+    """
+    laid: List[Any] = []
+    for arg, array in zip(routine.args, arrays):
+        array = da.asarray(array)
+        axes = range(array.ndim - len(arg.core), array.ndim)
+        if any(len(array.chunks[axis]) > 1 for axis in axes):
+            array = array.rechunk({axis: -1 for axis in axes})
+        laid.append(array)
+    leading = [array.ndim - len(arg.core) for arg, array in zip(routine.args, laid)]
+    width = max(leading, default=0)
+    loop = tuple(f".{axis}" for axis in range(width))
+    arginds: List[Any] = []
+    for arg, array, count in zip(routine.args, laid, leading):
+        arginds += [array, loop[width - count:] + tuple(arg.dim_names)]
+    index = loop + core
+    named = {name for arg in routine.args for name in arg.dim_names}
+    new_axes = {name: sizes[name] for name in core if name not in named}
+    return da.blockwise(function, index, *arginds, concatenate=True, new_axes=new_axes,
+                        dtype=dtype, meta=np.empty((0,) * len(index), dtype))
+
+
 def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
     da = _dask_array()
     _check_lazy(routine, values)
@@ -596,19 +628,19 @@ def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -
     ]
     if routine.stacked:
         # One task per block makes all the outputs; each output is a lazy slice of it.
-        inputs = _signature(routine).split("->")[0]
         core = routine.outputs[0].core_dims
-        stacked = da.apply_gufunc(
-            functools.partial(_stacked_block, routine, options, checked),
-            f"{inputs}->({','.join(('output',) + core)})",
-            *prepared,
-            output_dtypes=dtypes[0],
-            output_sizes={**routine.output_sizes, "output": len(routine.outputs)},
-            allow_rechunk=True,
-            vectorize=False,
-        )
+        stacked = _blockwise(da, functools.partial(_stacked_block, routine, options, checked),
+                             routine, prepared, ("output",) + core, dtypes[0],
+                             {**routine.output_sizes, "output": len(routine.outputs)})
         tail = (slice(None),) * len(core)
         return tuple(stacked[(Ellipsis, k) + tail] for k in range(len(routine.outputs)))
+    if all(not out.core_dims for out in routine.outputs) and len(routine.outputs) > 1:
+        # One task per block makes the outputs, and a task per output takes its own.
+        both = _blockwise(da, functools.partial(_block, routine, options, checked), routine,
+                          prepared, (), dtypes[0], {})
+        return tuple(both.map_blocks(operator.getitem, k, dtype=dtype,
+                                     meta=np.empty((0,) * both.ndim, dtype))
+                     for k, dtype in enumerate(dtypes))
     outs = da.apply_gufunc(
         functools.partial(_block, routine, options, checked),
         _signature(routine),
