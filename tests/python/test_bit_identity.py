@@ -126,6 +126,12 @@ def hard_geometry():
     scale = rng.choice([1.0, 1e-30, 1e5, 3.0], size=a.size)
     views = (views * scale[:, None]).astype(np.float32)
     views[:4] = [[0, 0, 0], [np.nan, 0, 1], [0, 1e6, 1], [-0.0, -0.0, 1.0]]
+    # A line whose sensor azimuth through the fifth view is a tiny negative value, -4.3e-7
+    # degree, which a full turn rounds to 360 and so to 0.
+    views[4] = [-0.2, 0.0, 1.0]
+    pos = np.concatenate([pos, np.float32([[7078.0, 0.0, 0.0]])])
+    vel = np.concatenate([vel, np.float32([[0.0, 0.0, 7.5]])])
+    attitude = np.concatenate([attitude, np.float32([[0.0, 0.0, -3.9367816448]])])
     return pos, vel, attitude, views
 
 
@@ -134,6 +140,7 @@ def test_locate_matches_the_c_routines_where_the_miss_test_is_close(reference):
     sun = np.float32([0.2, -0.9, 0.4])
     want = reference_lines(reference, sun, pos, vel, attitude, views)
     assert np.isnan(want[0]).any() and np.isfinite(want[0]).any()  # both kinds of sample
+    assert want[5][-1, 4] == 0.0  # the azimuth a full turn makes 360
     got = geonav.locate(pos, vel, attitude, views, sun=np.tile(sun, (len(pos), 1)))
     for k, name in enumerate(geonav.Location._fields):
         assert same_bits(getattr(got, name), want[k]), name
