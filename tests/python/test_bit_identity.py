@@ -146,6 +146,27 @@ def test_locate_matches_the_c_routines_where_the_miss_test_is_close(reference):
         assert same_bits(getattr(got, name), want[k]), name
 
 
+@pytest.mark.parametrize("exact", [True, False])
+def test_a_result_holds_nothing_of_an_earlier_call_of_its_size(exact):
+    # Outputs of tens of megabytes, whose memory the module keeps once freed for the next
+    # call that fits it: the second call, with lines inside the Earth and views past the
+    # limb, must be what it is alone, here its lines geolocated two at a time (small
+    # outputs, numpy's own memory).
+    pos, vel = orbit_states(np.linspace(0.0, 120.0, 700))
+    views = geonav.granules.demo_view_vectors(1354)
+    wide = scan_views(np.linspace(-100.0, 100.0, 1354))
+    inside = pos.copy()
+    inside[::3] = [0.0, 0.0, 100.0]
+    sun = np.float32([1.0, 0.0, 0.0])
+    geonav.locate(pos, vel, [0, 0, 0], views, sun=sun, exact=exact)
+    got = geonav.locate(inside, vel, [0, 0, 0], wide, sun=sun, exact=exact)
+    pieces = [geonav.locate(inside[i:i + 2], vel[i:i + 2], [0, 0, 0], wide, sun=sun,
+                            exact=exact) for i in range(0, len(pos), 2)]
+    for name in geonav.Location._fields:
+        want = np.concatenate([getattr(piece, name) for piece in pieces])
+        assert same_bits(getattr(got, name), want), name
+
+
 def test_locate_views_per_line_match_shared_views(scan):
     shared = geonav.locate(scan["pos"], scan["vel"], scan["attitude"], scan["view"],
                            sun=[0.3, 0.9, 0.3])
