@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fast_kernels.h"
-#include "geonav_constants.h"
 #include "fastmath.h"
+#include "geonav_constants.h"
 #include "geonav_frontend/sun.h"
 
 namespace geonav_python {

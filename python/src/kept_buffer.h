@@ -109,8 +109,8 @@ inline void give(Buffer buffer)
 // A C-ordered array of `shape`, uninitialised: in a kept buffer when it is
 // large (see the top of this file), else numpy's own.
 template <typename T>
-pybind11::array_t<T, pybind11::array::c_style> output_array(
-    const std::vector<pybind11::ssize_t> &shape)
+pybind11::array_t<T, pybind11::array::c_style>
+output_array(const std::vector<pybind11::ssize_t> &shape)
 {
     std::size_t count = 1;
     for (pybind11::ssize_t size : shape) count *= static_cast<std::size_t>(size);
