@@ -487,7 +487,7 @@ def main():
     rows = [
         ("locate, granule 2030 x 1354, ns/sample", f"{locate['locate'] * ns:.1f}"),
         ("nav_geolocate_line (C++ line call), ns/sample", f"{locate['line'] * ns:.1f}"),
-        ("locate / line call (target <= 1.1)", f"{locate['locate'] / locate['line']:.3f}"),
+        ("locate / line call (target <= 1.05)", f"{locate['locate'] / locate['line']:.3f}"),
         ("locate bit-identical to the line call", "yes" if locate["same_bits"] else "**no**"),
         ("pyorbital.geoloc (lon, lat only), ns/sample", f"{locate['pyorbital'] * ns:.1f}"),
         ("pyorbital / locate (target >= 10)", f"{locate['pyorbital'] / locate['locate']:.1f}"),
@@ -497,7 +497,8 @@ def main():
         ("largest distance between the two ground points, km (pyorbital's sensor z axis "
          "points to the geocentric nadir, geonav's to the geodetic)",
          f"{locate['pyorbital_km']:.3f}"),
-        ("locate, exact=False, ns/sample", f"{locate['fast'] * ns:.1f}"),
+        ("locate, exact=False, ns/sample (target <= 20; pyorbital's compiled kernel as "
+         "published: 62 for three outputs)", f"{locate['fast'] * ns:.1f}"),
         ("pyorbital / locate exact=False (target >= 10)",
          f"{locate['pyorbital'] / locate['fast']:.1f}"),
         (f"locate, workers={cores}, ns/sample", f"{locate['workers']['all'] * ns:.1f}"),

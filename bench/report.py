@@ -240,7 +240,10 @@ def python_section(w, py, ceiling, judged, ceiling_note, misses, point_floor=Non
     w(f"| pyorbital.geoloc (lon, lat only), ns/sample | {fmt(py['pyorbital'] * ns, 1)} | — | — |")
     judged("pyorbital / `locate`", ratio(py["pyorbital"], py["locate"]), None, False, 1)
     if "fast" in py:
-        w(f"| `locate(exact=False)`, ns/sample | {fmt(py['fast'] * ns, 1)} | — | — |")
+        # Six float64 outputs a sample; pyorbital's compiled kernel, as published, takes 62 ns
+        # a sample for its three (the Debian pyorbital measured here is its Python one).
+        judged("`locate(exact=False)`, ns/sample, one core", py["fast"] * ns, 20.0, True, 1,
+               note="pyorbital's compiled kernel as published: 62 ns/sample for three outputs")
         judged("pyorbital / `locate(exact=False)`", ratio(py["pyorbital"], py["fast"]), 10.0,
                False, 1)
     workers = py.get("workers")
@@ -670,17 +673,27 @@ def losses_section(w, py, c, ceiling):
               "allocation of the outputs stay on the calling thread before the threads start, "
               "and the first touch of the output pages is taken by the threads' page faults, "
               "which the kernel serialises in part.")
+            if "fast_all" in workers and "fast" in py:
+                w(f"- `locate(exact=False, workers={n})` "
+                  f"({fmt(ratio(py['fast'], workers['fast_all']), 2)}× one thread): at "
+                  f"{fmt(workers['fast_all'] * ns, 2)} ns/sample the threads write six float64 "
+                  "outputs, 48 bytes a sample, into fresh pages the kernel first zeroes: about "
+                  "twice that in memory traffic, near what the machine's memory takes from all "
+                  "its cores; the ceiling's loop touches no memory.")
         dask = py.get("dask", {})
         seconds = {int(k): v for k, v in dask.get("seconds", {}).items()}
         stored = {int(k): v for k, v in dask.get("stored_seconds", {}).items()}
         cores = int(dask.get("cores", 0) or 0)
         if cores in seconds and cores in stored:
+            lines = int(dask.get("samples", 0)) // SAMPLES_PER_LINE
+            blocks = -(-lines // max(int(dask.get("chunk_lines", 1)), 1))
             w(f"- dask's threads on {cores} workers: computed into numpy arrays in "
               f"{fmt(seconds[cores], 3)} s, stored as blocks in {fmt(stored[cores], 3)} s.  The "
               "difference is `dask.compute` concatenating the blocks into fresh arrays on the "
               "calling thread (one thread copying and first-touching the whole result); the "
               "rest, against the ceiling, is dask's scheduling (one task per block computes its "
-              "six outputs, then a slice per output).")
+              "six outputs, then a slice per output) and the blocks against the workers: "
+              f"{blocks} blocks on {cores} workers take whole rounds of blocks.")
     if c:
         rows = c["rows"]
         one = {row.get("label", "netcdf"): row for row in rows if row["workers"] == 1}

@@ -26,6 +26,7 @@ same for every routine:
 from __future__ import annotations
 
 import functools
+import operator
 import os
 import sys
 from dataclasses import dataclass, field
@@ -302,17 +303,17 @@ def _check_limits(routine: Routine, arg: Arg, array: np.ndarray, workers: int = 
     assert arg.limits is not None
     low, high, what = arg.limits
     # The usual case first: every value within the limits, in one compiled pass over a large
-    # C-ordered float array (on the call's threads), else in two reductions (a NaN makes the
-    # comparisons false and takes the full check below; the extremes are compared as arrays,
-    # as the values are below).  Only a value outside is looked for, and named, below.
+    # C-ordered float array (on the call's threads), else the smallest and the largest value:
+    # two passes and no temporary array (a NaN makes the comparisons false and takes the full
+    # check below).  On a dask block each numpy pass hands the interpreter lock to the other
+    # blocks' threads and back, so that fewer passes are fewer waits.  Only a value outside
+    # is looked for, and named, below.
     if (array.size >= _COMPILED_LIMITS_SIZE and array.dtype in _COMPILED_LIMITS
             and array.flags.c_contiguous):
         if _core.within_limits(array, float(low), float(high), arg.nan_passes, workers):
             return
-    elif array.size and array.dtype.kind in "fiu":
-        values = array.reshape(-1)
-        if (values.min(keepdims=True) >= low)[0] and (values.max(keepdims=True) <= high)[0]:
-            return
+    elif array.size and array.dtype.kind in "fiu" and low <= array.min() and array.max() <= high:
+        return
     bad = ~((array >= low) & (array <= high))  # NaN too
     if arg.nan_passes:
         bad &= ~np.isnan(array)
@@ -500,15 +501,19 @@ def _run_blocked(routine: Routine, arrays: Sequence[np.ndarray], lead: Tuple[int
     return tuple(out.reshape(-1) for out in outs)
 
 
-def _run_flat(routine: Routine, values: Sequence[Any],
-              options: Dict[str, Any]) -> Tuple[Tuple[int, ...], Any]:
-    """The broadcast leading shape, and the kernel's outputs on the flattened arguments."""
+def _run_flat(routine: Routine, values: Sequence[Any], options: Dict[str, Any],
+              checked: Sequence[bool] = ()) -> Tuple[Tuple[int, ...], Any]:
+    """The broadcast leading shape, and the kernel's outputs on the flattened arguments.
+
+    ``checked`` marks the arguments whose values are known good already (on a dask block,
+    those that were numpy arrays when the graph was built, checked whole then)."""
     arrays = [_convert(routine, arg, value, cast=not routine.blocked, values=False)
               for arg, value in zip(routine.args, values)]
     lead = _broadcast_leading(routine, routine.args, [a.shape for a in arrays])
     workers = max(int(options.get("workers") or 1), 1)
-    for arg, array in zip(routine.args, arrays):
-        _check_values(routine, arg, array, workers)
+    for k, (arg, array) in enumerate(zip(routine.args, arrays)):
+        if not (k < len(checked) and checked[k]):
+            _check_values(routine, arg, array, workers)
     if routine.blocked:
         return lead, _run_blocked(routine, arrays, lead, options)
     flat = [_flat_times(array, lead) if arg.kind == TIME else _flat(arg, array, lead)
@@ -516,8 +521,9 @@ def _run_flat(routine: Routine, values: Sequence[Any],
     return lead, routine.kernel(*flat, **options)
 
 
-def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
-    lead, outs = _run_flat(routine, values, options)
+def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any],
+              checked: Sequence[bool] = ()) -> Tuple[Any, ...]:
+    lead, outs = _run_flat(routine, values, options, checked)
     shaped = []
     for out in outs:  # a stacked array iterates over its outputs, each a view
         out = out.reshape(lead + out.shape[1:])
@@ -525,16 +531,19 @@ def run_numpy(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) 
     return tuple(shaped)
 
 
-def _block(routine: Routine, options: Dict[str, Any], *blocks: Any) -> Any:
-    """dask's block function: the numpy path on one block of every input."""
-    outs = tuple(np.asarray(out) for out in run_numpy(routine, blocks, options))
+def _block(routine: Routine, options: Dict[str, Any], checked: Tuple[bool, ...],
+           *blocks: Any) -> Any:
+    """dask's block function: the numpy path on one block of every input (the values of the
+    arguments ``checked`` marks not checked again)."""
+    outs = tuple(np.asarray(out) for out in run_numpy(routine, blocks, options, checked))
     return outs[0] if len(outs) == 1 else outs
 
 
-def _stacked_block(routine: Routine, options: Dict[str, Any], *blocks: Any) -> np.ndarray:
+def _stacked_block(routine: Routine, options: Dict[str, Any], checked: Tuple[bool, ...],
+                   *blocks: Any) -> np.ndarray:
     """dask's block function of a stacked routine: its outputs in one array, the output axis
     just before the outputs' core axes (a view of the kernel's buffer, no copy)."""
-    lead, stacked = _run_flat(routine, blocks, options)
+    lead, stacked = _run_flat(routine, blocks, options, checked)
     core = stacked.ndim - 2
     shaped = stacked.reshape(stacked.shape[:1] + lead + stacked.shape[2:])
     return np.moveaxis(shaped, 0, -1 - core)
@@ -584,9 +593,42 @@ def _check_lazy(routine: Routine, values: Sequence[Any]) -> None:
         _check_values(routine, arg, array)
 
 
+def _blockwise(da: Any, function: Callable[..., Any], routine: Routine, arrays: Sequence[Any],
+               core: Tuple[str, ...], dtype: Any, sizes: Dict[str, int]) -> Any:
+    """``function`` on the blocks of the arguments (dask or numpy) as one dask array of the
+    broadcast leading dims and the ``core`` dims (``sizes`` gives those no argument has).
+
+    Each block of an argument is whole along its core axes (rechunked so when they are
+    split); its leading axes line up with the others' from the right, as numpy broadcasts
+    them.  ``blockwise`` directly, as ``apply_gufunc`` would build it but without the
+    transposition of every argument (a task per argument and block, before the blocks'
+    own tasks, which dask's scheduler then runs one by one on its calling thread).
+    """
+    laid: List[Any] = []
+    for arg, array in zip(routine.args, arrays):
+        array = da.asarray(array)
+        axes = range(array.ndim - len(arg.core), array.ndim)
+        if any(len(array.chunks[axis]) > 1 for axis in axes):
+            array = array.rechunk({axis: -1 for axis in axes})
+        laid.append(array)
+    leading = [array.ndim - len(arg.core) for arg, array in zip(routine.args, laid)]
+    width = max(leading, default=0)
+    loop = tuple(f".{axis}" for axis in range(width))
+    arginds: List[Any] = []
+    for arg, array, count in zip(routine.args, laid, leading):
+        arginds += [array, loop[width - count:] + tuple(arg.dim_names)]
+    index = loop + core
+    named = {name for arg in routine.args for name in arg.dim_names}
+    new_axes = {name: sizes[name] for name in core if name not in named}
+    return da.blockwise(function, index, *arginds, concatenate=True, new_axes=new_axes,
+                        dtype=dtype, meta=np.empty((0,) * len(index), dtype))
+
+
 def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -> Tuple[Any, ...]:
     da = _dask_array()
     _check_lazy(routine, values)
+    # The numpy arguments are checked whole above: their blocks are not checked again.
+    checked = tuple(not _is_dask(value) for value in values)
     prepared = []
     for arg, value in zip(routine.args, values):
         if _is_dask(value):
@@ -599,21 +641,21 @@ def run_dask(routine: Routine, values: Sequence[Any], options: Dict[str, Any]) -
     ]
     if routine.stacked:
         # One task per block makes all the outputs; each output is a lazy slice of it.
-        inputs = _signature(routine).split("->")[0]
         core = routine.outputs[0].core_dims
-        stacked = da.apply_gufunc(
-            functools.partial(_stacked_block, routine, options),
-            f"{inputs}->({','.join(('output',) + core)})",
-            *prepared,
-            output_dtypes=dtypes[0],
-            output_sizes={**routine.output_sizes, "output": len(routine.outputs)},
-            allow_rechunk=True,
-            vectorize=False,
-        )
+        stacked = _blockwise(da, functools.partial(_stacked_block, routine, options, checked),
+                             routine, prepared, ("output",) + core, dtypes[0],
+                             {**routine.output_sizes, "output": len(routine.outputs)})
         tail = (slice(None),) * len(core)
         return tuple(stacked[(Ellipsis, k) + tail] for k in range(len(routine.outputs)))
+    if all(not out.core_dims for out in routine.outputs) and len(routine.outputs) > 1:
+        # One task per block makes the outputs, and a task per output takes its own.
+        both = _blockwise(da, functools.partial(_block, routine, options, checked), routine,
+                          prepared, (), dtypes[0], {})
+        return tuple(both.map_blocks(operator.getitem, k, dtype=dtype,
+                                     meta=np.empty((0,) * both.ndim, dtype))
+                     for k, dtype in enumerate(dtypes))
     outs = da.apply_gufunc(
-        functools.partial(_block, routine, options),
+        functools.partial(_block, routine, options, checked),
         _signature(routine),
         *prepared,
         output_dtypes=dtypes,

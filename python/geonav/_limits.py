@@ -50,6 +50,10 @@ def _first(bad: np.ndarray, array: np.ndarray) -> Tuple[str, str]:
 
 def _components_within(function: str, name: str, array: np.ndarray, largest: float,
                        unit: str) -> None:
+    # Two passes and no temporary when every component is within (a NaN fails both
+    # comparisons, and then the full test runs and lets it pass).
+    if array.size and -largest <= array.min() and array.max() <= largest:
+        return
     bad = (np.abs(array) > largest).any(axis=-1)  # NaN passes
     if not bad.any():
         return
@@ -77,6 +81,8 @@ def spacecraft_position(function: str, name: str, array: np.ndarray) -> None:
 
 def velocity(function: str, name: str, array: np.ndarray) -> None:
     """A velocity, km/s: each component within the largest speed."""
+    if array.size and -_SPEED <= array.min() and array.max() <= _SPEED:
+        return  # two passes, no temporary; a NaN fails both and takes the full test
     bad = (np.abs(array) > _SPEED).any(axis=-1)
     if not bad.any():
         return

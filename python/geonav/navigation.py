@@ -264,6 +264,12 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: Union[ArrayLike, "Attitude"
     them as blocks, ``dask.array.store(list(location), targets, lock=False)``
     writes each block into arrays of your own (numpy or zarr) from the
     workers' threads.
+
+    The memory of large results (4 MB and more) is kept by the module once
+    they are freed, a few buffers of 512 MB in all at most, and given to the
+    next call that fits it: a loop over granules writes into pages already
+    there instead of pages the system zeroes first.  Every value of a result
+    is written by its own call.
     dem : geonav.Dem, keyword only
         The ground (:class:`geonav.terrain.Dem`): each sample is then
         placed where its line of sight first meets the ground, and the

@@ -10,6 +10,7 @@
 
 #include "fast_kernels.h"
 #include "fastmath.h"
+#include "geonav_constants.h"
 #include "geonav_frontend/sun.h"
 
 namespace geonav_python {
@@ -23,12 +24,24 @@ geonav::fast::LocateOutputs<double> line_outputs(const FastLocationOut &out, std
     return {out[0] + k, out[1] + k, out[2] + k, out[3] + k, out[4] + k, out[5] + k, nullptr};
 }
 
-// The azimuths of n samples of `out` turned to 0 <= azimuth < 360 as they are stored.
+// stored_azimuth of a double azimuth, inline: a negative azimuth plus a full turn, and a
+// full turn made 0 (NaN and -0 pass as they are), in a form the compiler runs on vectors.
+[[gnu::always_inline]] inline double compass(double azimuth)
+{
+    constexpr double kTurn = geonav::kFullTurnDegrees;
+    const double sum = azimuth + kTurn;
+    const double turned = azimuth < 0.0 ? sum : azimuth;
+    return turned == kTurn ? 0.0 : turned;
+}
+
+// The azimuths of the n samples of `out` turned to 0 <= azimuth < 360 (stored_azimuth), a
+// line at a time while the line is in the cache.
 void turn_azimuths(const FastLocationOut &out, std::size_t n)
 {
     for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
         if (!geonav_frontend::kLocationOutputs[v].azimuth) continue;
-        for (std::size_t k = 0; k < n; ++k) out[v][k] = geonav_frontend::stored_azimuth(out[v][k]);
+        double *values = out[v];
+        for (std::size_t k = 0; k < n; ++k) values[k] = compass(values[k]);
     }
 }
 
@@ -55,11 +68,14 @@ void fast_locate_with_sun(const double *sun, const double *pos, const double *ve
                           const FastLocationOut &out)
 {
     for (std::size_t i = 0; i < lines; ++i) {
+        const geonav::fast::LocateOutputs<double> line = line_outputs(out, i, samples);
         geonav::fast::fast_locate_line(sun + 3 * i, pos + 3 * i, vel + 3 * i, angles + 3 * i,
-                                       line_views(views, i, samples), samples,
-                                       line_outputs(out, i, samples));
+                                       line_views(views, i, samples), samples, line);
+        const std::size_t k = i * static_cast<std::size_t>(samples);
+        FastLocationOut turned;
+        for (std::size_t v = 0; v < turned.size(); ++v) turned[v] = out[v] + k;
+        turn_azimuths(turned, static_cast<std::size_t>(samples));
     }
-    turn_azimuths(out, lines * static_cast<std::size_t>(samples));
 }
 
 void fast_locate_with_time(const int *year, const int *day, const double *sec,

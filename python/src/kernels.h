@@ -44,9 +44,9 @@ struct Views {
 //           lines        number of scan lines; samples per line
 // Returned: out          the outputs of the table, lines x samples each
 //
-// Each line is geonav_frontend::locate_line: nav_gd_orient once and
-// nav_get_geonav per sample, the bits of nav_geolocate_line, the azimuths
-// turned to 0 <= azimuth < 360 (stored_azimuth) as they are written.  A sample whose
+// Each line is the line call nav_geolocate_line written into the outputs,
+// then its azimuths turned to 0 <= azimuth < 360 (stored_azimuth): the bits
+// of geonav_frontend::locate_line with compass azimuths.  A sample whose
 // line of sight does not meet the ellipsoid in front of the spacecraft
 // (nav_view_meets_earth 0) gets NaN in every output, and a line whose
 // position lies inside the ellipsoid (nav_inside_earth) gets NaN throughout.

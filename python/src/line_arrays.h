@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <stdexcept>
@@ -68,6 +69,8 @@ LineShape line_shape(const CArray<T> &pos, const CArray<T> &vel, const CArray<T>
 
 // Smallest number of samples in a block of lines given to a thread of its own.
 constexpr std::size_t kGrainSamples = 16384;
+// Runs of lines a thread takes, about, in a call on several threads.
+constexpr std::size_t kRunsPerThread = 8;
 
 // The lines, views and block splitting of a scan-line routine: the checks of
 // line_shape, then `run` calls body(first, count) on blocks of the lines with
@@ -98,13 +101,33 @@ template <typename T> struct ScanLines {
         return per_line ? views + 3 * offset(first) : views;
     }
 
+    // The threads (at most for_blocks' count of blocks of `grain` lines) take the lines in
+    // runs of a few grains from a shared counter until none is left, rather than one fixed
+    // share each: a thread that the system holds back (a machine shared with other work) or
+    // whose lines cost more (fewer misses) then delays the call by one run, not by its share.
+    // Each line is written by whichever thread takes it, with the same bits.
     template <typename Body> void run(int workers, Body body) const
     {
         const std::size_t grain =
             std::max<std::size_t>(kGrainSamples / std::max<std::size_t>(samples, 1), 1);
+        const std::size_t threads = block_count(lines, workers, grain);
         pybind11::gil_scoped_release release;
-        for_blocks(lines, workers, grain,
-                   [&](std::size_t first, std::size_t last) { body(first, last - first); });
+        if (threads <= 1) {
+            body(std::size_t{0}, lines);
+            return;
+        }
+        // About eight runs a thread, none shorter than a grain.
+        const std::size_t run_lines = std::max(grain, lines / (threads * kRunsPerThread));
+        std::atomic<std::size_t> next{0};
+        for_blocks(threads, static_cast<int>(threads), 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t thread = first; thread < last; ++thread) {
+                for (;;) {
+                    const std::size_t start = next.fetch_add(run_lines);
+                    if (start >= lines) break;
+                    body(start, std::min(run_lines, lines - start));
+                }
+            }
+        });
     }
 };
 

@@ -28,6 +28,7 @@
 #include "geonav_constants.h"
 #include "geonav_frontend/demo_scene.h"
 #include "inverse.h"
+#include "kept_buffer.h"
 #include "kernels.h"
 #include "line_arrays.h"
 #include "terrain.h"
@@ -65,10 +66,11 @@ template <typename T> struct Stacked {
     CArray<T> array;
     std::array<T *, geonav_frontend::kOutputCount> out;
 
+    // In a kept buffer (kept_buffer.h): a granule's outputs are not zeroed page by page.
     explicit Stacked(const ScanLines<T> &scan)
-        : array(std::vector<py::ssize_t>{geonav_frontend::kOutputCount,
-                                         static_cast<py::ssize_t>(scan.lines),
-                                         static_cast<py::ssize_t>(scan.samples)})
+        : array(geonav_python::output_array<T>(std::vector<py::ssize_t>{
+              geonav_frontend::kOutputCount, static_cast<py::ssize_t>(scan.lines),
+              static_cast<py::ssize_t>(scan.samples)}))
     {
         T *data = array.mutable_data();
         for (std::size_t v = 0; v < out.size(); ++v) out[v] = data + v * scan.offset(scan.lines);

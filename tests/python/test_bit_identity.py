@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import geonav
-from conftest import orbit_states, same_bits, scan_views
+from conftest import F3, orbit_states, same_bits, scan_views
 
 NAN = np.float32(np.nan)
 INF = np.float32(np.inf)
@@ -79,6 +79,92 @@ def test_locate_misses_and_positions_inside_the_earth():
         assert np.isnan(out[0, 1:]).all(), name
         assert np.isnan(out[1]).all() and np.isnan(out[2]).all(), name
     assert np.isfinite(got.lon[0, 0]) and np.isfinite(got.sensor_zenith[0, 0])
+
+
+def stored(azimuth):
+    """compass, with a full turn (a tiny negative azimuth rounded up to 360) made 0."""
+    turned = compass(azimuth)
+    return np.float32(0.0) if turned == np.float32(360.0) else turned
+
+
+def reference_lines(reference, sun, pos, vel, attitude, views):
+    """The C routines per sample: nav_get_geonav where nav_view_meets_earth says the view
+    meets the Earth (and the position is outside it), NaN elsewhere; six x lines x samples."""
+    lib = reference.lib
+    out = np.full((6, len(pos), len(views)), np.nan, dtype=np.float32)
+    for i in range(len(pos)):
+        if lib.nav_inside_earth(F3(*pos[i])):
+            continue
+        orient = reference.orient(pos[i], vel[i], attitude[i])
+        for k, view in enumerate(views):
+            if not lib.nav_view_meets_earth(orient[2], F3(*view)):
+                continue
+            values = reference.geonav(sun, pos[i], view, orient)
+            out[:, i, k] = [stored(v) if n in AZIMUTHS else v for n, v in enumerate(values)]
+    return out
+
+
+# States and views where the miss test is close: spacecraft from a metre above the ground to
+# far away and just inside it, views about the limb (grazing from both sides), straight down,
+# up, away, zero, tiny and long, NaN; a line of more samples than the line pass takes
+# at once and not a whole number of vectors, so that every remainder is crossed.
+def hard_geometry():
+    rng = np.random.default_rng(7)
+    directions = rng.normal(size=(6, 3))
+    directions /= np.linalg.norm(directions, axis=1)[:, None]
+    radii = np.array([6378.138, 6356.8, 6379.0, 7083.0, 42164.0, 6378.0])
+    pos = (directions * radii[:, None]).astype(np.float32)
+    vel = np.cross(directions, [0.0, 0.0, 1.0]).astype(np.float32) * 7.5
+    vel[np.all(vel == 0, axis=1)] = [7.5, 0, 0]
+    attitude = rng.uniform(-5, 5, size=(6, 3)).astype(np.float32)
+    limb = np.degrees(np.arcsin(6378.137 / 7083.0))
+    angles = np.concatenate([limb + np.linspace(-0.01, 0.01, 600), rng.uniform(-180, 180, 600),
+                             np.linspace(-90.0, 90.0, 97), [0.0, 90.0, 180.0, -180.0]])
+    a = np.radians(angles)
+    twist = rng.uniform(-1, 1, size=a.size)
+    views = np.stack([twist * np.sin(a) * 0.1, np.sin(a), np.cos(a)], axis=-1)
+    scale = rng.choice([1.0, 1e-30, 1e5, 3.0], size=a.size)
+    views = (views * scale[:, None]).astype(np.float32)
+    views[:4] = [[0, 0, 0], [np.nan, 0, 1], [0, 1e6, 1], [-0.0, -0.0, 1.0]]
+    # A line whose sensor azimuth through the fifth view is a tiny negative value, -4.3e-7
+    # degree, which a full turn rounds to 360 and so to 0.
+    views[4] = [-0.2, 0.0, 1.0]
+    pos = np.concatenate([pos, np.float32([[7078.0, 0.0, 0.0]])])
+    vel = np.concatenate([vel, np.float32([[0.0, 0.0, 7.5]])])
+    attitude = np.concatenate([attitude, np.float32([[0.0, 0.0, -3.9367816448]])])
+    return pos, vel, attitude, views
+
+
+def test_locate_matches_the_c_routines_where_the_miss_test_is_close(reference):
+    pos, vel, attitude, views = hard_geometry()
+    sun = np.float32([0.2, -0.9, 0.4])
+    want = reference_lines(reference, sun, pos, vel, attitude, views)
+    assert np.isnan(want[0]).any() and np.isfinite(want[0]).any()  # both kinds of sample
+    assert want[5][-1, 4] == 0.0  # the azimuth a full turn makes 360
+    got = geonav.locate(pos, vel, attitude, views, sun=np.tile(sun, (len(pos), 1)))
+    for k, name in enumerate(geonav.Location._fields):
+        assert same_bits(getattr(got, name), want[k]), name
+
+
+@pytest.mark.parametrize("exact", [True, False])
+def test_a_result_holds_nothing_of_an_earlier_call_of_its_size(exact):
+    # Outputs of tens of megabytes, whose memory the module keeps once freed for the next
+    # call that fits it: the second call, with lines inside the Earth and views past the
+    # limb, must be what it is alone, here its lines geolocated two at a time (small
+    # outputs, numpy's own memory).
+    pos, vel = orbit_states(np.linspace(0.0, 120.0, 700))
+    views = geonav.granules.demo_view_vectors(1354)
+    wide = scan_views(np.linspace(-100.0, 100.0, 1354))
+    inside = pos.copy()
+    inside[::3] = [0.0, 0.0, 100.0]
+    sun = np.float32([1.0, 0.0, 0.0])
+    geonav.locate(pos, vel, [0, 0, 0], views, sun=sun, exact=exact)
+    got = geonav.locate(inside, vel, [0, 0, 0], wide, sun=sun, exact=exact)
+    pieces = [geonav.locate(inside[i:i + 2], vel[i:i + 2], [0, 0, 0], wide, sun=sun,
+                            exact=exact) for i in range(0, len(pos), 2)]
+    for name in geonav.Location._fields:
+        want = np.concatenate([getattr(piece, name) for piece in pieces])
+        assert same_bits(getattr(got, name), want), name
 
 
 def test_locate_views_per_line_match_shared_views(scan):
