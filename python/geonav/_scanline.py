@@ -8,16 +8,41 @@ describe them.  Below both modules, so that neither imports the other.
 
 from __future__ import annotations
 
+import os
 import sys
 from typing import Any, Optional, Tuple
 
 import numpy as np
 
+from . import _core
 from . import _dispatch as _d
 from . import _limits
 from ._schema import OutputVariable
 
 __all__ = ["STATE", "views", "no_lines", "table_outputs", "attitude_object"]
+
+KEPT_MEMORY_VARIABLE = "GEONAV_KEPT_MEMORY_MB"
+
+
+def kept_memory_megabytes(environ: Any = None) -> Optional[int]:
+    """The megabytes of freed large outputs the module keeps for the next call, from the
+    environment variable GEONAV_KEPT_MEMORY_MB (a whole number, 0 keeps none); None when it
+    is not set.  Anything else is refused by name, when the package is imported."""
+    text = (os.environ if environ is None else environ).get(KEPT_MEMORY_VARIABLE)
+    if text is None or text.strip() == "":
+        return None
+    text = text.strip()
+    if not text.isdigit() or int(text) > 1 << 24:
+        raise ValueError(f"{KEPT_MEMORY_VARIABLE}={text!r}: give the megabytes of freed "
+                         f"outputs to keep as a whole number from 0 to {1 << 24} "
+                         f"(0 keeps none)")
+    return int(text)
+
+
+_kept = kept_memory_megabytes()
+if _kept is not None:
+    _core.set_kept_memory(_kept)
+
 
 # The arguments of every scan-line routine, before its Sun (sun= or time=): the spacecraft
 # state and attitude of each line, and the view vectors of its samples (shared or per line),

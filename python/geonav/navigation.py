@@ -265,11 +265,6 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: Union[ArrayLike, "Attitude"
     writes each block into arrays of your own (numpy or zarr) from the
     workers' threads.
 
-    The memory of large results (4 MB and more) is kept by the module once
-    they are freed, a few buffers of 512 MB in all at most, and given to the
-    next call that fits it: a loop over granules writes into pages already
-    there instead of pages the system zeroes first.  Every value of a result
-    is written by its own call.
     dem : geonav.Dem, keyword only
         The ground (:class:`geonav.terrain.Dem`): each sample is then
         placed where its line of sight first meets the ground, and the
@@ -315,6 +310,17 @@ def locate(pos: ArrayLike, vel: ArrayLike, attitude: Union[ArrayLike, "Attitude"
         beyond 1e6 (the tool's limits).  NaN is not refused and gives NaN
         where it enters; a position inside the ellipsoid and a zero view
         are masks too (NaN samples), where the tool refuses its record.
+
+    Notes
+    -----
+    The memory of large results (4 MB and more) is kept by the module once
+    they are freed, up to 4 buffers and 512 MB in all, and given to the
+    next call that fits it: a loop over granules writes into pages already
+    there instead of pages the system zeroes first.  Every value of a result
+    is written by its own call.  The environment variable
+    ``GEONAV_KEPT_MEMORY_MB``, read when the module is loaded, sets that
+    limit in megabytes (0 keeps nothing: every result is numpy's own
+    memory, returned to the system when it is freed).
     """
     if (sun is None) == (time is None):
         raise TypeError("locate: give exactly one of sun= and time=")

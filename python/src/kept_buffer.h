@@ -8,7 +8,7 @@
 // the fast one, and on many threads doubles what they send to memory.  So
 // the memory of the stacked outputs is mapped here (large pages asked for,
 // as numpy asks for its own large arrays), and when the last array viewing
-// it goes, it is kept (a few buffers, kLargestKept bytes in all) for the
+// it goes, it is kept (a few buffers, largest_kept() bytes in all) for the
 // next geolocation that fits it: a loop over granules then writes
 // into pages that are already there.  A call writes every value of its
 // outputs (a miss is NaN, a line inside the Earth NaN throughout), so what
@@ -22,6 +22,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -35,9 +36,19 @@ constexpr std::size_t kSmallest = std::size_t{4} << 20;
 // The buffers kept once freed: at most so many, of at most so many bytes in all (a few
 // granules of outputs, exact and fast).
 constexpr std::size_t kKeptBuffers = 4;
-constexpr std::size_t kLargestKept = std::size_t{512} << 20;
+constexpr std::size_t kDefaultLargestKept = std::size_t{512} << 20;
 // Mappings are whole large pages.
 constexpr std::size_t kPage = std::size_t{2} << 20;
+
+// The bytes kept in all: kDefaultLargestKept, or what the package sets
+// (from its environment variable GEONAV_KEPT_MEMORY_MB; 0 keeps nothing and
+// makes every output numpy's own).
+inline std::atomic<std::size_t> &largest_kept_bytes()
+{
+    static std::atomic<std::size_t> bytes{kDefaultLargestKept};
+    return bytes;
+}
+inline std::size_t largest_kept() { return largest_kept_bytes().load(std::memory_order_relaxed); }
 
 struct Buffer {
     void *data;
@@ -84,7 +95,7 @@ inline Buffer take(std::size_t bytes)
 }
 
 // A buffer no array views any more: kept, the oldest kept ones unmapped while there are
-// more than kKeptBuffers or more than kLargestKept bytes (the buffer itself when it alone
+// more than kKeptBuffers or more than largest_kept() bytes (the buffer itself when it alone
 // is larger).
 inline void give(Buffer buffer)
 {
@@ -95,7 +106,26 @@ inline void give(Buffer buffer)
         held.push_back(buffer);
         std::size_t total = 0;
         for (const Buffer &b : held) total += b.bytes;
-        while (!held.empty() && (held.size() > kKeptBuffers || total > kLargestKept)) {
+        while (!held.empty() && (held.size() > kKeptBuffers || total > largest_kept())) {
+            total -= held.front().bytes;
+            dropped.push_back(held.front());
+            held.erase(held.begin());
+        }
+    }
+    for (const Buffer &b : dropped) munmap(b.data, b.bytes);
+}
+
+// Sets the bytes kept in all, and unmaps what is kept beyond them.
+inline void set_largest_kept(std::size_t bytes)
+{
+    largest_kept_bytes().store(bytes, std::memory_order_relaxed);
+    std::vector<Buffer> dropped;
+    {
+        const std::lock_guard<std::mutex> guard(kept_lock());
+        std::vector<Buffer> &held = kept_buffers();
+        std::size_t total = 0;
+        for (const Buffer &b : held) total += b.bytes;
+        while (!held.empty() && total > bytes) {
             total -= held.front().bytes;
             dropped.push_back(held.front());
             held.erase(held.begin());
@@ -115,7 +145,7 @@ output_array(const std::vector<pybind11::ssize_t> &shape)
     std::size_t count = 1;
     for (pybind11::ssize_t size : shape) count *= static_cast<std::size_t>(size);
     const std::size_t bytes = count * sizeof(T);
-    if (bytes >= kept::kSmallest) {
+    if (bytes >= kept::kSmallest && kept::largest_kept() > 0) {
         const kept::Buffer buffer = kept::take(bytes);
         if (buffer.data != nullptr) {
             auto *owned = new kept::Buffer(buffer);

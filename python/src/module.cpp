@@ -255,6 +255,10 @@ PYBIND11_MODULE(_core, m)
 {
     m.doc() = "Loops over the geonav C library; called by the geonav package, which converts "
               "and checks its arguments.";
+    m.def(
+        "set_kept_memory",
+        [](std::size_t megabytes) { geonav_python::kept::set_largest_kept(megabytes << 20); },
+        py::arg("megabytes"));
     m.def("locate_with_sun", &locate_with_sun, py::arg("sun"), py::arg("pos"), py::arg("vel"),
           py::arg("attitude"), py::arg("view"), py::arg("view_per_line"), py::arg("workers") = 1);
     m.def("locate_with_time", &locate_with_time, py::arg("year"), py::arg("day"), py::arg("sec"),

@@ -5,6 +5,7 @@ the package must give the same bits on whole arrays, non-finite inputs
 included, and NaN exactly where it promises to depart from the C routine.
 """
 
+import os
 import subprocess
 import sys
 
@@ -165,6 +166,40 @@ def test_a_result_holds_nothing_of_an_earlier_call_of_its_size(exact):
     for name in geonav.Location._fields:
         want = np.concatenate([getattr(piece, name) for piece in pieces])
         assert same_bits(getattr(got, name), want), name
+
+
+KEPT_MEMORY_PROBE = """
+import numpy as np, geonav
+pos = np.tile(np.float32([7000.0, 0.0, 0.0]), (400, 1))
+vel = np.tile(np.float32([0.0, 7.5, 0.0]), (400, 1))
+views = geonav.granules.demo_view_vectors(1000)
+out = geonav.locate(pos, vel, [0, 0, 0], views, sun=[1.0, 0.0, 0.0])
+owner = out.lon
+while isinstance(owner, np.ndarray) and owner.base is not None:
+    owner = owner.base
+print(type(owner).__name__)
+"""
+
+
+@pytest.mark.parametrize("setting, owner", [(None, "PyCapsule"), ("64", "PyCapsule"),
+                                            ("0", "ndarray")])
+def test_kept_memory_follows_its_environment_variable(setting, owner):
+    # 9.6 MB of outputs: kept memory (a capsule owns it) unless the variable says 0.
+    env = {k: v for k, v in os.environ.items() if k != "GEONAV_KEPT_MEMORY_MB"}
+    if setting is not None:
+        env["GEONAV_KEPT_MEMORY_MB"] = setting
+    run = subprocess.run([sys.executable, "-c", KEPT_MEMORY_PROBE], env=env,
+                         capture_output=True, text=True, check=True)
+    assert run.stdout.split()[-1] == owner
+
+
+@pytest.mark.parametrize("setting", ["lots", "-1", "1.5", str((1 << 24) + 1)])
+def test_a_bad_kept_memory_setting_is_refused_by_name(setting):
+    env = dict(os.environ, GEONAV_KEPT_MEMORY_MB=setting)
+    run = subprocess.run([sys.executable, "-c", "import geonav"], env=env,
+                         capture_output=True, text=True)
+    assert run.returncode != 0
+    assert f"GEONAV_KEPT_MEMORY_MB={setting!r}" in run.stderr
 
 
 def test_locate_views_per_line_match_shared_views(scan):
