@@ -1063,10 +1063,33 @@ constexpr int kLanes = 4;
                  base[index[3] + offset]};
 }
 
-// Each lane's value as an index (a whole number from 0 up).
+// Four neighbouring doubles of each lane: out[j] holds each lane's double
+// at base[index[l]] + offset + j, from one load of four doubles per lane
+// turned (a 4 x 4 transpose).
+[[gnu::always_inline]] inline void gathered4(const double *base, const size_t index[kLanes],
+                                             size_t offset, Lanes out[4])
+{
+    typedef double Loose __attribute__((vector_size(32), aligned(8)));
+    const Lanes row[kLanes] = {*reinterpret_cast<const Loose *>(base + index[0] + offset),
+                               *reinterpret_cast<const Loose *>(base + index[1] + offset),
+                               *reinterpret_cast<const Loose *>(base + index[2] + offset),
+                               *reinterpret_cast<const Loose *>(base + index[3] + offset)};
+    typedef long long Picks __attribute__((vector_size(32)));
+    const Lanes t0 = __builtin_shuffle(row[0], row[1], Picks{0, 4, 2, 6});
+    const Lanes t1 = __builtin_shuffle(row[0], row[1], Picks{1, 5, 3, 7});
+    const Lanes t2 = __builtin_shuffle(row[2], row[3], Picks{0, 4, 2, 6});
+    const Lanes t3 = __builtin_shuffle(row[2], row[3], Picks{1, 5, 3, 7});
+    out[0] = __builtin_shuffle(t0, t2, Picks{0, 1, 4, 5});
+    out[1] = __builtin_shuffle(t1, t3, Picks{0, 1, 4, 5});
+    out[2] = __builtin_shuffle(t0, t2, Picks{2, 3, 6, 7});
+    out[3] = __builtin_shuffle(t1, t3, Picks{2, 3, 6, 7});
+}
+
+// Each lane's value as an index (a whole number from 0 up, below 2^31:
+// converted as an int, one instruction).
 [[gnu::always_inline]] inline void indices(Lanes x, size_t scale, size_t out[kLanes])
 {
-    for (int l = 0; l < kLanes; ++l) out[l] = scale * static_cast<size_t>(x[l]);
+    for (int l = 0; l < kLanes; ++l) out[l] = scale * static_cast<size_t>(static_cast<int>(x[l]));
 }
 
 // A point's distance along an axis, less an offset: ((a0 g0 + a1 g1) +
@@ -1084,17 +1107,14 @@ constexpr int kLanes = 4;
     return across(axis, g, every(q[3]));
 }
 
-// A fit's cubic in s at each lane's interval: the coefficients at offset,
-// offset + stride, ... of the fits at fit_at.
-[[gnu::always_inline]] inline Lanes at_s(const double *fits, const size_t fit_at[kLanes], Lanes s,
-                                         size_t offset, size_t stride)
+// A fit's cubic in s: the coefficients fit[offset], fit[offset + stride],
+// ... of each lane's interval.
+[[gnu::always_inline]] inline Lanes at_s(const Lanes fit[kFitDoubles], Lanes s, size_t offset,
+                                         size_t stride)
 {
-    return ((gathered(fits, fit_at, offset + 3 * stride) * s +
-             gathered(fits, fit_at, offset + 2 * stride)) *
-                s +
-            gathered(fits, fit_at, offset + stride)) *
+    return ((fit[offset + 3 * stride] * s + fit[offset + 2 * stride]) * s + fit[offset + stride]) *
                s +
-           gathered(fits, fit_at, offset);
+           fit[offset];
 }
 
 // The points first .. first + count - 1 (count 1 to kLanes): the answers of
@@ -1194,9 +1214,9 @@ constexpr int kLanes = 4;
                                           : every(0.0);
             size_t at[kLanes];
             indices(probe, kPlaneDoubles, at);
-            const Lanes axis[3] = {gathered(scan.planes, at, 0), gathered(scan.planes, at, 1),
-                                   gathered(scan.planes, at, 2)};
-            r[q] = across(axis, g, gathered(scan.planes, at, 3));
+            Lanes plane[4];
+            gathered4(scan.planes, at, 0, plane);
+            r[q] = across(plane, g, plane[3]);
         }
         const LaneMask two = count_v > every(1.0), three = count_v > every(2.0),
                        four = count_v > every(3.0);
@@ -1229,13 +1249,13 @@ constexpr int kLanes = 4;
     size_t fit_at[kLanes];
     indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
     const double *fits = scan.fits;
-    leave |= gathered(fits, fit_at, kFitFlag) != every(1.0);
+    // Each lane's fit, whole.
+    Lanes fit[kFitDoubles];
+    for (size_t k = 0; k < kFitDoubles; k += 4) gathered4(fits, fit_at, k, fit + k);
+    leave |= fit[kFitFlag] != every(1.0);
     Lanes rs[4];
-    for (int p = 0; p < 4; ++p) {
-        const Lanes axis[3] = {gathered(fits, fit_at, kFitAxes + 3 * p),
-                               gathered(fits, fit_at, kFitAxes + 3 * p + 1),
-                               gathered(fits, fit_at, kFitAxes + 3 * p + 2)};
-        rs[p] = across(axis, g, gathered(fits, fit_at, kFitOffsets + p));
+    for (size_t p = 0; p < 4; ++p) {
+        rs[p] = across(fit + kFitAxes + 3 * p, g, fit[kFitOffsets + p]);
     }
     Lanes s = lane_clamp(ra / (ra - rb), every(0.0), every(1.0));
     LaneMask running = ~leave;
@@ -1261,12 +1281,12 @@ constexpr int kLanes = 4;
     leave |= ~settled;
     Lanes centre[3], y[3], pos[3];
     for (size_t c = 0; c < 3; ++c) {
-        centre[c] = at_s(fits, fit_at, s, kFitAxes + 12 + c, 3);
-        y[c] = at_s(fits, fit_at, s, kFitAxes + 24 + c, 3);
-        pos[c] = at_s(fits, fit_at, s, kFitPos + c, 3);
+        centre[c] = at_s(fit, s, kFitAxes + 12 + c, 3);
+        y[c] = at_s(fit, s, kFitAxes + 24 + c, 3);
+        pos[c] = at_s(fit, s, kFitPos + c, 3);
     }
-    const Lanes along = across(centre, g, at_s(fits, fit_at, s, kFitOffsets + 4, 1));
-    const Lanes wy = across(y, g, at_s(fits, fit_at, s, kFitOffsets + 8, 1));
+    const Lanes along = across(centre, g, at_s(fit, s, kFitOffsets + 4, 1));
+    const Lanes wy = across(y, g, at_s(fit, s, kFitOffsets + 8, 1));
     // The sample (scan_sample and from_sample, by the table).
     leave |= ~(along > every(0.0));
     const double *table = scan.table;
@@ -1282,17 +1302,20 @@ constexpr int kLanes = 4;
     {
         size_t next_at[kLanes];
         indices(lo + 1.0, 3, next_at);
-        const Lanes turn =
-            wy * gathered(per_sample, next_at, 1) - along * gathered(per_sample, next_at, 0);
+        // (The fourth double of a sample's load is the next one's first, or
+        // past the last sample the first of the planes: in the workspace.)
+        Lanes sc[4];
+        gathered4(per_sample, next_at, 0, sc);
+        const Lanes turn = wy * sc[1] - along * sc[0];
         const LaneMask up_one = (lo < every(static_cast<double>(last_sample))) &
                                 (scan.order * turn >= every(0.0));
         lo = up_one ? lo + 1.0 : lo;
     }
     size_t sample_at[kLanes];
     indices(lo, 3, sample_at);
-    const Lanes sc0 = gathered(per_sample, sample_at, 0);
-    const Lanes sc1 = gathered(per_sample, sample_at, 1);
-    const Lanes sc2 = gathered(per_sample, sample_at, 2);
+    Lanes sc[4];
+    gathered4(per_sample, sample_at, 0, sc);
+    const Lanes sc0 = sc[0], sc1 = sc[1], sc2 = sc[2];
     const Lanes ratio = (wy * sc1 - along * sc0) / (along * sc1 + wy * sc0);
     leave |= ~(lane_fabs(ratio) < every(kSeriesLimit));
     const Lanes x2 = ratio * ratio;
