@@ -1086,10 +1086,12 @@ constexpr int kLanes = 4;
 }
 
 // Each lane's value as an index (a whole number from 0 up, below 2^31:
-// converted as an int, one instruction).
+// the four converted to ints together).
 [[gnu::always_inline]] inline void indices(Lanes x, size_t scale, size_t out[kLanes])
 {
-    for (int l = 0; l < kLanes; ++l) out[l] = scale * static_cast<size_t>(static_cast<int>(x[l]));
+    typedef int Ints __attribute__((vector_size(16)));
+    const Ints whole = __builtin_convertvector(x, Ints);
+    for (int l = 0; l < kLanes; ++l) out[l] = scale * static_cast<size_t>(whole[l]);
 }
 
 // A point's distance along an axis, less an offset: ((a0 g0 + a1 g1) +
@@ -1117,229 +1119,255 @@ constexpr int kLanes = 4;
            fit[offset];
 }
 
-// The points first .. first + count - 1 (count 1 to kLanes): the answers of
-// the lanes that finish here written, and a bit set in the result for each
-// lane to be taken through the scalar steps.
-[[gnu::always_inline]] inline unsigned lane_points(const geonav_swath &swath,
-                                                   const ScanModel &scan, const double lon[],
-                                                   const double lat[], const double height[],
-                                                   int first, int count, double line[],
-                                                   double sample[], int status[])
-{
-    unsigned scalar = 0;
-    double lon_in[kLanes], lat_in[kLanes], h_in[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-        // Lanes beyond the points repeat the first point; their answers are
-        // not written.
-        const int k = first + (l < count ? l : 0);
-        const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
-        const bool usual = std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
-                           std::isfinite(h) && std::fabs(lon[k]) <= 2.0 * kQuarterTurnDegrees;
-        if (!usual) {
-            scalar |= 1u << l;
-        }
-        lon_in[l] = usual ? lon[k] : 0.0;
-        lat_in[l] = usual ? lat[k] : 0.0;
-        h_in[l] = usual ? h : 0.0;
-    }
-    // The Earth-fixed point and the ellipsoid normal (earth_fixed_point).
+// A group of kLanes points first .. first + count - 1 (count 1 to kLanes)
+// through the steps in lanes, one stage at a time, so that the stages of
+// the groups of a block follow one another and the processor overlaps one
+// group's dependent steps with the next group's: the answers of the lanes
+// that finish written, and a bit set in `scalar` for each lane to be taken
+// through the scalar steps.
+struct LaneGroup {
+    int first, count;
+    unsigned scalar;
     Lanes g[3], up[3];
-    {
-        const Lanes lon_v = Lanes{lon_in[0], lon_in[1], lon_in[2], lon_in[3]};
-        const Lanes lat_v = Lanes{lat_in[0], lat_in[1], lat_in[2], lat_in[3]};
-        const Lanes h = Lanes{h_in[0], h_in[1], h_in[2], h_in[3]};
-        Lanes sin_lat, cos_lat, sin_lon, cos_lon;
-        lane_sin_cos(lat_v * kRadiansPerDegree, &sin_lat, &cos_lat);
-        lane_sin_cos(lon_v * kRadiansPerDegree, &sin_lon, &cos_lon);
-        const Lanes under = 1.0 - geonav::kEccentricitySq * sin_lat * sin_lat;
-        const Lanes root = Lanes{std::sqrt(under[0]), std::sqrt(under[1]), std::sqrt(under[2]),
-                                 std::sqrt(under[3])};
-        const Lanes n = geonav::kEquatorialRadius / root;
-        up[0] = cos_lat * cos_lon;
-        up[1] = cos_lat * sin_lon;
-        up[2] = sin_lat;
-        g[0] = (n + h) * up[0];
-        g[1] = (n + h) * up[1];
-        g[2] = (n * (1.0 - geonav::kEccentricitySq) + h) * sin_lat;
-    }
-    // The start (start_of): the first, middle and last lines' distances.
-    const int lines = swath.lines;
-    const int last = lines - 1;
-    const int middle = last / 2;
-    const Lanes d_first = plane_distance(scan.planes, 0, g);
-    const Lanes d_last = plane_distance(scan.planes, last, g);
-    const Lanes d_middle = plane_distance(scan.planes, middle, g);
-    Lanes ra = d_first, rb = d_last;
-    const Lanes rm = d_middle;
-    Lanes x = -ra * static_cast<double>(last) / (rb - ra);
-    if (middle > 0) {
-        const Lanes quadratic =
-            static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
-            static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
-        x = lane_finite(quadratic) ? quadratic : x;
-    }
-    // The bracket (bracket_lines): the ends' distances finite and of
-    // opposite signs, narrowed by the middle line's, and the first probe.
-    LaneMask leave = ~(lane_finite(ra) & lane_finite(rb) & lane_opposite(ra, rb));
-    Lanes a = every(0.0), b = every(static_cast<double>(last));
-    if (middle > 0) {
-        const LaneMask same = ~lane_opposite(rm, ra);
-        a = same ? every(static_cast<double>(middle)) : a;
-        ra = same ? rm : ra;
-        b = same ? b : every(static_cast<double>(middle));
-        rb = same ? rb : rm;
-    }
-    // Up to kSecantSteps probes of four lines, each lane until its bracket
-    // is two neighbouring lines; a lane still searching after them (or with
-    // an estimate that is not finite) is left to the halving of the scalar
-    // steps.
-    LaneMask searching = ~leave & ((b - a) > every(1.0));
-    for (int step = 0; step < kSecantSteps; ++step) {
-        leave |= searching & ~lane_finite(x);
-        searching &= ~leave;
-        bool any = false;
-        for (int l = 0; l < kLanes; ++l) any = any || searching[l] != 0;
-        if (!any) {
-            break;
-        }
-        const Lanes k = lane_floor(lane_clamp(x, a, b - 1.0));
-        const Lanes from = lane_max(k - 1.0, a);
-        const Lanes count_v = (lane_min(k + 2.0, b) - from) + 1.0;
-        // The lines probed, held within the granule for the loads (a line
-        // beyond the bracket is loaded but not used).
-        Lanes r[4];
-        for (int q = 0; q < 4; ++q) {
-            const Lanes probe = searching ? lane_min(from + static_cast<double>(q),
-                                                     every(static_cast<double>(last)))
-                                          : every(0.0);
-            size_t at[kLanes];
-            indices(probe, kPlaneDoubles, at);
-            Lanes plane[4];
-            gathered4(scan.planes, at, 0, plane);
-            r[q] = across(plane, g, plane[3]);
-        }
-        const LaneMask two = count_v > every(1.0), three = count_v > every(2.0),
-                       four = count_v > every(3.0);
-        const LaneMask c0 = lane_opposite(r[0], r[1]) & two;
-        const LaneMask c1 = lane_opposite(r[1], r[2]) & three;
-        const LaneMask c2 = lane_opposite(r[2], r[3]) & four;
-        const LaneMask change = searching & (c0 | c1 | c2);
-        const Lanes a_probe = from + (c0 ? every(0.0) : (c1 ? every(1.0) : every(2.0)));
-        const Lanes ra_probe = c0 ? r[0] : (c1 ? r[1] : r[2]);
-        const Lanes rb_probe = c0 ? r[1] : (c1 ? r[2] : r[3]);
-        // No change: the bracket narrows to the probe's side, the next
-        // estimate the secant of its outer two lines.
-        const LaneMask narrow = searching & ~change;
-        const Lanes r_end = four ? r[3] : (three ? r[2] : r[1]);
-        const LaneMask same = ~lane_opposite(r[0], ra);
-        const Lanes a_narrow = same ? (from + count_v) - 1.0 : a;
-        const Lanes ra_narrow = same ? r_end : ra;
-        const Lanes b_narrow = same ? b : from;
-        const Lanes rb_narrow = same ? rb : r[0];
-        const Lanes x_narrow = from - r[0] * (count_v - 1.0) / (r_end - r[0]);
-        a = change ? a_probe : (narrow ? a_narrow : a);
-        ra = change ? ra_probe : (narrow ? ra_narrow : ra);
-        rb = change ? rb_probe : (narrow ? rb_narrow : rb);
-        b = change ? a_probe + 1.0 : (narrow ? b_narrow : b);
-        x = narrow ? x_narrow : x;
-        searching &= ~change & ((b - a) > every(1.0));
-    }
-    leave |= searching;
-    // The fit's root (fit_root) in interval a.
+    Lanes ra, rb, x, a, b, s;
+    LaneMask leave, searching;
     size_t fit_at[kLanes];
-    indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
-    const double *fits = scan.fits;
-    // Each lane's fit, whole.
     Lanes fit[kFitDoubles];
-    for (size_t k = 0; k < kFitDoubles; k += 4) gathered4(fits, fit_at, k, fit + k);
-    leave |= fit[kFitFlag] != every(1.0);
-    Lanes rs[4];
-    for (size_t p = 0; p < 4; ++p) {
-        rs[p] = across(fit + kFitAxes + 3 * p, g, fit[kFitOffsets + p]);
-    }
-    Lanes s = lane_clamp(ra / (ra - rb), every(0.0), every(1.0));
-    LaneMask running = ~leave;
-    LaneMask settled = running & ~running;
-    for (int step = 0; step < kNewtonSteps; ++step) {
-        bool any = false;
-        for (int l = 0; l < kLanes; ++l) any = any || running[l] != 0;
-        if (!any) {
-            break;
-        }
-        const Lanes f = ((rs[3] * s + rs[2]) * s + rs[1]) * s + rs[0];
-        const LaneMask close = running & (lane_fabs(f) <= every(kDistanceTolerance));
-        settled |= close;
-        running &= ~close;
-        const Lanes slope = (3.0 * rs[3] * s + 2.0 * rs[2]) * s + rs[1];
-        const Lanes next = lane_clamp(s - f / slope, every(0.0), every(1.0));
-        running &= lane_finite(next);
-        const LaneMask small = running & (lane_fabs(next - s) < every(kNewtonTolerance));
-        s = running ? next : s;
-        settled |= small;
-        running &= ~small;
-    }
-    leave |= ~settled;
-    Lanes centre[3], y[3], pos[3];
-    for (size_t c = 0; c < 3; ++c) {
-        centre[c] = at_s(fit, s, kFitAxes + 12 + c, 3);
-        y[c] = at_s(fit, s, kFitAxes + 24 + c, 3);
-        pos[c] = at_s(fit, s, kFitPos + c, 3);
-    }
-    const Lanes along = across(centre, g, at_s(fit, s, kFitOffsets + 4, 1));
-    const Lanes wy = across(y, g, at_s(fit, s, kFitOffsets + 8, 1));
-    // The sample (scan_sample and from_sample, by the table).
-    leave |= ~(along > every(0.0));
-    const double *table = scan.table;
-    const double *per_sample = scan.per_sample;
-    const int last_sample = swath.samples - 2;
-    const Lanes tangent = scan.order * (wy / along);
-    Lanes bucket = (tangent - table[1]) * table[2];
-    bucket = bucket >= every(0.0) ? lane_floor(lane_min(bucket, every(table[3] - 1.0)))
-                                  : every(0.0);
-    size_t bucket_at[kLanes];
-    indices(leave ? every(0.0) : bucket, 1, bucket_at);
-    Lanes lo = gathered(table, bucket_at, kTableHeader);
-    {
-        size_t next_at[kLanes];
-        indices(lo + 1.0, 3, next_at);
-        // (The fourth double of a sample's load is the next one's first, or
-        // past the last sample the first of the planes: in the workspace.)
-        Lanes sc[4];
-        gathered4(per_sample, next_at, 0, sc);
-        const Lanes turn = wy * sc[1] - along * sc[0];
-        const LaneMask up_one = (lo < every(static_cast<double>(last_sample))) &
-                                (scan.order * turn >= every(0.0));
-        lo = up_one ? lo + 1.0 : lo;
-    }
-    size_t sample_at[kLanes];
-    indices(lo, 3, sample_at);
-    Lanes sc[4];
-    gathered4(per_sample, sample_at, 0, sc);
-    const Lanes sc0 = sc[0], sc1 = sc[1], sc2 = sc[2];
-    const Lanes ratio = (wy * sc1 - along * sc0) / (along * sc1 + wy * sc0);
-    leave |= ~(lane_fabs(ratio) < every(kSeriesLimit));
-    const Lanes x2 = ratio * ratio;
-    const Lanes from_lo = ratio * (1.0 - x2 * (1.0 / 3.0 - x2 * (1.0 / 5.0 - x2 * (1.0 / 7.0))));
-    const Lanes found_sample = lo + from_lo * sc2;
-    // The status (conclude).
-    leave |= ~((found_sample >= every(0.0)) &
-               (found_sample <= every(static_cast<double>(swath.samples - 1))));
-    const Lanes found_line = a + s;
-    const Lanes toward[3] = {pos[0] - g[0], pos[1] - g[1], pos[2] - g[2]};
-    const Lanes elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
-    for (int l = 0; l < count; ++l) {
-        if ((scalar >> l & 1u) != 0 || leave[l] != 0) {
-            scalar |= 1u << l;
-            continue;
-        }
-        const int k = first + l;
-        line[k] = found_line[l];
-        sample[k] = found_sample[l];
-        status[k] = elevation[l] > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
-    }
-    return scalar & ((1u << count) - 1u);
-}
 
+    // The Earth-fixed points, the start and the bracket the middle line
+    // narrows.
+    [[gnu::always_inline]] void start(const geonav_swath &swath, const ScanModel &scan,
+                                      const double lon[], const double lat[],
+                                      const double height[])
+    {
+        scalar = 0;
+        double lon_in[kLanes], lat_in[kLanes], h_in[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            // Lanes beyond the points repeat the first point; their answers are
+            // not written.
+            const int k = first + (l < count ? l : 0);
+            const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
+            const bool usual = std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
+                               std::isfinite(h) && std::fabs(lon[k]) <= 2.0 * kQuarterTurnDegrees;
+            if (!usual) {
+                scalar |= 1u << l;
+            }
+            lon_in[l] = usual ? lon[k] : 0.0;
+            lat_in[l] = usual ? lat[k] : 0.0;
+            h_in[l] = usual ? h : 0.0;
+        }
+        // The Earth-fixed point and the ellipsoid normal (earth_fixed_point).
+        {
+            const Lanes lon_v = Lanes{lon_in[0], lon_in[1], lon_in[2], lon_in[3]};
+            const Lanes lat_v = Lanes{lat_in[0], lat_in[1], lat_in[2], lat_in[3]};
+            const Lanes h = Lanes{h_in[0], h_in[1], h_in[2], h_in[3]};
+            Lanes sin_lat, cos_lat, sin_lon, cos_lon;
+            lane_sin_cos(lat_v * kRadiansPerDegree, &sin_lat, &cos_lat);
+            lane_sin_cos(lon_v * kRadiansPerDegree, &sin_lon, &cos_lon);
+            const Lanes under = 1.0 - geonav::kEccentricitySq * sin_lat * sin_lat;
+            const Lanes root = Lanes{std::sqrt(under[0]), std::sqrt(under[1]), std::sqrt(under[2]),
+                                     std::sqrt(under[3])};
+            const Lanes n = geonav::kEquatorialRadius / root;
+            up[0] = cos_lat * cos_lon;
+            up[1] = cos_lat * sin_lon;
+            up[2] = sin_lat;
+            g[0] = (n + h) * up[0];
+            g[1] = (n + h) * up[1];
+            g[2] = (n * (1.0 - geonav::kEccentricitySq) + h) * sin_lat;
+        }
+        // The start (start_of): the first, middle and last lines' distances.
+        const int lines = swath.lines;
+        const int last = lines - 1;
+        const int middle = last / 2;
+        const Lanes d_first = plane_distance(scan.planes, 0, g);
+        const Lanes d_last = plane_distance(scan.planes, last, g);
+        const Lanes d_middle = plane_distance(scan.planes, middle, g);
+        ra = d_first;
+        rb = d_last;
+        const Lanes rm = d_middle;
+        x = -ra * static_cast<double>(last) / (rb - ra);
+        if (middle > 0) {
+            const Lanes quadratic =
+                static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
+                static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
+            x = lane_finite(quadratic) ? quadratic : x;
+        }
+        // The bracket (bracket_lines): the ends' distances finite and of
+        // opposite signs, narrowed by the middle line's, and the first probe.
+        leave = ~(lane_finite(ra) & lane_finite(rb) & lane_opposite(ra, rb));
+        a = every(0.0);
+        b = every(static_cast<double>(last));
+        if (middle > 0) {
+            const LaneMask same = ~lane_opposite(rm, ra);
+            a = same ? every(static_cast<double>(middle)) : a;
+            ra = same ? rm : ra;
+            b = same ? b : every(static_cast<double>(middle));
+            rb = same ? rb : rm;
+        }
+        // Up to kSecantSteps probes of four lines, each lane until its bracket
+        // is two neighbouring lines; a lane still searching after them (or with
+        // an estimate that is not finite) is left to the halving of the scalar
+        // steps.
+        searching = ~leave & ((b - a) > every(1.0));
+    }
+
+    [[gnu::always_inline]] void bracket(const geonav_swath &swath, const ScanModel &scan)
+    {
+        const int last = swath.lines - 1;
+        for (int step = 0; step < kSecantSteps; ++step) {
+            leave |= searching & ~lane_finite(x);
+            searching &= ~leave;
+            bool any = false;
+            for (int l = 0; l < kLanes; ++l) any = any || searching[l] != 0;
+            if (!any) {
+                break;
+            }
+            const Lanes k = lane_floor(lane_clamp(x, a, b - 1.0));
+            const Lanes from = lane_max(k - 1.0, a);
+            const Lanes count_v = (lane_min(k + 2.0, b) - from) + 1.0;
+            // The lines probed, held within the granule for the loads (a line
+            // beyond the bracket is loaded but not used).
+            Lanes r[4];
+            for (int q = 0; q < 4; ++q) {
+                const Lanes probe = searching ? lane_min(from + static_cast<double>(q),
+                                                         every(static_cast<double>(last)))
+                                              : every(0.0);
+                size_t at[kLanes];
+                indices(probe, kPlaneDoubles, at);
+                Lanes plane[4];
+                gathered4(scan.planes, at, 0, plane);
+                r[q] = across(plane, g, plane[3]);
+            }
+            const LaneMask two = count_v > every(1.0), three = count_v > every(2.0),
+                           four = count_v > every(3.0);
+            const LaneMask c0 = lane_opposite(r[0], r[1]) & two;
+            const LaneMask c1 = lane_opposite(r[1], r[2]) & three;
+            const LaneMask c2 = lane_opposite(r[2], r[3]) & four;
+            const LaneMask change = searching & (c0 | c1 | c2);
+            const Lanes a_probe = from + (c0 ? every(0.0) : (c1 ? every(1.0) : every(2.0)));
+            const Lanes ra_probe = c0 ? r[0] : (c1 ? r[1] : r[2]);
+            const Lanes rb_probe = c0 ? r[1] : (c1 ? r[2] : r[3]);
+            // No change: the bracket narrows to the probe's side, the next
+            // estimate the secant of its outer two lines.
+            const LaneMask narrow = searching & ~change;
+            const Lanes r_end = four ? r[3] : (three ? r[2] : r[1]);
+            const LaneMask same = ~lane_opposite(r[0], ra);
+            const Lanes a_narrow = same ? (from + count_v) - 1.0 : a;
+            const Lanes ra_narrow = same ? r_end : ra;
+            const Lanes b_narrow = same ? b : from;
+            const Lanes rb_narrow = same ? rb : r[0];
+            const Lanes x_narrow = from - r[0] * (count_v - 1.0) / (r_end - r[0]);
+            a = change ? a_probe : (narrow ? a_narrow : a);
+            ra = change ? ra_probe : (narrow ? ra_narrow : ra);
+            rb = change ? rb_probe : (narrow ? rb_narrow : rb);
+            b = change ? a_probe + 1.0 : (narrow ? b_narrow : b);
+            x = narrow ? x_narrow : x;
+            searching &= ~change & ((b - a) > every(1.0));
+        }
+        leave |= searching;
+    }
+
+    [[gnu::always_inline]] void root(const ScanModel &scan)
+    {
+        // The fit's root (fit_root) in interval a.
+        indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
+        const double *fits = scan.fits;
+        // Each lane's fit, whole.
+        for (size_t k = 0; k < kFitDoubles; k += 4) gathered4(fits, fit_at, k, fit + k);
+        leave |= fit[kFitFlag] != every(1.0);
+        Lanes rs[4];
+        for (size_t p = 0; p < 4; ++p) {
+            rs[p] = across(fit + kFitAxes + 3 * p, g, fit[kFitOffsets + p]);
+        }
+        s = lane_clamp(ra / (ra - rb), every(0.0), every(1.0));
+        LaneMask running = ~leave;
+        LaneMask settled = running & ~running;
+        for (int step = 0; step < kNewtonSteps; ++step) {
+            bool any = false;
+            for (int l = 0; l < kLanes; ++l) any = any || running[l] != 0;
+            if (!any) {
+                break;
+            }
+            const Lanes f = ((rs[3] * s + rs[2]) * s + rs[1]) * s + rs[0];
+            const LaneMask close = running & (lane_fabs(f) <= every(kDistanceTolerance));
+            settled |= close;
+            running &= ~close;
+            const Lanes slope = (3.0 * rs[3] * s + 2.0 * rs[2]) * s + rs[1];
+            const Lanes next = lane_clamp(s - f / slope, every(0.0), every(1.0));
+            running &= lane_finite(next);
+            const LaneMask small = running & (lane_fabs(next - s) < every(kNewtonTolerance));
+            s = running ? next : s;
+            settled |= small;
+            running &= ~small;
+        }
+        leave |= ~settled;
+    }
+
+    // The sample and the status; the lanes left for the scalar steps.
+    [[gnu::always_inline]] unsigned finish(const geonav_swath &swath, const ScanModel &scan,
+                                           double line[], double sample[], int status[])
+    {
+        Lanes centre[3], y[3], pos[3];
+        for (size_t c = 0; c < 3; ++c) {
+            centre[c] = at_s(fit, s, kFitAxes + 12 + c, 3);
+            y[c] = at_s(fit, s, kFitAxes + 24 + c, 3);
+            pos[c] = at_s(fit, s, kFitPos + c, 3);
+        }
+        const Lanes along = across(centre, g, at_s(fit, s, kFitOffsets + 4, 1));
+        const Lanes wy = across(y, g, at_s(fit, s, kFitOffsets + 8, 1));
+        // The sample (scan_sample and from_sample, by the table).
+        leave |= ~(along > every(0.0));
+        const double *table = scan.table;
+        const double *per_sample = scan.per_sample;
+        const int last_sample = swath.samples - 2;
+        const Lanes tangent = scan.order * (wy / along);
+        Lanes bucket = (tangent - table[1]) * table[2];
+        bucket = bucket >= every(0.0) ? lane_floor(lane_min(bucket, every(table[3] - 1.0)))
+                                      : every(0.0);
+        size_t bucket_at[kLanes];
+        indices(leave ? every(0.0) : bucket, 1, bucket_at);
+        Lanes lo = gathered(table, bucket_at, kTableHeader);
+        {
+            size_t next_at[kLanes];
+            indices(lo + 1.0, 3, next_at);
+            // (The fourth double of a sample's load is the next one's first, or
+            // past the last sample the first of the planes: in the workspace.)
+            Lanes sc[4];
+            gathered4(per_sample, next_at, 0, sc);
+            const Lanes turn = wy * sc[1] - along * sc[0];
+            const LaneMask up_one = (lo < every(static_cast<double>(last_sample))) &
+                                    (scan.order * turn >= every(0.0));
+            lo = up_one ? lo + 1.0 : lo;
+        }
+        size_t sample_at[kLanes];
+        indices(lo, 3, sample_at);
+        Lanes sc[4];
+        gathered4(per_sample, sample_at, 0, sc);
+        const Lanes sc0 = sc[0], sc1 = sc[1], sc2 = sc[2];
+        const Lanes ratio = (wy * sc1 - along * sc0) / (along * sc1 + wy * sc0);
+        leave |= ~(lane_fabs(ratio) < every(kSeriesLimit));
+        const Lanes x2 = ratio * ratio;
+        const Lanes from_lo = ratio * (1.0 - x2 * (1.0 / 3.0 - x2 * (1.0 / 5.0 - x2 * (1.0 / 7.0))));
+        const Lanes found_sample = lo + from_lo * sc2;
+        // The status (conclude).
+        leave |= ~((found_sample >= every(0.0)) &
+                   (found_sample <= every(static_cast<double>(swath.samples - 1))));
+        const Lanes found_line = a + s;
+        const Lanes toward[3] = {pos[0] - g[0], pos[1] - g[1], pos[2] - g[2]};
+        const Lanes elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
+        for (int l = 0; l < count; ++l) {
+            if ((scalar >> l & 1u) != 0 || leave[l] != 0) {
+                scalar |= 1u << l;
+                continue;
+            }
+            const int k = first + l;
+            line[k] = found_line[l];
+            sample[k] = found_sample[l];
+            status[k] = elevation[l] > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
+        }
+        return scalar & ((1u << count) - 1u);
+    }
+};
 // The points first .. first + count - 1 (count up to kBlock) in lanes: the
 // indices of those left for the scalar steps written to `rest`, their
 // number returned.  Made for AVX too where the processor has it (the same
@@ -1349,14 +1377,21 @@ __attribute__((target_clones("avx", "default"))) int lane_block(
     const double height[], int first, int count, double line[], double sample[], int status[],
     int rest[])
 {
+    LaneGroup groups[kBlock / kLanes];
+    const int used = (count + kLanes - 1) / kLanes;
+    for (int q = 0; q < used; ++q) {
+        groups[q].first = first + q * kLanes;
+        groups[q].count = std::min(kLanes, count - q * kLanes);
+        groups[q].start(swath, scan, lon, lat, height);
+    }
+    for (int q = 0; q < used; ++q) groups[q].bracket(swath, scan);
+    for (int q = 0; q < used; ++q) groups[q].root(scan);
     int left = 0;
-    for (int group = 0; group < count; group += kLanes) {
-        const int in_group = std::min(kLanes, count - group);
-        const unsigned scalar = lane_points(swath, scan, lon, lat, height, first + group,
-                                            in_group, line, sample, status);
-        for (int l = 0; l < in_group; ++l) {
+    for (int q = 0; q < used; ++q) {
+        const unsigned scalar = groups[q].finish(swath, scan, line, sample, status);
+        for (int l = 0; l < groups[q].count; ++l) {
             if ((scalar >> l & 1u) != 0) {
-                rest[left++] = first + group + l;
+                rest[left++] = groups[q].first + l;
             }
         }
     }
