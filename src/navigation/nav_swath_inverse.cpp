@@ -116,7 +116,7 @@ constexpr double kSeriesLimit = 0.01;
 constexpr double kOutward = std::numeric_limits<double>::infinity();
 
 // Points that go through each step of the inverse together.
-constexpr int kBlock = 16;
+constexpr int kBlock = 32;
 // Steps of the walk to a point's sample before a binary search instead.
 constexpr int kWalkSteps = 8;
 // Cross-track scan: a table of the sample below a point's scan angle, by
