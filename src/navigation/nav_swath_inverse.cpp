@@ -1055,6 +1055,27 @@ constexpr int kLanes = 4;
     *cosine = q0 ? c : (q1 ? -s : (q2 ? -c : s));
 }
 
+// Four neighbouring doubles from x (aligned to a double).
+[[gnu::always_inline]] inline Lanes loaded(const double *x)
+{
+    typedef double Loose __attribute__((vector_size(32), aligned(8)));
+    return *reinterpret_cast<const Loose *>(x);
+}
+
+// The correctly rounded square root of each lane (std::sqrt's).
+[[gnu::always_inline]] inline Lanes lane_sqrt(Lanes x)
+{
+#if defined(__SSE2__)
+    typedef double Half __attribute__((vector_size(16)));
+    const Half lo = __builtin_shufflevector(x, x, 0, 1);
+    const Half hi = __builtin_shufflevector(x, x, 2, 3);
+    return __builtin_shufflevector(__builtin_ia32_sqrtpd(lo), __builtin_ia32_sqrtpd(hi), 0, 1, 2,
+                                   3);
+#else
+    return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
 // Lane l of the values at base[index[l]] + offset.
 [[gnu::always_inline]] inline Lanes gathered(const double *base, const size_t index[kLanes],
                                              size_t offset)
@@ -1140,33 +1161,44 @@ struct LaneGroup {
                                       const double lon[], const double lat[],
                                       const double height[])
     {
+        // The coordinates; lanes beyond the points repeat the first point
+        // (their answers are not written).  A point without coordinates or
+        // with a longitude beyond a half turn is left to the scalar steps.
+        Lanes lon_v, lat_v, height_v = every(0.0);
+        if (count == kLanes) {
+            lon_v = loaded(lon + first);
+            lat_v = loaded(lat + first);
+            if (height != nullptr) {
+                height_v = loaded(height + first);
+            }
+        } else {
+            for (int l = 0; l < kLanes; ++l) {
+                const int k = first + (l < count ? l : 0);
+                lon_v[l] = lon[k];
+                lat_v[l] = lat[k];
+                height_v[l] = height != nullptr ? height[k] : 0.0;
+            }
+        }
+        const Lanes h_v = height != nullptr ? height_v * kKilometresPerMetre : every(0.0);
+        const LaneMask usual = (lane_fabs(lat_v) <= every(kQuarterTurnDegrees)) &
+                               lane_finite(lon_v) & lane_finite(h_v) &
+                               (lane_fabs(lon_v) <= every(2.0 * kQuarterTurnDegrees));
         scalar = 0;
-        double lon_in[kLanes], lat_in[kLanes], h_in[kLanes];
         for (int l = 0; l < kLanes; ++l) {
-            // Lanes beyond the points repeat the first point; their answers are
-            // not written.
-            const int k = first + (l < count ? l : 0);
-            const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
-            const bool usual = std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
-                               std::isfinite(h) && std::fabs(lon[k]) <= 2.0 * kQuarterTurnDegrees;
-            if (!usual) {
+            if (usual[l] == 0) {
                 scalar |= 1u << l;
             }
-            lon_in[l] = usual ? lon[k] : 0.0;
-            lat_in[l] = usual ? lat[k] : 0.0;
-            h_in[l] = usual ? h : 0.0;
         }
         // The Earth-fixed point and the ellipsoid normal (earth_fixed_point).
         {
-            const Lanes lon_v = Lanes{lon_in[0], lon_in[1], lon_in[2], lon_in[3]};
-            const Lanes lat_v = Lanes{lat_in[0], lat_in[1], lat_in[2], lat_in[3]};
-            const Lanes h = Lanes{h_in[0], h_in[1], h_in[2], h_in[3]};
+            lon_v = usual ? lon_v : every(0.0);
+            lat_v = usual ? lat_v : every(0.0);
+            const Lanes h = usual ? h_v : every(0.0);
             Lanes sin_lat, cos_lat, sin_lon, cos_lon;
             lane_sin_cos(lat_v * kRadiansPerDegree, &sin_lat, &cos_lat);
             lane_sin_cos(lon_v * kRadiansPerDegree, &sin_lon, &cos_lon);
             const Lanes under = 1.0 - geonav::kEccentricitySq * sin_lat * sin_lat;
-            const Lanes root = Lanes{std::sqrt(under[0]), std::sqrt(under[1]), std::sqrt(under[2]),
-                                     std::sqrt(under[3])};
+            const Lanes root = lane_sqrt(under);
             const Lanes n = geonav::kEquatorialRadius / root;
             up[0] = cos_lat * cos_lon;
             up[1] = cos_lat * sin_lon;
@@ -1228,12 +1260,13 @@ struct LaneGroup {
             // The lines probed, held within the granule for the loads (a line
             // beyond the bracket is loaded but not used).
             Lanes r[4];
+            size_t from_at[kLanes];
+            indices(searching ? from : every(0.0), 1, from_at);
             for (int q = 0; q < 4; ++q) {
-                const Lanes probe = searching ? lane_min(from + static_cast<double>(q),
-                                                         every(static_cast<double>(last)))
-                                              : every(0.0);
                 size_t at[kLanes];
-                indices(probe, kPlaneDoubles, at);
+                for (int l = 0; l < kLanes; ++l) {
+                    at[l] = kPlaneDoubles * std::min(from_at[l] + q, static_cast<size_t>(last));
+                }
                 Lanes plane[4];
                 gathered4(scan.planes, at, 0, plane);
                 r[q] = across(plane, g, plane[3]);
@@ -1372,7 +1405,12 @@ struct LaneGroup {
 // indices of those left for the scalar steps written to `rest`, their
 // number returned.  Made for AVX too where the processor has it (the same
 // bits: no fused operations are enabled).
-__attribute__((target_clones("avx", "default"))) int lane_block(
+#if defined(__x86_64__) || defined(__i386__)
+#define GEONAV_LANE_TARGETS __attribute__((target_clones("avx", "default")))
+#else
+#define GEONAV_LANE_TARGETS
+#endif
+GEONAV_LANE_TARGETS int lane_block(
     const geonav_swath &swath, const ScanModel &scan, const double lon[], const double lat[],
     const double height[], int first, int count, double line[], double sample[], int status[],
     int rest[])
