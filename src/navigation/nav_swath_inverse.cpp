@@ -1360,22 +1360,20 @@ struct LaneGroup {
         size_t bucket_at[kLanes];
         indices(leave ? every(0.0) : bucket, 1, bucket_at);
         Lanes lo = gathered(table, bucket_at, kTableHeader);
-        {
-            size_t next_at[kLanes];
-            indices(lo + 1.0, 3, next_at);
-            // (The fourth double of a sample's load is the next one's first, or
-            // past the last sample the first of the planes: in the workspace.)
-            Lanes sc[4];
-            gathered4(per_sample, next_at, 0, sc);
-            const Lanes turn = wy * sc[1] - along * sc[0];
-            const LaneMask up_one = (lo < every(static_cast<double>(last_sample))) &
-                                    (scan.order * turn >= every(0.0));
-            lo = up_one ? lo + 1.0 : lo;
-        }
+        // The terms of the sample below and of the next, loaded together;
+        // the next's when w's angle is at or past it.  (The last double of
+        // the next's load is past the last sample the first of the planes:
+        // in the workspace.)
         size_t sample_at[kLanes];
         indices(lo, 3, sample_at);
-        Lanes sc[4];
-        gathered4(per_sample, sample_at, 0, sc);
+        Lanes below[4], next[4], sc[4];
+        gathered4(per_sample, sample_at, 0, below);
+        gathered4(per_sample, sample_at, 3, next);
+        const Lanes turn = wy * next[1] - along * next[0];
+        const LaneMask up_one = (lo < every(static_cast<double>(last_sample))) &
+                                (scan.order * turn >= every(0.0));
+        lo = up_one ? lo + 1.0 : lo;
+        for (int c = 0; c < 3; ++c) sc[c] = up_one ? next[c] : below[c];
         const Lanes sc0 = sc[0], sc1 = sc[1], sc2 = sc[2];
         const Lanes ratio = (wy * sc1 - along * sc0) / (along * sc1 + wy * sc0);
         leave |= ~(lane_fabs(ratio) < every(kSeriesLimit));
