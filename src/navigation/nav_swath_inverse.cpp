@@ -1401,14 +1401,24 @@ struct LaneGroup {
 };
 // The points first .. first + count - 1 (count up to kBlock) in lanes: the
 // indices of those left for the scalar steps written to `rest`, their
-// number returned.  Made for AVX too where the processor has it (the same
-// bits: no fused operations are enabled).
+// number returned.  Built for AVX2 (four doubles a vector, and vector
+// integer operations for the masks and indices), taken only where the
+// processor has it; AVX2 brings no fused multiply-add, and none is
+// enabled, so each lane's operations are the scalar steps' own.  Without
+// AVX2 (or off x86) every point takes the scalar steps: the vectors'
+// emulation in pairs of two doubles costs more than those.
 #if defined(__x86_64__) || defined(__i386__)
-#define GEONAV_LANE_TARGETS __attribute__((target_clones("avx", "default")))
+#define GEONAV_LANE_TARGET __attribute__((target("avx2")))
+bool lanes_available()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
 #else
-#define GEONAV_LANE_TARGETS
+#define GEONAV_LANE_TARGET
+bool lanes_available() { return false; }
 #endif
-GEONAV_LANE_TARGETS int lane_block(
+GEONAV_LANE_TARGET int lane_block(
     const geonav_swath &swath, const ScanModel &scan, const double lon[], const double lat[],
     const double height[], int first, int count, double line[], double sample[], int status[],
     int rest[])
@@ -1734,7 +1744,7 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
     // steps are its own, whatever the block.  A cross-track scan's points
     // go through the steps in lanes first (lane_block), the rest through
     // the scalar steps.
-    const bool lanes = swath->view == nullptr && scan.table[0] == 1.0;
+    const bool lanes = swath->view == nullptr && scan.table[0] == 1.0 && lanes_available();
     for (int first = 0; first < n; first += kBlock) {
         const int count = std::min(kBlock, n - first);
         int index[kBlock];
