@@ -1151,7 +1151,8 @@ struct LaneGroup {
     unsigned scalar;
     Lanes g[3], up[3];
     Lanes ra, rb, x, a, b, s;
-    LaneMask leave, searching;
+    LaneMask leave, searching, running, settled;
+    Lanes rs[4];
     size_t fit_at[kLanes];
     Lanes fit[kFitDoubles];
 
@@ -1243,16 +1244,18 @@ struct LaneGroup {
         searching = ~leave & ((b - a) > every(1.0));
     }
 
-    [[gnu::always_inline]] void bracket(const geonav_swath &swath, const ScanModel &scan)
+    // One probe of four lines (of kSecantSteps at most); false when no
+    // lane is searching.
+    [[gnu::always_inline]] bool bracket_step(const geonav_swath &swath, const ScanModel &scan)
     {
         const int last = swath.lines - 1;
-        for (int step = 0; step < kSecantSteps; ++step) {
+        {
             leave |= searching & ~lane_finite(x);
             searching &= ~leave;
             bool any = false;
             for (int l = 0; l < kLanes; ++l) any = any || searching[l] != 0;
             if (!any) {
-                break;
+                return false;
             }
             const Lanes k = lane_floor(lane_clamp(x, a, b - 1.0));
             const Lanes from = lane_max(k - 1.0, a);
@@ -1297,7 +1300,7 @@ struct LaneGroup {
             x = narrow ? x_narrow : x;
             searching &= ~change & ((b - a) > every(1.0));
         }
-        leave |= searching;
+        return true;
     }
 
     [[gnu::always_inline]] void root(const ScanModel &scan)
@@ -1308,18 +1311,23 @@ struct LaneGroup {
         // Each lane's fit, whole.
         for (size_t k = 0; k < kFitDoubles; k += 4) gathered4(fits, fit_at, k, fit + k);
         leave |= fit[kFitFlag] != every(1.0);
-        Lanes rs[4];
         for (size_t p = 0; p < 4; ++p) {
             rs[p] = across(fit + kFitAxes + 3 * p, g, fit[kFitOffsets + p]);
         }
         s = lane_clamp(ra / (ra - rb), every(0.0), every(1.0));
-        LaneMask running = ~leave;
-        LaneMask settled = running & ~running;
-        for (int step = 0; step < kNewtonSteps; ++step) {
+        running = ~leave;
+        settled = running & ~running;
+    }
+
+    // One Newton step (of kNewtonSteps at most); false when no lane is
+    // running.
+    [[gnu::always_inline]] bool newton_step()
+    {
+        {
             bool any = false;
             for (int l = 0; l < kLanes; ++l) any = any || running[l] != 0;
             if (!any) {
-                break;
+                return false;
             }
             const Lanes f = ((rs[3] * s + rs[2]) * s + rs[1]) * s + rs[0];
             const LaneMask close = running & (lane_fabs(f) <= every(kDistanceTolerance));
@@ -1333,7 +1341,7 @@ struct LaneGroup {
             settled |= small;
             running &= ~small;
         }
-        leave |= ~settled;
+        return true;
     }
 
     // The sample and the status; the lanes left for the scalar steps.
@@ -1430,8 +1438,37 @@ GEONAV_LANE_TARGET int lane_block(
         groups[q].count = std::min(kLanes, count - q * kLanes);
         groups[q].start(swath, scan, lon, lat, height);
     }
-    for (int q = 0; q < used; ++q) groups[q].bracket(swath, scan);
-    for (int q = 0; q < used; ++q) groups[q].root(scan);
+    // The probes taken for every group in turn, a group's until none of
+    // its lanes searches; lanes still searching after the last are left to
+    // the scalar steps.
+    bool going[kBlock / kLanes];
+    for (int q = 0; q < used; ++q) going[q] = true;
+    for (int step = 0; step < kSecantSteps; ++step) {
+        bool any = false;
+        for (int q = 0; q < used; ++q) {
+            going[q] = going[q] && groups[q].bracket_step(swath, scan);
+            any = any || going[q];
+        }
+        if (!any) {
+            break;
+        }
+    }
+    for (int q = 0; q < used; ++q) groups[q].leave |= groups[q].searching;
+    for (int q = 0; q < used; ++q) {
+        groups[q].root(scan);
+        going[q] = true;
+    }
+    for (int step = 0; step < kNewtonSteps; ++step) {
+        bool any = false;
+        for (int q = 0; q < used; ++q) {
+            going[q] = going[q] && groups[q].newton_step();
+            any = any || going[q];
+        }
+        if (!any) {
+            break;
+        }
+    }
+    for (int q = 0; q < used; ++q) groups[q].leave |= ~groups[q].settled;
     int left = 0;
     for (int q = 0; q < used; ++q) {
         const unsigned scalar = groups[q].finish(swath, scan, line, sample, status);
