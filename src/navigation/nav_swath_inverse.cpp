@@ -1246,9 +1246,8 @@ struct LaneGroup {
 
     // One probe of four lines (of kSecantSteps at most); false when no
     // lane is searching.
-    [[gnu::always_inline]] bool bracket_step(const geonav_swath &swath, const ScanModel &scan)
+    [[gnu::always_inline]] bool bracket_step(const ScanModel &scan)
     {
-        const int last = swath.lines - 1;
         {
             leave |= searching & ~lane_finite(x);
             searching &= ~leave;
@@ -1260,18 +1259,15 @@ struct LaneGroup {
             const Lanes k = lane_floor(lane_clamp(x, a, b - 1.0));
             const Lanes from = lane_max(k - 1.0, a);
             const Lanes count_v = (lane_min(k + 2.0, b) - from) + 1.0;
-            // The lines probed, held within the granule for the loads (a line
-            // beyond the bracket is loaded but not used).
+            // The four lines from `from` (those beyond the bracket loaded but
+            // not used: past the last line, the first of the fits, in the
+            // workspace).
             Lanes r[4];
             size_t from_at[kLanes];
-            indices(searching ? from : every(0.0), 1, from_at);
-            for (int q = 0; q < 4; ++q) {
-                size_t at[kLanes];
-                for (int l = 0; l < kLanes; ++l) {
-                    at[l] = kPlaneDoubles * std::min(from_at[l] + q, static_cast<size_t>(last));
-                }
+            indices(searching ? from : every(0.0), kPlaneDoubles, from_at);
+            for (size_t q = 0; q < 4; ++q) {
                 Lanes plane[4];
-                gathered4(scan.planes, at, 0, plane);
+                gathered4(scan.planes, from_at, kPlaneDoubles * q, plane);
                 r[q] = across(plane, g, plane[3]);
             }
             const LaneMask two = count_v > every(1.0), three = count_v > every(2.0),
@@ -1446,7 +1442,7 @@ GEONAV_LANE_TARGET int lane_block(
     for (int step = 0; step < kSecantSteps; ++step) {
         bool any = false;
         for (int q = 0; q < used; ++q) {
-            going[q] = going[q] && groups[q].bracket_step(swath, scan);
+            going[q] = going[q] && groups[q].bracket_step(scan);
             any = any || going[q];
         }
         if (!any) {
