@@ -45,10 +45,26 @@
 //   4. the sample from w at the last line evaluated: the scan angle in the
 //      scan plane (a cross-track scan), or the position of w between the two
 //      views of its plane (a view table), interpolated among the samples.
+// Where the processor has AVX2, a cross-track scan's points take steps a
+// and b four at a time, one in each lane of a vector of doubles
+// (lane_block): the Earth-fixed point, the start, the probes of four lines,
+// the fit's Newton steps and the sample from the table written out once
+// more in the scalar steps' order of operations, branches as masks, so that
+// each lane gives the bits the scalar steps give for its point (+, -, *, /,
+// square root and comparisons are exactly rounded alike in a lane; nothing
+// fused).  The groups of four of a block of 32 go through each stage in
+// turn, and each search a step at a time for every group, so that one
+// group's dependent divisions and loads overlap the next group's.  A point
+// that leaves these steps anywhere (no coordinates, a longitude beyond a
+// half turn, ends of one sign, a bracket still open after kSecantSteps
+// probes, a fit that does not hold, Newton steps that do not settle, behind
+// the scan's horizon, beyond the scan, a wide angle from the sample below)
+// takes the scalar steps alone, from its start.
 // Every step depends on the point and the swath alone (the table interval
 // kept between points is a hint that changes no bit; points go through the
-// steps in blocks, each point's steps its own), so blocks of points give the
-// same results however an array is split or ordered.  Nothing is allocated.
+// steps in blocks, each point's steps its own, and which points take the
+// lanes depends on each point alone), so blocks of points give the same
+// results however an array is split or ordered.  Nothing is allocated.
 #include <cmath>
 #include <limits>
 
@@ -972,22 +988,23 @@ bool fit_root(const ScanModel &scan, const double g[3], int a, double ra, double
 
 // ---------------------------------------------------------------------------
 // The cross-track search of four points at once, one in each lane of a
-// vector of doubles: the Earth-fixed point, the start, the first probe of
-// four lines, the fit's root, the sample from the table and the status,
+// vector of doubles: the Earth-fixed point, the start, the probes of four
+// lines, the fit's root, the sample from the table and the status,
 // written out once more in the scalar steps' order of operations, so that
 // each lane sees the same IEEE operations (+, -, *, /, square root,
 // comparisons) on the same operands and gives the same bits.  Branches are
 // masks; a lane whose point leaves these steps anywhere (no coordinates, a
-// longitude beyond a half turn, ends' distances of one sign, no sign change
-// among the first four lines probed, a fit that does not hold or Newton
+// longitude beyond a half turn, ends' distances of one sign, a bracket still
+// open after kSecantSteps probes, a fit that does not hold or Newton
 // steps that do not settle, a point behind the scan's horizon or beyond
 // the scan, a wide angle from the sample below) is marked and its point
 // taken through the scalar steps alone, from the start.  Which lanes are
 // marked depends on each lane's point alone.
 // ---------------------------------------------------------------------------
 
-// The lanes' helpers are inlined into one routine, so the note on passing
-// 32-byte vectors between routines built with and without AVX is moot.
+// The lanes' helpers are all inlined into lane_block, so the note on
+// passing 32-byte vectors between routines built with and without AVX is
+// moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Lanes __attribute__((vector_size(32)));
 typedef long long LaneMask __attribute__((vector_size(32)));
