@@ -1417,17 +1417,35 @@ struct LaneGroup {
         const Lanes found_line = a + s;
         const Lanes toward[3] = {pos[0] - g[0], pos[1] - g[1], pos[2] - g[2]};
         const Lanes elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
-        for (int l = 0; l < count; ++l) {
-            if ((scalar >> l & 1u) != 0 || leave[l] != 0) {
+        const LaneMask hidden = ~(elevation > every(0.0));
+        for (int l = 0; l < kLanes; ++l) {
+            if (leave[l] != 0) {
                 scalar |= 1u << l;
+            }
+        }
+        scalar &= (1u << count) - 1u;
+        if (count == kLanes && scalar == 0) {
+            // A whole group answered here: its answers stored as vectors.
+            typedef double Loose __attribute__((vector_size(32), aligned(8)));
+            typedef int Statuses __attribute__((vector_size(16), aligned(4)));
+            *reinterpret_cast<Loose *>(line + first) = found_line;
+            *reinterpret_cast<Loose *>(sample + first) = found_sample;
+            const Statuses found = Statuses{} + GEONAV_INVERSE_FOUND;
+            const Statuses behind = Statuses{} + GEONAV_INVERSE_HIDDEN;
+            const Statuses which = __builtin_convertvector(hidden, Statuses);
+            *reinterpret_cast<Statuses *>(status + first) = which ? behind : found;
+            return 0;
+        }
+        for (int l = 0; l < count; ++l) {
+            if ((scalar >> l & 1u) != 0) {
                 continue;
             }
             const int k = first + l;
             line[k] = found_line[l];
             sample[k] = found_sample[l];
-            status[k] = elevation[l] > 0.0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
+            status[k] = hidden[l] == 0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
         }
-        return scalar & ((1u << count) - 1u);
+        return scalar;
     }
 };
 // The points first .. first + count - 1 (count up to kBlock) in lanes: the
