@@ -985,7 +985,6 @@ bool fit_root(const ScanModel &scan, const double g[3], int a, double ra, double
     return false;
 }
 
-
 // ---------------------------------------------------------------------------
 // The cross-track search of four points at once, one in each lane of a
 // vector of doubles: the Earth-fixed point, the start, the probes of four
