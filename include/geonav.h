@@ -1277,8 +1277,10 @@ GEONAV_API int nav_swath_locate(const geonav_swath *swath, const double line[],
  * bracket; when they do not bracket a root either the status is
  * NO_CONVERGENCE.  The distance must otherwise change sign once over the
  * granule (it does for a granule shorter than half an orbit).  Points go
- * through the steps in blocks of 16; a cross-track point costs about one
- * line call's sample (see docs/inverse.md).
+ * through the steps in blocks of 32 (a cross-track scan's four at a time in
+ * vectors where the processor has AVX2, with the same bits); a cross-track
+ * point costs about three quarters of a line call's sample (see
+ * docs/inverse.md).
  */
 GEONAV_API int nav_swath_inverse(const geonav_swath *swath, const double lon[],
                                  const double lat[], const double height[], int n,

@@ -45,10 +45,26 @@
 //   4. the sample from w at the last line evaluated: the scan angle in the
 //      scan plane (a cross-track scan), or the position of w between the two
 //      views of its plane (a view table), interpolated among the samples.
+// Where the processor has AVX2, a cross-track scan's points take steps a
+// and b four at a time, one in each lane of a vector of doubles
+// (lane_block): the Earth-fixed point, the start, the probes of four lines,
+// the fit's Newton steps and the sample from the table written out once
+// more in the scalar steps' order of operations, branches as masks, so that
+// each lane gives the bits the scalar steps give for its point (+, -, *, /,
+// square root and comparisons are exactly rounded alike in a lane; nothing
+// fused).  The groups of four of a block of 32 go through each stage in
+// turn, and each search a step at a time for every group, so that one
+// group's dependent divisions and loads overlap the next group's.  A point
+// that leaves these steps anywhere (no coordinates, a longitude beyond a
+// half turn, ends of one sign, a bracket still open after kSecantSteps
+// probes, a fit that does not hold, Newton steps that do not settle, behind
+// the scan's horizon, beyond the scan, a wide angle from the sample below)
+// takes the scalar steps alone, from its start.
 // Every step depends on the point and the swath alone (the table interval
 // kept between points is a hint that changes no bit; points go through the
-// steps in blocks, each point's steps its own), so blocks of points give the
-// same results however an array is split or ordered.  Nothing is allocated.
+// steps in blocks, each point's steps its own, and which points take the
+// lanes depends on each point alone), so blocks of points give the same
+// results however an array is split or ordered.  Nothing is allocated.
 #include <cmath>
 #include <limits>
 
@@ -116,7 +132,7 @@ constexpr double kSeriesLimit = 0.01;
 constexpr double kOutward = std::numeric_limits<double>::infinity();
 
 // Points that go through each step of the inverse together.
-constexpr int kBlock = 16;
+constexpr int kBlock = 32;
 // Steps of the walk to a point's sample before a binary search instead.
 constexpr int kWalkSteps = 8;
 // Cross-track scan: a table of the sample below a point's scan angle, by
@@ -969,6 +985,613 @@ bool fit_root(const ScanModel &scan, const double g[3], int a, double ra, double
     return false;
 }
 
+// ---------------------------------------------------------------------------
+// The cross-track search of four points at once, one in each lane of a
+// vector of doubles: the Earth-fixed point, the start, the probes of four
+// lines, the fit's root, the sample from the table and the status,
+// written out once more in the scalar steps' order of operations, so that
+// each lane sees the same IEEE operations (+, -, *, /, square root,
+// comparisons) on the same operands and gives the same bits.  Branches are
+// masks; a lane whose point leaves these steps anywhere (no coordinates, a
+// longitude beyond a half turn, ends' distances of one sign, a bracket still
+// open after kSecantSteps probes, a fit that does not hold or Newton
+// steps that do not settle, a point behind the scan's horizon or beyond
+// the scan, a wide angle from the sample below) is marked and its point
+// taken through the scalar steps alone, from the start.  Which lanes are
+// marked depends on each lane's point alone.
+// ---------------------------------------------------------------------------
+
+// The lanes' helpers are all inlined into lane_block, so the note on
+// passing 32-byte vectors between routines built with and without AVX is
+// moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Lanes __attribute__((vector_size(32)));
+typedef long long LaneMask __attribute__((vector_size(32)));
+constexpr int kLanes = 4;
+
+[[gnu::always_inline]] inline Lanes every(double x) { return Lanes{x, x, x, x}; }
+[[gnu::always_inline]] inline LaneMask every_mask(long long x) { return LaneMask{x, x, x, x}; }
+
+// std::min, std::max and std::clamp lane by lane, with their comparisons
+// (and so their answers for NaN).
+[[gnu::always_inline]] inline Lanes lane_min(Lanes a, Lanes b) { return b < a ? b : a; }
+[[gnu::always_inline]] inline Lanes lane_max(Lanes a, Lanes b) { return a < b ? b : a; }
+[[gnu::always_inline]] inline Lanes lane_clamp(Lanes v, Lanes lo, Lanes hi)
+{
+    return v < lo ? lo : (hi < v ? hi : v);
+}
+[[gnu::always_inline]] inline Lanes lane_fabs(Lanes x)
+{
+    const LaneMask magnitude = every_mask(0x7fffffffffffffffLL);
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & magnitude);
+}
+// All lanes finite.
+[[gnu::always_inline]] inline LaneMask lane_finite(Lanes x) { return (x - x) == every(0.0); }
+[[gnu::always_inline]] inline LaneMask lane_opposite(Lanes a, Lanes b)
+{
+    return (a < every(0.0)) ^ (b < every(0.0));
+}
+
+// floor_of for each lane, |x| below 2^51: x rounded to a whole number by
+// adding and taking away 1.5 x 2^52, one less where that is above x.  The
+// same bits as floor_of (a whole result is exact, a zero is +0 in both).
+[[gnu::always_inline]] inline Lanes lane_floor(Lanes x)
+{
+    const Lanes shift = every(6755399441055744.0);
+    const Lanes whole = (x + shift) - shift;
+    return whole > x ? whole - every(1.0) : whole;
+}
+
+// sin_cos for each lane, the quadrant's choice made by masks: k less four
+// times floor(k / 4) is k & 3 of the scalar routine, exactly.
+[[gnu::always_inline]] inline void lane_sin_cos(Lanes x, Lanes *sine, Lanes *cosine)
+{
+    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+    constexpr double kHalfPiHigh = 1.57079632673412561417e+00;
+    constexpr double kHalfPiLow = 6.07710050650619224932e-11;
+    constexpr double kS[6] = {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
+                              -1.98412698298579493134e-04, 2.75573137070700676789e-06,
+                              -2.50507602534068634195e-08, 1.58969099521155010221e-10};
+    constexpr double kC[6] = {4.16666666666666019037e-02,  -1.38888888888741095749e-03,
+                              2.48015872894767294178e-05,  -2.75573143513906633035e-07,
+                              2.08757232129817482790e-09,  -1.13596475577881948265e-11};
+    const Lanes k = lane_floor(x * kTwoOverPi + 0.5);
+    const Lanes r = (x - k * kHalfPiHigh) - k * kHalfPiLow;
+    const Lanes z = r * r;
+    const Lanes odd =
+        kS[0] + z * (kS[1] + z * (kS[2] + z * (kS[3] + z * (kS[4] + z * kS[5]))));
+    const Lanes even =
+        z * (kC[0] + z * (kC[1] + z * (kC[2] + z * (kC[3] + z * (kC[4] + z * kC[5])))));
+    const Lanes s = r + (z * r) * odd;
+    const Lanes c = 1.0 - (0.5 * z - z * even);
+    const Lanes quadrant = k - 4.0 * lane_floor(k * 0.25);
+    const LaneMask q0 = quadrant == every(0.0), q1 = quadrant == every(1.0),
+                   q2 = quadrant == every(2.0);
+    *sine = q0 ? s : (q1 ? c : (q2 ? -s : -c));
+    *cosine = q0 ? c : (q1 ? -s : (q2 ? -c : s));
+}
+
+// Four neighbouring doubles from x (aligned to a double).
+[[gnu::always_inline]] inline Lanes loaded(const double *x)
+{
+    typedef double Loose __attribute__((vector_size(32), aligned(8)));
+    return *reinterpret_cast<const Loose *>(x);
+}
+
+// The correctly rounded square root of each lane (std::sqrt's).
+[[gnu::always_inline]] inline Lanes lane_sqrt(Lanes x)
+{
+#if defined(__SSE2__)
+    typedef double Half __attribute__((vector_size(16)));
+    const Half lo = __builtin_shufflevector(x, x, 0, 1);
+    const Half hi = __builtin_shufflevector(x, x, 2, 3);
+    return __builtin_shufflevector(__builtin_ia32_sqrtpd(lo), __builtin_ia32_sqrtpd(hi), 0, 1, 2,
+                                   3);
+#else
+    return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+// Lane l of the values at base[index[l]] + offset.
+[[gnu::always_inline]] inline Lanes gathered(const double *base, const size_t index[kLanes],
+                                             size_t offset)
+{
+    return Lanes{base[index[0] + offset], base[index[1] + offset], base[index[2] + offset],
+                 base[index[3] + offset]};
+}
+
+// Four neighbouring doubles of each lane: out[j] holds each lane's double
+// at base[index[l]] + offset + j, from one load of four doubles per lane
+// turned (a 4 x 4 transpose).
+[[gnu::always_inline]] inline void gathered4(const double *base, const size_t index[kLanes],
+                                             size_t offset, Lanes out[4])
+{
+    typedef double Loose __attribute__((vector_size(32), aligned(8)));
+    const Lanes row[kLanes] = {*reinterpret_cast<const Loose *>(base + index[0] + offset),
+                               *reinterpret_cast<const Loose *>(base + index[1] + offset),
+                               *reinterpret_cast<const Loose *>(base + index[2] + offset),
+                               *reinterpret_cast<const Loose *>(base + index[3] + offset)};
+    typedef long long Picks __attribute__((vector_size(32)));
+    const Lanes t0 = __builtin_shuffle(row[0], row[1], Picks{0, 4, 2, 6});
+    const Lanes t1 = __builtin_shuffle(row[0], row[1], Picks{1, 5, 3, 7});
+    const Lanes t2 = __builtin_shuffle(row[2], row[3], Picks{0, 4, 2, 6});
+    const Lanes t3 = __builtin_shuffle(row[2], row[3], Picks{1, 5, 3, 7});
+    out[0] = __builtin_shuffle(t0, t2, Picks{0, 1, 4, 5});
+    out[1] = __builtin_shuffle(t1, t3, Picks{0, 1, 4, 5});
+    out[2] = __builtin_shuffle(t0, t2, Picks{2, 3, 6, 7});
+    out[3] = __builtin_shuffle(t1, t3, Picks{2, 3, 6, 7});
+}
+
+// Each lane's value as an index (a whole number from 0 up, below 2^31:
+// the four converted to ints together).
+[[gnu::always_inline]] inline void indices(Lanes x, size_t scale, size_t out[kLanes])
+{
+    typedef int Ints __attribute__((vector_size(16)));
+    const Ints whole = __builtin_convertvector(x, Ints);
+    for (int l = 0; l < kLanes; ++l) out[l] = scale * static_cast<size_t>(whole[l]);
+}
+
+// A point's distance along an axis, less an offset: ((a0 g0 + a1 g1) +
+// a2 g2) - offset, as the scalar steps' products take it.
+[[gnu::always_inline]] inline Lanes across(const Lanes axis[3], const Lanes g[3], Lanes offset)
+{
+    return ((axis[0] * g[0] + axis[1] * g[1]) + axis[2] * g[2]) - offset;
+}
+
+// Distance from the scan plane of line k, the same for every lane.
+[[gnu::always_inline]] inline Lanes plane_distance(const double *planes, int k, const Lanes g[3])
+{
+    const double *q = planes + kPlaneDoubles * static_cast<size_t>(k);
+    const Lanes axis[3] = {every(q[0]), every(q[1]), every(q[2])};
+    return across(axis, g, every(q[3]));
+}
+
+// A fit's cubic in s: the coefficients fit[offset], fit[offset + stride],
+// ... of each lane's interval.
+[[gnu::always_inline]] inline Lanes at_s(const Lanes fit[kFitDoubles], Lanes s, size_t offset,
+                                         size_t stride)
+{
+    return ((fit[offset + 3 * stride] * s + fit[offset + 2 * stride]) * s + fit[offset + stride]) *
+               s +
+           fit[offset];
+}
+
+// A group of kLanes points first .. first + count - 1 (count 1 to kLanes)
+// through the steps in lanes, one stage at a time, so that the stages of
+// the groups of a block follow one another and the processor overlaps one
+// group's dependent steps with the next group's: the answers of the lanes
+// that finish written, and a bit set in `scalar` for each lane to be taken
+// through the scalar steps.
+struct LaneGroup {
+    int first, count;
+    unsigned scalar;
+    Lanes g[3], up[3];
+    Lanes ra, rb, x, a, b, s;
+    LaneMask leave, searching, running, settled;
+    Lanes rs[4];
+    size_t fit_at[kLanes];
+    Lanes fit[kFitDoubles];
+
+    // The Earth-fixed points, the start and the bracket the middle line
+    // narrows.
+    [[gnu::always_inline]] void start(const geonav_swath &swath, const ScanModel &scan,
+                                      const double lon[], const double lat[],
+                                      const double height[])
+    {
+        // The coordinates; lanes beyond the points repeat the first point
+        // (their answers are not written).  A point without coordinates or
+        // with a longitude beyond a half turn is left to the scalar steps.
+        Lanes lon_v, lat_v, height_v = every(0.0);
+        if (count == kLanes) {
+            lon_v = loaded(lon + first);
+            lat_v = loaded(lat + first);
+            if (height != nullptr) {
+                height_v = loaded(height + first);
+            }
+        } else {
+            for (int l = 0; l < kLanes; ++l) {
+                const int k = first + (l < count ? l : 0);
+                lon_v[l] = lon[k];
+                lat_v[l] = lat[k];
+                height_v[l] = height != nullptr ? height[k] : 0.0;
+            }
+        }
+        const Lanes h_v = height != nullptr ? height_v * kKilometresPerMetre : every(0.0);
+        const LaneMask usual = (lane_fabs(lat_v) <= every(kQuarterTurnDegrees)) &
+                               lane_finite(lon_v) & lane_finite(h_v) &
+                               (lane_fabs(lon_v) <= every(2.0 * kQuarterTurnDegrees));
+        scalar = 0;
+        for (int l = 0; l < kLanes; ++l) {
+            if (usual[l] == 0) {
+                scalar |= 1u << l;
+            }
+        }
+        // The Earth-fixed point and the ellipsoid normal (earth_fixed_point).
+        {
+            lon_v = usual ? lon_v : every(0.0);
+            lat_v = usual ? lat_v : every(0.0);
+            const Lanes h = usual ? h_v : every(0.0);
+            Lanes sin_lat, cos_lat, sin_lon, cos_lon;
+            lane_sin_cos(lat_v * kRadiansPerDegree, &sin_lat, &cos_lat);
+            lane_sin_cos(lon_v * kRadiansPerDegree, &sin_lon, &cos_lon);
+            const Lanes under = 1.0 - geonav::kEccentricitySq * sin_lat * sin_lat;
+            const Lanes root = lane_sqrt(under);
+            const Lanes n = geonav::kEquatorialRadius / root;
+            up[0] = cos_lat * cos_lon;
+            up[1] = cos_lat * sin_lon;
+            up[2] = sin_lat;
+            g[0] = (n + h) * up[0];
+            g[1] = (n + h) * up[1];
+            g[2] = (n * (1.0 - geonav::kEccentricitySq) + h) * sin_lat;
+        }
+        // The start (start_of): the first, middle and last lines' distances.
+        const int lines = swath.lines;
+        const int last = lines - 1;
+        const int middle = last / 2;
+        const Lanes d_first = plane_distance(scan.planes, 0, g);
+        const Lanes d_last = plane_distance(scan.planes, last, g);
+        const Lanes d_middle = plane_distance(scan.planes, middle, g);
+        ra = d_first;
+        rb = d_last;
+        const Lanes rm = d_middle;
+        x = -ra * static_cast<double>(last) / (rb - ra);
+        if (middle > 0) {
+            const Lanes quadratic =
+                static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
+                static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
+            x = lane_finite(quadratic) ? quadratic : x;
+        }
+        // The bracket (bracket_lines): the ends' distances finite and of
+        // opposite signs, narrowed by the middle line's, and the first probe.
+        leave = ~(lane_finite(ra) & lane_finite(rb) & lane_opposite(ra, rb));
+        a = every(0.0);
+        b = every(static_cast<double>(last));
+        if (middle > 0) {
+            const LaneMask same = ~lane_opposite(rm, ra);
+            a = same ? every(static_cast<double>(middle)) : a;
+            ra = same ? rm : ra;
+            b = same ? b : every(static_cast<double>(middle));
+            rb = same ? rb : rm;
+        }
+        // Up to kSecantSteps probes of four lines, each lane until its bracket
+        // is two neighbouring lines; a lane still searching after them (or with
+        // an estimate that is not finite) is left to the halving of the scalar
+        // steps.
+        searching = ~leave & ((b - a) > every(1.0));
+    }
+
+    // One probe of four lines (of kSecantSteps at most); false when no
+    // lane is searching.
+    [[gnu::always_inline]] bool bracket_step(const ScanModel &scan)
+    {
+        {
+            leave |= searching & ~lane_finite(x);
+            searching &= ~leave;
+            bool any = false;
+            for (int l = 0; l < kLanes; ++l) any = any || searching[l] != 0;
+            if (!any) {
+                return false;
+            }
+            const Lanes k = lane_floor(lane_clamp(x, a, b - 1.0));
+            const Lanes from = lane_max(k - 1.0, a);
+            const Lanes count_v = (lane_min(k + 2.0, b) - from) + 1.0;
+            // The four lines from `from` (those beyond the bracket loaded but
+            // not used: past the last line, the first of the fits, in the
+            // workspace).
+            Lanes r[4];
+            size_t from_at[kLanes];
+            indices(searching ? from : every(0.0), kPlaneDoubles, from_at);
+            for (size_t q = 0; q < 4; ++q) {
+                Lanes plane[4];
+                gathered4(scan.planes, from_at, kPlaneDoubles * q, plane);
+                r[q] = across(plane, g, plane[3]);
+            }
+            const LaneMask two = count_v > every(1.0), three = count_v > every(2.0),
+                           four = count_v > every(3.0);
+            const LaneMask c0 = lane_opposite(r[0], r[1]) & two;
+            const LaneMask c1 = lane_opposite(r[1], r[2]) & three;
+            const LaneMask c2 = lane_opposite(r[2], r[3]) & four;
+            const LaneMask change = searching & (c0 | c1 | c2);
+            const Lanes a_probe = from + (c0 ? every(0.0) : (c1 ? every(1.0) : every(2.0)));
+            const Lanes ra_probe = c0 ? r[0] : (c1 ? r[1] : r[2]);
+            const Lanes rb_probe = c0 ? r[1] : (c1 ? r[2] : r[3]);
+            // No change: the bracket narrows to the probe's side, the next
+            // estimate the secant of its outer two lines.
+            const LaneMask narrow = searching & ~change;
+            const Lanes r_end = four ? r[3] : (three ? r[2] : r[1]);
+            const LaneMask same = ~lane_opposite(r[0], ra);
+            const Lanes a_narrow = same ? (from + count_v) - 1.0 : a;
+            const Lanes ra_narrow = same ? r_end : ra;
+            const Lanes b_narrow = same ? b : from;
+            const Lanes rb_narrow = same ? rb : r[0];
+            const Lanes x_narrow = from - r[0] * (count_v - 1.0) / (r_end - r[0]);
+            a = change ? a_probe : (narrow ? a_narrow : a);
+            ra = change ? ra_probe : (narrow ? ra_narrow : ra);
+            rb = change ? rb_probe : (narrow ? rb_narrow : rb);
+            b = change ? a_probe + 1.0 : (narrow ? b_narrow : b);
+            x = narrow ? x_narrow : x;
+            searching &= ~change & ((b - a) > every(1.0));
+        }
+        return true;
+    }
+
+    // Where each lane's fit lies, and a request for its memory, ahead of
+    // its use.
+    [[gnu::always_inline]] void fit_wanted(const ScanModel &scan)
+    {
+        indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
+        for (int l = 0; l < kLanes; ++l) {
+            for (size_t k = 0; k < kFitDoubles; k += 8) __builtin_prefetch(scan.fits + fit_at[l] + k);
+        }
+    }
+
+    [[gnu::always_inline]] void root(const ScanModel &scan)
+    {
+        // The fit's root (fit_root) in interval a (fit_at set by
+        // fit_wanted).
+        const double *fits = scan.fits;
+        // Each lane's fit, whole.
+        for (size_t k = 0; k < kFitDoubles; k += 4) gathered4(fits, fit_at, k, fit + k);
+        leave |= fit[kFitFlag] != every(1.0);
+        for (size_t p = 0; p < 4; ++p) {
+            rs[p] = across(fit + kFitAxes + 3 * p, g, fit[kFitOffsets + p]);
+        }
+        s = lane_clamp(ra / (ra - rb), every(0.0), every(1.0));
+        running = ~leave;
+        settled = running & ~running;
+    }
+
+    // One Newton step (of kNewtonSteps at most); false when no lane is
+    // running.
+    [[gnu::always_inline]] bool newton_step()
+    {
+        {
+            bool any = false;
+            for (int l = 0; l < kLanes; ++l) any = any || running[l] != 0;
+            if (!any) {
+                return false;
+            }
+            const Lanes f = ((rs[3] * s + rs[2]) * s + rs[1]) * s + rs[0];
+            const LaneMask close = running & (lane_fabs(f) <= every(kDistanceTolerance));
+            settled |= close;
+            running &= ~close;
+            const Lanes slope = (3.0 * rs[3] * s + 2.0 * rs[2]) * s + rs[1];
+            const Lanes next = lane_clamp(s - f / slope, every(0.0), every(1.0));
+            running &= lane_finite(next);
+            const LaneMask small = running & (lane_fabs(next - s) < every(kNewtonTolerance));
+            s = running ? next : s;
+            settled |= small;
+            running &= ~small;
+        }
+        return true;
+    }
+
+    // The sample and the status; the lanes left for the scalar steps.
+    [[gnu::always_inline]] unsigned finish(const geonav_swath &swath, const ScanModel &scan,
+                                           double line[], double sample[], int status[])
+    {
+        Lanes centre[3], y[3], pos[3];
+        for (size_t c = 0; c < 3; ++c) {
+            centre[c] = at_s(fit, s, kFitAxes + 12 + c, 3);
+            y[c] = at_s(fit, s, kFitAxes + 24 + c, 3);
+            pos[c] = at_s(fit, s, kFitPos + c, 3);
+        }
+        const Lanes along = across(centre, g, at_s(fit, s, kFitOffsets + 4, 1));
+        const Lanes wy = across(y, g, at_s(fit, s, kFitOffsets + 8, 1));
+        // The sample (scan_sample and from_sample, by the table).
+        leave |= ~(along > every(0.0));
+        const double *table = scan.table;
+        const double *per_sample = scan.per_sample;
+        const int last_sample = swath.samples - 2;
+        const Lanes tangent = scan.order * (wy / along);
+        Lanes bucket = (tangent - table[1]) * table[2];
+        bucket = bucket >= every(0.0) ? lane_floor(lane_min(bucket, every(table[3] - 1.0)))
+                                      : every(0.0);
+        size_t bucket_at[kLanes];
+        indices(leave ? every(0.0) : bucket, 1, bucket_at);
+        Lanes lo = gathered(table, bucket_at, kTableHeader);
+        // The terms of the sample below and of the next, loaded together;
+        // the next's when w's angle is at or past it.  (The last double of
+        // the next's load is past the last sample the first of the planes:
+        // in the workspace.)
+        size_t sample_at[kLanes];
+        indices(lo, 3, sample_at);
+        Lanes below[4], next[4], sc[4];
+        gathered4(per_sample, sample_at, 0, below);
+        gathered4(per_sample, sample_at, 3, next);
+        const Lanes turn = wy * next[1] - along * next[0];
+        const LaneMask up_one = (lo < every(static_cast<double>(last_sample))) &
+                                (scan.order * turn >= every(0.0));
+        lo = up_one ? lo + 1.0 : lo;
+        for (int c = 0; c < 3; ++c) sc[c] = up_one ? next[c] : below[c];
+        const Lanes sc0 = sc[0], sc1 = sc[1], sc2 = sc[2];
+        const Lanes ratio = (wy * sc1 - along * sc0) / (along * sc1 + wy * sc0);
+        leave |= ~(lane_fabs(ratio) < every(kSeriesLimit));
+        const Lanes x2 = ratio * ratio;
+        const Lanes from_lo = ratio * (1.0 - x2 * (1.0 / 3.0 - x2 * (1.0 / 5.0 - x2 * (1.0 / 7.0))));
+        const Lanes found_sample = lo + from_lo * sc2;
+        // The status (conclude).
+        leave |= ~((found_sample >= every(0.0)) &
+                   (found_sample <= every(static_cast<double>(swath.samples - 1))));
+        const Lanes found_line = a + s;
+        const Lanes toward[3] = {pos[0] - g[0], pos[1] - g[1], pos[2] - g[2]};
+        const Lanes elevation = (toward[0] * up[0] + toward[1] * up[1]) + toward[2] * up[2];
+        const LaneMask hidden = ~(elevation > every(0.0));
+        for (int l = 0; l < kLanes; ++l) {
+            if (leave[l] != 0) {
+                scalar |= 1u << l;
+            }
+        }
+        scalar &= (1u << count) - 1u;
+        if (count == kLanes && scalar == 0) {
+            // A whole group answered here: its answers stored as vectors.
+            typedef double Loose __attribute__((vector_size(32), aligned(8)));
+            typedef int Statuses __attribute__((vector_size(16), aligned(4)));
+            *reinterpret_cast<Loose *>(line + first) = found_line;
+            *reinterpret_cast<Loose *>(sample + first) = found_sample;
+            const Statuses found = Statuses{} + GEONAV_INVERSE_FOUND;
+            const Statuses behind = Statuses{} + GEONAV_INVERSE_HIDDEN;
+            const Statuses which = __builtin_convertvector(hidden, Statuses);
+            *reinterpret_cast<Statuses *>(status + first) = which ? behind : found;
+            return 0;
+        }
+        for (int l = 0; l < count; ++l) {
+            if ((scalar >> l & 1u) != 0) {
+                continue;
+            }
+            const int k = first + l;
+            line[k] = found_line[l];
+            sample[k] = found_sample[l];
+            status[k] = hidden[l] == 0 ? GEONAV_INVERSE_FOUND : GEONAV_INVERSE_HIDDEN;
+        }
+        return scalar;
+    }
+};
+// The points first .. first + count - 1 (count up to kBlock) in lanes: the
+// indices of those left for the scalar steps written to `rest`, their
+// number returned.  Built for AVX2 (four doubles a vector, and vector
+// integer operations for the masks and indices), taken only where the
+// processor has it; AVX2 brings no fused multiply-add, and none is
+// enabled, so each lane's operations are the scalar steps' own.  Without
+// AVX2 (or off x86) every point takes the scalar steps: the vectors'
+// emulation in pairs of two doubles costs more than those.
+#if defined(__x86_64__) || defined(__i386__)
+#define GEONAV_LANE_TARGET __attribute__((target("avx2")))
+bool lanes_available()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#else
+#define GEONAV_LANE_TARGET
+bool lanes_available() { return false; }
+#endif
+GEONAV_LANE_TARGET int lane_block(
+    const geonav_swath &swath, const ScanModel &scan, const double lon[], const double lat[],
+    const double height[], int first, int count, double line[], double sample[], int status[],
+    int rest[])
+{
+    LaneGroup groups[kBlock / kLanes];
+    const int used = (count + kLanes - 1) / kLanes;
+    for (int q = 0; q < used; ++q) {
+        groups[q].first = first + q * kLanes;
+        groups[q].count = std::min(kLanes, count - q * kLanes);
+        groups[q].start(swath, scan, lon, lat, height);
+    }
+    // The probes taken for every group in turn, a group's until none of
+    // its lanes searches; lanes still searching after the last are left to
+    // the scalar steps.
+    bool going[kBlock / kLanes];
+    for (int q = 0; q < used; ++q) going[q] = true;
+    for (int step = 0; step < kSecantSteps; ++step) {
+        bool any = false;
+        for (int q = 0; q < used; ++q) {
+            going[q] = going[q] && groups[q].bracket_step(scan);
+            any = any || going[q];
+        }
+        if (!any) {
+            break;
+        }
+    }
+    for (int q = 0; q < used; ++q) {
+        groups[q].leave |= groups[q].searching;
+        groups[q].fit_wanted(scan);
+    }
+    for (int q = 0; q < used; ++q) {
+        groups[q].root(scan);
+        going[q] = true;
+    }
+    for (int step = 0; step < kNewtonSteps; ++step) {
+        bool any = false;
+        for (int q = 0; q < used; ++q) {
+            going[q] = going[q] && groups[q].newton_step();
+            any = any || going[q];
+        }
+        if (!any) {
+            break;
+        }
+    }
+    for (int q = 0; q < used; ++q) groups[q].leave |= ~groups[q].settled;
+    int left = 0;
+    for (int q = 0; q < used; ++q) {
+        const unsigned scalar = groups[q].finish(swath, scan, line, sample, status);
+        for (int l = 0; l < groups[q].count; ++l) {
+            if ((scalar >> l & 1u) != 0) {
+                rest[left++] = groups[q].first + l;
+            }
+        }
+    }
+    return left;
+}
+
+
+// The scalar steps for the points index[0 .. count - 1] (count up to
+// kBlock), each step taken for all of them before the next.
+void scalar_points(const geonav_swath &swath, const ScanModel &scan, geonav::SwathCache &cache,
+                   int guess, const double lon[], const double lat[], const double height[],
+                   const int index[], int count, double line[], double sample[], int status[])
+{
+    double point[kBlock][3], up[kBlock][3];
+    bool valid[kBlock];
+    for (int q = 0; q < count; ++q) {
+        const int k = index[q];
+        const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
+        valid[q] =
+            std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) && std::isfinite(h);
+        if (valid[q]) {
+            earth_fixed_point(lon[k], lat[k], h, point[q], up[q]);
+        }
+    }
+    Start start[kBlock];
+    Bracketed bracketed[kBlock];
+    int interval[kBlock];
+    double r_first[kBlock], r_second[kBlock];
+    Root root[kBlock];
+    bool fitted[kBlock];
+    if (swath.view == nullptr) {
+        for (int q = 0; q < count; ++q) {
+            if (valid[q]) {
+                start[q] = start_of(scan, swath.lines, point[q]);
+            }
+        }
+        for (int q = 0; q < count; ++q) {
+            bracketed[q] = valid[q] ? bracket_lines(scan, swath.lines, point[q], start[q],
+                                                    &interval[q], &r_first[q], &r_second[q])
+                                    : Bracketed::none;
+        }
+        for (int q = 0; q < count; ++q) {
+            fitted[q] = bracketed[q] == Bracketed::lines &&
+                        fit_root(scan, point[q], interval[q], r_first[q], r_second[q], &root[q]);
+        }
+    }
+    for (int q = 0; q < count; ++q) {
+        const int k = index[q];
+        line[k] = kNaN;
+        sample[k] = kNaN;
+        if (!valid[q]) {
+            status[k] = GEONAV_INVERSE_NO_CONVERGENCE;
+            continue;
+        }
+        Search search{swath, scan, cache, {point[q][0], point[q][1], point[q][2]}};
+        Answer answer;
+        if (swath.view != nullptr || bracketed[q] == Bracketed::general) {
+            answer = solve(search, up[q], guess);
+        } else if (bracketed[q] == Bracketed::none) {
+            answer = {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
+        } else if (fitted[q]) {
+            const Root &r = root[q];
+            answer = conclude(search, up[q], interval[q], r.s, scan.scan_sample(r.along, r.wy),
+                              r.pos);
+        } else {
+            const int i = interval[q];
+            answer = within(search, up[q], i, search.at_line(i), search.at_line(i + 1));
+        }
+        status[k] = answer.status;
+        line[k] = answer.line;
+        sample[k] = answer.sample;
+    }
+}
+
 }  // namespace
 
 // Doubles a swath's preparation needs (the contract is in geonav.h).
@@ -1198,67 +1821,23 @@ int nav_swath_inverse(const geonav_swath *swath, const double lon[], const doubl
     const int guess = (swath->lines - 1) / 2;
     // Blocks of points go through each step together, so that the
     // processor overlaps the points' independent arithmetic; each point's
-    // steps are its own, whatever the block.
+    // steps are its own, whatever the block.  A cross-track scan's points
+    // go through the steps in lanes first (lane_block), the rest through
+    // the scalar steps.
+    const bool lanes = swath->view == nullptr && scan.table[0] == 1.0 && lanes_available();
     for (int first = 0; first < n; first += kBlock) {
         const int count = std::min(kBlock, n - first);
-        double point[kBlock][3], up[kBlock][3];
-        bool valid[kBlock];
-        for (int q = 0; q < count; ++q) {
-            const int k = first + q;
-            const double h = height != nullptr ? height[k] * kKilometresPerMetre : 0.0;
-            valid[q] = std::fabs(lat[k]) <= kQuarterTurnDegrees && std::isfinite(lon[k]) &&
-                       std::isfinite(h);
-            if (valid[q]) {
-                earth_fixed_point(lon[k], lat[k], h, point[q], up[q]);
-            }
+        int index[kBlock];
+        int left = count;
+        if (lanes) {
+            left = lane_block(*swath, scan, lon, lat, height, first, count, line, sample, status,
+                              index);
+        } else {
+            for (int q = 0; q < count; ++q) index[q] = first + q;
         }
-        Start start[kBlock];
-        Bracketed bracketed[kBlock];
-        int interval[kBlock];
-        double r_first[kBlock], r_second[kBlock];
-        Root root[kBlock];
-        bool fitted[kBlock];
-        if (swath->view == nullptr) {
-            for (int q = 0; q < count; ++q) {
-                if (valid[q]) {
-                    start[q] = start_of(scan, swath->lines, point[q]);
-                }
-            }
-            for (int q = 0; q < count; ++q) {
-                bracketed[q] = valid[q] ? bracket_lines(scan, swath->lines, point[q], start[q],
-                                                        &interval[q], &r_first[q], &r_second[q])
-                                        : Bracketed::none;
-            }
-            for (int q = 0; q < count; ++q) {
-                fitted[q] = bracketed[q] == Bracketed::lines &&
-                            fit_root(scan, point[q], interval[q], r_first[q], r_second[q], &root[q]);
-            }
-        }
-        for (int q = 0; q < count; ++q) {
-            const int k = first + q;
-            line[k] = kNaN;
-            sample[k] = kNaN;
-            if (!valid[q]) {
-                status[k] = GEONAV_INVERSE_NO_CONVERGENCE;
-                continue;
-            }
-            Search search{*swath, scan, cache, {point[q][0], point[q][1], point[q][2]}};
-            Answer answer;
-            if (swath->view != nullptr || bracketed[q] == Bracketed::general) {
-                answer = solve(search, up[q], guess);
-            } else if (bracketed[q] == Bracketed::none) {
-                answer = {GEONAV_INVERSE_NO_CONVERGENCE, kNaN, kNaN};
-            } else if (fitted[q]) {
-                const Root &r = root[q];
-                answer = conclude(search, up[q], interval[q], r.s, scan.scan_sample(r.along, r.wy),
-                                  r.pos);
-            } else {
-                const int i = interval[q];
-                answer = within(search, up[q], i, search.at_line(i), search.at_line(i + 1));
-            }
-            status[k] = answer.status;
-            line[k] = answer.line;
-            sample[k] = answer.sample;
+        if (left > 0) {
+            scalar_points(*swath, scan, cache, guess, lon, lat, height, index, left, line, sample,
+                          status);
         }
     }
     return 0;

@@ -602,16 +602,18 @@ TEST(SwathInverseTerrain, HeightsFromTheGroundAndPointsInItsShadowHidden)
 // ---------------------------------------------------------------------------
 
 // Each point's answer has the same bits alone (last to first), and among
-// the points shuffled and cut into blocks of random sizes, as threads would
-// take them; for per-line states and a coarser table, points on the granule
-// and beyond its ends.
+// the points shuffled and cut into blocks of random sizes (a few points,
+// fewer than a vector's lanes, up to hundreds), as threads would take them;
+// for per-line states and a coarser table, points on the granule, beyond
+// its ends and beyond the scan, and points without a latitude among them.
 TEST(SwathInverse, SameBitsInBlocksAndInAnyOrder)
 {
     for (const bool table : {false, true}) {
         const Granule pass(kLines + 400, -200, kSamples, 60.0, 0.0f, true, table, false);
         const Granule g(kLines, 0, kSamples, 55.0, 0.0f, true, table, false);
-        const Points p = model_points(pass.swath, 5000, 3);
+        Points p = model_points(pass.swath, 5000, 3);
         const int n = static_cast<int>(p.lon.size());
+        for (int k = 0; k < n; k += 37) p.lat[k] = kNaN;
         const Inverse whole = invert(g.swath, p);
 
         std::vector<int> order(n);
@@ -626,7 +628,9 @@ TEST(SwathInverse, SameBitsInBlocksAndInAnyOrder)
         }
         Inverse blocks{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
         for (int first = 0; first < n;) {
-            const int size = std::min(n - first, 1 + static_cast<int>(random() % 700));
+            constexpr int kSizes[] = {1, 2, 3, 4, 5, 7, 15, 16, 17, 31, 33, 64, 700};
+            const int size =
+                std::min(n - first, kSizes[random() % (sizeof(kSizes) / sizeof(kSizes[0]))]);
             ASSERT_EQ(nav_swath_inverse(&g.swath, &shuffled.lon[first], &shuffled.lat[first],
                                         &shuffled.height[first], size, &blocks.line[first],
                                         &blocks.sample[first], &blocks.status[first]),
@@ -651,6 +655,47 @@ TEST(SwathInverse, SameBitsInBlocksAndInAnyOrder)
             ASSERT_EQ(bits_of(single.sample[k]), bits_of(whole.sample[k])) << k;
         }
         EXPECT_GT(found, n / 2) << (table ? "table" : "per-line states");
+    }
+}
+
+// A longitude a turn east or west is the same meridian: the point's answer
+// has the same bits.  Such points take the inverse's general steps for the
+// longitude's reduction, the others its faster ones, so this holds those
+// against each other; each point sits beside its copy a turn away, so that
+// points of both kinds share every block.  Longitudes on a grid of 2^-20
+// degree, whose reduction by a turn is exact; per-line states and a table,
+// a steered scan, and points on the granule and beyond its ends and scan.
+TEST(SwathInverse, ALongitudeATurnAwayGivesTheSameBits)
+{
+    for (const bool table : {false, true}) {
+        const Granule pass(kLines + 400, -200, kSamples, 60.0, 0.0f, true, table, false);
+        const Granule g(kLines, 0, kSamples, 55.0, 0.0f, true, table, false);
+        const Points p = model_points(pass.swath, 3000, 41);
+        const int n = static_cast<int>(p.lon.size());
+        std::vector<double> lon, lat, height;
+        for (int k = 0; k < n; ++k) {
+            const double grid = std::ldexp(std::round(std::ldexp(p.lon[k], 20)), -20);
+            for (const double turn : {0.0, k % 2 == 0 ? 360.0 : -360.0}) {
+                lon.push_back(grid + turn);
+                lat.push_back(p.lat[k]);
+                height.push_back(p.height[k]);
+            }
+        }
+        const int m = static_cast<int>(lon.size());
+        Inverse r{std::vector<double>(m), std::vector<double>(m), std::vector<int>(m)};
+        ASSERT_EQ(nav_swath_inverse(&g.swath, lon.data(), lat.data(), height.data(), m,
+                                    r.line.data(), r.sample.data(), r.status.data()),
+                  0);
+        int found = 0, other = 0;
+        for (int k = 0; k < m; k += 2) {
+            found += r.status[k] == GEONAV_INVERSE_FOUND;
+            other += r.status[k] != GEONAV_INVERSE_FOUND;
+            ASSERT_EQ(r.status[k + 1], r.status[k]) << lon[k];
+            ASSERT_EQ(bits_of(r.line[k + 1]), bits_of(r.line[k])) << lon[k];
+            ASSERT_EQ(bits_of(r.sample[k + 1]), bits_of(r.sample[k])) << lon[k];
+        }
+        EXPECT_GT(found, n / 2);
+        EXPECT_GT(other, n / 20);
     }
 }
 
