@@ -105,16 +105,29 @@ struct Arguments {
     Doubles4 unusual() const { return (sun_up + sun_north) + sun_east; }
 };
 
-// The steps of sunangs_at_point up to the arguments of its arc tangents, for
-// four points, in the routine's order of operations.
-[[gnu::always_inline]] inline void arguments(const Floats sun[3], Floats4 lon, Floats4 lat,
-                                             Arguments &r)
-{
-    const Doubles short_degrees = both(kDegreesPerRadianShort);
-    const Doubles4 longitude = widened(lon) / short_degrees;
-    const Doubles4 latitude = widened(lat) / short_degrees;
+// Four points' coordinates, and the sines and cosines of their longitudes
+// and latitudes in radians.
+struct Block {
+    float lon[4], lat[4];
+    Doubles4 cos_latitude, sin_latitude, cos_longitude, sin_longitude;
+};
 
-    // The sines and cosines, a point at a time.
+// The points k to k + 3 read into b (the lanes past the last point repeat
+// it), and their sines and cosines taken a point at a time.
+[[gnu::always_inline]] inline void sines(const float lon[], const float lat[], int k, int n,
+                                         Block &b)
+{
+    for (int lane = 0; lane < 4; ++lane) {
+        const int s = k + lane < n ? k + lane : n - 1;
+        b.lon[lane] = lon[s];
+        b.lat[lane] = lat[s];
+    }
+    const Floats4 lons = {Floats{b.lon[0], b.lon[1]}, Floats{b.lon[2], b.lon[3]}};
+    const Floats4 lats = {Floats{b.lat[0], b.lat[1]}, Floats{b.lat[2], b.lat[3]}};
+    const Doubles short_degrees = both(kDegreesPerRadianShort);
+    const Doubles4 longitude = widened(lons) / short_degrees;
+    const Doubles4 latitude = widened(lats) / short_degrees;
+
     double c_lat[4], s_lat[4], c_lon[4], s_lon[4];
 #pragma GCC unroll 4
     for (int lane = 0; lane < 4; ++lane) {
@@ -125,15 +138,21 @@ struct Arguments {
         c_lon[lane] = std::cos(lam);
         s_lon[lane] = std::sin(lam);
     }
-    const Doubles4 cos_latitude = {Doubles{c_lat[0], c_lat[1]}, Doubles{c_lat[2], c_lat[3]}};
-    const Doubles4 cos_longitude = {Doubles{c_lon[0], c_lon[1]}, Doubles{c_lon[2], c_lon[3]}};
-    const Doubles4 sin_longitude = {Doubles{s_lon[0], s_lon[1]}, Doubles{s_lon[2], s_lon[3]}};
-    const Doubles4 sin_latitude = {Doubles{s_lat[0], s_lat[1]}, Doubles{s_lat[2], s_lat[3]}};
+    b.cos_latitude = {Doubles{c_lat[0], c_lat[1]}, Doubles{c_lat[2], c_lat[3]}};
+    b.sin_latitude = {Doubles{s_lat[0], s_lat[1]}, Doubles{s_lat[2], s_lat[3]}};
+    b.cos_longitude = {Doubles{c_lon[0], c_lon[1]}, Doubles{c_lon[2], c_lon[3]}};
+    b.sin_longitude = {Doubles{s_lon[0], s_lon[1]}, Doubles{s_lon[2], s_lon[3]}};
+}
 
+// The steps of sunangs_at_point from the sines and cosines to the arguments
+// of its arc tangents, for four points, in the routine's order of
+// operations.
+[[gnu::always_inline]] inline void arguments(const Floats sun[3], const Block &b, Arguments &r)
+{
     // Local up.
-    const Floats4 ux = rounded(cos_longitude * cos_latitude);
-    const Floats4 uy = rounded(sin_longitude * cos_latitude);
-    const Floats4 uz = rounded(sin_latitude);
+    const Floats4 ux = rounded(b.cos_longitude * b.cos_latitude);
+    const Floats4 uy = rounded(b.sin_longitude * b.cos_latitude);
+    const Floats4 uz = rounded(b.sin_latitude);
 
     // Local east, horizontal.
     const Floats4 horizontal_sq = ux * ux + uy * uy;
@@ -150,8 +169,7 @@ struct Arguments {
     r.sun_up = project(sun[0], ux, sun[1], uy, sun[2], uz);
     r.sun_north = project(nx, sun[0], ny, sun[1], nz, sun[2]);
     r.sun_east = project(sun[0], ex, sun[1], ey, ez, sun[2]);
-    r.sun_horizontal =
-        square_root(r.sun_north * r.sun_north + r.sun_east * r.sun_east);
+    r.sun_horizontal = square_root(r.sun_north * r.sun_north + r.sun_east * r.sun_east);
 }
 
 }  // namespace
@@ -162,8 +180,10 @@ struct Arguments {
 // sunangs_r's two steps, split: the Earth-fixed Sun once (the only step that
 // touches the cache), then the local-frame work for four points at a time;
 // the lanes past the last point repeat it, and their results are not
-// stored.  The early return for n <= 0 keeps the cache untouched.  Each
-// block's coordinates are read before any of its angles are stored.
+// stored.  The next four points' sines and cosines are taken between a
+// block's vector steps and its arc tangents, so that those steps run while
+// the library works.  Every point's coordinates are read before its angles
+// are stored.  The early return for n <= 0 keeps the cache untouched.
 void sunangs_points(geonav_nutation *cache, int year, int day, float hours, const float lon[],
                     const float lat[], int n, float zenith[], float azimuth[])
 {
@@ -174,17 +194,19 @@ void sunangs_points(geonav_nutation *cache, int year, int day, float hours, cons
     geonav::sunangs_earth_fixed_sun(*cache, year, day, hours, sun_fixed);
     const Floats sun[3] = {both(sun_fixed[0]), both(sun_fixed[1]), both(sun_fixed[2])};
 
+    Block block;
+    sines(lon, lat, 0, n, block);
     for (int k = 0; k < n; k += 4) {
+        Arguments r;
+        arguments(sun, block, r);
         float x[4], y[4];
         for (int lane = 0; lane < 4; ++lane) {
-            const int s = k + lane < n ? k + lane : n - 1;
-            x[lane] = lon[s];
-            y[lane] = lat[s];
+            x[lane] = block.lon[lane];
+            y[lane] = block.lat[lane];
         }
-        const Floats4 lons = {Floats{x[0], x[1]}, Floats{x[2], x[3]}};
-        const Floats4 lats = {Floats{y[0], y[1]}, Floats{y[2], y[3]}};
-        Arguments r;
-        arguments(sun, lons, lats, r);
+        if (k + 4 < n) {
+            sines(lon, lat, k + 4, n, block);
+        }
         const Doubles4 unusual = r.unusual();
         for (int lane = 0; lane < 4 && k + lane < n; ++lane) {
             const int s = k + lane;
