@@ -7,8 +7,8 @@
 // routine, with the same rounding points, so the bits are the same; only the
 // number of instructions changes, and the four points' chains of dependent
 // divisions and square roots run side by side instead of one after the
-// other.  The sines, cosines and arc tangents are then taken for each point
-// in turn.
+// other.  The library's sines and cosines (before those steps) and arc
+// tangents (after them) are taken for each point in turn.
 //
 // Without NaNs the order of the operands of a sum or a product does not
 // change its bits; with two NaNs it decides which one (and so which sign)
@@ -48,7 +48,6 @@ struct Doubles4 {
 };
 struct Floats4 {
     Floats lo, hi;
-    float operator[](int lane) const { return lane < 2 ? lo[lane] : hi[lane - 2]; }
 };
 inline Doubles4 operator+(Doubles4 x, Doubles4 y) { return {x.lo + y.lo, x.hi + y.hi}; }
 inline Doubles4 operator*(Doubles4 x, Doubles4 y) { return {x.lo * y.lo, x.hi * y.hi}; }
@@ -101,7 +100,8 @@ inline Doubles4 project(A0 a0, B0 b0, A1 a1, B1 b1, A2 a2, B2 b2)
 struct Arguments {
     Doubles4 sun_up, sun_north, sun_east, sun_horizontal;
 
-    // NaN in a lane where any step of that point met a NaN.
+    // NaN in a lane where any step of that point met a NaN (and perhaps
+    // where an infinity met another).
     Doubles4 unusual() const { return (sun_up + sun_north) + sun_east; }
 };
 
