@@ -1,8 +1,10 @@
 // Solar angles at many points for one instant against sunangs_r point by
 // point, bit for bit, and the cache they leave.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,95 @@ TEST(SunangsPoints, EachPointMatchesSunangsRFromTheEntryCache)
                     << first << " " << count;
                 EXPECT_TRUE(same_bits(a.data(), ref_azimuth.data() + first, count))
                     << first << " " << count;
+            }
+        }
+    }
+}
+
+// A float with the given bits (NaNs of either sign and any payload).
+float from_bits(std::uint32_t bits)
+{
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// Random coordinates, most ordinary and some special: NaNs of both signs and
+// several payloads (two of them meeting in one point, or a NaN beside an
+// infinity), infinities, the poles, the date line, signed zeros and huge
+// values, so that blocks of points mix ordinary and special ones in every
+// position.
+std::vector<float> random_coordinates(std::mt19937 &rng, float limit, int n)
+{
+    const float specials[] = {kNaNf,
+                              -kNaNf,
+                              from_bits(0x7fc12345u),
+                              from_bits(0xffc00001u),
+                              from_bits(0x7f800001u),
+                              kInff,
+                              -kInff,
+                              90.0f,
+                              -90.0f,
+                              180.0f,
+                              -180.0f,
+                              0.0f,
+                              -0.0f,
+                              3e38f,
+                              -1e-40f};
+    const int n_specials = static_cast<int>(sizeof specials / sizeof specials[0]);
+    std::uniform_real_distribution<float> value(-limit, limit);
+    std::uniform_int_distribution<int> pick(0, 4 * n_specials - 1);
+    std::vector<float> out;
+    for (int k = 0; k < n; ++k) {
+        const int which = pick(rng);
+        out.push_back(which < n_specials ? specials[which] : value(rng));
+    }
+    return out;
+}
+
+// Random points, special ones among them, against sunangs_r one point at a
+// time; every count up to a few blocks and every offset into the arrays, so
+// that each partial last block and each lane position of a special point is
+// met.  The outputs are bit for bit, the sign and payload of a NaN included.
+TEST(SunangsPoints, RandomAndSpecialPointsMatchSunangsRBitForBit)
+{
+    std::mt19937 rng(20240601);
+    const int n = 4099;
+    const std::vector<float> lon = random_coordinates(rng, 200.0f, n);
+    const std::vector<float> lat = random_coordinates(rng, 95.0f, n);
+    const Instant instants[] = {{2023, 172, 6.25f, "June solstice, morning"},
+                                {2000, 1, kNaNf, "NaN hours"},
+                                {2000, 1, -kNaNf, "negative NaN hours"}};
+    for (const Instant &t : instants) {
+        SCOPED_TRACE(t.what);
+        geonav_nutation cache = GEONAV_NUTATION_INIT;
+        std::vector<float> ref_zenith(n), ref_azimuth(n);
+        for (int k = 0; k < n; ++k) {
+            geonav_nutation entry = cache;
+            sunangs_r(&entry, t.year, t.day, t.hours, lon[k], lat[k], &ref_zenith[k],
+                      &ref_azimuth[k]);
+        }
+
+        std::vector<float> zenith(n, -7.0f), azimuth(n, -7.0f);
+        geonav_nutation whole = cache;
+        sunangs_points(&whole, t.year, t.day, t.hours, lon.data(), lat.data(), n, zenith.data(),
+                       azimuth.data());
+        EXPECT_TRUE(same_bits(zenith.data(), ref_zenith.data(), n)) << "zenith";
+        EXPECT_TRUE(same_bits(azimuth.data(), ref_azimuth.data(), n)) << "azimuth";
+
+        for (int first = 0; first < 8; ++first) {
+            for (int count = 1; count <= 13; ++count) {
+                // One past the end of the points stays as it was.
+                std::vector<float> z(count + 1, -7.0f), a(count + 1, -7.0f);
+                geonav_nutation again = cache;
+                sunangs_points(&again, t.year, t.day, t.hours, lon.data() + first,
+                               lat.data() + first, count, z.data(), a.data());
+                EXPECT_TRUE(same_bits(z.data(), ref_zenith.data() + first, count))
+                    << first << " " << count;
+                EXPECT_TRUE(same_bits(a.data(), ref_azimuth.data() + first, count))
+                    << first << " " << count;
+                EXPECT_EQ(z[count], -7.0f);
+                EXPECT_EQ(a[count], -7.0f);
             }
         }
     }
