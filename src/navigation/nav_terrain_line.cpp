@@ -14,32 +14,27 @@ namespace {
 typedef double Doubles __attribute__((vector_size(16)));
 typedef long long Mask __attribute__((vector_size(16)));
 
-// The correctly rounded square root of each lane (std::sqrt's value, a
-// negative lane's NaN included).
-inline Doubles square_root(Doubles x)
-{
-#if defined(__SSE2__)
-    return __builtin_ia32_sqrtpd(x);
-#else
-    return Doubles{std::sqrt(x[0]), std::sqrt(x[1])};
-#endif
-}
-
-// nav_view_meets_earth for two views at a time, one a lane: the same
-// operations on the same operands in the same order (sight_quadratic's sums
-// left to right, the far root's division), so each lane decides as the scalar
-// routine does; its comparisons do not look at which NaN a lane carries.  The
-// coefficients are widened once for the line.
+// nav_view_meets_earth for two views at a time, one a lane, with the same
+// operations on the same operands in the same order up to the discriminant
+// (sight_quadratic's sums left to right).  The routine's far root
+// (-beta + sqrt(delta)) / (alpha + alpha) then needs neither the root nor the
+// division where beta < 0: with delta >= 0 the numerator is at least -beta
+// (a sum of non-negative terms rounds to no less than either), so with
+// -beta >= 1e-200 and 0 < alpha + alpha <= 1e100 the quotient is at least
+// 1e-300 (or +inf) and the view meets the Earth.  A lane where that does not
+// follow (the Earth behind the sensor, a miss, a zero or NaN view) is left to
+// the routine itself.  The coefficients are widened once for the line.
 class SightTest {
 public:
-    explicit SightTest(const float coef[10])
+    explicit SightTest(const float coef[10]) : coef_(coef)
     {
         for (int i = 0; i < 10; ++i) {
             const double c = static_cast<double>(coef[i]);
             c_[i] = Doubles{c, c};
         }
     }
-    Mask meets(const float *a, const float *b) const
+    // Whether each of the views a and b meets the Earth.
+    void meets(const float *a, const float *b, bool *meets_a, bool *meets_b) const
     {
         const Doubles *c = c_;
         const Doubles u0 = {static_cast<double>(a[0]), static_cast<double>(b[0])};
@@ -50,12 +45,16 @@ public:
         const Doubles beta = c[6] * u0 + c[7] * u1 + c[8] * u2;
         const Doubles factor = {geonav::kDiscriminantFactor, geonav::kDiscriminantFactor};
         const Doubles delta = beta * beta - (c[9] * factor) * alpha;
-        const Doubles far_root = (-beta + square_root(delta)) / (alpha + alpha);
         const Doubles zero = {0.0, 0.0};
-        return (delta >= zero) & (far_root > zero);
+        const Doubles least = {-1e-200, -1e-200};
+        const Doubles most = {5e99, 5e99};
+        const Mask sure = (delta >= zero) & (beta <= least) & (alpha > zero) & (alpha <= most);
+        *meets_a = sure[0] != 0 || nav_view_meets_earth(coef_, a) != 0;
+        *meets_b = sure[1] != 0 || nav_view_meets_earth(coef_, b) != 0;
     }
 
 private:
+    const float *coef_;
     Doubles c_[10];
 };
 
@@ -151,9 +150,11 @@ void zero_ground_line(const geonav_dem &dem, const float sun[3], const float pos
     };
     int k = 0;
     for (; k + 1 < n; k += 2) {
-        const Mask meets = sight.meets(view[k], view[k + 1]);
-        place(k, meets[0] != 0);
-        place(k + 1, meets[1] != 0);
+        bool first;
+        bool second;
+        sight.meets(view[k], view[k + 1], &first, &second);
+        place(k, first);
+        place(k + 1, second);
     }
     if (k < n) {
         place(k, nav_view_meets_earth(coef, view[k]) != 0);
