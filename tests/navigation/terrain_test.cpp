@@ -720,6 +720,99 @@ TEST(NavTerrain, ZeroGroundGivesTheLineCallBitForBit)
     }
 }
 
+// Over ground of height 0 each sample of a line is its own: the line call
+// gives every sample the bits and status nav_terrain_geonav gives it alone,
+// however the line is split, with views that miss the Earth (past the
+// horizon, turned away from it, zero, NaN) among the others, and grids whose
+// edge passes exactly through a sample's ground point, so that the test for
+// data there is decided by the rounding of the grid's own reader.
+TEST(NavTerrain, ZeroGroundSamplesAreTheirOwnHoweverTheLineIsSplit)
+{
+    const int n = 301;
+    std::vector<float> views;
+    for (int k = 0; k < n; ++k) {
+        const std::vector<float> v = scan_view(-75.0 + 150.0 * k / (n - 1));
+        views.insert(views.end(), v.begin(), v.end());
+    }
+    // Turned away from the Earth, zero, NaN and along the horizon.
+    const float odd_views[4][3] = {
+        {0.0f, -0.3f, -0.95f}, {0.0f, 0.0f, 0.0f}, {kNaNf, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+    for (int i = 0; i < 4; ++i) {
+        std::copy(odd_views[i], odd_views[i] + 3, views.begin() + 3 * (40 + 61 * i));
+    }
+    const auto *view = reinterpret_cast<const float(*)[3]>(views.data());
+
+    const Scene across(10.0f, 20.0f, 0.0f);
+    const Scene diagonal(10.0f, 20.0f, 40.0f);
+    const Scene date_line(-5.0f, 178.0f, 0.0f);
+    // The ellipsoid points, to put grid edges on them.
+    std::vector<float> lon(n), lat(n), junk(n);
+    nav_geolocate_line(diagonal.sun, diagonal.pos, diagonal.vel, diagonal.angles, view, n,
+                       lon.data(), lat.data(), junk.data(), junk.data(), junk.data(), junk.data());
+    const double east_edge = static_cast<double>(lon[200]);
+    const double south_edge = static_cast<double>(lat[230]);
+
+    const auto zero = [](double, double) { return 0.0; };
+    const Grid east_edge_on_sample(east_edge - 300 * 0.03, 20.0, 300, 600, 0.03, zero);
+    const Grid south_edge_on_sample(10.0, south_edge + 500 * 0.02, 800, 500, 0.02, zero);
+    const Grid global(-180.0, 90.0, 360, 180, 1.0, zero);
+    // Gaps of no data across the swath (so not a grid without gaps).
+    const Grid gaps(0.0, 40.0, 400, 400, 0.1,
+                    [](double lon, double) { return std::fmod(lon, 2.0) < 0.5 ? NAN : 0.0; });
+    struct Case {
+        const char *name;
+        const geonav_grid *grid;
+        const Scene *scene;
+        bool some_without_data;
+    };
+    const Case cases[] = {{"east edge on a sample", &east_edge_on_sample.grid, &diagonal, true},
+                          {"south edge on a sample", &south_edge_on_sample.grid, &diagonal, true},
+                          {"across the swath", &east_edge_on_sample.grid, &across, true},
+                          {"wrapping, over the date line", &global.grid, &date_line, false},
+                          {"gaps of no data", &gaps.grid, &across, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> bounds(2 * nav_dem_tile_count(c.grid, 16));
+        geonav_dem dem;
+        ASSERT_EQ(nav_dem_init(&dem, c.grid, nullptr, 16, bounds.data()), 0);
+        ASSERT_EQ(dem.max_height, 0.0);
+        const Scene &s = *c.scene;
+        std::vector<Terrain> alone(n);
+        for (int k = 0; k < n; ++k) alone[k] = terrain_sample(dem, s, view[k]);
+        int counts[5] = {0, 0, 0, 0, 0};
+        for (const Terrain &t : alone) ++counts[t.status];
+        EXPECT_GT(counts[GEONAV_TERRAIN_GROUND], 0);
+        EXPECT_GT(counts[GEONAV_TERRAIN_MISS], 0);
+        EXPECT_EQ(counts[GEONAV_TERRAIN_NO_DATA] > 0, c.some_without_data);
+
+        // The whole line, then pieces of 1, 2, 3 and 7 samples in turn (so
+        // that a sample falls first, second or last in its piece).
+        for (const int piece : {n, 0}) {
+            std::vector<float> o(7 * n, -1.0f);
+            std::vector<int> status(n, -9);
+            for (int k = 0, i = 0; k < n; ++i) {
+                const int sizes[4] = {1, 2, 3, 7};
+                const int m = std::min(piece > 0 ? piece : sizes[i % 4], n - k);
+                ASSERT_EQ(nav_terrain_line(&dem, s.sun, s.pos, s.vel, s.angles, view + k, m,
+                                           &o[k], &o[n + k], &o[2 * n + k], &o[3 * n + k],
+                                           &o[4 * n + k], &o[5 * n + k], &o[6 * n + k],
+                                           &status[k]),
+                          0);
+                k += m;
+            }
+            for (int k = 0; k < n; ++k) {
+                const Terrain &t = alone[k];
+                const float own[7] = {t.lon, t.lat, t.height, t.sz, t.sa, t.vz, t.va};
+                for (int j = 0; j < 7; ++j) {
+                    ASSERT_TRUE(same_bits(o[j * n + k], own[j]))
+                        << "sample " << k << " output " << j << " pieces " << piece;
+                }
+                ASSERT_EQ(status[k], t.status) << "sample " << k << " pieces " << piece;
+            }
+        }
+    }
+}
+
 TEST(NavTerrain, ThreadsSharingOneSourceGetTheSerialBits)
 {
     // Rough ground under a scan, one prepared source, lines geolocated by
