@@ -1111,15 +1111,14 @@ constexpr int kLanes = 4;
                                *reinterpret_cast<const Loose *>(base + index[1] + offset),
                                *reinterpret_cast<const Loose *>(base + index[2] + offset),
                                *reinterpret_cast<const Loose *>(base + index[3] + offset)};
-    typedef long long Picks __attribute__((vector_size(32)));
-    const Lanes t0 = __builtin_shuffle(row[0], row[1], Picks{0, 4, 2, 6});
-    const Lanes t1 = __builtin_shuffle(row[0], row[1], Picks{1, 5, 3, 7});
-    const Lanes t2 = __builtin_shuffle(row[2], row[3], Picks{0, 4, 2, 6});
-    const Lanes t3 = __builtin_shuffle(row[2], row[3], Picks{1, 5, 3, 7});
-    out[0] = __builtin_shuffle(t0, t2, Picks{0, 1, 4, 5});
-    out[1] = __builtin_shuffle(t1, t3, Picks{0, 1, 4, 5});
-    out[2] = __builtin_shuffle(t0, t2, Picks{2, 3, 6, 7});
-    out[3] = __builtin_shuffle(t1, t3, Picks{2, 3, 6, 7});
+    const Lanes t0 = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
+    const Lanes t1 = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
+    const Lanes t2 = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
+    const Lanes t3 = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 // Each lane's value as an index (a whole number from 0 up, below 2^31:
