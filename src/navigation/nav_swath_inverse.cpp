@@ -1667,13 +1667,24 @@ size_t fit_slot(int q, int k)
 
 // The fit of interval i: the cubic in s through the model's values at s =
 // 0, 1/3, 2/3 and 1, and its flag from the model at s = 1/6, 1/2 and 5/6.
+// The frame at s = 0 is line i's prepared one (`line`: position, velocity
+// and M, as swath_frame gave them there).
 void fit_interval(const geonav_swath &swath, int i, const double normal[3], const double centre[3],
-                  geonav::SwathCache *cache, double *fit)
+                  const double *line, geonav::SwathCache *cache, double *fit)
 {
     double v[4][kFitValues];
     for (int node = 0; node < 4; ++node) {
         geonav::SwathFrame frame;
-        geonav::swath_frame(swath, i, node / 3.0, cache, &frame);
+        if (node == 0) {
+            for (int c = 0; c < 3; ++c) {
+                frame.pos[c] = line[c];
+                frame.vel[c] = line[3 + c];
+            }
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) frame.m[r][c] = line[6 + 3 * r + c];
+        } else {
+            geonav::swath_frame(swath, i, node / 3.0, cache, &frame);
+        }
         fit_values(frame, normal, centre, v[node]);
     }
     for (int q = 0; q < kFitValues; ++q) {
@@ -1903,7 +1914,8 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
     for (int i = 0; i < last; ++i) {
         double *fit = fits + kFitDoubles * static_cast<size_t>(i);
         if (swath->view == nullptr) {
-            fit_interval(*swath, i, normal, centre, &cache, fit);
+            fit_interval(*swath, i, normal, centre, workspace + kLineDoubles * static_cast<size_t>(i),
+                         &cache, fit);
         } else {
             for (size_t k = 0; k < kFitDoubles; ++k) fit[k] = 0.0;
         }
