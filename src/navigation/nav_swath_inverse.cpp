@@ -1339,20 +1339,13 @@ struct LaneGroup {
         return true;
     }
 
-    // Where each lane's fit lies, and a request for its memory, ahead of
-    // its use.
-    [[gnu::always_inline]] void fit_wanted(const ScanModel &scan)
-    {
-        indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
-        for (int l = 0; l < kLanes; ++l) {
-            for (size_t k = 0; k < kFitDoubles; k += 8) __builtin_prefetch(scan.fits + fit_at[l] + k);
-        }
-    }
-
     [[gnu::always_inline]] void root(const ScanModel &scan)
     {
-        // The fit's root (fit_root) in interval a (fit_at set by
-        // fit_wanted).
+        // The fit's root (fit_root) in interval a.  (No request for the
+        // fit's memory ahead: the estimate's correction, read from the same
+        // fit, has brought a part of it, and the requests cost more than
+        // they spare.)
+        indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
         const double *fits = scan.fits;
         // Each lane's fit, whole.
         for (size_t k = 0; k < kFitDoubles; k += 4) gathered4(fits, fit_at, k, fit + k);
@@ -1519,7 +1512,6 @@ GEONAV_LANE_TARGET int lane_block(
     }
     for (int q = 0; q < used; ++q) {
         groups[q].leave |= groups[q].searching;
-        groups[q].fit_wanted(scan);
     }
     for (int q = 0; q < used; ++q) {
         groups[q].root(scan);
