@@ -106,9 +106,10 @@ constexpr size_t kPlaneDoubles = 4;
 // plane normal N = M^T n, the scan's centre direction C = M^T c and the
 // sensor's y axis Y (row 1 of M), 36; of their products with p, 12; of p,
 // 12; a flag, 1 where the fit holds the model to kFitAngle and
-// kFitKilometres; and the corrections of a first line estimate of i and of
-// i + 1 (kFitCorrection, below start_of).  A point G is then N . G - N . p from the scan plane,
-// C . G - C . p along the centre direction and Y . G - Y . p along y.
+// kFitKilometres; and the corrections of the first line estimates i and
+// i + 1 (kFitCorrection, corrected below).  A point G is then N . G - N . p
+// from the scan plane, C . G - C . p along the centre direction and
+// Y . G - Y . p along y.
 constexpr size_t kFitDoubles = 64;
 constexpr size_t kFitAxes = 0, kFitOffsets = 36, kFitPos = 48, kFitFlag = 60, kFitCorrection = 61;
 // How closely the fit must follow the model, at fractions between its
@@ -792,13 +793,13 @@ Answer solve(const Search &search, const double up[3], int guess)
 //      N . G - N . p with the prepared planes (start_of); the ends' of one
 //      sign, the search of any scan decides (the point beyond an end, or in
 //      the plane of an even number of lines).  Otherwise whole lines i,
-//      i + 1 of opposite signs within them (bracket_lines): from the
-//      corrected secant of the ends, each step takes the
-//      four lines around its estimate, which either hold two neighbours of
-//      opposite signs or narrow the bracket, the next estimate the secant of
-//      the outer two; halving after kSecantSteps.  Every step depends on the
-//      point alone, so which of several roots (a jittery attitude) is found
-//      is the point's own.
+//      i + 1 of opposite signs within them (bracket_lines): from the ends'
+//      secant, corrected, each step takes the four lines around its
+//      estimate, which either hold two neighbours of opposite signs or
+//      narrow the bracket, the next estimate the secant of the outer two;
+//      halving after kSecantSteps.  Every step depends on the point alone,
+//      so which of several roots (a jittery attitude) is found is the
+//      point's own.
 //   2. Within an interval whose fit holds the model (fit_root), the fit's
 //      distance from the scan plane, a cubic in the fraction s, solved by
 //      Newton steps from the secant of the two lines; the fit's centre
@@ -808,8 +809,8 @@ Answer solve(const Search &search, const double up[3], int guess)
 //      scan (within).
 
 // A cross-track point's start: its distances from the planes of the first,
-// the middle and the last line, and the first estimate of its line, the
-// secant of the ends' corrected (corrected) where it is finite.  Computed
+// the middle and the last line, and the first estimate of its line: the
+// ends' secant, corrected (corrected) where it is finite.  Computed
 // for a block of points at a time, each point's from its own G alone.
 struct Start {
     double first, middle, last;
@@ -1906,8 +1907,8 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
     for (int i = 0; i < last; ++i) {
         double *fit = fits + kFitDoubles * static_cast<size_t>(i);
         if (swath->view == nullptr) {
-            fit_interval(*swath, i, normal, centre, workspace + kLineDoubles * static_cast<size_t>(i),
-                         &cache, fit);
+            const double *line = workspace + kLineDoubles * static_cast<size_t>(i);
+            fit_interval(*swath, i, normal, centre, line, &cache, fit);
         } else {
             for (size_t k = 0; k < kFitDoubles; ++k) fit[k] = 0.0;
         }
