@@ -12,9 +12,12 @@
 //
 // A cross-track scan has one scan plane per line, prepared Earth-fixed, so
 // r(l) = N_l . G - N_l . p_l (start_of, bracket_lines and fit_root below):
-//   a. the ends' and the middle line's r, an estimate of the line from them,
-//      and the four lines around each estimate until two neighbours differ
-//      in sign;
+//   a. the ends' and the middle line's r, an estimate of the line from the
+//      ends' secant corrected by a table prepared per line (the secant's
+//      error is nearly the same all along a scan line, so the corrected
+//      estimate falls within a line of the answer), and the four lines
+//      around each estimate until two neighbours differ in sign (one probe,
+//      nearly always);
 //   b. within that interval the prepared cubic of the model in the fraction
 //      (checked against the model at prepare), its r solved by Newton steps,
 //      and the sample of the point's scan angle there;
@@ -102,11 +105,13 @@ constexpr size_t kPlaneDoubles = 4;
 // cross-track scan: four power coefficients each of the Earth-fixed scan
 // plane normal N = M^T n, the scan's centre direction C = M^T c and the
 // sensor's y axis Y (row 1 of M), 36; of their products with p, 12; of p,
-// 12; and a flag, 1 where the fit holds the model to kFitAngle and
-// kFitKilometres.  A point G is then N . G - N . p from the scan plane,
-// C . G - C . p along the centre direction and Y . G - Y . p along y.
+// 12; a flag, 1 where the fit holds the model to kFitAngle and
+// kFitKilometres; and the corrections of the first line estimates i and
+// i + 1 (kFitCorrection, corrected below).  A point G is then N . G - N . p
+// from the scan plane, C . G - C . p along the centre direction and
+// Y . G - Y . p along y.
 constexpr size_t kFitDoubles = 64;
-constexpr size_t kFitAxes = 0, kFitOffsets = 36, kFitPos = 48, kFitFlag = 60;
+constexpr size_t kFitAxes = 0, kFitOffsets = 36, kFitPos = 48, kFitFlag = 60, kFitCorrection = 61;
 // How closely the fit must follow the model, at fractions between its
 // nodes, for the fast solution in its interval: M's components (radians)
 // and M p and p (km).  A point's w then is off the model's by some
@@ -788,13 +793,13 @@ Answer solve(const Search &search, const double up[3], int guess)
 //      N . G - N . p with the prepared planes (start_of); the ends' of one
 //      sign, the search of any scan decides (the point beyond an end, or in
 //      the plane of an even number of lines).  Otherwise whole lines i,
-//      i + 1 of opposite signs within them (bracket_lines): from the
-//      inverse quadratic interpolation of the three, each step takes the
-//      four lines around its estimate, which either hold two neighbours of
-//      opposite signs or narrow the bracket, the next estimate the secant of
-//      the outer two; halving after kSecantSteps.  Every step depends on the
-//      point alone, so which of several roots (a jittery attitude) is found
-//      is the point's own.
+//      i + 1 of opposite signs within them (bracket_lines): from the ends'
+//      secant, corrected, each step takes the four lines around its
+//      estimate, which either hold two neighbours of opposite signs or
+//      narrow the bracket, the next estimate the secant of the outer two;
+//      halving after kSecantSteps.  Every step depends on the point alone,
+//      so which of several roots (a jittery attitude) is found is the
+//      point's own.
 //   2. Within an interval whose fit holds the model (fit_root), the fit's
 //      distance from the scan plane, a cubic in the fraction s, solved by
 //      Newton steps from the secant of the two lines; the fit's centre
@@ -804,36 +809,50 @@ Answer solve(const Search &search, const double up[3], int guess)
 //      scan (within).
 
 // A cross-track point's start: its distances from the planes of the first,
-// the middle and the last line, and the first estimate of its line, the
-// inverse quadratic interpolation of the line from the three (the secant of
-// the ends where it is not finite).  Computed for a block of points at a
-// time, each point's from its own G alone.
+// the middle and the last line, and the first estimate of its line: the
+// ends' secant, corrected (corrected) where it is finite.  Computed
+// for a block of points at a time, each point's from its own G alone.
 struct Start {
     double first, middle, last;
     double estimate;
 };
 
-Start start_of(const ScanModel &scan, int lines, const double g[3])
+// The estimate of start_of before its correction, from the planes alone.
+Start first_estimate(const double *planes, int lines, const double g[3])
 {
     const int last = lines - 1;
     const int middle = last / 2;
     auto distance = [&](int k) {
-        const double *q = scan.planes + kPlaneDoubles * static_cast<size_t>(k);
+        const double *q = planes + kPlaneDoubles * static_cast<size_t>(k);
         return ((q[0] * g[0] + q[1] * g[1]) + q[2] * g[2]) - q[3];
     };
     Start start;
     start.first = distance(0);
     start.last = distance(last);
     start.middle = distance(middle);
-    const double ra = start.first, rb = start.last, rm = start.middle;
-    start.estimate = -ra * static_cast<double>(last) / (rb - ra);
-    if (middle > 0) {
-        const double quadratic =
-            static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
-            static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
-        if (std::isfinite(quadratic)) {
-            start.estimate = quadratic;
-        }
+    start.estimate = -start.first * static_cast<double>(last) / (start.last - start.first);
+    return start;
+}
+
+// The correction of a finite first estimate x: the prepared corrections of
+// the whole estimates j and j + 1 around it (j from 0 to the line before
+// the last), interpolated; so that the estimate falls within a line of the
+// answer and the first probe of four lines brackets it.
+double corrected(const double *fits, int lines, double x)
+{
+    const double last = static_cast<double>(lines - 1);
+    const double held = std::clamp(x, 0.0, last);
+    const double j = floor_of(std::min(held, last - 1.0));
+    const double f = held - j;
+    const double *c = fits + kFitDoubles * static_cast<size_t>(j) + kFitCorrection;
+    return x + (c[0] + f * (c[1] - c[0]));
+}
+
+Start start_of(const ScanModel &scan, int lines, const double g[3])
+{
+    Start start = first_estimate(scan.planes, lines, g);
+    if (std::isfinite(start.estimate)) {
+        start.estimate = corrected(scan.fits, lines, start.estimate);
     }
     return start;
 }
@@ -1234,11 +1253,17 @@ struct LaneGroup {
         rb = d_last;
         const Lanes rm = d_middle;
         x = -ra * static_cast<double>(last) / (rb - ra);
-        if (middle > 0) {
-            const Lanes quadratic =
-                static_cast<double>(middle) * (ra * rb) / ((rm - ra) * (rm - rb)) +
-                static_cast<double>(last) * (ra * rm) / ((rb - ra) * (rb - rm));
-            x = lane_finite(quadratic) ? quadratic : x;
+        // Its correction (corrected), where it is finite.
+        {
+            const LaneMask finite = lane_finite(x);
+            const Lanes held = lane_clamp(x, every(0.0), every(static_cast<double>(last)));
+            const Lanes j = lane_floor(lane_min(held, every(static_cast<double>(last) - 1.0)));
+            const Lanes f = held - j;
+            size_t at[kLanes];
+            indices(finite ? j : every(0.0), kFitDoubles, at);
+            const Lanes c0 = gathered(scan.fits, at, kFitCorrection);
+            const Lanes c1 = gathered(scan.fits, at, kFitCorrection + 1);
+            x = finite ? x + (c0 + f * (c1 - c0)) : x;
         }
         // The bracket (bracket_lines): the ends' distances finite and of
         // opposite signs, narrowed by the middle line's, and the first probe.
@@ -1314,20 +1339,13 @@ struct LaneGroup {
         return true;
     }
 
-    // Where each lane's fit lies, and a request for its memory, ahead of
-    // its use.
-    [[gnu::always_inline]] void fit_wanted(const ScanModel &scan)
-    {
-        indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
-        for (int l = 0; l < kLanes; ++l) {
-            for (size_t k = 0; k < kFitDoubles; k += 8) __builtin_prefetch(scan.fits + fit_at[l] + k);
-        }
-    }
-
     [[gnu::always_inline]] void root(const ScanModel &scan)
     {
-        // The fit's root (fit_root) in interval a (fit_at set by
-        // fit_wanted).
+        // The fit's root (fit_root) in interval a.  (No request for the
+        // fit's memory ahead: the estimate's correction, read from the same
+        // fit, has brought a part of it, and the requests cost more than
+        // they spare.)
+        indices(leave ? every(0.0) : a, kFitDoubles, fit_at);
         const double *fits = scan.fits;
         // Each lane's fit, whole.
         for (size_t k = 0; k < kFitDoubles; k += 4) gathered4(fits, fit_at, k, fit + k);
@@ -1494,7 +1512,6 @@ GEONAV_LANE_TARGET int lane_block(
     }
     for (int q = 0; q < used; ++q) {
         groups[q].leave |= groups[q].searching;
-        groups[q].fit_wanted(scan);
     }
     for (int q = 0; q < used; ++q) {
         groups[q].root(scan);
@@ -1642,13 +1659,24 @@ size_t fit_slot(int q, int k)
 
 // The fit of interval i: the cubic in s through the model's values at s =
 // 0, 1/3, 2/3 and 1, and its flag from the model at s = 1/6, 1/2 and 5/6.
+// The frame at s = 0 is line i's prepared one (`line`: position, velocity
+// and M, as swath_frame gave them there).
 void fit_interval(const geonav_swath &swath, int i, const double normal[3], const double centre[3],
-                  geonav::SwathCache *cache, double *fit)
+                  const double *line, geonav::SwathCache *cache, double *fit)
 {
     double v[4][kFitValues];
     for (int node = 0; node < 4; ++node) {
         geonav::SwathFrame frame;
-        geonav::swath_frame(swath, i, node / 3.0, cache, &frame);
+        if (node == 0) {
+            for (int c = 0; c < 3; ++c) {
+                frame.pos[c] = line[c];
+                frame.vel[c] = line[3 + c];
+            }
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) frame.m[r][c] = line[6 + 3 * r + c];
+        } else {
+            geonav::swath_frame(swath, i, node / 3.0, cache, &frame);
+        }
         fit_values(frame, normal, centre, v[node]);
     }
     for (int q = 0; q < kFitValues; ++q) {
@@ -1676,6 +1704,89 @@ void fit_interval(const geonav_swath &swath, int i, const double normal[3], cons
     }
     for (size_t k = kFitFlag; k < kFitDoubles; ++k) fit[k] = 0.0;
     fit[kFitFlag] = holds ? 1.0 : 0.0;
+}
+
+// The corrections of a cross-track scan's first line estimates: for each
+// line k the point where the scan's centre direction meets the ellipsoid
+// (in the scan plane of k, so k is its line) and its first estimate x_k;
+// then for each whole estimate j the line that the x_k give it by linear
+// interpolation (the end's difference beyond them), less j, kept in the
+// fits of intervals j - 1 and j.  The estimate's error is almost the same
+// along a line across the scan, so this brings it within a fraction of a
+// line.  None (all 0) where the centre misses the ellipsoid or the x_k do
+// not increase with k.
+void fill_corrections(const geonav_swath &swath, const double *frames, const double *planes,
+                      double *fits)
+{
+    const int lines = swath.lines;
+    const int last = lines - 1;
+    for (int i = 0; i < last; ++i) {
+        fits[kFitDoubles * static_cast<size_t>(i) + kFitCorrection] = 0.0;
+        fits[kFitDoubles * static_cast<size_t>(i) + kFitCorrection + 1] = 0.0;
+    }
+    const double tilt = static_cast<double>(swath.along_track) * kRadiansPerDegree;
+    const double centre[3] = {std::sin(tilt), 0.0, std::cos(tilt)};
+    const double flat = 1.0 / (1.0 - geonav::kEccentricitySq);
+    const double a2 = geonav::kEquatorialRadius * geonav::kEquatorialRadius;
+    double previous = -std::numeric_limits<double>::infinity();
+    // The estimates x_k, kept in the fits' last double (0 at the end) and
+    // the last line's here.
+    const size_t kept = kFitDoubles - 1;
+    double x_last = 0.0;
+    for (int k = 0; k <= last; ++k) {
+        const double *f = frames + kLineDoubles * static_cast<size_t>(k);
+        const double *m = f + 6;
+        double c[3];
+        for (int q = 0; q < 3; ++q) {
+            c[q] = (centre[0] * m[q] + centre[1] * m[3 + q]) + centre[2] * m[6 + q];
+        }
+        const double qa = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] * flat;
+        const double qb = f[0] * c[0] + f[1] * c[1] + f[2] * c[2] * flat;
+        const double qc = f[0] * f[0] + f[1] * f[1] + f[2] * f[2] * flat - a2;
+        const double disc = qb * qb - qa * qc;
+        const double t = (-qb - std::sqrt(disc)) / qa;
+        const double g[3] = {f[0] + t * c[0], f[1] + t * c[1], f[2] + t * c[2]};
+        const double x = first_estimate(planes, lines, g).estimate;
+        if (!(disc >= 0.0 && t > 0.0 && std::isfinite(x) && x > previous)) {
+            for (int i = 0; i < last; ++i) fits[kFitDoubles * static_cast<size_t>(i) + kept] = 0.0;
+            return;
+        }
+        if (k < last) {
+            fits[kFitDoubles * static_cast<size_t>(k) + kept] = x;
+        } else {
+            x_last = x;
+        }
+        previous = x;
+    }
+    auto estimate_of = [&](int k) {
+        return k < last ? fits[kFitDoubles * static_cast<size_t>(k) + kept] : x_last;
+    };
+    // The line of each whole estimate j from the x_k around it, less j: in
+    // the first correction of interval j and the second of interval j - 1.
+    int k = 0;
+    for (int j = 0; j <= last; ++j) {
+        const double u = static_cast<double>(j);
+        while (k + 1 < last && estimate_of(k + 1) <= u) {
+            ++k;
+        }
+        const double x0 = estimate_of(k), x1 = estimate_of(k + 1);
+        double line;
+        if (u <= x0) {
+            line = static_cast<double>(k) + (u - x0);
+        } else if (u >= x1) {
+            line = static_cast<double>(k + 1) + (u - x1);
+        } else {
+            line = static_cast<double>(k) + (u - x0) / (x1 - x0);
+        }
+        const double correction = line - u;
+        if (j < last) {
+            fits[kFitDoubles * static_cast<size_t>(j) + kFitCorrection] = correction;
+        }
+        if (j > 0) {
+            fits[kFitDoubles * static_cast<size_t>(j - 1) + kFitCorrection + 1] = correction;
+        }
+    }
+    for (int i = 0; i < last; ++i) fits[kFitDoubles * static_cast<size_t>(i) + kept] = 0.0;
 }
 
 // The table of a cross-track scan's samples by tangent (unused, header 0,
@@ -1795,10 +1906,14 @@ int nav_swath_prepare(geonav_swath *swath, double *workspace)
     for (int i = 0; i < last; ++i) {
         double *fit = fits + kFitDoubles * static_cast<size_t>(i);
         if (swath->view == nullptr) {
-            fit_interval(*swath, i, normal, centre, &cache, fit);
+            const double *line = workspace + kLineDoubles * static_cast<size_t>(i);
+            fit_interval(*swath, i, normal, centre, line, &cache, fit);
         } else {
             for (size_t k = 0; k < kFitDoubles; ++k) fit[k] = 0.0;
         }
+    }
+    if (swath->view == nullptr) {
+        fill_corrections(*swath, workspace, planes, fits);
     }
     fill_table(*swath, fits + kFitDoubles * static_cast<size_t>(last));
     swath->prepared = workspace;
