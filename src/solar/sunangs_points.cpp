@@ -178,9 +178,8 @@ struct Block {
 // is in geonav.h).
 //
 // sunangs_r's two steps, split: the Earth-fixed Sun once (the only step that
-// touches the cache), then the local-frame work for four points at a time;
-// the lanes past the last point repeat it, and their results are not
-// stored.  The next four points' sines and cosines are taken between a
+// touches the cache), then the local-frame work for four points at a time,
+// and the last n % 4 points one by one.  The next four points' sines and cosines are taken between a
 // block's vector steps and its arc tangents, so that those steps run while
 // the library works.  Every point's coordinates are read before its angles
 // are stored.  The early return for n <= 0 keeps the cache untouched.
@@ -194,9 +193,15 @@ void sunangs_points(geonav_nutation *cache, int year, int day, float hours, cons
     geonav::sunangs_earth_fixed_sun(*cache, year, day, hours, sun_fixed);
     const Floats sun[3] = {both(sun_fixed[0]), both(sun_fixed[1]), both(sun_fixed[2])};
 
+    // Whole blocks of four in the vectors; the last n % 4 points (and a call
+    // of fewer than four, such as one point per instant) one at a time, which
+    // spares the lanes that would repeat the last point.
+    const int whole = n - n % 4;
     Block block;
-    sines(lon, lat, 0, n, block);
-    for (int k = 0; k < n; k += 4) {
+    if (whole > 0) {
+        sines(lon, lat, 0, n, block);
+    }
+    for (int k = 0; k < whole; k += 4) {
         Arguments r;
         arguments(sun, block, r);
         float x[4], y[4];
@@ -204,11 +209,11 @@ void sunangs_points(geonav_nutation *cache, int year, int day, float hours, cons
             x[lane] = block.lon[lane];
             y[lane] = block.lat[lane];
         }
-        if (k + 4 < n) {
+        if (k + 4 < whole) {
             sines(lon, lat, k + 4, n, block);
         }
         const Doubles4 unusual = r.unusual();
-        for (int lane = 0; lane < 4 && k + lane < n; ++lane) {
+        for (int lane = 0; lane < 4; ++lane) {
             const int s = k + lane;
             if (unusual[lane] != unusual[lane]) {
                 geonav::sunangs_at_point(sun_fixed, x[lane], y[lane], &zenith[s], &azimuth[s]);
@@ -228,5 +233,8 @@ void sunangs_points(geonav_nutation *cache, int year, int day, float hours, cons
                 azimuth[s] = 0.0f;
             }
         }
+    }
+    for (int s = whole; s < n; ++s) {
+        geonav::sunangs_at_point(sun_fixed, lon[s], lat[s], &zenith[s], &azimuth[s]);
     }
 }
