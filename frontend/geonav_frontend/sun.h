@@ -2,6 +2,8 @@
 #ifndef GEONAV_FRONTEND_SUN_H
 #define GEONAV_FRONTEND_SUN_H
 
+#include "geonav_constants.h"
+
 namespace geonav_frontend {
 
 // Earth-fixed unit vector toward the Sun (sun) and the Earth-Sun distance
@@ -22,9 +24,26 @@ void sun_at(int year, int day, double seconds, float sun[3], float &distance);
 // Python package's float32 and float64 outputs hold it (for a float the
 // double sum rounded to float is the float sum of the exact values), and
 // turns an azimuth of 360 itself, whatever routine gave it, to 0.
+//
+// The stored pair is inline and free of branches, so that the loops over a
+// line's samples that call it run on vectors.  NaN and -0 pass as they are.
 double compass_azimuth(float azimuth);
-float stored_azimuth(float azimuth);
-double stored_azimuth(double azimuth);
+
+inline float stored_azimuth(float azimuth)
+{
+    constexpr float kTurn = static_cast<float>(geonav::kFullTurnDegrees);
+    const float sum = azimuth + kTurn;
+    const float turned = azimuth < 0.0f ? sum : azimuth;
+    return turned == kTurn ? 0.0f : turned;
+}
+
+inline double stored_azimuth(double azimuth)
+{
+    constexpr double kTurn = geonav::kFullTurnDegrees;
+    const double sum = azimuth + kTurn;
+    const double turned = azimuth < 0.0 ? sum : azimuth;
+    return turned == kTurn ? 0.0 : turned;
+}
 
 }  // namespace geonav_frontend
 

@@ -24,16 +24,6 @@ geonav::fast::LocateOutputs<double> line_outputs(const FastLocationOut &out, std
     return {out[0] + k, out[1] + k, out[2] + k, out[3] + k, out[4] + k, out[5] + k, nullptr};
 }
 
-// stored_azimuth of a double azimuth, inline: a negative azimuth plus a full turn, and a
-// full turn made 0 (NaN and -0 pass as they are), in a form the compiler runs on vectors.
-[[gnu::always_inline]] inline double compass(double azimuth)
-{
-    constexpr double kTurn = geonav::kFullTurnDegrees;
-    const double sum = azimuth + kTurn;
-    const double turned = azimuth < 0.0 ? sum : azimuth;
-    return turned == kTurn ? 0.0 : turned;
-}
-
 // The azimuths of the n samples of `out` turned to 0 <= azimuth < 360 (stored_azimuth), a
 // line at a time while the line is in the cache.
 void turn_azimuths(const FastLocationOut &out, std::size_t n)
@@ -41,7 +31,7 @@ void turn_azimuths(const FastLocationOut &out, std::size_t n)
     for (int v = 0; v < geonav_frontend::kOutputCount; ++v) {
         if (!geonav_frontend::kLocationOutputs[v].azimuth) continue;
         double *values = out[v];
-        for (std::size_t k = 0; k < n; ++k) values[k] = compass(values[k]);
+        for (std::size_t k = 0; k < n; ++k) values[k] = geonav_frontend::stored_azimuth(values[k]);
     }
 }
 

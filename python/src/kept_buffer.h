@@ -94,16 +94,16 @@ inline Buffer take(std::size_t bytes)
     return Buffer{data, size};
 }
 
-// A buffer no array views any more: kept, the oldest kept ones unmapped while there are
-// more than kKeptBuffers or more than largest_kept() bytes (the buffer itself when it alone
-// is larger).
-inline void give(Buffer buffer)
+// Keeps `buffer` when it is not null, then unmaps the oldest kept buffers
+// while there are more than kKeptBuffers or more than largest_kept() bytes in
+// all (the buffer itself when it alone is larger).
+inline void keep(const Buffer *buffer)
 {
     std::vector<Buffer> dropped;
     {
         const std::lock_guard<std::mutex> guard(kept_lock());
         std::vector<Buffer> &held = kept_buffers();
-        held.push_back(buffer);
+        if (buffer != nullptr) held.push_back(*buffer);
         std::size_t total = 0;
         for (const Buffer &b : held) total += b.bytes;
         while (!held.empty() && (held.size() > kKeptBuffers || total > largest_kept())) {
@@ -115,23 +115,14 @@ inline void give(Buffer buffer)
     for (const Buffer &b : dropped) munmap(b.data, b.bytes);
 }
 
+// A buffer no array views any more: kept for the next call that fits it.
+inline void give(Buffer buffer) { keep(&buffer); }
+
 // Sets the bytes kept in all, and unmaps what is kept beyond them.
 inline void set_largest_kept(std::size_t bytes)
 {
     largest_kept_bytes().store(bytes, std::memory_order_relaxed);
-    std::vector<Buffer> dropped;
-    {
-        const std::lock_guard<std::mutex> guard(kept_lock());
-        std::vector<Buffer> &held = kept_buffers();
-        std::size_t total = 0;
-        for (const Buffer &b : held) total += b.bytes;
-        while (!held.empty() && total > bytes) {
-            total -= held.front().bytes;
-            dropped.push_back(held.front());
-            held.erase(held.begin());
-        }
-    }
-    for (const Buffer &b : dropped) munmap(b.data, b.bytes);
+    keep(nullptr);
 }
 
 }  // namespace kept

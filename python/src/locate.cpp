@@ -56,18 +56,6 @@ const float (*line_views(const Views &views, std::size_t i, int samples))[3]
     return real_roots & (far_root > 0.0);
 }
 
-// stored_azimuth of a float azimuth, inline: a negative azimuth plus a full
-// turn, in float (the double sum stored_azimuth rounds to float is the float
-// sum, correctly rounded, of the same two values), and a full turn made 0.
-// NaN and -0 pass as they are.
-[[gnu::always_inline]] inline float compass(float azimuth)
-{
-    constexpr float kTurn = static_cast<float>(geonav::kFullTurnDegrees);
-    const float sum = azimuth + kTurn;
-    const float turned = azimuth < 0.0f ? sum : azimuth;
-    return turned == kTurn ? 0.0f : turned;
-}
-
 // Samples of a line masked and turned at once: a block small enough for its
 // mask to stay in the first-level cache.
 constexpr int kPassSamples = 512;
@@ -99,7 +87,7 @@ void mask_and_turn(const float coef[10], const float (*view)[3], int samples,
             float *values = out[v] + first;
             if (geonav_frontend::kLocationOutputs[v].azimuth) {
                 for (int k = 0; k < n; ++k) {
-                    const float turned = compass(values[k]);
+                    const float turned = geonav_frontend::stored_azimuth(values[k]);
                     values[k] = hit[k] != 0.0f ? turned : kNaN;
                 }
             } else {
