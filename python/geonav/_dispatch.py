@@ -34,7 +34,7 @@ from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 
-from . import _core, _time
+from . import _core, _limits, _time
 
 REAL = "real"
 INTEGER = "integer"
@@ -312,7 +312,7 @@ def _check_limits(routine: Routine, arg: Arg, array: np.ndarray, workers: int = 
             and array.flags.c_contiguous):
         if _core.within_limits(array, float(low), float(high), arg.nan_passes, workers):
             return
-    elif array.size and array.dtype.kind in "fiu" and low <= array.min() and array.max() <= high:
+    elif array.dtype.kind in "fiu" and _limits.within(array, low, high):
         return
     bad = ~((array >= low) & (array <= high))  # NaN too
     if arg.nan_passes:

@@ -37,6 +37,13 @@ HEIGHT: Tuple[float, float, str] = (
     -_DISTANCE, _DISTANCE, f"+-{_DISTANCE:g} km (heights are in km, not metres)")
 
 
+def within(array: np.ndarray, low: float, high: float) -> bool:
+    """True when the array has values and every one lies in [low, high]: the usual case,
+    found in two passes and no temporary array.  A NaN makes it False (the callers' full
+    tests then decide, and may let NaN pass)."""
+    return bool(array.size and low <= array.min() and array.max() <= high)
+
+
 def _first(bad: np.ndarray, array: np.ndarray) -> Tuple[str, str]:
     """Where the first flagged vector is, and its components, for a message."""
     flat = int(np.flatnonzero(bad.reshape(-1))[0])
@@ -50,9 +57,7 @@ def _first(bad: np.ndarray, array: np.ndarray) -> Tuple[str, str]:
 
 def _components_within(function: str, name: str, array: np.ndarray, largest: float,
                        unit: str) -> None:
-    # Two passes and no temporary when every component is within (a NaN fails both
-    # comparisons, and then the full test runs and lets it pass).
-    if array.size and -largest <= array.min() and array.max() <= largest:
+    if within(array, -largest, largest):
         return
     bad = (np.abs(array) > largest).any(axis=-1)  # NaN passes
     if not bad.any():
@@ -81,8 +86,8 @@ def spacecraft_position(function: str, name: str, array: np.ndarray) -> None:
 
 def velocity(function: str, name: str, array: np.ndarray) -> None:
     """A velocity, km/s: each component within the largest speed."""
-    if array.size and -_SPEED <= array.min() and array.max() <= _SPEED:
-        return  # two passes, no temporary; a NaN fails both and takes the full test
+    if within(array, -_SPEED, _SPEED):
+        return
     bad = (np.abs(array) > _SPEED).any(axis=-1)
     if not bad.any():
         return
