@@ -1,7 +1,9 @@
 // The command-line entry of the geonav tool.  See commands.h.
 #include "commands.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -123,16 +125,49 @@ auto number_option(const ParsedOptions &options, const char *name, Parse parse)
     }
 }
 
-// An Earth-orientation option (--dut1, --xp, --yp, --dx, --dy) into `value` when it is given,
-// within +-largest.  `refusal`, when the command takes none of them as it is set, is why: the
-// option is then a usage error, "option NAME" followed by it.
-void orientation_option(const ParsedOptions &options, const char *name, double largest,
-                        double &value, const char *refusal = nullptr)
+// The Earth-orientation options, in the order the commands take them, each with the largest
+// magnitude it may have: --dut1, --xp and --yp for every command that takes any, the pole
+// offsets --dx and --dy for those of the IAU 2006/2000A frames too.
+struct OrientationOption {
+    const char *name;
+    double largest;
+};
+constexpr OrientationOption kOrientationOptions[] = {{"--dut1", kLargestDut1},
+                                                     {"--xp", kLargestPolarMotion},
+                                                     {"--yp", kLargestPolarMotion},
+                                                     {"--dx", kLargestPoleOffset},
+                                                     {"--dy", kLargestPoleOffset}};
+
+// The first fields.size() Earth-orientation options into those fields, each when it is given,
+// within +-largest.  `refusal`, when the command takes none of them as it is set, is why: an
+// option given is then a usage error, "option NAME" followed by it.
+void orientation_options(const ParsedOptions &options, std::initializer_list<double *> fields,
+                         const char *refusal = nullptr)
 {
-    if (!options.has(name)) return;
-    if (refusal != nullptr) throw UsageError(std::string("option ") + name + refusal);
-    value = number_option(options, name,
-                          [largest](const Field &f) { return parse_real_in(f, -largest, largest); });
+    const OrientationOption *option = kOrientationOptions;
+    for (double *value : fields) {
+        const char *name = option->name;
+        const double largest = option->largest;
+        ++option;
+        if (!options.has(name)) continue;
+        if (refusal != nullptr) throw UsageError(std::string("option ") + name + refusal);
+        *value = number_option(options, name, [largest](const Field &f) {
+            return parse_real_in(f, -largest, largest);
+        });
+    }
+}
+
+// A command's option table: its own options, the first `orientation` Earth-orientation
+// options, then -p and the input string.
+std::vector<OptionDef> with_orientation(std::vector<OptionDef> own, std::size_t orientation,
+                                        const OptionDef &precision, const OptionDef &input)
+{
+    for (std::size_t k = 0; k < orientation; ++k) {
+        own.push_back({kOrientationOptions[k].name, nullptr, "a number", true});
+    }
+    own.push_back(precision);
+    own.push_back(input);
+    return own;
 }
 
 using Runner = int (*)(const ParsedOptions &);
@@ -169,9 +204,7 @@ int run_ecef(const ParsedOptions &options)
 {
     const int precision = precision_option(options);
     EarthOrientation orientation;
-    orientation_option(options, "--dut1", kLargestDut1, orientation.dut1);
-    orientation_option(options, "--xp", kLargestPolarMotion, orientation.xp);
-    orientation_option(options, "--yp", kLargestPolarMotion, orientation.yp);
+    orientation_options(options, {&orientation.dut1, &orientation.xp, &orientation.yp});
     return run_records(options, [&orientation, precision](std::string_view r) {
         return ecef_record(r, orientation, precision);
     });
@@ -188,9 +221,7 @@ int run_tle(const ParsedOptions &options)
     EarthOrientation orientation;
     const char *const teme_refusal =
         teme ? " is for Earth-fixed states; --teme gives TEME ones" : nullptr;
-    orientation_option(options, "--dut1", kLargestDut1, orientation.dut1, teme_refusal);
-    orientation_option(options, "--xp", kLargestPolarMotion, orientation.xp, teme_refusal);
-    orientation_option(options, "--yp", kLargestPolarMotion, orientation.yp, teme_refusal);
+    orientation_options(options, {&orientation.dut1, &orientation.xp, &orientation.yp}, teme_refusal);
     const char *source = options.has("--tle") ? "--tle" : "--lines";
     TleOrbit orbit;
     try {
@@ -217,11 +248,7 @@ int run_frame(const ParsedOptions &options)
         }
     }
     settings.inverse = options.has("--inverse");
-    orientation_option(options, "--dut1", kLargestDut1, settings.dut1);
-    orientation_option(options, "--xp", kLargestPolarMotion, settings.xp);
-    orientation_option(options, "--yp", kLargestPolarMotion, settings.yp);
-    orientation_option(options, "--dx", kLargestPoleOffset, settings.dx);
-    orientation_option(options, "--dy", kLargestPoleOffset, settings.dy);
+    orientation_options(options, {&settings.dut1, &settings.xp, &settings.yp, &settings.dx, &settings.dy});
     return run_records(options, [&settings, precision](std::string_view r) {
         return frame_record(r, settings, precision);
     });
@@ -282,11 +309,7 @@ int run_orient(const ParsedOptions &options)
     const char *const orient_refusal =
         inertial ? nullptr
                  : " is for an inertial --frame; itrs and orbit need no Earth orientation";
-    orientation_option(options, "--dut1", kLargestDut1, settings.dut1, orient_refusal);
-    orientation_option(options, "--xp", kLargestPolarMotion, settings.xp, orient_refusal);
-    orientation_option(options, "--yp", kLargestPolarMotion, settings.yp, orient_refusal);
-    orientation_option(options, "--dx", kLargestPoleOffset, settings.dx, orient_refusal);
-    orientation_option(options, "--dy", kLargestPoleOffset, settings.dy, orient_refusal);
+    orientation_options(options, {&settings.dut1, &settings.xp, &settings.yp, &settings.dx, &settings.dy}, orient_refusal);
     return run_records(options, [&settings, precision](std::string_view r) {
         return orient_record(r, settings, precision);
     });
@@ -420,9 +443,7 @@ int run_ephemeris(const ParsedOptions &options)
         settings.degree = number_option(options, "--degree",
                                         [](const Field &f) { return parse_integer_in(f, 1, 32); });
     }
-    orientation_option(options, "--dut1", kLargestDut1, settings.dut1);
-    orientation_option(options, "--xp", kLargestPolarMotion, settings.xp);
-    orientation_option(options, "--yp", kLargestPolarMotion, settings.yp);
+    orientation_options(options, {&settings.dut1, &settings.xp, &settings.yp});
     std::unique_ptr<EphemerisFile> file;
     try {
         file = std::make_unique<EphemerisFile>(options.value("--file"), settings);
@@ -466,58 +487,33 @@ const std::vector<Command> &commands()
         {"pos", run_pos, {precision, input}},
         {"look", run_look, {precision, input}},
         {"locate", run_locate, locate_options(precision, input)},
-        {"ecef", run_ecef,
-         {{"--dut1", nullptr, "a number", true},
-          {"--xp", nullptr, "a number", true},
-          {"--yp", nullptr, "a number", true},
-          precision,
-          input}},
+        {"ecef", run_ecef, with_orientation({}, 3, precision, input)},
         {"tle", run_tle,
-         {{"--tle", nullptr, "a file", false},
-          {"--lines", nullptr, "two lines \"LINE1;LINE2\"", false},
-          {"--teme", nullptr, nullptr, false},
-          {"--dut1", nullptr, "a number", true},
-          {"--xp", nullptr, "a number", true},
-          {"--yp", nullptr, "a number", true},
-          precision,
-          input}},
+         with_orientation({{"--tle", nullptr, "a file", false},
+                           {"--lines", nullptr, "two lines \"LINE1;LINE2\"", false},
+                           {"--teme", nullptr, nullptr, false}},
+                          3, precision, input)},
         {"frame", run_frame,
-         {{"--frame", nullptr, "a frame name", false},
-          {"--inverse", nullptr, nullptr, false},
-          {"--dut1", nullptr, "a number", true},
-          {"--xp", nullptr, "a number", true},
-          {"--yp", nullptr, "a number", true},
-          {"--dx", nullptr, "a number", true},
-          {"--dy", nullptr, "a number", true},
-          precision,
-          input}},
+         with_orientation({{"--frame", nullptr, "a frame name", false},
+                           {"--inverse", nullptr, nullptr, false}},
+                          5, precision, input)},
         {"orient", run_orient,
-         {{"--pos", nullptr, "three numbers X,Y,Z", true},
-          {"--vel", nullptr, "three numbers VX,VY,VZ", true},
-          {"--frame", nullptr, "a frame name", false},
-          {"--scalar", nullptr, "first or last", false},
-          {"--direction", nullptr, "frame_to_body or body_to_frame", false},
-          {"--dut1", nullptr, "a number", true},
-          {"--xp", nullptr, "a number", true},
-          {"--yp", nullptr, "a number", true},
-          {"--dx", nullptr, "a number", true},
-          {"--dy", nullptr, "a number", true},
-          precision,
-          input}},
+         with_orientation({{"--pos", nullptr, "three numbers X,Y,Z", true},
+                           {"--vel", nullptr, "three numbers VX,VY,VZ", true},
+                           {"--frame", nullptr, "a frame name", false},
+                           {"--scalar", nullptr, "first or last", false},
+                           {"--direction", nullptr, "frame_to_body or body_to_frame", false}},
+                          5, precision, input)},
         {"inverse", run_inverse,
          {{"--granule", nullptr, "a file", false},
           {"--exact", nullptr, nullptr, false},
           precision,
           input}},
         {"ephemeris", run_ephemeris,
-         {{"--file", nullptr, "a file", false},
-          {"--satellite", nullptr, "a satellite", false},
-          {"--degree", nullptr, "a number", true},
-          {"--dut1", nullptr, "a number", true},
-          {"--xp", nullptr, "a number", true},
-          {"--yp", nullptr, "a number", true},
-          precision,
-          input}},
+         with_orientation({{"--file", nullptr, "a file", false},
+                           {"--satellite", nullptr, "a satellite", false},
+                           {"--degree", nullptr, "a number", true}},
+                          3, precision, input)},
         {"date", run_date, {input}},
         {"path", run_path, {input}},
         {"demo", run_demo_command,
